@@ -180,9 +180,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       }
       impl_check_contracts(leaf_spec, comp, only, report.get(), TeldEngine_row(second, corrected), bound, loop_bound,
                            check_type);
-      if (TeldTimeDomain_get_time_domain(second) != TELD_TIME_TIMED) {
-        TeldEnvUtils_port_result(second, env, leaf_spec, spec);
-      }
+      TeldEnvUtils_port_result(second, env, leaf_spec, spec);
       if (report != nullptr) CheckImplementationDumper_end(report.get());
     });
   }

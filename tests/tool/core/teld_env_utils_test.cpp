@@ -15,6 +15,9 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/cores/cores.h"
+#include "extension/core/time/infinite_trace/InfiniteTrace.h"
+#include "extension/core/time/timePkg.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "teld_test_tmpdir.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldEnvUtils.h"
@@ -312,6 +315,74 @@ TEST_F(TeldImplEnvTest, ARecordedTraceComesBackWithItsComponentAndCheck) {
   EXPECT_EQ(Trace_step_get_value(ported, Trace_last_iter(ported), first->top("n")), first->num(12));
   EXPECT_EQ(Trace_step_get_value(ported, Trace_last_iter(ported), first->top("z")), first->op(TRUE, Nil))
       << "a frozen value holds in every step";
+}
+
+// A timed counterexample of a leaf comes back timed, over a table that
+// keeps its clock: each step's time, elapse and iota, the clock that grows
+// along the loop, and the loop itself, whose grown values the core's test
+// of equal states would refuse.
+TEST_F(TeldImplEnvTest, ATimedTraceComesBackTimedWithItsElapsesAndLoop) {
+  ASSERT_NO_FATAL_FAILURE(both(kImplSpec));
+  // Clocks are real in the continuous domain, as the timed option sets it.
+  for (MarvoEnv_ptr e : {first->env, second}) {
+    MarvoEnv_set_or_replace_value(e, ENV_TIME_DOMAIN_TYPE, NODE_FROM_INT(TIME_DOMAIN_CONTINUOUS));
+  }
+  TeldComponent_ptr leaf = TeldSpec_get_component(second_spec, E2E_port_node(first->env, second, first->atom("leaf")));
+  ASSERT_NE(leaf, nullptr);
+  auto* nodes2 = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
+  SymbTable_ptr st = SymbTable_create(second);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(layer, name2("k"), SymbType_create(second, TAG_CLOCK, Nil));
+  SymbLayer_declare_state_var(layer, name2("a"), SymbType_create(second, TAG_BOOLEAN, Nil));
+  NodeList_ptr lang = NodeList_create();
+  NodeList_append(lang, name2("k"));
+  NodeList_append(lang, name2("a"));
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, name2("k"));
+  Trace_ptr t = TimedTrace_create(st, "timed", TRACE_TYPE_CNTEXAMPLE, lang, diverging, false, false);
+  NodeList_destroy(lang);
+  NodeList_destroy(diverging);
+  SymbTable_destroy(st);
+  node_ptr grown = NodeMgr_find_node(nodes2, PLUS, name2("k"), value2(NUMBER, 1));
+  const node_ptr clocks[] = {value2(NUMBER, 0), grown, grown};
+  for (int k = 0; k < 3; ++k) {
+    TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
+    Trace_step_put_value(t, step, name2("k"), clocks[k]);
+    Trace_step_put_value(t, step, name2("a"), value2(k == 0 ? TRUE : FALSE));
+    TimedTrace_set_time(t, step, value2(NUMBER, k));
+    TimedTrace_set_delta(t, step, value2(NUMBER, 1));
+    TimedTrace_set_iota(t, step, value2(TRUE));
+  }
+  Trace_freeze(t);
+  Trace_step_force_loopback(t, Trace_ith_iter(t, 2));
+  const int index = TraceMgr_register_trace(traces(second), t);
+  TeldSpec_add_rel_trace_comp(second_spec, index, leaf, TELD_TRACE_CHECK_IMPLEMENTATION);
+  const int before = TraceMgr_get_size(traces(first->env));
+  first->errors();
+  TeldEnvUtils_port_result(second, first->env, second_spec, first_spec);
+  ASSERT_EQ(TraceMgr_get_size(traces(first->env)), before + 1);
+  EXPECT_EQ(first->errors(), "") << "no loop is tested on grown values";
+
+  Trace_ptr ported = TraceMgr_get_trace_at_index(traces(first->env), before);
+  ASSERT_TRUE(TimedTrace_is_timed(ported));
+  SymbTable_ptr table = Trace_get_symb_table(ported);
+  EXPECT_TRUE(SymbType_is_clock(SymbTable_get_var_type(table, first->top("k"))));
+  NodeList_ptr ported_diverging = InfiniteTrace_get_diverging_symbs(ported);
+  ASSERT_EQ(NodeList_get_length(ported_diverging), 1);
+  EXPECT_EQ(NodeList_get_elem_at(ported_diverging, NodeList_get_first_iter(ported_diverging)), first->top("k"));
+  ASSERT_EQ(Trace_get_length(ported), Trace_get_length(t));
+  TraceIter from = Trace_first_iter(t);
+  int k = 0;
+  for (TraceIter to = Trace_first_iter(ported); to != TRACE_END_ITER; to = TraceIter_get_next(to), ++k) {
+    SCOPED_TRACE(k);
+    auto back = [&](node_ptr n) { return E2E_port_node(second, first->env, n); };
+    EXPECT_EQ(Trace_step_get_value(ported, to, first->top("k")), back(Trace_step_get_value(t, from, name2("k"))));
+    EXPECT_EQ(TimedTrace_get_time(ported, to), first->num(k));
+    EXPECT_EQ(TimedTrace_get_delta(ported, to), first->num(1));
+    EXPECT_EQ(TimedTrace_get_iota(ported, to), first->op(TRUE, Nil));
+    EXPECT_EQ(Trace_step_is_loopback(ported, to), k == 1);
+    from = TraceIter_get_next(from);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(TeldStaticCheckTest, BoundsMarkWithinAndTimedOperators) {
   };
   const Case cases[] = {
       {"  DEFINE d := 5;\n", "G [0, d] a", true, false},
-      {"  DEFINE d := 2 + e; DEFINE e := 3;\n", "F [1, d] a", true, false},
+      {"  DEFINE d := 2 + e; DEFINE e := 3;\n", "F [0, d] a", true, false},
       {"  PARAMETER d : integer;\n", "G [0, d] a", true, true},
       {"", "a U [0, +oo] a", true, true},
       {"", "H [0, 3] a", true, false},

@@ -157,6 +157,30 @@ class BmcQuietOption {
 
 int verbosity(MarvoEnv_ptr env) { return get_verbose_level(MarvoEnv_get_opts_handler(env)); }
 
+// The discretised environment prints where the timed one does while its
+// engine runs: a caller that silenced its output (a contract check between
+// a check's name and its verdict) hears nothing from the engine either.
+class OutputFollows {
+ public:
+  OutputFollows(MarvoEnv_ptr src, MarvoEnv_ptr disc)
+      : streams_(MarvoEnv_get_stream_mgr(disc)), held_(StreamMgr_reset_output_stream(streams_)) {
+    std::FILE* target = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(src));
+    if (target != nullptr) StreamMgr_set_output_stream(streams_, target);
+  }
+  ~OutputFollows() {
+    // The borrowed file is taken back before the own one returns: setting
+    // over it would close it.
+    StreamMgr_reset_output_stream(streams_);
+    if (held_ != nullptr) StreamMgr_set_output_stream(streams_, held_);
+  }
+  OutputFollows(const OutputFollows&) = delete;
+  OutputFollows& operator=(const OutputFollows&) = delete;
+
+ private:
+  StreamMgr_ptr streams_;
+  std::FILE* held_;
+};
+
 // Runs the engine of one untimed property; diverging gets the variables
 // that grow along a counterexample's loop (LTL).
 int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool ltl, int bound, bool abstraction,
@@ -234,7 +258,8 @@ Trace_ptr as_infinite(Trace_ptr plain) {
 
 // The counterexample of the untimed property as a timed trace of the
 // source model, registered there; its id, or 0 when none could be made.
-int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr untimed, NodeList_ptr diverging) {
+// A bounded search titles it as the other time models' SMT BMC does.
+int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr untimed, NodeList_ptr diverging, bool bmc) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
   MarvoEnv_ptr disc = translate_untime_get_disc_env(translation);
   const int number = Prop_get_trace(untimed);
@@ -262,7 +287,9 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
   // The trace outlives the model it was checked on (a requirements check
   // destroys its table): the registered one has its own copy of the table.
   teld::Owned<Trace_destroy> volatile_trace(timed);
-  return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), TimedTrace_copy(timed, TRACE_END_ITER, false)) + 1;
+  Trace_ptr kept = TimedTrace_copy(timed, TRACE_END_ITER, false);
+  if (bmc) Trace_set_desc(kept, "ZOLT BMC counterexample");
+  return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), kept) + 1;
 }
 
 int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
@@ -270,6 +297,7 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
   for (Prop_ptr property : properties) {
     MonitorScope scope(translation, property);
+    const OutputFollows output(src, scope.disc());
     teld::Owned<NodeList_destroy> diverging(NodeList_create());
     const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get());
     if (rc != 0) {
@@ -286,7 +314,7 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
     Prop_set_status(property, Prop_get_status(scope.untimed()));
     Prop_set_number(property, Prop_get_number(scope.untimed()));
     if (Prop_get_status(property) == Prop_False) {
-      const int id = register_timed_counterexample(translation, scope.untimed(), diverging.get());
+      const int id = register_timed_counterexample(translation, scope.untimed(), diverging.get(), bmc);
       if (id > 0) Prop_set_trace(property, id);
     }
   }
@@ -354,12 +382,13 @@ Prop_ptr timed_reqan_check(MarvoEnv_ptr env, Prop_ptr built, bool empty_fsm, boo
   if (empty_fsm) reqan_prop_set_empty_fsm_zolt(built, env, nullptr);
   teld::Owned<NodeList_destroy> list(NodeList_create());
   NodeList_append(list.get(), built);
+  int rc = 0;
   switch (Prop_get_type(built)) {
     case Prop_Ltl:
-      TimePkg_check_ltl_properties(env, list.get(), bound, bmc);
+      rc = TimePkg_check_ltl_properties(env, list.get(), bound, bmc);
       break;
     case Prop_Invar:
-      TimePkg_check_invar_properties(env, list.get(), bound, abstraction, bmc);
+      rc = TimePkg_check_invar_properties(env, list.get(), bound, abstraction, bmc);
       break;
     case Prop_Ctl:
       // The requirements of the user's specification decide the kind.
@@ -367,6 +396,12 @@ Prop_ptr timed_reqan_check(MarvoEnv_ptr env, Prop_ptr built, bool empty_fsm, boo
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     default:
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
+  }
+  // An engine that failed leaves the property unchecked, which reads as a
+  // bound reached: the caller hears of the failure instead.
+  if (rc != 0) {
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the timed engine could not check the property\n");
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (Prop_get_status(built) == Prop_False) Ic3_print_verification_result(env, built);
   return holder.release();

@@ -553,6 +553,9 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     return 0;
   }
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
+  // A timed model is encoded only once untimed, in the untiming's own
+  // environment (each check untimes it): its clocks have no encoding here.
+  if (self->type == REQAN_PROXY_TIMED) return 0;
   if ((self->flags & static_cast<unsigned>(request)) != 0) return 0;
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   FlatHierarchy_ptr fh = proxy_hierarchy(self);

@@ -18,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/compile/TavoxSymbTable.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
@@ -133,7 +134,9 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
     // The ported trace takes its own copy of this table.
     SymbTable_ptr table = TavoxSymbTable_create(first);
     Set_ReleaseSet(E2E_copy_table(Trace_get_symb_table(trace), table, Set_MakeEmpty(), Set_MakeEmpty()));
-    Trace_ptr ported = E2E_port_trace(second, first, table, trace);
+    // A timed trace stays timed: its elapses are what its steps mean.
+    Trace_ptr ported = TimedTrace_is_timed(trace) ? TimedTrace_port(second, first, table, trace)
+                                                  : E2E_port_trace(second, first, table, trace);
     // A frozen counterexample names the loops its property fails on, which
     // equal states alone do not tell: the copy keeps exactly those.
     if (Trace_is_frozen(trace)) {
@@ -141,7 +144,9 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
       TraceIter step = Trace_first_iter(ported);
       for (TraceIter s = Trace_first_iter(trace); s != TRACE_END_ITER && step != TRACE_END_ITER;
            s = TraceIter_get_next(s), step = TraceIter_get_next(step)) {
-        if (Trace_step_is_loopback(trace, s)) Trace_step_force_loopback(ported, step);
+        if (Trace_step_is_loopback(trace, s) && !Trace_step_is_loopback(ported, step)) {
+          Trace_step_force_loopback(ported, step);
+        }
       }
     }
     const int index = TraceMgr_register_trace(to, ported);

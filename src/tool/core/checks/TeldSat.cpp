@@ -11,6 +11,8 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -173,6 +175,15 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
       return;
+    }
+    // The counterexample's defines get their values while the check's
+    // evaluator can still compute them: over an SMT encoder that goes with
+    // the proxy, a later print would show their bodies unevaluated.
+    if (Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+      TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+      if (Prop_get_trace(result) <= TraceMgr_get_size(traces)) {
+        Trace_Eval_evaluate_defines(TraceMgr_get_trace_at_index(traces, Prop_get_trace(result) - 1));
+      }
     }
     if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) {
       auto hook = static_cast<TeldSatCheckHook*>(MarvoEnv_get_value(env, TELD_SAT_HOOK_KEY));

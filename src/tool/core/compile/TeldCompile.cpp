@@ -452,13 +452,21 @@ void compile_instantiate(TeldSpec_ptr spec) {
 
 void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr decl) {
   node_ptr type = cdr(decl);
+  // An array of clocks declares clocks as much as a clock does.
+  node_ptr element = type;
+  while (element != Nil && node_get_type(element) == ARRAY_TYPE) element = cdr(element);
+  if (element != Nil && element != type && node_get_type(element) == CLOCK) {
+    TeldSpec_note_clock_decl(spec, TeldComponent_get_name(comp), compile_normal(spec, car(decl)),
+                             node_get_type(decl) == TELD_PORT, node_get_lineno(decl));
+  }
   if (type != Nil) {
     switch (node_get_type(type)) {
       case CONTINUOUS:
         TeldSpec_set_is_there_continuous(spec);
         break;
       case CLOCK:
-        TeldSpec_set_is_there_clock_var(spec);
+        TeldSpec_note_clock_decl(spec, TeldComponent_get_name(comp), compile_normal(spec, car(decl)),
+                                 node_get_type(decl) == TELD_PORT, node_get_lineno(decl));
         break;
       case NONCONTINUOUS:
         TeldSpec_set_is_there_noncontinuous(spec);

@@ -13,6 +13,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -192,6 +193,31 @@ bool tsc_is_int_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, T
   }
 }
 
+// The value of a bound that is an integer constant (a number, its
+// negation, or a DEFINE of one); false for any other bound.
+bool tsc_int_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path, long* value) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case NUMBER:
+      *value = node_get_int(n);
+      return true;
+    case UMINUS:
+      if (!tsc_int_value(env, comp, car(n), path, value)) return false;
+      *value = -*value;
+      return true;
+    case ATOM:
+    case DOT: {
+      if (!tsc_is_define(comp, n)) return false;
+      node_ptr body = path.enter(env, comp, n);
+      const bool known = tsc_int_value(env, comp, body, path, value);
+      path.leave();
+      return known;
+    }
+    default:
+      return false;
+  }
+}
+
 // ---- Tree of components --------------------------------------------------------------------
 
 struct TscTree {
@@ -257,6 +283,86 @@ struct TscVarDecls {
     return tsc_is_int_constant(env, comp, car(interval), defines) &&
            tsc_is_int_constant(env, comp, cdr(interval), defines);
   }
+  // A bound below zero, or a lower bound above the upper one, is no range
+  // of time: refused as the discrete time's type checker refuses it (that
+  // checker runs in discrete time; the timed and hybrid readers would take
+  // a negative bound for an open interval).
+  void check_interval(node_ptr op) {
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+    node_ptr interval = cdr(op);
+    long low = 0;
+    long high = 0;
+    const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
+    const bool high_known =
+        node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    const char* file = given != nullptr ? given : "stdin";
+    if ((low_known && low < 0) || (high_known && high < 0) || (low_known && high_known && low > high)) {
+      tsc_error(env, "\nTYPE ERROR file %s: line %d : Invalid range in expression '%N'\n", file, node_get_lineno(op),
+                op);
+    }
+    // The timed domain untimes [0, up] and [lo, +oo) only; told here, at
+    // the formula, rather than by the untiming of an obligation built from
+    // it, which knows neither its file nor its line.
+    node_ptr lower = car(interval);
+    const bool from_zero = lower != Nil && node_get_type(lower) == NUMBER && node_get_int(lower) == 0;
+    if (tsc_option(env, TELD_OPT_TIMED) && !from_zero && node_get_type(cdr(interval)) != PLUS_INFINITY) {
+      tsc_error(env, "\nfile %s: line %d: Unsupported bounded operator: %N\n", file, node_get_lineno(op), op);
+    }
+  }
+
+  // What an operand reads, through DEFINE bodies: a clock, and any
+  // variable at all.
+  void reads(node_ptr n, bool* clock, bool* variable) {
+    if (n == Nil || node_is_leaf(n)) return;
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (tsc_is_define(comp, n)) {
+          node_ptr body = defines.enter(env, comp, n);
+          reads(body, clock, variable);
+          defines.leave();
+          return;
+        }
+        SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, Nil);
+        if (ResolveSymbol_is_constant(rs)) return;
+        if (ResolveSymbol_is_var(rs)) {
+          *variable = true;
+          SymbType_ptr type = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
+          if (type != nullptr && SymbType_is_clock(type)) *clock = true;
+          return;
+        }
+        // An element of an array read at a variable index.
+        if (node_get_type(n) == ARRAY) {
+          reads(car(n), clock, variable);
+          reads(cdr(n), clock, variable);
+        }
+        return;
+      }
+      default:
+        reads(car(n), clock, variable);
+        reads(cdr(n), clock, variable);
+    }
+  }
+  // A clock grows at rate one: scaled by a constant it stays a clock of
+  // the timed domain, a product with a variable or a division by a clock
+  // does not, and the untiming would hand the engines a non-linear model
+  // they cannot decide. Refused as the type checker refuses clocks where
+  // they are not allowed.
+  void check_clock_product(node_ptr op) {
+    if (!tsc_option(env, TELD_OPT_TIMED)) return;
+    bool left_clock = false, left_variable = false, right_clock = false, right_variable = false;
+    reads(car(op), &left_clock, &left_variable);
+    reads(cdr(op), &right_clock, &right_variable);
+    const bool divide = node_get_type(op) == DIVIDE;
+    if ((left_clock && right_variable) || (right_clock && (left_variable || divide))) {
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      tsc_error(env, "\nTYPE ERROR file %s: line %d : Clock type not allowed in '%N'\n",
+                given != nullptr ? given : "stdin", node_get_lineno(op), op);
+    }
+  }
 
   void symbol(node_ptr sym, node_ptr parent) {
     if (TeldComponent_is_symbol_declared(comp, sym) || TeldSpec_is_symbol_operation(spec, comp, sym)) {
@@ -318,6 +424,7 @@ struct TscVarDecls {
       case BOUNDED_U:
         mark_within();
         if (!interval_is_constant(cdr(n))) mark_timed();
+        if (cdr(n) != Nil) check_interval(n);
         walk(car(n), n);
         walk(cdr(n), n);
         return;
@@ -329,6 +436,7 @@ struct TscVarDecls {
         if (cdr(n) != Nil) {
           mark_within();
           if (!interval_is_constant(cdr(n))) mark_timed();
+          check_interval(n);
           walk(cdr(n), n);
         }
         return;
@@ -336,6 +444,12 @@ struct TscVarDecls {
       case Y_TILDE:
         mark_timed();
         walk(car(n), n);
+        return;
+      case TIMES:
+      case DIVIDE:
+        walk(car(n), n);
+        walk(cdr(n), n);
+        check_clock_product(n);
         return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:
@@ -1472,6 +1586,17 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
       "Error: function types and 'at next' or 'at last' operators or timed operators\nare not "
       "supported yet with hybrid time interpretation";
   if (!discrete && !timed && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
+    // A clock is the one reason a declaration gives: it is named.
+    node_ptr clock_comp = Nil;
+    bool clock_port = false;
+    int clock_line = 0;
+    node_ptr clock = TeldSpec_get_clock_decl(spec, &clock_comp, &clock_port, &clock_line);
+    if (clock != Nil) {
+      tsc_error(env,
+                "%s.\nError at line %d: the clock %s %N of component %N needs the timed domain (option "
+                "-teld-timed)\n",
+                hybrid_reason, clock_line, clock_port ? "port" : "variable", clock, clock_comp);
+    }
     tsc_error(env, "%s.\n", hybrid_reason);
   } else if ((discrete || timed) && req_hybrid && !TeldSpec_is_interpretable_over_hybrid_time(spec)) {
     tsc_error(env, "%s, which is required by the model\n", hybrid_reason);

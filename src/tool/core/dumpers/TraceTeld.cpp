@@ -54,7 +54,7 @@ struct TraceTeldCall {
   void print(node_ptr symbol, node_ptr value) {
     if (TRACE_TELD(self)->changes_only) {
       auto found = last.find(symbol);
-      if (found != last.end() && found->second == value) {
+      if (found != last.end() && found->second == value && !TracePlugin_value_reads_symbol(symbol, value)) {
         log("Skipped because not changed\n");
         return;
       }

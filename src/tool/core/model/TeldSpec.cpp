@@ -36,6 +36,12 @@ struct TeldSpecFlags {
   bool required_discrete_time = false;
   bool required_hybrid_time = false;
   bool required_timed = false;
+  // The first declaration of a clock: its name, its kind (a port or
+  // another variable), its line and its component's name.
+  node_ptr clock_name = Nil;
+  bool clock_is_port = false;
+  int clock_line = 0;
+  node_ptr clock_component = Nil;
 };
 
 struct TeldSpec_TAG {
@@ -369,6 +375,22 @@ TELD_SPEC_FLAG(TeldSpec_is_required_timed, TeldSpec_set_required_timed, TeldSpec
 #undef TELD_SPEC_FLAG
 
 void teld_spec_set_language_requires_zoltrix(TeldSpec_ptr self) { self->flags.language_requires_zoltrix = true; }
+
+void TeldSpec_note_clock_decl(TeldSpec_ptr self, node_ptr component, node_ptr name, bool is_port, int line) {
+  self->flags.there_is_clock_var = true;
+  if (self->flags.clock_name != Nil) return;
+  self->flags.clock_name = name;
+  self->flags.clock_is_port = is_port;
+  self->flags.clock_line = line;
+  self->flags.clock_component = component;
+}
+
+node_ptr TeldSpec_get_clock_decl(TeldSpec_ptr self, node_ptr* component, bool* is_port, int* line) {
+  *component = self->flags.clock_component;
+  *is_port = self->flags.clock_is_port;
+  *line = self->flags.clock_line;
+  return self->flags.clock_name;
+}
 
 void TeldSpec_set_fold_arrays(TeldSpec_ptr self) { self->fold_arrays = true; }
 bool TeldSpec_folds_arrays(TeldSpec_ptr self) { return self->fold_arrays; }

@@ -102,6 +102,11 @@ void TeldSpec_unset_is_there_within_op(TeldSpec_ptr self);
 bool TeldSpec_is_there_clock_var(TeldSpec_ptr self);
 void TeldSpec_set_is_there_clock_var(TeldSpec_ptr self);
 void TeldSpec_unset_is_there_clock_var(TeldSpec_ptr self);
+// Sets the clock flag and keeps the first clock declared: the name of the
+// declared symbol, whether it is a port, its line and its component.
+void TeldSpec_note_clock_decl(TeldSpec_ptr self, node_ptr component, node_ptr name, bool is_port, int line);
+// The first clock declared (Nil when none), with its component, kind and line.
+node_ptr TeldSpec_get_clock_decl(TeldSpec_ptr self, node_ptr* component, bool* is_port, int* line);
 bool TeldSpec_is_there_urgent(TeldSpec_ptr self);
 void TeldSpec_set_is_there_urgent(TeldSpec_ptr self);
 void TeldSpec_unset_is_there_urgent(TeldSpec_ptr self);

@@ -52,6 +52,22 @@ TEST_F(TracePluginsTest, ExplainerWithChangesOnlyPrintsWhatChanged) {
   EXPECT_EQ(print_index(1, t, false), head +
                                           "  -> State: 1.1 <-\n    x = 0\n    y = FALSE\n"
                                           "  -> State: 1.2 <-\n    x = 1\n    y = FALSE\n");
+  // A value written through its own symbol (an infinite trace's growth
+  // along its loop) is a new value at every step it is given.
+  Trace_ptr g = make(TRACE_TYPE_CNTEXAMPLE, true, "g");
+  node_ptr grown = op(PLUS, n("x"), num(1));
+  for (int k = 0; k < 3; ++k) {
+    TraceIter step = k == 0 ? Trace_first_iter(g) : Trace_append_step(g);
+    Trace_step_put_value(g, step, n("x"), k == 0 ? num(0) : grown);
+    Trace_step_put_value(g, step, n("y"), boolean(false));
+  }
+  Trace_freeze(g);
+  TraceMgr_register_trace(mgr, g);
+  EXPECT_EQ(print_index(0, g, false),
+            "Trace Description: g \nTrace Type: Counterexample \n"
+            "  -> State: 2.1 <-\n    x = 0\n    y = FALSE\n"
+            "  -> State: 2.2 <-\n    x = x + 1\n"
+            "  -> State: 2.3 <-\n    x = x + 1\n");
 }
 
 TEST_F(TracePluginsTest, ExplainerMarksLoopsHiddenInputsAndUnregisteredTraces) {

@@ -118,6 +118,18 @@ TEST_F(TraceTeldTest, SymbolThatNeverChangesPrintsOnce) {
   EXPECT_NE(text.find("  -> Transition Events: 1.4 <-\n  \n  -> State Ports: 1.4 <-\n  \n"), std::string::npos) << text;
 }
 
+// A value written through its own symbol (a clock's growth along the loop
+// of a timed trace, x + 1) is a new value at every step it is given.
+TEST_F(TraceTeldTest, GrowthThroughItsOwnSymbolShowsAtEveryStep) {
+  Trace_ptr t = trace({{0, false, false, false}, {0, false, false, false}, {0, false, false, false}});
+  node_ptr grown = w.op(PLUS, n("x"), w.num(1));
+  for (int k : {2, 3}) Trace_step_put_value(t, Trace_ith_iter(t, k), n("x"), grown);
+  const std::string text = print(plugin(TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), 0);
+  const std::size_t first = text.find("    x = x + 1\n");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("    x = x + 1\n", first + 1), std::string::npos) << text;
+}
+
 TEST_F(TraceTeldTest, OneStepTraceHasNoTransitionSection) {
   trace({{3, false, false, false}});
   EXPECT_EQ(print(plugin(TELD_TRACE_ALL_VARS_PLUGIN_KEY), 0), std::string(kTraceHeader) +

@@ -26,7 +26,7 @@ void explainer_assign(TracePlugin_ptr self, std::unordered_map<node_ptr, node_pt
                       node_ptr value) {
   if (reinterpret_cast<TraceExplainer_TAG*>(self)->changes_only) {
     auto found = last.find(symbol);
-    if (found != last.end() && found->second == value) return;
+    if (found != last.end() && found->second == value && !TracePlugin_value_reads_symbol(symbol, value)) return;
     last[symbol] = value;
   }
   TracePlugin_print_assignment(self, symbol, value);

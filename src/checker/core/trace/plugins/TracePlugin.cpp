@@ -2,6 +2,8 @@
 // action, cached visibility) and the empty plugin.
 #include "checker/core/trace/plugins/TracePlugin.h"
 
+#include <vector>
+
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -86,6 +88,22 @@ int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt) 
 
 void TracePlugin_print_symbol(TracePlugin_ptr self, node_ptr symbol) { self->print_symbol(self, symbol); }
 void TracePlugin_print_list(TracePlugin_ptr self, node_ptr list) { self->print_list(self, list); }
+bool TracePlugin_value_reads_symbol(node_ptr symbol, node_ptr value) {
+  // Values are constants or small expressions over constants: an explicit
+  // stack bounds nothing but keeps deep ones off the call stack.
+  std::vector<node_ptr> open{value};
+  while (!open.empty()) {
+    node_ptr n = open.back();
+    open.pop_back();
+    if (n == Nil) continue;
+    if (n == symbol) return true;
+    if (node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == DOT) continue;
+    open.push_back(car(n));
+    open.push_back(cdr(n));
+  }
+  return false;
+}
+
 void TracePlugin_print_assignment(TracePlugin_ptr self, node_ptr symbol, node_ptr value) {
   self->print_assign(self, symbol, value);
 }

@@ -41,6 +41,10 @@ int TracePlugin_action(TracePlugin_ptr self, Trace_ptr trace, TraceOpt_ptr opt);
 void TracePlugin_print_symbol(TracePlugin_ptr self, node_ptr symbol);
 void TracePlugin_print_list(TracePlugin_ptr self, node_ptr list);
 void TracePlugin_print_assignment(TracePlugin_ptr self, node_ptr symbol, node_ptr value);
+// Whether a value is written through its own symbol (an infinite trace's
+// growth along its loop, symbol + delta): the same value at two steps is
+// then two different values, which a changes-only printer must show.
+bool TracePlugin_value_reads_symbol(node_ptr symbol, node_ptr value);
 void TracePlugin_print_trace_info(TracePlugin_ptr self);
 void TracePlugin_print_transition(TracePlugin_ptr self, int step);
 const char* TracePlugin_get_desc(TracePlugin_ptr self);

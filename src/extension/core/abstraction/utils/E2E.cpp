@@ -112,6 +112,14 @@ SymbType_ptr e2e_shared_element(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr
   return shared;
 }
 
+// A constant of the model language (a negative number is the negation of
+// one): what an evaluation ends in.
+bool e2e_is_value(SymbTable_ptr st, node_ptr value) {
+  if (value != Nil && node_get_type(value) == UMINUS) value = car(value);
+  if (value == Nil || node_get_type(value) == FAILURE || node_get_type(value) == TIME) return false;
+  return node_is_leaf(value) || SymbTable_is_symbol_constant(st, value);
+}
+
 }  // namespace
 
 node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) { return e2e_port_rec(src, dst, node); }
@@ -132,6 +140,7 @@ SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type
     case TAG_INTEGER:
     case TAG_REAL:
     case TAG_CONTINUOUS:
+    case TAG_CLOCK:
       return SymbType_create(dst, tag, Nil);
     case TAG_ENUM: {
       if (SymbType_is_memory_shared(type)) return e2e_shared_enum(dst, type);
@@ -320,7 +329,6 @@ Trace_ptr E2E_port_trace(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_t
   NODE_LIST_FOREACH(symbols, it) {
     auto* symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
     if (!Trace_symbol_in_language(result, symbol) || SymbTable_is_symbol_function(dst_table, symbol)) continue;
-    if (SymbTable_is_symbol_define(dst_table, symbol)) continue;
     node_ptr back = E2E_port_node(dst, src, symbol);
     if (Trace_symbol_in_language(trace, back)) pairs.emplace_back(symbol, back);
   }
@@ -331,7 +339,13 @@ Trace_ptr E2E_port_trace(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_t
     if (to == TRACE_END_ITER) to = Trace_append_step(result);
     for (const auto& [symbol, back] : pairs) {
       if (!Trace_symbol_is_assigned(trace, from, back)) continue;
-      Trace_step_put_value(result, to, symbol, E2E_port_node(src, dst, Trace_step_get_value(trace, from, back)));
+      node_ptr value = Trace_step_get_value(trace, from, back);
+      // A define keeps the value the source's evaluator gave it: the
+      // destination may have no evaluator for its theory (the SMT encoder
+      // went with the source) and would show the body unevaluated. What
+      // the source could not evaluate is left to the destination.
+      if (SymbTable_is_symbol_define(dst_table, symbol) && !e2e_is_value(Trace_get_symb_table(trace), value)) continue;
+      Trace_step_put_value(result, to, symbol, E2E_port_node(src, dst, value));
     }
     to = TraceIter_get_next(to);
   }

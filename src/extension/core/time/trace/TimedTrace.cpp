@@ -10,6 +10,8 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Owned.h"
+#include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/trace/TimedTrace_private.h"
 
@@ -102,6 +104,45 @@ void TimedTrace_set_delta(Trace_ptr, TraceIter step, node_ptr value) { timed_fra
 node_ptr TimedTrace_get_delta(Trace_ptr, TraceIter step) { return timed_frame(step)->delta; }
 void TimedTrace_set_iota(Trace_ptr, TraceIter step, node_ptr value) { timed_frame(step)->iota = value; }
 node_ptr TimedTrace_get_iota(Trace_ptr, TraceIter step) { return timed_frame(step)->iota; }
+
+bool TimedTrace_is_timed(Trace_ptr trace) { return trace != nullptr && trace->kind == TRACE_KIND_TIMED; }
+
+Trace_ptr TimedTrace_port(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_table, Trace_ptr trace) {
+  teld::Owned<Trace_destroy> plain(E2E_port_trace(src, dst, dst_table, trace));
+  teld::Owned<NodeList_destroy> diverging(NodeList_create());
+  NodeList_ptr from_diverging = InfiniteTrace_get_diverging_symbs(trace);
+  ListIter it;
+  NODE_LIST_FOREACH(from_diverging, it) {
+    NodeList_append(diverging.get(),
+                    E2E_port_node(src, dst, static_cast<node_ptr>(NodeList_get_elem_at(from_diverging, it))));
+  }
+  Trace_ptr result = TimedTrace_create(dst_table, Trace_get_desc(trace), Trace_get_type(trace),
+                                       Trace_get_symbols(plain.get()), diverging.get(), false, false);
+  TraceIter from = Trace_first_iter(trace);
+  TraceIter to = Trace_first_iter(result);
+  for (TraceIter values = Trace_first_iter(plain.get()); values != TRACE_END_ITER && from != TRACE_END_ITER;
+       values = TraceIter_get_next(values), from = TraceIter_get_next(from)) {
+    if (values != Trace_first_iter(plain.get())) to = Trace_append_step(result);
+    TraceStepIter step;
+    node_ptr symbol = Nil;
+    node_ptr value = Nil;
+    Trace_step_iter(&step, plain.get(), values, (1u << SECT_END) - 2u);
+    while (Trace_step_iter_fetch(&step, &symbol, &value)) Trace_step_put_value(result, to, symbol, value);
+    timed_frame(to)->time = E2E_port_node(src, dst, timed_frame(from)->time);
+    timed_frame(to)->delta = E2E_port_node(src, dst, timed_frame(from)->delta);
+    timed_frame(to)->iota = E2E_port_node(src, dst, timed_frame(from)->iota);
+  }
+  // The loop is symbolic (its diverging symbols grow along it): its mark is
+  // copied, not tested on the values as the core's loopbacks are.
+  if (Trace_is_frozen(trace)) {
+    Trace_freeze(result);
+    for (TraceIter s = Trace_first_iter(trace), d = Trace_first_iter(result);
+         s != TRACE_END_ITER && d != TRACE_END_ITER; s = TraceIter_get_next(s), d = TraceIter_get_next(d)) {
+      d->loopback = Trace_step_is_loopback(trace, s);
+    }
+  }
+  return result;
+}
 
 // ---- Frames ---------------------------------------------------------------------------
 

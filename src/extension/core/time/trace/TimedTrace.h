@@ -40,6 +40,14 @@ node_ptr TimedTraceVarFrame_get_delta(TraceVarFrame_ptr frame);
 void TimedTraceVarFrame_set_iota(TraceVarFrame_ptr frame, node_ptr value);
 node_ptr TimedTraceVarFrame_get_iota(TraceVarFrame_ptr frame);
 
+// Whether the trace is a timed one (its steps carry time, delta and iota).
+bool TimedTrace_is_timed(Trace_ptr trace);
+// The timed trace of the source environment rebuilt over dst_table in the
+// destination one: the values of the symbols both know (as E2E_port_trace
+// gives them), the diverging symbols, and the time, delta and iota of every
+// step, and its loops.
+Trace_ptr TimedTrace_port(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbTable_ptr dst_table, Trace_ptr trace);
+
 // ---- Time values ----------------------------------------------------------------
 // The environment's time domain (TIME_DOMAIN_NONE when it has none).
 int timed_trace_time_domain(MarvoEnv_ptr env);

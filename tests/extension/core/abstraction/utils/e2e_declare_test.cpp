@@ -146,11 +146,12 @@ TEST_F(E2eDeclareTest, ANameOfAnotherKindIsKeptWithAWarning) {
 }
 
 TEST_F(E2eDeclareTest, WhatCannotBePortedIsReportedAndTheCallersSetStays) {
-  SymbLayer_declare_state_var(other, a.name("clk"), SymbType_create(a.env, TAG_CLOCK, Nil));
+  // A set is the type of expressions, never of a model's variable.
+  SymbLayer_declare_state_var(other, a.name("clk"), SymbType_create(a.env, TAG_INTEGER_SET, Nil));
   Set_t layers = Set_AddMember(Set_MakeEmpty(), UStringMgr_find_string(a.strings, "extra"));
   Set_t result = nullptr;
   EXPECT_FALSE(ErrorMgr_protect(b.errors(), [&] { result = E2E_copy_table(src, dst, layers, nullptr); }));
-  EXPECT_NE(b.err->take().find("a type of tag 8 cannot be ported"), std::string::npos);
+  EXPECT_NE(b.err->take().find("a type of tag 14 cannot be ported"), std::string::npos);
   // The caller's set holds what it held: no PI layer name left in it.
   EXPECT_EQ(Set_GiveCardinality(layers), 1);
   EXPECT_FALSE(Set_IsMember(layers, UStringMgr_find_string(a.strings, E2E_PI_LAYER_NAME)));

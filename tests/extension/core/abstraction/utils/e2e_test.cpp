@@ -153,6 +153,7 @@ class E2eTableTest : public E2eTest {
     SymbLayer_declare_state_var(model, a.name("c"), SymbType_create(e, TAG_ENUM, colours));
     SymbLayer_declare_state_var(model, a.name("x"), SymbType_create(e, TAG_INTEGER, Nil));
     SymbLayer_declare_state_var(model, a.name("r"), SymbType_create(e, TAG_REAL, Nil));
+    SymbLayer_declare_state_var(model, a.name("k"), SymbType_create(e, TAG_CLOCK, Nil));
     SymbTable_mark_var_as_non_continuous(src, a.name("r"));
     SymbLayer_declare_input_var(model, a.name("i"), SymbType_create(e, TAG_BOOLEAN, Nil));
     SymbLayer_declare_frozen_var(model, a.name("w"), SymbType_create(e, TAG_SIGNED_WORD, a.num(6)));
@@ -161,6 +162,8 @@ class E2eTableTest : public E2eTest {
         SymbType_create(e, TAG_WORDARRAY,
                         a.op(CONS, a.num(3), reinterpret_cast<node_ptr>(SymbTablePkg_unsigned_word_type(e, 4)))));
     SymbLayer_declare_define(model, a.name("d"), Nil, a.op(PLUS, a.name("x"), a.num(1)));
+    // Over a real: the core's evaluator folds no real arithmetic.
+    SymbLayer_declare_define(model, a.name("big"), Nil, a.op(GT, a.name("r"), a.num(1)));
     SymbType_ptr args[] = {SymbTablePkg_integer_type(e)};
     SymbLayer_declare_function(
         model, a.name("f"), Nil,
@@ -221,10 +224,13 @@ TEST_F(E2eTableTest, ExcludedLayersAndSymbolsStayBehindAndDeclaredNamesAreKept) 
   Set_ReleaseSet(symbols);
 }
 
-TEST_F(E2eTableTest, APortedTraceCarriesTheVariablesButNotTheDefines) {
+// The values of the defines come along where the source's evaluator gave
+// one: the destination may have no evaluator for them (an SMT encoder gone
+// with the source). A body the source left unevaluated is not a value.
+TEST_F(E2eTableTest, APortedTraceCarriesTheVariablesAndTheValuesOfTheDefines) {
   Set_ReleaseSet(E2E_copy_table(src, dst, Set_MakeEmpty(), Set_MakeEmpty()));
   NodeList_ptr lang = NodeList_create();
-  for (const char* s : {"x", "i", "c", "d", "f"}) NodeList_append(lang, a.name(s));
+  for (const char* s : {"x", "i", "c", "r", "d", "big", "f"}) NodeList_append(lang, a.name(s));
   Trace_ptr t = Trace_create(src, "cex", TRACE_TYPE_CNTEXAMPLE, lang, false);
   NodeList_destroy(lang);
   const int xs[] = {4, 5, 6};
@@ -232,6 +238,8 @@ TEST_F(E2eTableTest, APortedTraceCarriesTheVariablesButNotTheDefines) {
     TraceIter step = k == 0 ? Trace_first_iter(t) : Trace_append_step(t);
     Trace_step_put_value(t, step, a.name("x"), a.num(xs[k]));
     Trace_step_put_value(t, step, a.name("c"), a.name(k % 2 == 0 ? "red" : "green"));
+    Trace_step_put_value(t, step, a.name("r"),
+                         a.op(NUMBER_REAL, reinterpret_cast<node_ptr>(UStringMgr_find_string(a.strings, "2.0")), Nil));
     if (k > 0) Trace_step_put_value(t, step, a.name("i"), a.op(k == 1 ? TRUE : FALSE, Nil));
   }
   Trace_rigidfunctions_put_value(t, a.op(NFUNCTION, a.name("f"), a.op(CONS, a.num(2), Nil)), a.op(TRUE, Nil));
@@ -251,7 +259,10 @@ TEST_F(E2eTableTest, APortedTraceCarriesTheVariablesButNotTheDefines) {
       }
     }
     EXPECT_TRUE(Trace_symbol_is_assigned(t, from, a.name("d"))) << "the source's defines are evaluated";
-    EXPECT_FALSE(Trace_symbol_is_assigned(p, to, b.name("d")));
+    ASSERT_TRUE(Trace_symbol_is_assigned(p, to, b.name("d")));
+    EXPECT_EQ(to_a(Trace_step_get_value(p, to, b.name("d"))), Trace_step_get_value(t, from, a.name("d")));
+    EXPECT_EQ(node_get_type(Trace_step_get_value(t, from, a.name("big"))), GT) << "left unevaluated";
+    EXPECT_FALSE(Trace_symbol_is_assigned(p, to, b.name("big")));
     from = TraceIter_get_next(from);
   }
   NodeList_ptr rigid = Trace_rigidfunctions_get_values(p);
