@@ -3,7 +3,9 @@
 // fault tree printed for the system's contracts.
 #include "tool/core/sa/TeldFTA.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "safety/core/sa/ft/ft.h"
+#include "safety/core/sa/ft/ftOutput.h"
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/utils/saExprUtils.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
@@ -656,6 +660,15 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
                                   fault_library, parts.dumper, algorithm, bound);
 
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
+  // One XML file named by the caller and several trees: the file holds
+  // each, in one document written once they are all built.
+  const bool one_document = xml_output_file != nullptr && only == nullptr && Olist_get_size(contracts) > 1;
+  struct Trees {
+    std::vector<FaultTree_ptr> all;
+    ~Trees() {
+      for (FaultTree_ptr t : all) ft_destroy_tree(t);
+    }
+  } trees;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
     for (const auto& [event, comp, condition] : cache.stored[c]) fta_store(parts.results, event, comp, condition);
@@ -675,10 +688,19 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "--     FT+ generation     --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
     gates.clear();
-    if (TeldFailuresUtil_print_hft_ftplus(env, parts.results, prefix.c_str(), top, gates, xml_output_file) != 0) {
+    if (one_document) {
+      FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, parts.results, top, gates);
+      if (tree != nullptr) trees.all.push_back(tree);
+    } else if (TeldFailuresUtil_print_hft_ftplus(env, parts.results, prefix.c_str(), top, gates, xml_output_file) !=
+               0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     StreamMgr_print_output(streams, "\n---------------------------\n");
+  }
+  if (one_document && fault_trees2xml(trees.all, false, xml_output_file) != 0) {
+    StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", xml_output_file,
+                          std::strerror(errno));
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   StreamMgr_print_output(streams, "\n---------------------------\n");
   StreamMgr_print_output(streams, "--          END          --\n");
