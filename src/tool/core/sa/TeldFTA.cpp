@@ -272,11 +272,11 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   auto prefixed = [&](node_ptr e) {
     return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
   };
-  // At the system component each contract's entries are also kept apart,
-  // for its own tree.
+  // Each contract's entries are also kept apart, for the trees that reach
+  // it.
   auto store = [&](node_ptr event, node_ptr condition) {
     fta_store(a.results, event, comp, condition);
-    if (parent_path == Nil) a.cache.stored[contract].emplace_back(event, comp, condition);
+    a.cache.stored[{path, contract}].emplace_back(event, comp, condition);
   };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
@@ -292,10 +292,12 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   fta_print_po(env, po);
   const node_ptr out_event = fta_out_event(env, cid);
   if (ExprMgr_is_true(em, po)) {
-    // Violated whatever the faults.
+    // Violated whatever the faults: the event happens with no failure, which
+    // the tree says by TRUE (left out, it would read as a basic fault).
     CheckRefinementResult_add_value(a.verdicts, CRR_VERDICT_NOT_OK, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION,
                                     true);
     CheckRefinementDumper_print_value(a.dumper, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION);
+    store(prefixed(out_event), ExprMgr_true(em));
   } else if (ExprMgr_is_false(em, po)) {
     // Never violated: the event is recorded as impossible rather than left
     // out, where the tree would take it for a basic fault.
@@ -420,16 +422,21 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   made.installed = TeldFailuresUtil_init_encoders(env, made.fh);
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
 
-  std::vector<std::pair<node_ptr, node_ptr>> found;
+  std::vector<std::tuple<TeldContract_ptr, node_ptr, node_ptr>> found;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    // The leaf fails its contract where its guarantee fails in an
+    // environment that keeps the assumption: a run that breaks the
+    // assumption is the environment's failure, which the parent's
+    // obligations weigh, and no failure of the leaf.
+    node_ptr assumption = Compile_FlattenSexp(st, TeldContract_get_assumption(c), Nil);
     node_ptr guarantee = Compile_FlattenSexp(st, TeldContract_get_guarantee(c), Nil);
-    made.props.push_back(Prop_create_partial(env, ExprMgr_not(em, guarantee), Prop_Ltl));
+    made.props.push_back(Prop_create_partial(env, ExprMgr_and(em, assumption, ExprMgr_not(em, guarantee)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(made.props.back(), machine);
     node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1);
     if (region == Nil) {
       fta_leaf_fails(env, "Error: the parameter-region search found no fault tree of %s%s\n", duz, "");
     }
-    found.emplace_back(fta_out_event(env, TeldContract_get_id(c)),
+    found.emplace_back(c, fta_out_event(env, TeldContract_get_id(c)),
                        TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }
   // The fault modes are named after the leaf: the model's first identifier
@@ -445,10 +452,11 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
           drop_first && names.insert(fta_name(env, TeldFailuresUtil_expr_add_prefix(env, pred, path, true))).second;
     }
   }
-  for (const auto& [event, region] : found) {
+  for (const auto& [contract, event, region] : found) {
     node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
     node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, drop_first));
     fta_store(a.results, key, comp, stored);
+    a.cache.stored[{path, contract}].emplace_back(key, comp, stored);
     if (opt_verbose_level_ge(opts, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n", key, stored);
   }
   StreamMgr_print_output(streams, "\n");
@@ -484,6 +492,62 @@ void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, n
     node_ptr sub_path = fta_name(env, CompileFlatten_concat_contexts(env, path, car(sub)));
     fta_component(a, type, nullptr, sub_path, path, impl_map, fault_library);
   }
+}
+
+// The result map of one tree, released with its pairs.
+struct TreeEntries {
+  hash_ptr results;
+  explicit TreeEntries(hash_ptr r) : results(r) {}
+  TreeEntries(const TreeEntries&) = delete;
+  TreeEntries& operator=(const TreeEntries&) = delete;
+  ~TreeEntries() {
+    for (auto& entry : assoc_entries<node_ptr, Pair_ptr>(results)) Pair_destroy(entry.second);
+    free_assoc(results);
+  }
+};
+
+// The entries of the tree of the system contract: those of every contract
+// its refinement reaches, member by member down the instances. An event
+// that two reached contracts store is the environment event of a
+// subcontract refining both: the environment must keep the assumptions of
+// both (unless they fail), so each condition is necessary for the
+// subcontract's assumption to fail, and the tree takes both.
+hash_ptr fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_ptr system, TeldContract_ptr top) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  hash_ptr results = new_assoc();
+  struct Reached {
+    node_ptr path;
+    TeldComponent_ptr comp;
+    TeldContract_ptr contract;
+  };
+  std::vector<Reached> work{{fta_name(env, TeldComponent_get_name(system)), system, top}};
+  std::set<std::pair<node_ptr, TeldContract_ptr>> seen{{work.front().path, top}};
+  while (!work.empty()) {
+    const Reached r = work.back();
+    work.pop_back();
+    for (const auto& [event, comp, condition] : cache.stored[{r.path, r.contract}]) {
+      auto old = reinterpret_cast<Pair_ptr>(find_assoc(results, event));
+      node_ptr joined = old == nullptr
+                            ? condition
+                            : fta_name(env, ExprMgr_and(em, static_cast<node_ptr>(Pair_get_second(old)), condition));
+      fta_store(results, event, comp, joined);
+    }
+    Set_t members = TeldComponent_get_contract_refinement(r.comp, r.contract);
+    if (members == nullptr) continue;
+    Set_Iterator_t iter;
+    SET_FOREACH(members, iter) {
+      node_ptr instance;
+      node_ptr name;
+      fta_split_member(env, static_cast<node_ptr>(Set_GetMember(members, iter)), &instance, &name);
+      TeldComponent_ptr sub = instance == Nil ? nullptr : TeldSpec_get_subcomponent(spec, r.comp, instance);
+      TeldContract_ptr sc = sub != nullptr ? TeldComponent_get_contract(sub, name) : nullptr;
+      if (sc == nullptr) continue;
+      node_ptr path = fta_name(env, CompileFlatten_concat_contexts(env, r.path, instance));
+      if (seen.insert({path, sc}).second) work.push_back({path, sub, sc});
+    }
+  }
+  return results;
 }
 
 }  // namespace
@@ -671,7 +735,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   } trees;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
-    for (const auto& [event, comp, condition] : cache.stored[c]) fta_store(parts.results, event, comp, condition);
+    const TreeEntries entries{fta_tree_entries(spec, cache, system, c)};
     node_ptr top =
         fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");
@@ -681,7 +745,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "---------------------------\n");
     const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
     std::vector<node_ptr> gates;
-    if (TeldFailuresUtil_print_hft(env, parts.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
+    if (TeldFailuresUtil_print_hft(env, entries.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     StreamMgr_print_output(streams, "\n---------------------------\n");
@@ -689,9 +753,9 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "---------------------------\n");
     gates.clear();
     if (one_document) {
-      FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, parts.results, top, gates);
+      FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, entries.results, top, gates);
       if (tree != nullptr) trees.all.push_back(tree);
-    } else if (TeldFailuresUtil_print_hft_ftplus(env, parts.results, prefix.c_str(), top, gates, xml_output_file) !=
+    } else if (TeldFailuresUtil_print_hft_ftplus(env, entries.results, prefix.c_str(), top, gates, xml_output_file) !=
                0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }

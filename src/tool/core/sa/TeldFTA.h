@@ -7,6 +7,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -26,11 +27,14 @@ struct TeldFtaCache {
   // the environment obligation of a subcontract shared by two contracts of
   // the component differs between them.
   std::map<std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>, node_ptr> conditions;
-  // Per contract of the system component, the (event, component, condition)
-  // entries its refinement stored: two contracts refined by one subcontract
-  // store one environment event, and the tree of each is printed with its
-  // own.
-  std::map<TeldContract_ptr, std::vector<std::tuple<node_ptr, TeldComponent_ptr, node_ptr>>> stored;
+  // Per (instance path, contract) analysed, the (event, component,
+  // condition) entries its obligations stored. The tree of a system
+  // contract is made of the entries of the contracts its refinement
+  // reaches: two contracts of one component refined by one subcontract
+  // both store the subcontract's environment event, each with its own
+  // condition, and a tree reads the one of the contracts it reaches.
+  std::map<std::pair<node_ptr, TeldContract_ptr>, std::vector<std::tuple<node_ptr, TeldComponent_ptr, node_ptr>>>
+      stored;
 };
 
 // (not G inF(contract)) -> assumption; with global or without a contract
