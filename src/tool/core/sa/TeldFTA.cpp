@@ -274,9 +274,21 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   };
   // Each contract's entries are also kept apart, for the trees that reach
   // it.
+  // An undecided condition (null) is kept as such: the trees that reach
+  // the event are unknown.
   auto store = [&](node_ptr event, node_ptr condition) {
-    fta_store(a.results, event, comp, condition);
+    if (condition != Nil) fta_store(a.results, event, comp, condition);
     a.cache.stored[{path, contract}].emplace_back(event, comp, condition);
+  };
+  auto decided = [&](node_ptr event, node_ptr condition) {
+    if (condition == Nil) {
+      store(event, Nil);
+      StreamMgr_nprint_output(streams, printer, "Result: %N := UNKNOWN\n\n", event);
+      return;
+    }
+    node_ptr stored = prefixed(condition);
+    store(event, stored);
+    fta_print_result(env, event, stored);
   };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
@@ -307,11 +319,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
-    node_ptr condition = fta_condition(a, comp, parent_path, cid, out_event, po);
-    node_ptr event = prefixed(out_event);
-    node_ptr stored = prefixed(condition);
-    store(event, stored);
-    fta_print_result(env, event, stored);
+    decided(prefixed(out_event), fta_condition(a, comp, parent_path, cid, out_event, po));
   }
 
   StreamMgr_print_output(streams, "Checking environment:\n\n");
@@ -342,9 +350,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
-    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
-    store(event, stored);
-    fta_print_result(env, event, stored);
+    decided(event, fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
   }
   StreamMgr_reset_indent_size(streams);
   CheckRefinementDumper_print_footer(a.dumper);
@@ -432,12 +438,11 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
     node_ptr guarantee = Compile_FlattenSexp(st, TeldContract_get_guarantee(c), Nil);
     made.props.push_back(Prop_create_partial(env, ExprMgr_and(em, assumption, ExprMgr_not(em, guarantee)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(made.props.back(), machine);
+    // No region: the search could not decide (its warning says why), and
+    // the contract's condition is unknown.
     node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1);
-    if (region == Nil) {
-      fta_leaf_fails(env, "Error: the parameter-region search found no fault tree of %s%s\n", duz, "");
-    }
     found.emplace_back(c, fta_out_event(env, TeldContract_get_id(c)),
-                       TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
+                       region == Nil ? Nil : TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }
   // The fault modes are named after the leaf: the model's first identifier
   // (the instance of the module the leaf stands for) is dropped, unless two
@@ -454,6 +459,11 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   }
   for (const auto& [contract, event, region] : found) {
     node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
+    if (region == Nil) {
+      a.cache.stored[{path, contract}].emplace_back(key, comp, Nil);
+      StreamMgr_nprint_output(streams, printer, "Result: %N := UNKNOWN\n", key);
+      continue;
+    }
     node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, drop_first));
     fta_store(a.results, key, comp, stored);
     a.cache.stored[{path, contract}].emplace_back(key, comp, stored);
@@ -494,10 +504,12 @@ void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, n
   }
 }
 
-// The result map of one tree, released with its pairs.
+// The result map of one tree, released with its pairs, and the events of
+// the contracts it reaches whose condition the engines could not decide.
 struct TreeEntries {
-  hash_ptr results;
-  explicit TreeEntries(hash_ptr r) : results(r) {}
+  hash_ptr results = new_assoc();
+  std::set<node_ptr> unknown;
+  TreeEntries() = default;
   TreeEntries(const TreeEntries&) = delete;
   TreeEntries& operator=(const TreeEntries&) = delete;
   ~TreeEntries() {
@@ -512,10 +524,11 @@ struct TreeEntries {
 // subcontract refining both: the environment must keep the assumptions of
 // both (unless they fail), so each condition is necessary for the
 // subcontract's assumption to fail, and the tree takes both.
-hash_ptr fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_ptr system, TeldContract_ptr top) {
+void fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_ptr system, TeldContract_ptr top,
+                      TreeEntries& tree) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  hash_ptr results = new_assoc();
+  hash_ptr results = tree.results;
   struct Reached {
     node_ptr path;
     TeldComponent_ptr comp;
@@ -527,6 +540,10 @@ hash_ptr fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_
     const Reached r = work.back();
     work.pop_back();
     for (const auto& [event, comp, condition] : cache.stored[{r.path, r.contract}]) {
+      if (condition == Nil) {
+        tree.unknown.insert(event);
+        continue;
+      }
       auto old = reinterpret_cast<Pair_ptr>(find_assoc(results, event));
       node_ptr joined = old == nullptr
                             ? condition
@@ -547,7 +564,28 @@ hash_ptr fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_
       if (seen.insert({path, sc}).second) work.push_back({path, sub, sc});
     }
   }
-  return results;
+}
+
+// The first undecided event the tree of top reaches through the
+// definitions, or null: the tree then is unknown.
+node_ptr fta_unknown_reached(MarvoEnv_ptr env, const TreeEntries& tree, node_ptr top) {
+  if (tree.unknown.empty()) return Nil;
+  std::vector<node_ptr> work{fta_name(env, top)};
+  std::set<node_ptr> seen{work.front()};
+  while (!work.empty()) {
+    node_ptr name = work.back();
+    work.pop_back();
+    if (tree.unknown.contains(name)) return name;
+    auto entry = reinterpret_cast<Pair_ptr>(find_assoc(tree.results, name));
+    if (entry == nullptr) continue;
+    std::vector<node_ptr> leaves;
+    formula_get_leaves(env, static_cast<node_ptr>(Pair_get_second(entry)), false, leaves);
+    for (node_ptr leaf : leaves) {
+      node_ptr n = fta_name(env, leaf);
+      if (seen.insert(n).second) work.push_back(n);
+    }
+  }
+  return Nil;
 }
 
 }  // namespace
@@ -735,7 +773,8 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   } trees;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
-    const TreeEntries entries{fta_tree_entries(spec, cache, system, c)};
+    TreeEntries entries;
+    fta_tree_entries(spec, cache, system, c, entries);
     node_ptr top =
         fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");
@@ -743,6 +782,16 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_print_output(streams, "-- Failures Dependencies --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
+    // A tree that reaches an undecided condition could lack cut sets: it is
+    // unknown, and no tree is printed or written for it.
+    if (node_ptr undecided = fta_unknown_reached(env, entries, top)) {
+      StreamMgr_nprint_output(streams, printer,
+                              "\nThe fault tree is UNKNOWN: the condition of %N could not be decided, so no fault "
+                              "tree of %N is printed or written.\n",
+                              undecided, top);
+      StreamMgr_print_output(streams, "\n---------------------------\n");
+      continue;
+    }
     const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
     std::vector<node_ptr> gates;
     if (TeldFailuresUtil_print_hft(env, entries.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
