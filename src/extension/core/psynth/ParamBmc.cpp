@@ -207,8 +207,8 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
       // one only when it loops back: one that ends in a state without
       // successor is no run of the model. An invariant is broken by the
       // reachable state alone.
-      be_ptr tableau = Bmc_Utils_apply_inlining4inc(
-          be, invariant ? Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop) : Bmc_Tableau_GetAllLoops(fsm, formula, k, 0));
+      be_ptr tableau = Bmc_Utils_apply_inlining4inc(be, invariant ? Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop)
+                                                                  : Bmc_Tableau_GetAllLoops(fsm, formula, k, 0));
       Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, tableau, enc, cnf_alg);
       for (node_ptr b : Olist_range<node_ptr>(blocking)) {
         be_ptr block = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), b));
