@@ -273,9 +273,8 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
   };
   // Each contract's entries are also kept apart, for the trees that reach
-  // it.
-  // An undecided condition (null) is kept as such: the trees that reach
-  // the event are unknown.
+  // it; an undecided condition (null) is kept as such, and makes those
+  // trees unknown.
   auto store = [&](node_ptr event, node_ptr condition) {
     if (condition != Nil) fta_store(a.results, event, comp, condition);
     a.cache.stored[{path, contract}].emplace_back(event, comp, condition);
@@ -763,7 +762,8 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
 
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
   // One XML file named by the caller and several trees: the file holds
-  // each, in one document written once they are all built.
+  // each, in one document written once they are all built (none when no
+  // tree is known).
   const bool one_document = xml_output_file != nullptr && only == nullptr && Olist_get_size(contracts) > 1;
   struct Trees {
     std::vector<FaultTree_ptr> all;
@@ -810,7 +810,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     }
     StreamMgr_print_output(streams, "\n---------------------------\n");
   }
-  if (one_document && fault_trees2xml(trees.all, false, xml_output_file) != 0) {
+  if (one_document && !trees.all.empty() && fault_trees2xml(trees.all, false, xml_output_file) != 0) {
     StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", xml_output_file,
                           std::strerror(errno));
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);

@@ -28,7 +28,8 @@ struct TeldFtaCache {
   // the component differs between them.
   std::map<std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>, node_ptr> conditions;
   // Per (instance path, contract) analysed, the (event, component,
-  // condition) entries its obligations stored. The tree of a system
+  // condition) entries its obligations stored, the condition null where the
+  // engines could not decide it. The tree of a system
   // contract is made of the entries of the contracts its refinement
   // reaches: two contracts of one component refined by one subcontract
   // both store the subcontract's environment event, each with its own
