@@ -272,14 +272,21 @@ HrcNode_ptr Generator::mode_module(FMinfo* fm, const FaultModeInfo& m, const Fau
   }
   const std::vector<FeLibElem_ptr> mode_events = elements(events.events);
   std::vector<node_ptr> second;
-  for (FeLibElem_ptr ev : mode_events) second.push_back(atom("_" + required(ev, "name")));
+  // Built by appending: GCC 12 warns wrongly about a literal plus a
+  // temporary string here.
+  auto underscored = [](const std::string& name) {
+    std::string text("_");
+    text += name;
+    return text;
+  };
+  for (FeLibElem_ptr ev : mode_events) second.push_back(atom(underscored(required(ev, "name"))));
   second.push_back(ev_no_event);
   for (node_ptr p : first) HrcNode_add_formal_parameter(node.get(), pair(p, Nil));
   for (node_ptr p : second) HrcNode_add_formal_parameter(node.get(), pair(p, Nil));
 
   for (FeLibElem_ptr ev : mode_events) {
     const std::string ev_name = required(ev, "name");
-    HrcNode_add_define(node.get(), pair(atom(ev_name), atom("_" + ev_name)));
+    HrcNode_add_define(node.get(), pair(atom(ev_name), atom(underscored(ev_name))));
   }
   HrcNode_add_define(node.get(), pair(no_event, ev_no_event));
 
