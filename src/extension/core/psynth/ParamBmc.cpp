@@ -137,7 +137,8 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
   IncrHeld held;
 
   // An invariant is searched as the LTL property G of its expression.
-  if (Prop_get_type(property) == Prop_Invar) {
+  const bool invariant = Prop_get_type(property) == Prop_Invar;
+  if (invariant) {
     held.copy = Prop_create_partial(
         env, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_GLOBAL, Prop_get_expr(property), Nil), Prop_Ltl);
     Prop_set_scalar_sexp_fsm(held.copy, Prop_get_scalar_sexp_fsm(property));
@@ -202,7 +203,12 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
     // formulas are added as they come, so that the solver keeps what it
     // learnt across the cubes of one bound.
     if (!tableau_added) {
-      be_ptr tableau = Bmc_Utils_apply_inlining4inc(be, Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop));
+      // A violation of an LTL property is a run, and a path that stops is
+      // one only when it loops back: one that ends in a state without
+      // successor is no run of the model. An invariant is broken by the
+      // reachable state alone.
+      be_ptr tableau = Bmc_Utils_apply_inlining4inc(be, invariant ? Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop)
+                                                                  : Bmc_Tableau_GetAllLoops(fsm, formula, k, 0));
       Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, tableau, enc, cnf_alg);
       for (node_ptr b : Olist_range<node_ptr>(blocking)) {
         be_ptr block = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), b));

@@ -38,13 +38,17 @@ enum HreltlSatAlgorithm {
   HRELTL_SAT_KZENO = 7,
 };
 
-// The last satisfiability status of the environment.
+// The last satisfiability status of the environment. UNKNOWN is a bounded
+// search that found no path up to its bound; UNDECIDED one that found a
+// path it could not show to be a run of the model (of the linearised
+// model only, or a trivial one with no witness).
 enum HreltlStatus {
   HRELTL_STATUS_ERROR = 1,
   HRELTL_STATUS_UNKNOWN = 2,
   HRELTL_STATUS_SAT = 3,
   HRELTL_STATUS_UNSAT = 4,
   HRELTL_STATUS_TRIVIALLY_TRUE = 5,
+  HRELTL_STATUS_UNDECIDED = 6,
 };
 
 #define ENV_HRELTL_STATUS "_env_hreltl_status"

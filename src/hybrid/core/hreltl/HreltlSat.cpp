@@ -278,7 +278,7 @@ class SatRun {
         if (verbosity(env_) > 0) {
           StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- the linearised model has a fair path\n");
         }
-        status_ = HRELTL_STATUS_UNKNOWN;
+        status_ = HRELTL_STATUS_UNDECIDED;
       }
     } else {
       status_ = bmc_loop(product.get(), enc, bound, single_bound, preferred);
@@ -302,7 +302,7 @@ class SatRun {
       if (ExprMgr_is_true(MarvoEnv_get_expr_mgr(env_), problem)) {
         if (loud()) print_out(env_, "-- the model has a trivial fair path\n");
         ZoltEnc_reset_assertions(enc);
-        return HRELTL_STATUS_UNKNOWN;
+        return HRELTL_STATUS_UNDECIDED;
       }
       if (verbosity(env_) > 0)
         StreamMgr_print_output(MarvoEnv_get_stream_mgr(env_), "-- Considering path of length = %d (over %d)\n", k,
@@ -314,7 +314,7 @@ class SatRun {
       if (r == ZOLT_SAT) {
         const bool real = witness(q, enc, k, bound);
         ZoltEnc_reset_assertions(enc);
-        return real ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNKNOWN;
+        return real ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNDECIDED;
       }
       if (r != ZOLT_UNSAT) {
         ZoltEnc_reset_assertions(enc);

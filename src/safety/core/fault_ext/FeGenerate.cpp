@@ -272,14 +272,21 @@ HrcNode_ptr Generator::mode_module(FMinfo* fm, const FaultModeInfo& m, const Fau
   }
   const std::vector<FeLibElem_ptr> mode_events = elements(events.events);
   std::vector<node_ptr> second;
-  for (FeLibElem_ptr ev : mode_events) second.push_back(atom("_" + required(ev, "name")));
+  // Built by appending: GCC 12 warns wrongly about a literal plus a
+  // temporary string here.
+  auto underscored = [](const std::string& name) {
+    std::string text("_");
+    text += name;
+    return text;
+  };
+  for (FeLibElem_ptr ev : mode_events) second.push_back(atom(underscored(required(ev, "name"))));
   second.push_back(ev_no_event);
   for (node_ptr p : first) HrcNode_add_formal_parameter(node.get(), pair(p, Nil));
   for (node_ptr p : second) HrcNode_add_formal_parameter(node.get(), pair(p, Nil));
 
   for (FeLibElem_ptr ev : mode_events) {
     const std::string ev_name = required(ev, "name");
-    HrcNode_add_define(node.get(), pair(atom(ev_name), atom("_" + ev_name)));
+    HrcNode_add_define(node.get(), pair(atom(ev_name), atom(underscored(ev_name))));
   }
   HrcNode_add_define(node.get(), pair(no_event, ev_no_event));
 
@@ -344,13 +351,21 @@ void Generator::dynamics(HrcNode_ptr module, FMinfo* fm) {
   node_ptr n = next(mode);
   // When no transition is taken the mode stays and no event happens. Each
   // transition wraps the chain, so the one processed last is tested first.
+  // A fault that waits for no event may happen whenever it is enabled, and
+  // need not: taken in the first step with no event, it would be no fault
+  // but the nominal behaviour, and a fault tree could not tell the runs
+  // without it. Such a transition is a choice beside the rest of the chain.
+  auto wrap = [&](const Transition& t, node_ptr cond, node_ptr chain) {
+    if (t.to != nominal && trigger_used(t) == no_event) return ExprMgr_or(exprs, conj(cond, eq(n, t.to)), chain);
+    return ExprMgr_ite(exprs, cond, eq(n, t.to), chain, st);
+  };
   node_ptr chain = conj(eq(n, mode), no_event);
   std::map<node_ptr, node_ptr> conditions;            // target literal -> when a transition into it is enabled
   std::vector<std::pair<node_ptr, node_ptr>> candos;  // fault literal -> its "cando_" name, first seen first
   for (FeLibElem_ptr elem : query(doc, fm->elem, "./global_dynamics_model/transitions/transition")) {
     const Transition t = transition(fm, nullptr, elem);
     node_ptr cond = conj(eq(mode, t.from), enabled(t));
-    chain = ExprMgr_ite(exprs, cond, eq(n, t.to), chain, st);
+    chain = wrap(t, cond, chain);
     auto it = conditions.find(t.to);
     conditions[t.to] = it == conditions.end() ? cond : conj(it->second, cond);
   }
@@ -362,7 +377,7 @@ void Generator::dynamics(HrcNode_ptr module, FMinfo* fm) {
           env, (std::string(text_of(m.name)) + ".trans_trig_guard_#" + std::to_string(i++)).c_str());
       if (guard == Nil) lib_error(m.elem, "has a name that cannot prefix an identifier");
       node_ptr cond = conj(eq(mode, t.from), guard);
-      chain = ExprMgr_ite(exprs, cond, eq(n, t.to), chain, st);
+      chain = wrap(t, cond, chain);
       auto it = conditions.find(t.to);
       conditions[t.to] = it == conditions.end() ? cond : ExprMgr_or(exprs, it->second, cond);
       if (t.to != nominal) {

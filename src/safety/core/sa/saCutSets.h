@@ -71,10 +71,12 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
 // ---- Parameter synthesis ------------------------------------------------------------
 
 // The cut sets as the complement of the region of fault-disabling
-// parameters under which the event cannot happen, in prime implicants.
-// Engine 7 (SAT BMC) is built; 3, 5 and 8 fail as the proxy does. The
-// bound is not used. The proxy is reset and the parameter layer removed
-// on every way out.
+// parameters under which the event cannot happen, in prime implicants:
+// engines 3 and 7 (SMT and SAT BMC, up to the BMC length), 5 and 8
+// (k-liveness over SMT and SAT, layer by layer up to the BMC length).
+// Null, with a warning, when the answer is unknown: the search gave no
+// region (a check inside it answered unknown). The bound is not used. The proxy is reset and the parameter layer
+// removed on every way out.
 node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int bound, SaNamePredicate pred, ReqanProxy_ptr proxy,
                                   int engine);
 // The layer SA_PARAM_LAYER_NAME in st with one frozen boolean d per
@@ -109,15 +111,20 @@ struct SaRegionCallbacks {
 // environment's machines and encodings) can be violated: the complement of
 // the region of fault-disabling parameters in "_sa_param_layer_" under
 // which it holds, found by the SMT searches with MONONEG (k-liveness for
-// LTL, IC3 for an invariant). Null when the search gave no region. The
-// layer is gone from every encoding and the table afterwards.
+// LTL, IC3 for an invariant). Null when the answer is unknown: the search
+// gave no region (a check inside it answered unknown), or, asked for every
+// combination (no layering, no atmost), could not prove its region for
+// every path; a warning says so. The layer is gone from every encoding and
+// the table afterwards.
 node_ptr ComputeFaultTreeAsRegion(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool layering, bool happened,
                                   int atmost);
 // The same with the SAT searches when smt is false; with replay the LTL
 // engine runs whatever the property, and the layer callback of ctx is
-// called for every layer when the engine called it for none.
+// called for every layer when the engine called it for none. Null when the
+// search gave no region; complete, when given, tells whether the region
+// was proved for every path.
 node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool happened, int atmost, bool smt,
-                              bool replay, bool layering, SaRegionCallbacks* ctx);
+                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete = nullptr);
 // A region over the parameters of map (any Boolean connective) rewritten
 // over the failure variables: its negation with each disabled fault read
 // as not enabled.

@@ -205,7 +205,8 @@ node_ptr translate_param_to_hvar_region(MarvoEnv_ptr env, node_ptr region, hash_
 }
 
 node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool happened, int atmost, bool smt,
-                              bool replay, bool layering, SaRegionCallbacks* ctx) {
+                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete) {
+  if (complete != nullptr) *complete = false;
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   const std::int64_t start = util_cpu_time();
@@ -262,6 +263,7 @@ node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, b
     ctx->param_map = nullptr;
   }
   node_ptr region = PSynthProblem_get_region(problem.get());
+  if (complete != nullptr) *complete = region != Nil && PSynthProblem_is_region_complete(problem.get());
   const std::int64_t found = util_cpu_time();
   node_ptr result = region != Nil ? translate_param_to_hvar_region(env, region, made.map) : Nil;
   const std::int64_t done = util_cpu_time();
@@ -274,5 +276,20 @@ node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, b
 
 node_ptr ComputeFaultTreeAsRegion(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool layering, bool happened,
                                   int atmost) {
-  return compute_param_region(env, prop, vars, happened, atmost, true, false, layering, nullptr);
+  bool complete = false;
+  node_ptr failures =
+      compute_param_region(env, prop, vars, happened, atmost, true, false, layering, nullptr, &complete);
+  // A check inside the search that gave no answer leaves no region, or a
+  // region its proof did not reach: either may lack cut sets, and the
+  // answer is unknown, never the cut sets of a part of the search. A
+  // layered or cut search is partial by request.
+  const bool asked_all = !layering && atmost < 0;
+  if (failures == Nil || (asked_all && !complete)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s",
+                          failures == Nil ? "Warning: the region search gave no region: the cut sets are unknown\n"
+                                          : "Warning: the region search could not prove its region for every path: "
+                                            "the cut sets are unknown\n");
+    return Nil;
+  }
+  return failures;
 }

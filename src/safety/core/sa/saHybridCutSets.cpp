@@ -112,7 +112,16 @@ node_ptr ComputeFaultsDeps_HBMC(MarvoEnv_ptr env, Hreltl_ptr problem, SaNamePred
       SaPreferredCleared cleared{env};
       hreltl_check_satisfiability(env, problem, false, true, HRELTL_SAT_BMC, preferred.get(), true);
     }
-    if (Hreltl_get_status(problem) != HRELTL_STATUS_SAT) break;
+    // A path the check could not show to be a run (of the linearised model
+    // only) may hold cut sets still missing: the answer is unknown, never
+    // the cut sets found so far. No path up to the bound ends the search.
+    const int status = Hreltl_get_status(problem);
+    if (status == HRELTL_STATUS_UNDECIDED || status == HRELTL_STATUS_ERROR) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "Warning: the satisfiability check could not decide a path: the cut sets are unknown\n");
+      return Nil;
+    }
+    if (status != HRELTL_STATUS_SAT) break;
     // The cut set is read from this check's witness, never from a trace
     // some other check left.
     if (TraceMgr_get_size(traces) != before + 1) {

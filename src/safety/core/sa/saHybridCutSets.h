@@ -14,7 +14,9 @@
 // together: every path of the problem found up to the BMC length gives the
 // failures true at its end, which the problem then excludes by an
 // invariant (the invariants stay on problem, the traces in the trace
-// manager). A BMC length below 1 checks no path and gives null.
+// manager). A BMC length below 1 checks no path and gives null; so does a
+// path the check could not show to be a run of the problem (of its
+// linearised model only), with a warning: the cut sets are unknown.
 node_ptr ComputeFaultsDeps_HBMC(MarvoEnv_ptr env, Hreltl_ptr problem, SaNamePredicate pred);
 
 #endif

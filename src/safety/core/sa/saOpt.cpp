@@ -48,15 +48,18 @@ bool sa_opt_vestrel_trigger(OptsHandler_ptr opts, const char*, const char* value
   return OptsHandler_set_option_value(opts, OPT_DEFAULT_TRACE_PLUGIN, std::to_string(plugin).c_str());
 }
 
-// Options of the fault-tree computation, which no command offers yet: a
-// value is accepted and kept, and the user told that it changes nothing.
+// Options of the model checker's own fault-tree commands, which this tool
+// does not offer; its teld_compute_fault_tree reads none of them. A value is
+// accepted and kept, and the user told that it changes nothing here.
 bool sa_opt_not_available_trigger(OptsHandler_ptr, const char* name, const char* value, Trigger_Action action,
                                   void* arg) {
   if (action != ACTION_SET || value == nullptr || *value == '\0' || std::string(value) == OPTS_FALSE_VALUE) {
     return true;
   }
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(static_cast<MarvoEnv_ptr>(arg)),
-                        "Warning: option %s has no effect: fault-tree computation is not available yet\n", name);
+                        "Warning: option %s has no effect: it belongs to the model checker's own fault-tree "
+                        "commands, which this tool does not offer (teld_compute_fault_tree does not read it)\n",
+                        name);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
@@ -137,8 +138,13 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
     parameters.set = Set_AddMember(parameters.set, Oiter_element(it));
   }
   node_ptr region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
+  // No region (a check inside answered unknown, or the search refused the
+  // problem) is no cut set found: the answer is unknown, never the cut
+  // sets of a part of the search.
   if (region == Nil) {
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region of the cut sets");
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Warning: the parameter-region search gave no region: the cut sets are unknown\n");
+    return Nil;
   }
   node_ptr cutsets = param_region_to_hvar(env, region, made.map);
   if (node_get_type(cutsets) == TRUE || node_get_type(cutsets) == FALSE) return cutsets;

@@ -3,7 +3,9 @@
 // fault tree printed for the system's contracts.
 #include "tool/core/sa/TeldFTA.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "safety/core/sa/ft/ft.h"
+#include "safety/core/sa/ft/ftOutput.h"
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/utils/saExprUtils.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
@@ -268,11 +272,22 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   auto prefixed = [&](node_ptr e) {
     return fta_name(env, TeldFailuresUtil_expr_normalize(env, TeldFailuresUtil_expr_add_prefix(env, e, path, false)));
   };
-  // At the system component each contract's entries are also kept apart,
-  // for its own tree.
+  // Each contract's entries are also kept apart, for the trees that reach
+  // it; an undecided condition (null) is kept as such, and makes those
+  // trees unknown.
   auto store = [&](node_ptr event, node_ptr condition) {
-    fta_store(a.results, event, comp, condition);
-    if (parent_path == Nil) a.cache.stored[contract].emplace_back(event, comp, condition);
+    if (condition != Nil) fta_store(a.results, event, comp, condition);
+    a.cache.stored[{path, contract}].emplace_back(event, comp, condition);
+  };
+  auto decided = [&](node_ptr event, node_ptr condition) {
+    if (condition == Nil) {
+      store(event, Nil);
+      StreamMgr_nprint_output(streams, printer, "Result: %N := UNKNOWN\n\n", event);
+      return;
+    }
+    node_ptr stored = prefixed(condition);
+    store(event, stored);
+    fta_print_result(env, event, stored);
   };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
@@ -288,10 +303,12 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   fta_print_po(env, po);
   const node_ptr out_event = fta_out_event(env, cid);
   if (ExprMgr_is_true(em, po)) {
-    // Violated whatever the faults.
+    // Violated whatever the faults: the event happens with no failure, which
+    // the tree says by TRUE (left out, it would read as a basic fault).
     CheckRefinementResult_add_value(a.verdicts, CRR_VERDICT_NOT_OK, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION,
                                     true);
     CheckRefinementDumper_print_value(a.dumper, comp, contract, nullptr, CRR_PROOF_IMPLEMENTATION);
+    store(prefixed(out_event), ExprMgr_true(em));
   } else if (ExprMgr_is_false(em, po)) {
     // Never violated: the event is recorded as impossible rather than left
     // out, where the tree would take it for a basic fault.
@@ -301,11 +318,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
-    node_ptr condition = fta_condition(a, comp, parent_path, cid, out_event, po);
-    node_ptr event = prefixed(out_event);
-    node_ptr stored = prefixed(condition);
-    store(event, stored);
-    fta_print_result(env, event, stored);
+    decided(prefixed(out_event), fta_condition(a, comp, parent_path, cid, out_event, po));
   }
 
   StreamMgr_print_output(streams, "Checking environment:\n\n");
@@ -336,9 +349,7 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
-    node_ptr stored = prefixed(fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
-    store(event, stored);
-    fta_print_result(env, event, stored);
+    decided(event, fta_condition(a, comp, parent_path, cid, locals[j].in_event, f));
   }
   StreamMgr_reset_indent_size(streams);
   CheckRefinementDumper_print_footer(a.dumper);
@@ -416,17 +427,21 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   made.installed = TeldFailuresUtil_init_encoders(env, made.fh);
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
 
-  std::vector<std::pair<node_ptr, node_ptr>> found;
+  std::vector<std::tuple<TeldContract_ptr, node_ptr, node_ptr>> found;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    // The leaf fails its contract where its guarantee fails in an
+    // environment that keeps the assumption: a run that breaks the
+    // assumption is the environment's failure, which the parent's
+    // obligations weigh, and no failure of the leaf.
+    node_ptr assumption = Compile_FlattenSexp(st, TeldContract_get_assumption(c), Nil);
     node_ptr guarantee = Compile_FlattenSexp(st, TeldContract_get_guarantee(c), Nil);
-    made.props.push_back(Prop_create_partial(env, ExprMgr_not(em, guarantee), Prop_Ltl));
+    made.props.push_back(Prop_create_partial(env, ExprMgr_and(em, assumption, ExprMgr_not(em, guarantee)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(made.props.back(), machine);
+    // No region: the search could not decide (its warning says why), and
+    // the contract's condition is unknown.
     node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1);
-    if (region == Nil) {
-      fta_leaf_fails(env, "Error: the parameter-region search found no fault tree of %s%s\n", duz, "");
-    }
-    found.emplace_back(fta_out_event(env, TeldContract_get_id(c)),
-                       TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
+    found.emplace_back(c, fta_out_event(env, TeldContract_get_id(c)),
+                       region == Nil ? Nil : TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }
   // The fault modes are named after the leaf: the model's first identifier
   // (the instance of the module the leaf stands for) is dropped, unless two
@@ -441,10 +456,16 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
           drop_first && names.insert(fta_name(env, TeldFailuresUtil_expr_add_prefix(env, pred, path, true))).second;
     }
   }
-  for (const auto& [event, region] : found) {
+  for (const auto& [contract, event, region] : found) {
     node_ptr key = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, event, path, false));
+    if (region == Nil) {
+      a.cache.stored[{path, contract}].emplace_back(key, comp, Nil);
+      StreamMgr_nprint_output(streams, printer, "Result: %N := UNKNOWN\n", key);
+      continue;
+    }
     node_ptr stored = fta_name(env, TeldFailuresUtil_expr_add_prefix(env, region, path, drop_first));
     fta_store(a.results, key, comp, stored);
+    a.cache.stored[{path, contract}].emplace_back(key, comp, stored);
     if (opt_verbose_level_ge(opts, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n", key, stored);
   }
   StreamMgr_print_output(streams, "\n");
@@ -480,6 +501,90 @@ void fta_component(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr only, n
     node_ptr sub_path = fta_name(env, CompileFlatten_concat_contexts(env, path, car(sub)));
     fta_component(a, type, nullptr, sub_path, path, impl_map, fault_library);
   }
+}
+
+// The result map of one tree, released with its pairs, and the events of
+// the contracts it reaches whose condition the engines could not decide.
+struct TreeEntries {
+  hash_ptr results = new_assoc();
+  std::set<node_ptr> unknown;
+  TreeEntries() = default;
+  TreeEntries(const TreeEntries&) = delete;
+  TreeEntries& operator=(const TreeEntries&) = delete;
+  ~TreeEntries() {
+    for (auto& entry : assoc_entries<node_ptr, Pair_ptr>(results)) Pair_destroy(entry.second);
+    free_assoc(results);
+  }
+};
+
+// The entries of the tree of the system contract: those of every contract
+// its refinement reaches, member by member down the instances. An event
+// that two reached contracts store is the environment event of a
+// subcontract refining both: the environment must keep the assumptions of
+// both (unless they fail), so each condition is necessary for the
+// subcontract's assumption to fail, and the tree takes both.
+void fta_tree_entries(TeldSpec_ptr spec, TeldFtaCache& cache, TeldComponent_ptr system, TeldContract_ptr top,
+                      TreeEntries& tree) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  hash_ptr results = tree.results;
+  struct Reached {
+    node_ptr path;
+    TeldComponent_ptr comp;
+    TeldContract_ptr contract;
+  };
+  std::vector<Reached> work{{fta_name(env, TeldComponent_get_name(system)), system, top}};
+  std::set<std::pair<node_ptr, TeldContract_ptr>> seen{{work.front().path, top}};
+  while (!work.empty()) {
+    const Reached r = work.back();
+    work.pop_back();
+    for (const auto& [event, comp, condition] : cache.stored[{r.path, r.contract}]) {
+      if (condition == Nil) {
+        tree.unknown.insert(event);
+        continue;
+      }
+      auto old = reinterpret_cast<Pair_ptr>(find_assoc(results, event));
+      node_ptr joined = old == nullptr
+                            ? condition
+                            : fta_name(env, ExprMgr_and(em, static_cast<node_ptr>(Pair_get_second(old)), condition));
+      fta_store(results, event, comp, joined);
+    }
+    Set_t members = TeldComponent_get_contract_refinement(r.comp, r.contract);
+    if (members == nullptr) continue;
+    Set_Iterator_t iter;
+    SET_FOREACH(members, iter) {
+      node_ptr instance;
+      node_ptr name;
+      fta_split_member(env, static_cast<node_ptr>(Set_GetMember(members, iter)), &instance, &name);
+      TeldComponent_ptr sub = instance == Nil ? nullptr : TeldSpec_get_subcomponent(spec, r.comp, instance);
+      TeldContract_ptr sc = sub != nullptr ? TeldComponent_get_contract(sub, name) : nullptr;
+      if (sc == nullptr) continue;
+      node_ptr path = fta_name(env, CompileFlatten_concat_contexts(env, r.path, instance));
+      if (seen.insert({path, sc}).second) work.push_back({path, sub, sc});
+    }
+  }
+}
+
+// The first undecided event the tree of top reaches through the
+// definitions, or null: the tree then is unknown.
+node_ptr fta_unknown_reached(MarvoEnv_ptr env, const TreeEntries& tree, node_ptr top) {
+  if (tree.unknown.empty()) return Nil;
+  std::vector<node_ptr> work{fta_name(env, top)};
+  std::set<node_ptr> seen{work.front()};
+  while (!work.empty()) {
+    node_ptr name = work.back();
+    work.pop_back();
+    if (tree.unknown.contains(name)) return name;
+    auto entry = reinterpret_cast<Pair_ptr>(find_assoc(tree.results, name));
+    if (entry == nullptr) continue;
+    std::vector<node_ptr> leaves;
+    formula_get_leaves(env, static_cast<node_ptr>(Pair_get_second(entry)), false, leaves);
+    for (node_ptr leaf : leaves) {
+      node_ptr n = fta_name(env, leaf);
+      if (seen.insert(n).second) work.push_back(n);
+    }
+  }
+  return Nil;
 }
 
 }  // namespace
@@ -656,9 +761,20 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
                                   fault_library, parts.dumper, algorithm, bound);
 
   node_ptr system_name = fta_name(env, TeldComponent_get_name(system));
+  // One XML file named by the caller and several trees: the file holds
+  // each, in one document written once they are all built (none when no
+  // tree is known).
+  const bool one_document = xml_output_file != nullptr && only == nullptr && Olist_get_size(contracts) > 1;
+  struct Trees {
+    std::vector<FaultTree_ptr> all;
+    ~Trees() {
+      for (FaultTree_ptr t : all) ft_destroy_tree(t);
+    }
+  } trees;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
-    for (const auto& [event, comp, condition] : cache.stored[c]) fta_store(parts.results, event, comp, condition);
+    TreeEntries entries;
+    fta_tree_entries(spec, cache, system, c, entries);
     node_ptr top =
         fta_out_event(env, CompileFlatten_concat_contexts(env, system_name, fta_name(env, TeldContract_get_id(c))));
     StreamMgr_print_output(streams, "\n---------------------------\n");
@@ -666,19 +782,38 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_print_output(streams, "-- Failures Dependencies --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
+    // A tree that reaches an undecided condition could lack cut sets: it is
+    // unknown, and no tree is printed or written for it.
+    if (node_ptr undecided = fta_unknown_reached(env, entries, top)) {
+      StreamMgr_nprint_output(streams, printer,
+                              "\nThe fault tree is UNKNOWN: the condition of %N could not be decided, so no fault "
+                              "tree of %N is printed or written.\n",
+                              undecided, top);
+      StreamMgr_print_output(streams, "\n---------------------------\n");
+      continue;
+    }
     const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
     std::vector<node_ptr> gates;
-    if (TeldFailuresUtil_print_hft(env, parts.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
+    if (TeldFailuresUtil_print_hft(env, entries.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_print_output(streams, "--     FT+ generation     --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
     gates.clear();
-    if (TeldFailuresUtil_print_hft_ftplus(env, parts.results, prefix.c_str(), top, gates, xml_output_file) != 0) {
+    if (one_document) {
+      FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, entries.results, top, gates);
+      if (tree != nullptr) trees.all.push_back(tree);
+    } else if (TeldFailuresUtil_print_hft_ftplus(env, entries.results, prefix.c_str(), top, gates, xml_output_file) !=
+               0) {
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     StreamMgr_print_output(streams, "\n---------------------------\n");
+  }
+  if (one_document && !trees.all.empty() && fault_trees2xml(trees.all, false, xml_output_file) != 0) {
+    StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", xml_output_file,
+                          std::strerror(errno));
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   StreamMgr_print_output(streams, "\n---------------------------\n");
   StreamMgr_print_output(streams, "--          END          --\n");

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -26,11 +27,15 @@ struct TeldFtaCache {
   // the environment obligation of a subcontract shared by two contracts of
   // the component differs between them.
   std::map<std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>, node_ptr> conditions;
-  // Per contract of the system component, the (event, component, condition)
-  // entries its refinement stored: two contracts refined by one subcontract
-  // store one environment event, and the tree of each is printed with its
-  // own.
-  std::map<TeldContract_ptr, std::vector<std::tuple<node_ptr, TeldComponent_ptr, node_ptr>>> stored;
+  // Per (instance path, contract) analysed, the (event, component,
+  // condition) entries its obligations stored, the condition null where the
+  // engines could not decide it. The tree of a system
+  // contract is made of the entries of the contracts its refinement
+  // reaches: two contracts of one component refined by one subcontract
+  // both store the subcontract's environment event, each with its own
+  // condition, and a tree reads the one of the contracts it reaches.
+  std::map<std::pair<node_ptr, TeldContract_ptr>, std::vector<std::tuple<node_ptr, TeldComponent_ptr, node_ptr>>>
+      stored;
 };
 
 // (not G inF(contract)) -> assumption; with global or without a contract
@@ -45,8 +50,9 @@ node_ptr guarantee_add_faults(MarvoEnv_ptr env, node_ptr guarantee, TeldContract
 int teld_compute_PO_count(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract);
 
 // The condition on the failure events under which the obligation of
-// component can be violated, from the engine of the algorithm (a -a value).
-// An engine failure fails the running command; dynamic reordering and
+// component can be violated, from the engine of the algorithm (a -a value);
+// null when the engine could not decide it (its warning says why). An
+// engine failure fails the running command; dynamic reordering and
 // teld_old_duz_format come back on every way out.
 node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr obligation,
                                       TeldEngine algorithm, int bound);
@@ -63,7 +69,8 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
 
 // Runs the analysis on the system component and prints the fault tree of
 // each of its contracts (only contract_name's with one), writing the files
-// under output_dir. Returns the result holding the verdicts of refinements
+// under output_dir; a tree that reaches a condition the engines could not
+// decide is printed as UNKNOWN, and no file is written for it. Returns the result holding the verdicts of refinements
 // that fail whatever the faults, or null when nothing was analysed (a
 // warning says why). mapping_file, fault_library and xml_output_file may be
 // null.

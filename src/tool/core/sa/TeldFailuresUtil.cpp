@@ -342,8 +342,8 @@ int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* p
   return 0;
 }
 
-int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
-                                      std::vector<node_ptr>& gates, const char* xml_file) {
+FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, node_ptr top,
+                                            std::vector<node_ptr>& gates) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const Definitions d = definitions(env, results);
@@ -352,7 +352,7 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
   gates = g.order;
   if (g.order.size() > 2000) {
     StreamMgr_print_output(streams, "\nSKIP GENERATION OF FT+\n");
-    return 0;
+    return nullptr;
   }
   std::unordered_set<node_ptr> basic(g.basic.begin(), g.basic.end());
   int n = 1;
@@ -413,6 +413,13 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
     }
   }
   StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", top);
+  return root;
+}
+
+int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
+                                      std::vector<node_ptr>& gates, const char* xml_file) {
+  FaultTree_ptr root = TeldFailuresUtil_build_ftplus(env, results, top, gates);
+  if (root == nullptr) return 0;
   const int status = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_file);
   ft_destroy_tree(root);
   return status;

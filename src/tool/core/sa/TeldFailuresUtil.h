@@ -17,6 +17,7 @@
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/assoc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "safety/core/sa/ft/ft.h"
 
 // Whether the printed name is a failure event: its last identifier (array
 // indexes aside) ends in "-FAILURE_O" or "-FAILURE_I", or is "FAILURE_O" or
@@ -53,6 +54,11 @@ void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<nod
 // be created.
 int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top, bool write_model,
                                std::vector<node_ptr>& gates);
+// The gate structure of top, "FT+ generated" printed; null (after "SKIP
+// GENERATION OF FT+") past 2000 gates. gates receives the intermediate
+// events, top first. The caller destroys the tree (ft_destroy_tree).
+FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, node_ptr top,
+                                            std::vector<node_ptr>& gates);
 // Builds the gate structure of top and writes it: the tables prefix +
 // "gates.txt" and "events.txt" unless xml_file is given, the XML fault tree
 // in xml_file or prefix + "ft.xml". Nothing is generated past 2000 gates.

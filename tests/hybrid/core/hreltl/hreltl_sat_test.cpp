@@ -368,7 +368,7 @@ TEST_F(HreltlSatTest, WitnessesOfLinearisedFlowsAreRunsOfTheModel) {
     Hreltl_ptr spec = read(text, HRELTL_FRAGMENT_HRELTL);
     // FAIR gives no witness to replay: a fair path of the linear product
     // is no answer.
-    EXPECT_EQ(check(spec, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_UNKNOWN) << text << errors();
+    EXPECT_EQ(check(spec, HRELTL_SAT_FAIR_BMC), HRELTL_STATUS_UNDECIDED) << text << errors();
     const int traces = TraceMgr_get_size(tm);
     const int status = check(spec, HRELTL_SAT_BMC);
     if (c.exact) {
@@ -376,7 +376,7 @@ TEST_F(HreltlSatTest, WitnessesOfLinearisedFlowsAreRunsOfTheModel) {
     }
     if (status != HRELTL_STATUS_SAT) {
       // No answer, and no witness left behind.
-      EXPECT_EQ(status, HRELTL_STATUS_UNKNOWN) << text << errors();
+      EXPECT_EQ(status, HRELTL_STATUS_UNDECIDED) << text << errors();
       EXPECT_EQ(TraceMgr_get_size(tm), traces);
       continue;
     }

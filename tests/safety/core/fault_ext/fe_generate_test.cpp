@@ -365,25 +365,45 @@ TEST_F(FeGenerateTest, ExtendedBehaviourAgainstTheNominalModel) {
   EXPECT_FALSE(holds_initially(p[6])) << "the fault must be visible";
 }
 
-// Priorities: two local transitions out of NOMINAL enabled together (no
-// events, no guards): the later mode's wins; from b's fault the global
-// transition to a's fault is taken; a's fault is absorbing. Read by hand
-// from the library: NOMINAL -> b#FAULT -> a#FAULT -> a#FAULT.
-TEST_F(FeGenerateTest, TransitionPrioritiesFollowTheLibraryOrder) {
+// Faults that wait for no event (two local ones out of NOMINAL, a global
+// one from b's fault to a's with the trigger TRUE) may happen and need
+// not: each is a choice, never forced in the first step without event, so
+// the runs without the fault stay. a's fault is absorbing.
+TEST_F(FeGenerateTest, FaultsWithoutTriggerMayHappen) {
   const std::string modes = stuck_mode("a", "TRUE", "TRUE", kPermanent) + stuck_mode("b", "TRUE", "TRUE", kPermanent);
   const std::string global =
       "<global_dynamics_model><transitions><transition from=\"b.fault\" to=\"a.fault\"><trigger>TRUE</trigger>"
       "</transition></transitions></global_dynamics_model>";
   ASSERT_TRUE(extend(kSensors, sensor_library(modes, global, "<instances><pat>s</pat></instances>"))) << problems;
   ASSERT_TRUE(
-      load_extended("CTLSPEC AG (s.fm.mode = NOMINAL -> AX s.fm.mode = b#FAULT)\n"
-                    "CTLSPEC AG (s.fm.mode = b#FAULT -> AX s.fm.mode = a#FAULT)\n"
+      load_extended("CTLSPEC AG (s.fm.mode = NOMINAL -> (EX s.fm.mode = NOMINAL & EX s.fm.mode = a#FAULT & "
+                    "EX s.fm.mode = b#FAULT))\n"
+                    "CTLSPEC AG (s.fm.mode = b#FAULT -> (EX s.fm.mode = b#FAULT & EX s.fm.mode = a#FAULT))\n"
                     "CTLSPEC AG (s.fm.mode = a#FAULT -> AX s.fm.mode = a#FAULT)\n"
-                    "CTLSPEC EF s.fm.mode = a#FAULT\n"))
+                    "CTLSPEC EG s.fm.mode = NOMINAL\n"))
       << problems;
   std::vector<node_ptr> p = ctl_props();
   ASSERT_EQ(p.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(holds_initially(p[i])) << i;
+}
+
+// Priorities of transitions on one event: a's local transition and the
+// global one to b's fault both wait for a's event e; the local one,
+// processed later, is tested first, so b's fault is never reached.
+TEST_F(FeGenerateTest, TransitionPrioritiesFollowTheLibraryOrder) {
+  const std::string modes = stuck_mode("a", "TRUE", "TRUE", kOnEvent) + stuck_mode("b", "TRUE", "TRUE");
+  const std::string global =
+      "<global_dynamics_model><transitions><transition from=\"a.nominal\" to=\"b.fault\"><trigger>a.e</trigger>"
+      "</transition></transitions></global_dynamics_model>";
+  ASSERT_TRUE(extend(kSensors, sensor_library(modes, global, "<instances><pat>s</pat></instances>"))) << problems;
+  ASSERT_TRUE(
+      load_extended("CTLSPEC AG s.fm.mode != b#FAULT\n"
+                    "CTLSPEC EF s.fm.mode = a#FAULT\n"
+                    "CTLSPEC AG (s.fm.mode = a#FAULT -> AX s.fm.mode = a#FAULT)\n"))
+      << problems;
+  std::vector<node_ptr> p = ctl_props();
+  ASSERT_EQ(p.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(holds_initially(p[i])) << i;
 }
 
 // A library of fault model fm on Sensor (mode m entered on its event) and

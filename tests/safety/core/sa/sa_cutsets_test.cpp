@@ -133,6 +133,40 @@ TEST_F(SaCutSetTest, EveryRoadGivesTheMinimalCutSetsOfSmallEvents) {
   }
 }
 
+// Runs of models with deadlocks: x = 1 is a state without successor
+// (unless the failure pa holds in the first model), so no run reaches it
+// otherwise. A bounded path that stops there is no run: the SAT searches
+// (the BMC region, and the one k-liveness completes) take only paths that
+// loop back, as the BDD check takes only infinite paths.
+TEST_F(SaCutSetTest, PathsEndingInADeadlockAreNoRuns) {
+  struct Case {
+    const char* stuck;  // what x = 1 needs to go on
+    const char* event;
+    CutSets expected;
+  };
+  const Case cases[] = {
+      {"pa", "F (x = 1) & (pa | !pa) & (pb | !pb)", {{"pa"}}},
+      // No failure in the event: the search has no fault constraint that
+      // only a loop could keep.
+      {"FALSE", "F (x = 1)", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string model = std::string("MODULE main\nVAR x : 0..2;\nFROZENVAR pa : boolean; pb : boolean;\n") +
+                              "ASSIGN init(x) := 0;\nTRANS (x = 0 -> next(x) in {0, 1}) & (x = 1 -> (" + c.stuck +
+                              " & next(x) = 2)) & (x = 2 -> next(x) = 2)\nLTLSPEC " + c.event + "\n";
+    ASSERT_TRUE(load_event(model)) << problems;
+    set_bmc_pb_length(opts, 6);
+    EXPECT_EQ(sets_of(by_bdd()), c.expected) << "BDD: " << c.event;
+    EXPECT_EQ(sets_of(by_param()), c.expected) << "parametric: " << c.event;
+    EXPECT_EQ(sets_of(combined()), c.expected) << "combined: " << c.event;
+    node_ptr r = Nil;
+    guarded([&] { r = ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), 8); });
+    EXPECT_EQ(sets_of(r), c.expected) << "k-liveness: " << c.event;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SaCutSetTest, ConstantResultsAreTheConstants) {
   ASSERT_TRUE(load_event(permanent_failures("F (y = 1 & fa)")));
   EXPECT_EQ(node_get_type(by_bdd()), FALSE);
@@ -256,13 +290,6 @@ TEST_F(SaCutSetTest, GeneratedModelsAgreeWithBruteForce) {
     m.generate();
     m.justice.clear();
     m.compassion.clear();
-    // Every reachable state goes on: a bounded search takes a path that
-    // ends in a deadlock for one, an LTL check does not.
-    bool deadlock = false;
-    for (int i = 0; i < m.n_states; ++i) {
-      deadlock = deadlock || (m.reach[static_cast<size_t>(i)] && m.succ[static_cast<size_t>(i)].empty());
-    }
-    if (deadlock) continue;
     // The event: a state where a condition over the failures and the
     // nominal variables holds.
     harness::Prop condition = m.disjunction(m.conjunction(m.condition(2), m.atom()), m.condition(1));

@@ -187,4 +187,30 @@ TEST_F(SaHybridCutSetTest, WitnessesWithoutCounterexamplesAskedFor) {
   EXPECT_EQ(Zolt_get_zolt_encoding(env), nullptr);
 }
 
+// A flow whose rate is a variable is searched on its linearised model: a
+// path of that model only is no run, and the check cannot say whether the
+// event happens without the failure. The cut sets are unknown then, never
+// those found before the check stopped. With the rate pinned down the
+// path is a run: the event happens with no failure.
+TEST_F(SaHybridCutSetTest, APathOfTheLinearisedModelOnlyLeavesTheCutSetsUnknown) {
+  for (const char* rate : {"G (y > 1 & y < 2)", "G y = 1"}) {
+    Hreltl_ptr problem =
+        read(std::string("VAR fa : boolean; x : continuous; y : real;\nCONSTRAINT ") + rate +
+                 "\nCONSTRAINT G der(x) = y\nCONSTRAINT G (fa -> G fa)\nCONSTRAINT !fa & x = 0 & F (x > 3 | fa)\n",
+             HRELTL_FRAGMENT_HRELTL);
+    node_ptr r = hbmc(problem);
+    const std::string err = err_text();
+    const bool pinned = std::string(rate) == "G y = 1";
+    if (pinned) {
+      ASSERT_NE(r, Nil) << err;
+      EXPECT_EQ(node_get_type(r), TRUE) << text_of(r);
+    } else {
+      EXPECT_EQ(r, Nil) << text_of(r);
+      EXPECT_NE(err.find("could not decide a path: the cut sets are unknown"), std::string::npos) << err;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace

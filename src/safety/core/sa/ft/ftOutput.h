@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "safety/core/sa/ft/ft.h"
@@ -29,6 +30,12 @@ std::FILE* ft_open_output_file(const char* path, bool replace);
 // written and closed, -1 when it could not be opened (nothing is written),
 // written or closed. An existing file is refused unless `replace` is set.
 int fault_tree2xml(const char* prefix, FaultTree_ptr tree, bool with_prob, const char* path, bool replace = false);
+// Writes several trees as one document at `path`: the line
+// "<fault-trees>", then per tree, in order, "  <fault-tree>", its root's
+// element one level deeper than in a document of its own and
+// "  </fault-tree>", then "</fault-trees>". Returns and refuses as
+// fault_tree2xml does.
+int fault_trees2xml(const std::vector<FaultTree_ptr>& trees, bool with_prob, const char* path, bool replace = false);
 // Writes one element and, for a gate, its subtree, at nesting level `level`
 // (no indentation when negative).
 void ft_element2xml(std::FILE* file, FaultTree_ptr node, int level, bool with_prob);

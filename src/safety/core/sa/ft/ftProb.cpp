@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -310,7 +311,11 @@ int Sa_print_ft(MarvoEnv_ptr env, VestrelTask_ptr task, FaultTree_ptr tree, void
   auto write_files = [&](bool probabilities) {
     if (xml_path == nullptr && fault_tree2FTPlus(env, context, prefix, tree, probabilities, replace) != 0) status = 1;
     if (fault_tree2xml(prefix, tree, probabilities, xml_path, replace) != 0) {
-      StreamMgr_print_error(streams, "Unable to write the fault tree XML file\n");
+      const int why = errno;
+      const std::string name =
+          xml_path != nullptr ? std::string(xml_path) : std::string(prefix != nullptr ? prefix : "") + "ft.xml";
+      StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", name.c_str(),
+                            std::strerror(why));
       status = 1;
     }
   };

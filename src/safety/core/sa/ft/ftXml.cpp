@@ -133,6 +133,25 @@ void ft_check_node_types(FaultTree_ptr root) {
   }
 }
 
+namespace {
+
+// Writes the document to name; `body` writes what comes between its
+// first and last line. 0 when the file was written and closed.
+template <typename Body>
+int ft_write_document(const char* name, bool replace, const char* open, const char* close, Body body) {
+  std::FILE* file = ft_open_output_file(name, replace);
+  if (file == nullptr) return -1;
+  std::fputs(open, file);
+  body(file);
+  std::fputs(close, file);
+  // A full disk shows at the latest when the buffer is flushed by the close.
+  const bool written = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  return written && closed ? 0 : -1;
+}
+
+}  // namespace
+
 int fault_tree2xml(const char* prefix, FaultTree_ptr tree, bool with_prob, const char* path, bool replace) {
   char name[FT_FILE_NAME_BUFFER];
   if (path != nullptr) {
@@ -141,13 +160,20 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, bool with_prob, const
     SNPRINTF_CHECK(std::snprintf(name, sizeof(name), "%sft.xml", prefix != nullptr ? prefix : ""), sizeof(name));
   }
   if (tree != nullptr) ft_check_node_types(tree);
-  std::FILE* file = ft_open_output_file(name, replace);
-  if (file == nullptr) return -1;
-  std::fputs("<fault-tree>\n", file);
-  if (tree != nullptr) ft_element2xml(file, tree, 1, with_prob);
-  std::fputs("</fault-tree>\n", file);
-  // A full disk shows at the latest when the buffer is flushed by the close.
-  const bool written = std::ferror(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? 0 : -1;
+  return ft_write_document(name, replace, "<fault-tree>\n", "</fault-tree>\n", [&](std::FILE* file) {
+    if (tree != nullptr) ft_element2xml(file, tree, 1, with_prob);
+  });
+}
+
+int fault_trees2xml(const std::vector<FaultTree_ptr>& trees, bool with_prob, const char* path, bool replace) {
+  char name[FT_FILE_NAME_BUFFER];
+  SNPRINTF_CHECK(std::snprintf(name, sizeof(name), "%s", path), sizeof(name));
+  for (FaultTree_ptr tree : trees) ft_check_node_types(tree);
+  return ft_write_document(name, replace, "<fault-trees>\n", "</fault-trees>\n", [&](std::FILE* file) {
+    for (FaultTree_ptr tree : trees) {
+      std::fputs("  <fault-tree>\n", file);
+      ft_element2xml(file, tree, 2, with_prob);
+      std::fputs("  </fault-tree>\n", file);
+    }
+  });
 }

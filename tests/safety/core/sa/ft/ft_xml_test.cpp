@@ -206,11 +206,14 @@ TEST_F(FtTest, XmlInvalidNodesAndOverlongNames) {
 
 // Random trees, written with and without probabilities, read back with
 // libxml2 give the same tree, and xmllint accepts every file.
+// All of them in one document read back tree by tree, in order.
 TEST_F(FtTest, XmlOfRandomTreesReadsBack) {
   TeldTempDir dir("ft_xml");
+  std::vector<FaultTree_ptr> all;
   for (unsigned seed : teld_test_seeds<unsigned>("TELD_FT_XML_SEEDS", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) {
     FtRandomTree t = ft_random_tree(env, seed);
     own_random(t);
+    all.push_back(t.root);
     for (bool with_prob : {false, true}) {
       const std::string path = dir.file(ft_num("tree", seed) + (with_prob ? "p" : "") + ".xml");
       ASSERT_EQ(fault_tree2xml(nullptr, t.root, with_prob, path.c_str()), 0);
@@ -225,4 +228,21 @@ TEST_F(FtTest, XmlOfRandomTreesReadsBack) {
       xmlFreeDoc(doc);
     }
   }
+  const std::string path = dir.file("all.xml");
+  ASSERT_EQ(fault_trees2xml(all, false, path.c_str()), 0);
+  EXPECT_TRUE(xmllint_accepts(path)) << path;
+  EXPECT_EQ(fault_trees2xml(all, false, path.c_str()), -1);  // an existing file is kept
+  xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << path;
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "fault-trees");
+  const std::vector<xmlNodePtr> trees = elements(root);
+  ASSERT_EQ(trees.size(), all.size());
+  for (size_t i = 0; i < trees.size(); ++i) {
+    EXPECT_STREQ(reinterpret_cast<const char*>(trees[i]->name), "fault-tree");
+    const std::vector<xmlNodePtr> top = elements(trees[i]);
+    ASSERT_EQ(top.size(), 1u);
+    expect_same_tree(top[0], all[i], false, "tree " + std::to_string(i));
+  }
+  xmlFreeDoc(doc);
 }
