@@ -20,6 +20,17 @@
 // Constraints that read input variables stay in the formula.
 node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans);
 
+// The same, taking only the step constraints that keep the machine total
+// given the model's own constraints: a one-state constraint over variables
+// nothing else constrains, and step constraints whose every conjunct sets a
+// numeric state variable of its own to an expression over the current state
+// (next(x) = e), or reads under next() boolean state variables of their own
+// only, with some choice of their next values satisfying all of them in
+// every state. A finite prefix of the restricted machine then goes on as
+// far as one of the model does. The others stay in the formula.
+node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar,
+                                               node_ptr model_trans, node_ptr* invar, node_ptr* trans);
+
 // True when every run that satisfies f has a finite prefix every
 // continuation of which satisfies it, by the syntax alone: in negation
 // normal form f has no G, V or T (past operators, X, F and U are allowed),

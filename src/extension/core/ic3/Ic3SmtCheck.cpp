@@ -725,13 +725,25 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   int idx = -1;
   bool reachability = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    node_ptr context = Nil;
-    node_ptr formula = counterexample_formula(env, prop, fsm, layer.layer, h.get(), &context);
-    if (context != Nil) return;
+    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+    if (phi == Nil || node_get_type(phi) == CONTEXT) return;
+    // Only the step constraints that keep the machine total leave the
+    // formula: a prefix of the restricted machine must go on as the
+    // model's do.
     node_ptr invar = ExprMgr_true(em);
     node_ptr trans = ExprMgr_true(em);
-    formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans);
+    node_ptr formula = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
+                                                            SexpFsm_get_trans(fsm), &invar, &trans);
     if (!LtlSafety_is_finitely_witnessed(formula)) return;
+    // Inputs and next() of what is left are read through monitors.
+    {
+      teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+      Pair_ptr pair = MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED,
+                                                        WFF_REWRITER_REWRITE_INPUT_NEXT, layer.layer, h.get(),
+                                                        formula, LTLSPEC, true, false);
+      formula = static_cast<node_ptr>(Pair_get_first(pair));
+      Pair_destroy(pair);
+    }
     // The monitor of what is left; nothing for TRUE, which any state
     // witnesses.
     node_ptr done = ExprMgr_true(em);

@@ -97,7 +97,9 @@ bool sat_finitely_witnessed(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr for
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(SymbTable_get_environment(st));
   node_ptr invar = ExprMgr_true(em);
   node_ptr trans = ExprMgr_true(em);
-  return LtlSafety_is_finitely_witnessed(LtlSafety_take_step_constraints(st, formula, &invar, &trans));
+  return LtlSafety_is_finitely_witnessed(
+      LtlSafety_take_total_step_constraints(st, Compile_FlattenSexpExpandDefine(st, formula, Nil),
+                                            FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh), &invar, &trans));
 }
 
 // The hybrid row of an engine: bounded model checking of a hybrid model

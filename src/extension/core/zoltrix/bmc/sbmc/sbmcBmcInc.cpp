@@ -435,7 +435,10 @@ int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr p
   if (phi == Nil || node_get_type(phi) == CONTEXT) return rc;
   node_ptr invar = ExprMgr_true(em);
   node_ptr trans = ExprMgr_true(em);
-  node_ptr rest = LtlSafety_take_step_constraints(st, ExprMgr_not(em, phi), &invar, &trans);
+  // Only the step constraints that keep the machine total leave the
+  // formula: a path of the restricted machine must go on as the model's do.
+  node_ptr rest = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
+                                                        SexpFsm_get_trans(fsm), &invar, &trans);
   // Without step constraints the check above was this one.
   if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
   if (!LtlSafety_is_finitely_witnessed(rest)) return rc;
