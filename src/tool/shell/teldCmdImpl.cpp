@@ -314,8 +314,9 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
     if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     TeldOutputMgr_begin(output);
-    teld_cmd_check_leaf(spec, comp_name, contract_name, algorithm, OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
-                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts, OptsHandler_get_string_option_value(h, "I"));
+    teld_cmd_check_leaf(spec, comp_name, contract_name, algorithm, OptsHandler_get_int_option_value(h, "k"),
+                        OptsHandler_get_int_option_value(h, "l"), TELD_CMD_LEAVES_IMPLEMENTATION, output, opts,
+                        OptsHandler_get_string_option_value(h, "I"));
     return 0;
   });
   if (run != 0) status = 1;

@@ -175,8 +175,7 @@ bool reads_inputs(SymbTable_ptr st, node_ptr e) {
 // formula; null takes every one.
 using StepFilter = std::function<bool(node_ptr q, bool step)>;
 
-node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
-                               const StepFilter* keep) {
+node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans, const StepFilter* keep) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -224,7 +223,6 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
       return f;
   }
 }
-
 
 // Whether the kind is a temporal operator of any logic the formulas may
 // hold.
@@ -473,8 +471,8 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
   return take_step_constraints(st, f, invar, trans, nullptr);
 }
 
-node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar,
-                                               node_ptr model_trans, node_ptr* invar, node_ptr* trans) {
+node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,
+                                               node_ptr* invar, node_ptr* trans) {
   // The constraints on offer first, with nothing taken; then those that
   // keep the machine total.
   std::vector<std::pair<node_ptr, bool>> candidates;

@@ -28,8 +28,8 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
 // only, with some choice of their next values satisfying all of them in
 // every state. A finite prefix of the restricted machine then goes on as
 // far as one of the model does. The others stay in the formula.
-node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar,
-                                               node_ptr model_trans, node_ptr* invar, node_ptr* trans);
+node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,
+                                               node_ptr* invar, node_ptr* trans);
 
 // True when every run that satisfies f has a finite prefix every
 // continuation of which satisfies it, by the syntax alone: in negation

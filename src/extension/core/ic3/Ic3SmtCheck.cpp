@@ -348,8 +348,7 @@ int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
 // tableau's justice, on the product of the model and the tableau.
 // The product of the hierarchy's machine (over the model's variables too)
 // and fsm, as the machine of the property formula of the kind.
-Prop_ptr product_prop(MarvoEnv_ptr env, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy, node_ptr formula,
-                      PropType kind) {
+Prop_ptr product_prop(MarvoEnv_ptr env, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy, node_ptr formula, PropType kind) {
   // The hierarchy's constraints speak of the model's variables too: its
   // machine is made over both, or the per-variable split would drop them.
   Set_t model_vars = SexpFsm_get_vars(fsm);
@@ -609,8 +608,8 @@ node_ptr counterexample_formula(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm
   }
   if (*context != Nil) phi = NodeMgr_find_node(nodes, CONTEXT, *context, phi);
   teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-  Pair_ptr pair = MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED,
-                                                    WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, phi, LTLSPEC, true, false);
+  Pair_ptr pair = MasterWffRewriter_rewrite_formula(
+      wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, phi, LTLSPEC, true, false);
   phi = static_cast<node_ptr>(Pair_get_first(pair));
   Pair_destroy(pair);
   return ExprMgr_not(em, phi);
@@ -660,7 +659,8 @@ void store_prefix_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h
 bool steps_advance(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr var) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  node_ptr slow = ExprMgr_lt(em, NodeMgr_find_node(nodes, NEXT, var, Nil), ExprMgr_plus(em, var, ExprMgr_number(em, 1)));
+  node_ptr slow =
+      ExprMgr_lt(em, NodeMgr_find_node(nodes, NEXT, var, Nil), ExprMgr_plus(em, var, ExprMgr_number(em, 1)));
   node_ptr step = ExprMgr_and(em, ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0), ZoltBmc_Model_GetInvarAtTime(enc, fsm, 1));
   step = ExprMgr_and(em, step, ZoltBmc_Model_GetTransAtTime(enc, fsm, 0));
   step = ExprMgr_and(em, step, ZoltBmc_untimed_expr_to_time(em, slow, 0));
@@ -733,14 +733,14 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
     node_ptr invar = ExprMgr_true(em);
     node_ptr trans = ExprMgr_true(em);
     node_ptr formula = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
-                                                            SexpFsm_get_trans(fsm), &invar, &trans);
+                                                             SexpFsm_get_trans(fsm), &invar, &trans);
     if (!LtlSafety_is_finitely_witnessed(formula)) return;
     // Inputs and next() of what is left are read through monitors.
     {
       teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-      Pair_ptr pair = MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED,
-                                                        WFF_REWRITER_REWRITE_INPUT_NEXT, layer.layer, h.get(),
-                                                        formula, LTLSPEC, true, false);
+      Pair_ptr pair =
+          MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer.layer, h.get(), formula, LTLSPEC, true, false);
       formula = static_cast<node_ptr>(Pair_get_first(pair));
       Pair_destroy(pair);
     }
@@ -757,8 +757,7 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
     FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, stepped)));
     node_ptr step = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, stepped, Nil), done);
     FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
-    FlatHierarchy_set_trans(h.get(),
-                            ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), ExprMgr_and(em, trans, step)));
+    FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), ExprMgr_and(em, trans, step)));
     commit_layer(enc.get(), layer.layer);
     target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, stepped), Prop_Invar));
     // Where only runs along which a variable diverges count, a prefix

@@ -85,8 +85,7 @@ Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
   return holder.release();
 }
 
-Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty,
-                        bool finite_prefixes) {
+Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty, bool finite_prefixes) {
   ReqanPropHolder holder{built};
   reqan_reject_untyped(env, built);
   switch (Prop_get_type(built)) {
@@ -122,8 +121,7 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
         Zolt_Sbmc_zigzag_incr_prefixes(env, enc, built, options->bound, options->virtual_unrolling,
                                        options->completeness_check);
       } else {
-        Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling,
-                              options->completeness_check);
+        Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
       }
       break;
     case Prop_Invar:
@@ -197,7 +195,7 @@ Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr 
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   if (empty) reqan_prop_set_empty_fsm_kzeno(built, env, nullptr);
-  if (finite_prefixes && diverging == nullptr) {
+  if (finite_prefixes && diverging == nullptr && opts.param.time_var != Nil) {
     // A counterexample that a finite prefix shows is one along a run of
     // diverging time when every step moves time on.
     Ic3ZoltIc3Opts reach;

@@ -98,8 +98,8 @@ TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {
       {"a counter bound by an invariant", both(both(G(op(LT, v, num(5))), G(step)), reach), truth, false, false, true},
       {"a free invariant", both(G(op(GE, w, num(0))), F(op(LT, w, num(0)))), truth, true, true, false},
       {"a step every state can take", both(G(op(IMPLIES, a, X(b))), F(no(b))), truth, true, false, true},
-      {"steps that clash when both apply",
-       both(G(both(op(IMPLIES, a, X(b)), op(IMPLIES, a, X(no(b))))), F(a)), truth, false, false, false},
+      {"steps that clash when both apply", both(G(both(op(IMPLIES, a, X(b)), op(IMPLIES, a, X(no(b))))), F(a)), truth,
+       false, false, false},
       {"a constraint over an input", both(G(op(IMPLIES, i, X(b))), F(b)), truth, false, false, false},
   };
   for (const auto& c : cases) {

@@ -111,10 +111,11 @@ void sbmc_restrict(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm, node_ptr in
 bool sbmc_has_successor(MarvoEnv_ptr env, BeFsm_ptr fsm, Trace_ptr trace) {
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
-  be_ptr last = TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), SECTS_STATE_ALL, be_enc,
-                                       MarvoEnv_get_bdd_enc(env));
+  be_ptr last =
+      TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), SECTS_STATE_ALL, be_enc, MarvoEnv_get_bdd_enc(env));
   be_ptr invar = BeFsm_get_invar(fsm);
-  be_ptr step = Be_And(be, Be_And(be, last, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(be_enc, invar)));
+  be_ptr step =
+      Be_And(be, Be_And(be, last, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(be_enc, invar)));
   SbmcBoundGuard held;
   held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(MarvoEnv_get_opts_handler(env)));
   if (held.solver == nullptr) return true;

@@ -390,8 +390,8 @@ bool zolt_sbmc_has_successor(ZoltEnc_ptr enc, SexpFsm_ptr fsm, Trace_ptr trace) 
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
   node_ptr last = TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), SECTS_STATE_ALL);
   ZoltEnc_reset_assertions(enc);
-  ZoltEnc_assert_expr(enc, ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, last, 0),
-                                       ZoltBmc_Model_GetUnrolling(enc, fsm, 0, 1)));
+  ZoltEnc_assert_expr(
+      enc, ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, last, 0), ZoltBmc_Model_GetUnrolling(enc, fsm, 0, 1)));
   const zolt_result r = ZoltEnc_solve(enc);
   ZoltEnc_reset_assertions(enc);
   return r == ZOLT_SAT;
@@ -399,8 +399,8 @@ bool zolt_sbmc_has_successor(ZoltEnc_ptr enc, SexpFsm_ptr fsm, Trace_ptr trace) 
 
 }  // namespace
 
-int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k,
-                                   bool virtual_unrolling, bool completeness_check) {
+int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                                   bool completeness_check) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
@@ -464,10 +464,10 @@ int Zoltrix_sbmc_check_zigzag_inc(MarvoEnv_ptr env, Prop_ptr prop, int max_k, bo
   teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)));
   int result = 1;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-        result = finite_prefixes ? Zolt_Sbmc_zigzag_incr_prefixes(env, enc.get(), prop, max_k, virtual_unrolling,
-                                                                  completeness_check)
-                                 : Zolt_Sbmc_zigzag_incr(env, enc.get(), prop, max_k, virtual_unrolling,
-                                                         completeness_check);
+        result =
+            finite_prefixes
+                ? Zolt_Sbmc_zigzag_incr_prefixes(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check)
+                : Zolt_Sbmc_zigzag_incr(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check);
       })) {
     return 1;
   }

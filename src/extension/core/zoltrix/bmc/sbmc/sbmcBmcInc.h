@@ -83,8 +83,8 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
 // path of the bound without loop (or a lasso). A path without loop counts
 // when its last state has a successor; otherwise it is dropped with a note
 // on the error stream. A machine with fairness gets the first check only.
-int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k,
-                                   bool virtual_unrolling, bool completeness_check);
+int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                                   bool completeness_check);
 // The check under assumptions on the initial state is not provided: the
 // internal error "currently not implemented".
 int Zolt_Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
