@@ -121,6 +121,15 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
   }
 }
 
+// A hybrid implementation is discretised for the engine it is checked
+// with, and no BDD engine runs on what comes out: -a bdd is refused before
+// the implementation is read, not settled on another engine half-way.
+void impl_refuse_hybrid_bdd(MarvoEnv_ptr env, TeldEngine algorithm) {
+  if (algorithm != TeldEngine::Bdd || TeldTimeDomain_get_time_domain(env) != TELD_TIME_HYBRID) return;
+  ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env),
+                                    "the implementation check with the bdd engine in hybrid time");
+}
+
 // Runs body in a protected region of the leaf's environment; a failure
 // there fails the caller's command once the leaf's environment is gone.
 template <typename Body>
@@ -134,6 +143,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
                          int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
                          const char* impl_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  impl_refuse_hybrid_bdd(env, algorithm);
   bool done = false;
   {
     LeafEnv leaf(env);
@@ -191,6 +201,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
                                     TeldEngine algorithm, int bound, int loop_bound, int check_type,
                                     TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  impl_refuse_hybrid_bdd(env, algorithm);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
     hash_ptr map;
@@ -281,6 +292,8 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldCmdOpts_precondition_bound(opts);
 
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+    const auto algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a"));
+    impl_refuse_hybrid_bdd(env, algorithm);
     const char* comp_name = OptsHandler_get_string_option_value(h, "c");
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
     TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
@@ -299,10 +312,9 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
     if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     TeldOutputMgr_begin(output);
-    teld_cmd_check_leaf(spec, comp_name, contract_name,
-                        static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a")),
-                        OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
-                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts, OptsHandler_get_string_option_value(h, "I"));
+    teld_cmd_check_leaf(spec, comp_name, contract_name, algorithm, OptsHandler_get_int_option_value(h, "k"),
+                        OptsHandler_get_int_option_value(h, "l"), TELD_CMD_LEAVES_IMPLEMENTATION, output, opts,
+                        OptsHandler_get_string_option_value(h, "I"));
     return 0;
   });
   if (run != 0) status = 1;
