@@ -367,11 +367,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       }
       case TeldEngine::Kzeno: {
         // Only the runs along which the time port diverges count; the
-        // search ends at the command's bound, as the contract checks' does
-        // (its bounded lockstep stays off for the same reason).
+        // search ends at the command's bound, and its counterexamples are
+        // the time-divergent lassos of its bounded lockstep, as the
+        // contract checks' are.
         KervilZenoOpts options;
         KervilZenoOpts_init(&options);
         options.compute_cex = true;
+        options.param.bmc_lockstep = true;
         // An implementation names its ports by defines of its main module;
         // the engine wants the state variable behind the port.
         if (TeldSpec_get_time_port(spec) == Nil) {

@@ -169,13 +169,15 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   int rc = 0;
   Prop_ptr result = nullptr;
   // K-Zeno counts only the runs along which time diverges. Its bounded
-  // lockstep stays off: its lassos leave time out of the loop, which an
-  // obligation over the value of time (F time > 10) does not allow. The
-  // search stops at the bound of the checked problem instead of running for
-  // ever.
+  // lockstep finds the counterexamples; a lasso of it whose loop is no
+  // time-divergent run (it leaves time out of the loop, which an obligation
+  // over the value of time, F time > 10, does not allow) is dropped by the
+  // check. The search stops at the bound of the checked problem instead of
+  // running for ever.
   KervilZenoOpts kzeno;
   KervilZenoOpts_init(&kzeno);
   kzeno.compute_cex = true;
+  kzeno.param.bmc_lockstep = true;
   kzeno.param.time_var = time_var;
   const int bound = ReqanProxy_get_problem(proxy).bound;
   kzeno.param.k_zeno_max_k = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -268,10 +270,9 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // The time port of the specification, named in the problem's model.
   node_ptr time_var = Nil;
   if (engine.proxy == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
-    // The port as the component names it, which the problem's model holds
-    // in the component's context.
-    node_ptr port = TeldSpec_get_time_port(spec);
-    if (node_get_type(port) == DOT && car(port) == Nil) port = cdr(port);
+    // The port as the component names it (its own or a sub-component's),
+    // which the problem's model holds in the component's context.
+    node_ptr port = TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec));
     time_var = Compile_FlattenSexp(ps.st, port, Teld2Hrc_component_context(spec, component));
     // A port driven by a connection is a define of the variable that
     // drives it: time is measured on that variable.
