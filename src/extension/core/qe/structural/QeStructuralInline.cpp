@@ -36,8 +36,8 @@ void quantified_names(node_ptr e, bool inside, std::unordered_set<node_ptr>* out
   quantified_names(cdr(e), inside, out);
 }
 
-// One inlining of e with an inliner of its own: the inliner's caches keep
-// what it learnt from the expressions it saw, which holds within e only.
+// One inlining of e with an inliner of its own, whose blacklist holds the
+// names of e's quantifiers.
 class Inlining {
  public:
   Inlining(StructuralContext_ptr ctx, node_ptr e) {
@@ -179,12 +179,12 @@ class Definitions {
     }
   }
 
-  StructuralContext_ptr ctx_;
-  std::unordered_map<node_ptr, Def> defs_;
-  std::vector<node_ptr> order_;  // the defined variables, in the order of their first definition
-  std::vector<node_ptr> stack_;  // variables whose definitions are to be kept
-  std::unordered_set<node_ptr> done_;
-  node_ptr conj_ = ExprMgr_true(em_of(ctx_));
+  StructuralContext_ptr ctx_;                  // the run: its symbol table and variables
+  std::unordered_map<node_ptr, Def> defs_;     // each defined variable's definitions
+  std::vector<node_ptr> order_;                // the defined variables, in the order of their first definition
+  std::vector<node_ptr> stack_;                // variables whose definitions are to be kept
+  std::unordered_set<node_ptr> done_;          // variables whose definitions are kept already
+  node_ptr conj_ = ExprMgr_true(em_of(ctx_));  // the conjunction of the definitions kept
 };
 
 }  // namespace
