@@ -239,9 +239,9 @@ TEST(ZoltrixModelOracle, DelayedEqualitiesOfARationalProblemDoNotMeetIntegers) {
   zolt_env env = zolt_create_env(cfg);
   zolt_destroy_config(cfg);
   ASSERT_FALSE(ZOLT_ERROR_ENV(env));
-  zolt_term rational = zolt_from_smtlib2(
-      env, "(declare-fun f (Real) Real)(declare-fun a () Real)(declare-fun b () Real)"
-           "(assert (and (= (f a) (f b)) (<= (f b) 1.0) (<= 0.0 (f a))))");
+  zolt_term rational = zolt_from_smtlib2(env,
+                                         "(declare-fun f (Real) Real)(declare-fun a () Real)(declare-fun b () Real)"
+                                         "(assert (and (= (f a) (f b)) (<= (f b) 1.0) (<= 0.0 (f a))))");
   ASSERT_EQ(zolt_assert_formula(env, rational), 0);
   ASSERT_EQ(zolt_solve(env), ZOLT_SAT);
   zolt_term integer = zolt_from_smtlib2(env, "(declare-fun x () Int)(assert (and (<= x 3) (<= 2 x)))");

@@ -112,9 +112,12 @@ TEST_F(ExecTest, StoredDefineValuesThatContradictTheVariablesAreRejected) {
     TraceMgr_register_trace(traces(), t);
     for (const char* name : {"bdd", "sat"}) EXPECT_TRUE(CompleteTraceExecutor_execute(complete(name), t, nullptr));
     TraceIter at = Trace_ith_iter(t, c.state);
-    auto is_true = [&](const char* var) { return Trace_step_get_value(t, at, qualified(var)) == ExprMgr_true(exprs()); };
-    const bool value = std::string(c.define) == "c" ? is_true("i") && is_true("b")
-                                                     : Trace_step_get_value(t, at, qualified("x")) == num(1) && is_true("b");
+    auto is_true = [&](const char* var) {
+      return Trace_step_get_value(t, at, qualified(var)) == ExprMgr_true(exprs());
+    };
+    const bool value = std::string(c.define) == "c"
+                           ? is_true("i") && is_true("b")
+                           : Trace_step_get_value(t, at, qualified("x")) == num(1) && is_true("b");
     Trace_step_put_value(t, at, qualified(c.define), value ? ExprMgr_false(exprs()) : ExprMgr_true(exprs()));
     out_text();
     err_text();
@@ -123,7 +126,8 @@ TEST_F(ExecTest, StoredDefineValuesThatContradictTheVariablesAreRejected) {
       EXPECT_EQ(out_text(), "Trace execution failed!\n") << name;
       const std::string errors = err_text();
       if (std::string(name) == "bdd") {
-        EXPECT_TRUE(contains(errors, "Inconsistencies detected while analyzing the trace (step " + std::string(c.step) + ")"))
+        EXPECT_TRUE(
+            contains(errors, "Inconsistencies detected while analyzing the trace (step " + std::string(c.step) + ")"))
             << errors;
         EXPECT_TRUE(contains(errors, "Value mismatch for symbol " + std::string(c.define))) << errors;
       }

@@ -228,7 +228,8 @@ TEST_F(DiagTwinPlantTest, AssignmentUpdates) {
 // and each changed part is named. A model with nothing to learn keeps its
 // variables.
 TEST_F(DiagTwinPlantTest, TheMachineIsSimplified) {
-  ASSERT_TRUE(load("MODULE main\nVAR x : 0..3; y : 0..3;\nINVAR y = x\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"))
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : 0..3; y : 0..3;\nINVAR y = x\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"))
       << problems;
   MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
   set_verbose_level(opts, 3);

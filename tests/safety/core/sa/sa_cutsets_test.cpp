@@ -53,9 +53,7 @@ class SaCutSetTest : public SaModelTest {
     return proxies.back();
   }
   // No analysis leaves its parameter layer in a table.
-  void expect_no_parameter_layer() {
-    EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME));
-  }
+  void expect_no_parameter_layer() { EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME)); }
 
   // The sets of a cut-set formula: a disjunction of conjunctions of
   // variables (TRUE = v counts as v).

@@ -652,8 +652,8 @@ class ChainWarmer {
     }
     if (n == 0) return {car(e), ctx};
     if (n > 1) return {Nil, Nil};
-    if ((kind == AND || kind == OR) && cached_constant(NodeMgr_find_node(bdd_enc_nodes(self_), CONTEXT, ctx, car(e)),
-                                                       kind == OR)) {
+    if ((kind == AND || kind == OR) &&
+        cached_constant(NodeMgr_find_node(bdd_enc_nodes(self_), CONTEXT, ctx, car(e)), kind == OR)) {
       return {Nil, Nil};
     }
     return {cdr(e), ctx};

@@ -102,8 +102,7 @@ TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
 TEST_F(CoreRulesTest, ASetOnTheRightOfAnAssignmentIsAChoice) {
   EXPECT_EQ(type_of(op(EQDEF, found("i"), found("{1, 2}"))), "boolean");
   EXPECT_EQ(type_of(op(EQDEF, found("x4"), found("{1, 2}"))), "error");
-  EXPECT_EQ(errors(),
-            "\nTYPE ERROR file stdin : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
 }
 
 TEST_F(CoreRulesTest, ConjunctionsAndNegationsTakeTheirOperandsTypes) {

@@ -41,8 +41,7 @@ TEST_F(StatementPslTest, AnEnumerationInvarIsOldStyle) {
   EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal type of INVAR expression : symbolic-enum\n");
   set_backward_comp(opts);
   EXPECT_TRUE(TypeChecker_is_specification_wellformed(tc, invar));
-  EXPECT_EQ(errors(),
-            "\nTYPE WARNING file stdin : potentially incorrect type of INVAR expression : symbolic-enum\n");
+  EXPECT_EQ(errors(), "\nTYPE WARNING file stdin : potentially incorrect type of INVAR expression : symbolic-enum\n");
   EXPECT_EQ(show(TypeChecker_get_expression_type(tc, invar, Nil)), "symbolic-enum");
 }
 
