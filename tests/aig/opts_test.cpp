@@ -196,6 +196,8 @@ TEST(ProverFactoryTest, NamesInOrderAndWhatEachBuilds) {
   aiger_add_input(a, 2, nullptr);
   aiger_add_bad(a, 2, nullptr);
   Options o;
+  // Parametric BMC with IC3 is refused without a bound on its first stage.
+  o.parambmc_maxdepth = 1;
   brenlox::Model m(&o);
   ASSERT_TRUE(m.init_from_aiger(a));
   aiger_reset(a);

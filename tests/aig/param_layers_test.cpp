@@ -271,6 +271,22 @@ TEST(ParamBmcIc3Test, StagesLayeringStatisticsAndVacuousProofs) {
   }
 }
 
+// Without a bound of its own the generic stage 1 would search for ever on
+// a property that holds ("-maxdepth" alone does not bound it): the engine
+// is refused at once. The layered stage 1 stops at any bound.
+TEST(ParamBmcIc3Test, AnUnboundedGenericStageOneIsRefused) {
+  auto m = three_false_model();
+  for (const int maxdepth : {0, 5}) {
+    Options o = layered(0, -1);
+    o.maxdepth = maxdepth;
+    EXPECT_EQ(aig_test::thrown_message<Prover::error>([&] { ParamBMCIC3 e(o, m.get(), 0); }),
+              "parambmcic3 needs a bound on its parametric BMC stage: set -parambmc-maxdepth to a positive depth")
+        << maxdepth;
+  }
+  Options o = layered(1, -1);
+  EXPECT_NO_THROW(ParamBMCIC3(o, m.get(), 0));
+}
+
 TEST(ParamL2sTest, RefusesCallbacksAndInitialClauses) {
   ParamCircuit p = [] {
     std::mt19937_64 rng(7);

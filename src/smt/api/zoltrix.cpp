@@ -80,7 +80,9 @@ char* zolt_get_version(void) {
   return guarded_silent<char*>(nullptr, [] { return copy_text(program_version()); });
 }
 
-const char* zolt_last_error_message(zolt_env e) { return rec(e)->last_error.c_str(); }
+const char* zolt_last_error_message(zolt_env e) {
+  return e.impl != nullptr ? rec(e)->last_error.c_str() : "no environment: its creation failed";
+}
 
 zolt_config zolt_create_config(void) { return zolt_config{new ConfigRecord}; }
 

@@ -131,8 +131,10 @@ inline zolt_decl H(const Symbol* s) { return zolt_decl{const_cast<Symbol*>(s)}; 
 inline zolt_type H(const Type* t) { return zolt_type{const_cast<Type*>(t)}; }
 
 // Runs f; a solver exception becomes err, its message kept in the env.
+// The error env (a failed creation) holds no instance: err at once.
 template <class R, class F>
 R guarded(zolt_env e, R err, F&& f) {
+  if (e.impl == nullptr) return err;
   try {
     return f();
   } catch (const Exception& x) {

@@ -88,7 +88,14 @@ extern "C" {
 
 int zolt_assert_formula(zolt_env e, zolt_term formula) {
   return guarded(e, -1, [&] {
-    rec(e)->instance->assert_formula(T(formula));
+    // The stack holds formulas: a term of another type, or no term, would
+    // be read as one by the checks that follow.
+    const Term_* t = T(formula);
+    if (t == nullptr) throw Exception("zolt_assert_formula: the error term is no formula");
+    if (t->get_symbol()->get_output_type() != tmgr(e)->get_bool_type()) {
+      throw Exception("zolt_assert_formula: the term is not a formula (its type is not Bool): " + t->to_shallow_str());
+    }
+    rec(e)->instance->assert_formula(t);
     return 0;
   });
 }

@@ -67,6 +67,21 @@ TEST(ZoltrixConfig, ParseConfigRefusesBadTextAndNull) {
   zolt_destroy_env(zolt_error_env);
 }
 
+// The env of a failed creation reaches no instance: the functions that
+// take it give their error values, and the last error says why.
+TEST(ZoltrixConfig, AFailedEnvGivesErrorValues) {
+  zolt_config c = zolt_create_config();
+  ASSERT_EQ(zolt_set_option(c, "unsat_core_generation", "7"), 0);
+  zolt_env e = zolt_create_env(c);
+  zolt_destroy_config(c);
+  ASSERT_TRUE(ZOLT_ERROR_ENV(e));
+  EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_from_smtlib2(e, "(declare-fun x () Bool)(assert x)")));
+  EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_from_string(e, "x")));
+  EXPECT_EQ(zolt_assert_formula(e, zolt_error_term), -1);
+  EXPECT_EQ(zolt_solve(e), ZOLT_UNKNOWN);
+  EXPECT_STREQ(zolt_last_error_message(e), "no environment: its creation failed");
+}
+
 TEST(ZoltrixConfig, TextValuesApplyAndLoseToSetOption) {
   zolt_config c = zolt_parse_config("allow_bool_function_args = true\n");
   ASSERT_FALSE(ZOLT_ERROR_CONFIG(c));

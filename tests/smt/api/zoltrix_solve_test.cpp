@@ -48,6 +48,21 @@ TEST_F(ZoltSolveTest, EmptyEnvIsSatAndNoModelBeforeACheck) {
   EXPECT_EQ(zolt_solve(env), ZOLT_SAT);
 }
 
+// Only formulas go on the assertion stack: a term of another type, or the
+// error term, is refused with the stack as it was.
+TEST_F(ZoltSolveTest, AssertingATermThatIsNoFormulaIsRefused) {
+  zolt_term x = zolt_make_constant(env, zolt_declare_function(env, "x", zolt_get_integer_type(env)));
+  EXPECT_EQ(zolt_assert_formula(env, x), -1);
+  EXPECT_EQ(err(), "zolt_assert_formula: the term is not a formula (its type is not Bool): x");
+  EXPECT_EQ(zolt_assert_formula(env, zolt_error_term), -1);
+  EXPECT_EQ(err(), "zolt_assert_formula: the error term is no formula");
+  size_t n = 1;
+  zolt_term* asserted = zolt_get_asserted_formulas(env, &n);
+  EXPECT_EQ(n, 0u);
+  zolt_free(asserted);
+  EXPECT_EQ(zolt_solve(env), ZOLT_SAT);
+}
+
 TEST_F(ZoltSolveTest, FailedAssumptionIsTheNegationHandle) {
   ASSERT_EQ(zolt_assert_formula(env, a), 0);
   zolt_term na = zolt_make_not(env, a);

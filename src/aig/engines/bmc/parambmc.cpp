@@ -51,11 +51,12 @@ bool ParamBMC::get_final_invariant(std::vector<std::vector<unsigned long>>* out)
   return true;
 }
 
-int ParamBMC::prove() {
-  const bool layered = layering_allowed && model->properties()[prop_index].kind == Property::INVAR && max_depth >= 0 &&
-                       opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0;
-  return layered ? do_prove_layering_invar() : do_prove_generic();
+bool ParamBMC::takes_layered_search() const {
+  return layering_allowed && model->properties()[prop_index].kind == Property::INVAR && max_depth >= 0 &&
+         opts.paramic3_monotonic && opts.paramic3_monotonic_layering != 0;
 }
+
+int ParamBMC::prove() { return takes_layered_search() ? do_prove_layering_invar() : do_prove_generic(); }
 
 int ParamBMC::do_prove_layering_invar() {
   TimeKeeper t(&prove_time);

@@ -25,6 +25,11 @@ class ParamBMC : public BMC {
   bool get_final_invariant(std::vector<std::vector<unsigned long>>* out) override;
 
   const AigList& parameters() const { return params; }
+  // Whether prove() takes the layered search (one query up to the bound).
+  bool takes_layered_search() const;
+  // Whether the search ends by itself when no counterexample stands: the
+  // layered search, or the generic one with a positive bound.
+  bool search_is_bounded() const { return takes_layered_search() || max_depth > 0; }
   int do_prove_generic();
   // Monotonic safety search by the number of false parameters, all depths
   // up to the bound in one query; answers 2 and leaves the regions.

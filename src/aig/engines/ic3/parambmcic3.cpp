@@ -25,7 +25,13 @@ ParamBMCIC3::ParamBMCIC3(const Options& o, Model* m, unsigned long index)
       prop_index(index),
       bmc(std::make_unique<ParamBMC>(o, m, index, true)),
       orig_constraint(m->constraint()),
-      param_constraint(m->aigmgr()->aig_true()) {}
+      param_constraint(m->aigmgr()->aig_true()) {
+  // Stage 1 hands its regions on only when it ends: an unbounded generic
+  // search of a property that holds would never reach IC3.
+  if (!bmc->search_is_bounded()) {
+    throw error("parambmcic3 needs a bound on its parametric BMC stage: set -parambmc-maxdepth to a positive depth");
+  }
+}
 
 ParamBMCIC3::~ParamBMCIC3() {
   param_ic3.reset();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -129,6 +130,13 @@ class BEval {
     bool_enc_ = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   }
 
+  // The booleanisation of a whole expression without a context: recur,
+  // after the walk below has made the results its rules will ask for.
+  node_ptr eval(node_ptr e, bool next) {
+    if (boolean_only_) warm(e, next);
+    return recur(e, Nil, next);
+  }
+
   node_ptr recur(node_ptr e, node_ptr ctx, bool next) {
     if (e == Nil) return Nil;
     if (ctx == Nil) {
@@ -181,6 +189,118 @@ class BEval {
       if (!boolean_only_) TypeChecker_reserve_memo(tc_, TypeChecker_memo_size(tc_) + symbols + symbols / 4);
     }
     return results;
+  }
+
+  // A boolean-only expression is often one long chain (a circuit's gates,
+  // each a definition over the one before), and recur would go down it
+  // a call per link. This walk goes down it on a stack of its own and asks
+  // recur for each node after its operands, in the order and with the
+  // short cuts of the rules of the node's kind, so that each question
+  // recur is asked finds its operands' results made and goes one step
+  // deep. Kinds the walk does not know are left to recur as they are.
+  struct WarmStep {
+    node_ptr e;
+    bool next;
+    int done;  // operands walked so far
+  };
+  // The operands the rule of e asks for, in its order: up to two, the
+  // second asked only when the first's result does not decide e; false
+  // for a kind the walk leaves to recur.
+  bool warm_operands(node_ptr e, bool next, node_ptr* first, node_ptr* second, bool* next_of_operands) {
+    *first = *second = Nil;
+    *next_of_operands = next;
+    switch (node_get_type(e)) {
+      case NOT:
+        *first = car(e);
+        return true;
+      case NEXT:
+        *first = car(e);
+        *next_of_operands = true;
+        return true;
+      case EQDEF:
+        // An assignment's variable is named, not walked.
+        *first = cdr(e);
+        return true;
+      case AND:
+      case OR:
+      case IMPLIES:
+        *first = car(e);
+        *second = cdr(e);
+        return true;
+      case IFF:
+      case XOR:
+      case XNOR:
+      case EQUAL:
+      case NOTEQUAL:
+        // Right operand first, as the rule takes them.
+        *first = cdr(e);
+        *second = car(e);
+        return true;
+      case ATOM:
+      case DOT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, Nil);
+        node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_parameter(rs)) {
+          *first = SymbTable_get_flatten_actual_parameter(st_, resolved);
+        } else if (ResolveSymbol_is_define(rs)) {
+          *first = SymbTable_get_define_flatten_body(st_, resolved);
+        }
+        return *first != Nil;
+      }
+      default:
+        return false;
+    }
+  }
+  // Whether the first operand's result decides e, as the rule's short cut.
+  bool decided_by_first(node_ptr e, node_ptr first_result) {
+    switch (node_get_type(e)) {
+      case AND:
+      case IMPLIES:
+        return ExprMgr_is_false(em_, first_result);
+      case OR:
+        return ExprMgr_is_true(em_, first_result);
+      default:
+        return false;
+    }
+  }
+  bool known(node_ptr e, bool next) {
+    // Negations are made again at each use, not kept.
+    if (node_get_type(e) == NOT) return false;
+    return plain(next).find(e) != nullptr;
+  }
+  void warm(node_ptr e, bool next) {
+    std::vector<WarmStep> stack;
+    // The names whose steps are on the stack: one met again inside its own
+    // definition is left to recur.
+    std::set<std::pair<node_ptr, bool>> names;
+    auto push = [&](node_ptr n, bool n_next) {
+      const int kind = node_get_type(n);
+      if ((kind == DOT || kind == ATOM) && !names.insert({n, n_next}).second) return;
+      stack.push_back({n, n_next, 0});
+    };
+    if (e != Nil && !known(e, next)) push(e, next);
+    while (!stack.empty()) {
+      WarmStep& step = stack.back();
+      node_ptr first, second;
+      bool operand_next;
+      const bool followed = warm_operands(step.e, step.next, &first, &second, &operand_next);
+      node_ptr operand = Nil;
+      if (followed && step.done == 0) {
+        operand = first;
+      } else if (followed && step.done == 1 && second != Nil &&
+                 !decided_by_first(step.e, recur(first, Nil, operand_next))) {
+        operand = second;
+      }
+      if (operand != Nil) {
+        ++step.done;
+        if (!known(operand, operand_next)) push(operand, operand_next);
+        continue;
+      }
+      const WarmStep made = step;
+      stack.pop_back();
+      names.erase({made.e, made.next});
+      recur(made.e, Nil, made.next);
+    }
   }
 
   node_ptr find(int kind, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, kind, l, r); }
@@ -1352,7 +1472,7 @@ node_ptr compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
     // The normalised expression may hold other operators.
     boolean_only = false;
   }
-  return BEval(enc, det_layer, cache, boolean_only).recur(expr, Nil, false);
+  return BEval(enc, det_layer, cache, boolean_only).eval(expr, false);
 }
 
 }  // namespace

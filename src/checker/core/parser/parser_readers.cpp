@@ -265,15 +265,16 @@ int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, cons
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s\n", buf.data());
   }
   InputFileGuard input_file(env, "<command-line>");
-  // A command's reports count its text's own lines from 1 (the count went
-  // on from whatever the last text read had reached); afterwards the count
-  // goes on from where it was, by the lines the command took, as the nodes
-  // made after a parse are stamped with it.
+  // A command's reports count its text's own lines from 1; afterwards the
+  // count is where it was before, so that a command text leaves no trace
+  // in the lines of what follows (counted on by the text's lines, every
+  // guard or trigger read in turn moved the lines of the nodes made after
+  // it one further).
   const int line_before = marvo_yylineno;
   marvo_yylineno = 1;
   struct LineAfter {
     int before;
-    ~LineAfter() { marvo_yylineno = before + (marvo_yylineno - 1); }
+    ~LineAfter() { marvo_yylineno = before; }
   } line_after{line_before};
   start_parse(env, 1);
   marvo_yylex_destroy();

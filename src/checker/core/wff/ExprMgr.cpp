@@ -4,6 +4,8 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/ResolveSymbol.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/fatal.h"
@@ -92,9 +94,40 @@ bool is_word_type(int t) { return t == EXPR_TYPE_WORD || t == EXPR_TYPE_UNSIGNED
 
 // ---- Package and manager --------------------------------------------------------------
 
+namespace {
+
+// The category of an identifier's resolved name, as the symbol table gives
+// it: a constant, a frozen, state or input variable; anything else is a
+// name not flattened away.
+int table_symbol_category(SymbTable_ptr st, node_ptr identifier) {
+  node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, identifier, Nil));
+  switch (SymbTable_get_symbol_category(st, name)) {
+    case SYMBOL_CATEGORY_CONSTANT:
+      return EXPR_SYMBOL_CONSTANT;
+    case SYMBOL_CATEGORY_FROZEN_VAR:
+      return EXPR_SYMBOL_FROZEN_VAR;
+    case SYMBOL_CATEGORY_STATE_VAR:
+      return EXPR_SYMBOL_STATE_VAR;
+    case SYMBOL_CATEGORY_INPUT_VAR:
+      return EXPR_SYMBOL_INPUT_VAR;
+    default:
+      return EXPR_SYMBOL_OTHER;
+  }
+}
+
+}  // namespace
+
 void ExprMgr_pkg_init(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_EXPR_MANAGER)) {
-    MarvoEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
+    ExprMgr_ptr self = ExprMgr_create(env);
+    // The environment's manager answers the symbol categories from the
+    // table it is given, which moving next to the leaves and removing it
+    // ask for; the builders' other questions stay unanswered, their
+    // simplifications doing without.
+    ExprSymbolQueries queries{};
+    queries.get_symbol_category = table_symbol_category;
+    ExprMgr_set_symbol_queries(self, &queries);
+    MarvoEnv_set_value(env, ENV_EXPR_MANAGER, self);
   }
 }
 

@@ -15,6 +15,10 @@
 #define DIAG_PROGRESS_KEY "ediagprog"
 // The plugin's index in the trace manager plus one, so that 0 is none.
 #define DIAG_TRACE_PLUGIN_INDEX_KEY "etracediagpluginindex"
+// The symbol table of the simplified twin plant's machine (the
+// simplification makes one of its own), kept until the next
+// simplification or the package's shutdown.
+#define DIAG_SIMPLIFIED_TABLE_KEY "ediagsimpst"
 
 typedef struct Diag_TwinPlantParams_TAG {
   Slist_ptr observables;   // the Diag_Observable_ptr of the twin plant, owned; null before any are read

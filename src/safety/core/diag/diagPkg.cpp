@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "safety/core/diag/TraceDiag.h"
 #include "safety/core/diag/diagCondition.h"
@@ -62,6 +63,10 @@ void Diag_Shutdown(MarvoEnv_ptr env) {
     MMfree(holder);
   }
   MMfree(MarvoEnv_remove_value(env, DIAG_PROGRESS_KEY));
+  // The table alone: its machine, the environment's, goes with the FSMs.
+  if (MarvoEnv_has_value(env, DIAG_SIMPLIFIED_TABLE_KEY)) {
+    SymbTable_destroy(static_cast<SymbTable_ptr>(MarvoEnv_remove_value(env, DIAG_SIMPLIFIED_TABLE_KEY)));
+  }
   // The trace manager releases the plugin with its others.
   MarvoEnv_remove_value(env, DIAG_TRACE_PLUGIN_INDEX_KEY);
 }

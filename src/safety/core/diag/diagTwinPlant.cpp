@@ -26,6 +26,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "extension/core/simp/fsm/ModelSimplifierExpr.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "safety/core/diag/diag.h"
@@ -491,9 +492,7 @@ int Diag_simplifyTwinPlant(MarvoEnv_ptr env) {
   auto* old = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
   if (old == nullptr) return 0;
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "Simplifying main FSM ... \n");
-  // The model simplifier is not part of the system yet: a copy of the
-  // machine stands in for its simplification.
-  SexpFsm_ptr simplified = SexpFsm_copy(old);
+  SexpFsm_ptr simplified = ModelSimplifierExpr_SimplifyModel(old);
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "Simplifying main FSM ... done.\n");
   if (opt_verbose_level_gt(opts, 2)) {
     StreamMgr_print_output(streams, "simplified items:\n");
@@ -519,7 +518,20 @@ int Diag_simplifyTwinPlant(MarvoEnv_ptr env) {
     if (!any) StreamMgr_print_output(streams, "  [none]\n");
   }
   MarvoEnv_set_value(env, ENV_SEXP_FSM, simplified);
+  // The simplified machine stands on a table of its own, which the package
+  // keeps; the one of a machine simplified before goes with that machine.
+  SymbTable_ptr old_table = SexpFsm_get_symb_table(old);
   SexpFsm_destroy(old);
+  if (MarvoEnv_has_value(env, DIAG_SIMPLIFIED_TABLE_KEY)) {
+    auto* kept = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, DIAG_SIMPLIFIED_TABLE_KEY));
+    if (kept == old_table) {
+      MarvoEnv_remove_value(env, DIAG_SIMPLIFIED_TABLE_KEY);
+      SymbTable_destroy(kept);
+    }
+  }
+  if (!MarvoEnv_has_value(env, DIAG_SIMPLIFIED_TABLE_KEY)) {
+    MarvoEnv_set_value(env, DIAG_SIMPLIFIED_TABLE_KEY, SexpFsm_get_symb_table(simplified));
+  }
   return 0;
 }
 

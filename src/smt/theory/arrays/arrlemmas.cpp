@@ -2,6 +2,7 @@
 // rule that keeps a lemma inside one interpolation partition.
 #include "smt/theory/arrays/arrsolver.h"
 
+#include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/classifier.h"
 #include "smt/terms/utils/numbers.h"
 
@@ -181,7 +182,13 @@ bool Solver::add_row_lemma(const Term_* cur, hsh::HashMap<const Term_*, WriteEdg
     if (!are_local_compatible(p, k, &i2, &k2)) {
       return false;
     }
-    const Term_* ieq = mgr->make_equal(i2, k2);
+    // The index literal is the equality of the two index terms as
+    // theories exchange it, not as arithmetic would rewrite it: the path
+    // is walked over the congruence classes, which meet only through
+    // equalities between terms. Rewritten (a + c = k as a + c - k = 0), a
+    // true literal leaves the indices apart there, and the same lemma is
+    // asked for again at every complete check.
+    const Term_* ieq = make_interface_equality(mgr, i2, k2);
     if (ieq != mgr->get_false_term()) {
       index_eqs.push_back(ieq);
     }

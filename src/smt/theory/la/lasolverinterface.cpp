@@ -242,6 +242,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom) {
     }
   }
   tell_constraint(k, lt, true);
+  const bool had_int = has_int;
 
   int kn = 0;
   enum { NO_SPLIT, UNDECIDED, SPLIT } choice = NO_SPLIT;
@@ -274,6 +275,12 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom) {
         choice = SPLIT;
       }
     }
+  }
+  if (has_int && !had_int && config->delay_alien &&
+      std::any_of(delayed.begin(), delayed.end(), [](int d) { return d != -1; })) {
+    // The equalities delayed so far would have to join the integer
+    // solver's problem at the levels they were assumed at.
+    throw error("theory.la.delay_alien: equalities delayed in a rational problem cannot be kept once integers come in");
   }
   if (choice == SPLIT) {
     split_info[atom] = 3;
@@ -397,7 +404,7 @@ bool LaSolverInterface::assume(TheoryLit lit) {
     return true;
   }
   bool delay = false;
-  if (config->delay_alien && mgr_->is_equality(atom->get_symbol())) {
+  if (delaying() && mgr_->is_equality(atom->get_symbol())) {
     const Term_* l = atom->get_child(0);
     const Term_* r = atom->get_child(1);
     const bool al = is_alien(l);
@@ -467,7 +474,7 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
   if (la_solver->in_conflict_) {
     return false;
   }
-  std::deque<int>& queue = euf_fragment ? euf_pending : config->delay_alien ? delayed : pending;
+  std::deque<int>& queue = euf_fragment ? euf_pending : delaying() ? delayed : pending;
   const TEqKey key = teq_key(eq->lhs(), eq->rhs());
   auto it = teq_info.find(key);
   if (it != teq_info.end()) {
@@ -506,7 +513,7 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
   if (laz_solver) {
     laz_solver->set_linear_term(k, lt);
   }
-  if (config->delay_alien) {
+  if (delaying()) {
     queue.push_back(k);
     return true;
   }
@@ -538,6 +545,8 @@ void LaSolverInterface::do_push_normal(bool& ok, bool& pushed) {
 }
 
 bool LaSolverInterface::check(bool approx) {
+  // A model is built again after the check.
+  laz_model_built = false;
   if (eq_conflicts.failed()) {
     return false;
   }
@@ -1104,13 +1113,37 @@ void LaSolverInterface::build_model() {
   if (laz_solver) {
     laz_solver->integral_state = known;
     laz_solver->build_model(model_eqs);
+    laz_model.clear();
+    for (int v = 1; v < mapper.next_var; ++v) {
+      LazValue& entry = laz_model[v];
+      try {
+        entry.known = laz_solver->get_model_value(v, &entry.value);
+      } catch (const Exception& e) {
+        entry.failure = e.get_msg();
+      }
+    }
+    laz_model_built = true;
   } else {
     la_solver->build_model(model_eqs);
   }
 }
 
 bool LaSolverInterface::model_value_of(int v, QNumber* out) {
-  return laz_solver ? laz_solver->get_model_value(v, out) : la_solver->get_value(v, out);
+  if (!laz_solver) {
+    return la_solver->get_value(v, out);
+  }
+  if (!laz_model_built) {
+    return laz_solver->get_model_value(v, out);
+  }
+  auto it = laz_model.find(v);
+  if (it == laz_model.end()) {
+    return false;
+  }
+  if (!it->second.failure.empty()) {
+    throw error(it->second.failure);
+  }
+  *out = it->second.value;
+  return it->second.known;
 }
 
 const Term_* LaSolverInterface::get_model_value(const Term_* t) {

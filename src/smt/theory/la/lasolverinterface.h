@@ -163,6 +163,18 @@ class LaSolverInterface : public TheorySolver {
   int last_implied = 0;
   std::deque<int> pending;
   std::deque<int> delayed;
+  // The integer model fixed by the last build_model, by variable: the
+  // integer solver's own state is given up by every later push (the
+  // equalities the closure hands on when the search backs off to the first
+  // level push some), and the model is read after that. A variable whose
+  // value could not be read keeps the reason.
+  struct LazValue {
+    QNumber value;
+    bool known = false;
+    std::string failure;
+  };
+  hsh::HashMap<int, LazValue> laz_model;
+  bool laz_model_built = false;
   std::vector<std::pair<const Term_*, int>> told_atoms;
   EqToSplitList eqs_to_split;
   std::vector<const Term_*> undecided_eqs;
@@ -208,6 +220,11 @@ class LaSolverInterface : public TheorySolver {
   void tell_constraint(int k, la::LinearTerm& lt, bool from_atom);
   bool is_ucnst_or_ite(const Term_* t) const;
   bool is_arith(const Term_* t) const;
+  // Whether equalities over foreign terms are delayed: as the option
+  // asks, in rational problems only. The integer solver's model is made
+  // over the constraints the simplex holds, without the delayed ones, and
+  // could break them.
+  bool delaying() const { return config->delay_alien && !has_int; }
   // Appends the literals standing for constraint i: its literal, or the
   // explanation of its interface equality, recorded in the chain of
   // reasons over the LA proof.

@@ -258,6 +258,25 @@ TEST_F(BmcTableauTest, MemoIsSharedBetweenEncodings) {
   EXPECT_EQ(bmc_tableau_memoization_lookup(memo, bmc_tableau_memoization_get_key(nodes, u, 0, 4, 1)), nullptr);
 }
 
+// The memo is the table's, not an encoding's: a second encoding made on
+// the table finds none of the first's expressions in it, and the first
+// finds none of the second's once that is gone.
+TEST_F(BmcTableauTest, AnEncodingMadeOrDestroyedOnTheTableEmptiesTheMemo) {
+  node_ptr u = op(UNTIL, p, q);
+  be_ptr ours = BmcInt_Tableau_GetAtTime(be_enc, u, 0, 3, 1);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr key = bmc_tableau_memoization_get_key(nodes, u, 0, 3, 1);
+  hash_ptr memo = Bmc_Tableau_get_handled_hash(st, "btlh");
+  BeEnc_ptr other = BeEnc_create(st, MarvoEnv_get_bool_enc(env));
+  EXPECT_EQ(bmc_tableau_memoization_lookup(memo, key), nullptr);
+  BaseEnc_commit_layer(BASE_ENC(other), "model");
+  EXPECT_NE(BmcInt_Tableau_GetAtTime(other, u, 0, 3, 1), nullptr);
+  BeEnc_destroy(other);
+  EXPECT_EQ(bmc_tableau_memoization_lookup(memo, key), nullptr);
+  be_ptr again = BmcInt_Tableau_GetAtTime(be_enc, u, 0, 3, 1);
+  EXPECT_TRUE(equivalent(again, ours));
+}
+
 TEST_F(BmcTableauTest, UnreadableFormulasAreReported) {
   EXPECT_TRUE(reports([&] { BmcInt_Tableau_GetAtTime(be_enc, op(IMPLIES, p, q), 0, 2, NL); }));
   EXPECT_NE(errors().find("'Implies' should had been nnf-ed away!"), std::string::npos);

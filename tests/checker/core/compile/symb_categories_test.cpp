@@ -9,6 +9,7 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "checker/core/parser/parser_fixture.h"
 
 namespace {
@@ -191,6 +192,27 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
   for (const auto& c : bounded) {
     EXPECT_EQ(text(Compile_remove_ltl_bop(env, ltl(c.formula))), text(ltl(c.expanded))) << c.formula;
   }
+}
+
+// The environment's expression manager knows the categories of the table
+// it is handed: next goes down to the state variables and stays off the
+// frozen ones and constants, or is dropped; next over an input and a name
+// not flattened away are the internal errors.
+TEST_F(SymbCategoriesTest, NextMovesToTheLeavesOverTheTablesCategories) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbLayer_declare_state_var(layer, n("b"), SymbType_create(env, TAG_BOOLEAN, Nil));
+  SymbLayer_declare_define(layer, n("d"), Nil, op(NOT, n("f")));
+  node_ptr e = op(AND, op(NEXT, op(AND, n("b"), op(EQUAL, atom("k"), n("s")))), n("f"));
+  node_ptr moved = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { moved = ExprMgr_move_next_to_leaves(em, st, e); })) << err_text();
+  EXPECT_EQ(text(moved), "((next(b) & k = next(s)) & f)");
+  node_ptr removed = Nil;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { removed = ExprMgr_remove_next(em, st, e); })) << err_text();
+  EXPECT_EQ(text(removed), "((b & k = s) & f)");
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ExprMgr_move_next_to_leaves(em, st, op(NEXT, n("i"))); }));
+  EXPECT_NE(err_text().find("Invalid next arounf an input"), std::string::npos);
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { ExprMgr_move_next_to_leaves(em, st, op(AND, n("d"), n("b"))); }));
+  EXPECT_NE(err_text().find("Expression not flattened and/or define not inlined.\n \"d\""), std::string::npos);
 }
 
 TEST_F(SymbCategoriesTest, SymbolNamesFromExpressionsAndTheirEquality) {

@@ -165,6 +165,27 @@ TEST_F(ModelGrammarTest, CommandsWrapTheirBodyInAUniqueContext) {
   EXPECT_EQ(Parser_ReadCmdFromString(env, 2, argv, "INIT ", "\n", &tree), 1);
 }
 
+// A command text counts its own lines from 1 in its syntax errors,
+// whatever came before; once read it leaves the count
+// where it was, however many texts are read in turn (guards and triggers
+// of a fault library one after the other).
+TEST_F(ModelGrammarTest, ACommandTextLeavesTheLineCountAsItWas) {
+  marvo_yylineno = 7;
+  for (int i = 0; i < 3; ++i) {
+    node_ptr tree = Nil;
+    ASSERT_EQ(Parser_ReadSimpExprFromString(env, "a &\n b", &tree), 0) << err_text();
+    EXPECT_EQ(marvo_yylineno, 7) << "after text " << i;
+    EXPECT_EQ(Parser_ReadSimpExprFromString(env, "a &\n;", &tree), 1);
+    int line = 0;
+    Parser_get_syntax_error(car(Parser_get_syntax_errors_list(env)), nullptr, &line, nullptr, nullptr);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(marvo_yylineno, 7) << "after the refused text " << i;
+  }
+  // A node made afterwards stands on the line the count is at.
+  node_ptr fresh = NodeMgr_find_node(nodes, AND, Nil, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(912345), Nil));
+  EXPECT_EQ(node_get_lineno(fresh), 7);
+}
+
 TEST_F(ModelGrammarTest, ContextChecksRejectMisplacedOperators) {
   const struct {
     const char* model;

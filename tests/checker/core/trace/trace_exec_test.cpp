@@ -4,6 +4,7 @@
 // package's set-up and readiness check.
 #include <gtest/gtest.h>
 
+#include "checker/core/wff/ExprMgr.h"
 #include "exec_fixture.h"
 
 namespace {
@@ -83,6 +84,56 @@ TEST_F(ExecTest, AlteredTracesAreRejected) {
     EXPECT_EQ(steps, -1) << name;
     EXPECT_EQ(err_text(), starts[which++]) << name;
     EXPECT_EQ(out_text(), "Trace execution failed!\n") << name;
+  }
+}
+
+// A trace whose stored define value contradicts its variables is no
+// execution: such a step is the empty set, which the BDD executor's
+// entailments took for a state of the model (at the last state, for a
+// trace that then executed). Both complete executors refuse it, the BDD
+// one naming the define.
+TEST_F(ExecTest, StoredDefineValuesThatContradictTheVariablesAreRejected) {
+  const std::string model = std::string(kModel) + "DEFINE d := x = 1 & b; c := i & b;\n";
+  struct Case {
+    const char* what;
+    int state;           // the step changed
+    const char* define;  // the define contradicted there
+    const char* step;    // the step the report names
+  };
+  // A combinatorial value is checked with the state its transition leaves.
+  const Case cases[] = {{"last state", 3, "d", "3"}, {"last transition", 3, "c", "2"}, {"first state", 1, "d", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(setup(model)) << problems;
+    std::vector<Trace_ptr> paths = all_paths(2);
+    ASSERT_FALSE(paths.empty());
+    for (size_t n = 1; n < paths.size(); ++n) Trace_destroy(paths[n]);
+    Trace_ptr t = paths[0];
+    TraceMgr_register_trace(traces(), t);
+    for (const char* name : {"bdd", "sat"}) EXPECT_TRUE(CompleteTraceExecutor_execute(complete(name), t, nullptr));
+    TraceIter at = Trace_ith_iter(t, c.state);
+    auto is_true = [&](const char* var) {
+      return Trace_step_get_value(t, at, qualified(var)) == ExprMgr_true(exprs());
+    };
+    const bool value = std::string(c.define) == "c"
+                           ? is_true("i") && is_true("b")
+                           : Trace_step_get_value(t, at, qualified("x")) == num(1) && is_true("b");
+    Trace_step_put_value(t, at, qualified(c.define), value ? ExprMgr_false(exprs()) : ExprMgr_true(exprs()));
+    out_text();
+    err_text();
+    for (const char* name : {"bdd", "sat"}) {
+      EXPECT_FALSE(CompleteTraceExecutor_execute(complete(name), t, nullptr)) << name;
+      EXPECT_EQ(out_text(), "Trace execution failed!\n") << name;
+      const std::string errors = err_text();
+      if (std::string(name) == "bdd") {
+        EXPECT_TRUE(
+            contains(errors, "Inconsistencies detected while analyzing the trace (step " + std::string(c.step) + ")"))
+            << errors;
+        EXPECT_TRUE(contains(errors, "Value mismatch for symbol " + std::string(c.define))) << errors;
+      }
+    }
+    TearDown();
+    SetUp();
   }
 }
 

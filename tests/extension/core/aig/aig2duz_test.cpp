@@ -373,3 +373,61 @@ TEST_F(AigTest, ABadStepNeedsNoSuccessorThatMeetsTheConstraints) {
 }
 
 }  // namespace
+
+#include <pthread.h>
+
+#include <functional>
+
+namespace {
+
+// Runs f on a thread of its own with an 8 MB stack, the usual limit of a
+// process: a walk that recurses once per gate overflows it on a long chain.
+void on_8mb_stack(const std::function<void()>& f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 8u << 20), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// One chain of 40,000 gates from a latch and two inputs, g(i) = !g(i-1) &
+// x or y in turn, its end the bad state and the latch's next value: read,
+// built and checked by BDD on an 8 MB stack, the counterexample replayed
+// on the circuit.
+TEST_F(AigTest, AChainOfFortyThousandGatesIsReadAndCheckedOnAnEightMegabyteStack) {
+  const unsigned gates = 40000;
+  const unsigned first = 4;  // variables 1, 2 the inputs, 3 the latch
+  const unsigned last = 2 * (first + gates - 1);
+  std::string text = "aag " + std::to_string(first + gates - 1) + " 2 1 0 " + std::to_string(gates) + " 1\n2\n4\n";
+  text += "6 " + std::to_string(last) + "\n" + std::to_string(last) + "\n";
+  for (unsigned i = 0; i < gates; ++i) {
+    const unsigned lhs = 2 * (first + i);
+    const unsigned left = i == 0 ? 6 : (lhs - 2) ^ 1;
+    text += std::to_string(lhs) + " " + std::to_string(left) + " " + (i % 2 == 0 ? "2" : "4") + "\n";
+  }
+  aiger* a = aiger_init();
+  ASSERT_EQ(aiger_read_from_string(a, text), nullptr);
+  explicit_aiger::Circuit c(a);
+  const bool expected = !c.bad_reachable(a->bad[0].lit);
+  bool read = false, built = false, verdict = false;
+  on_8mb_stack([&] {
+    read = read_aiger(text) == 0;
+    built = read && build();
+    verdict = built && holds(0);
+  });
+  ASSERT_TRUE(read) << err_text();
+  ASSERT_TRUE(built) << err_text();
+  EXPECT_EQ(verdict, expected);
+  if (!expected) {
+    EXPECT_EQ(replay_trace(a, PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), 0)), "");
+  }
+  aiger_reset(a);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/hrc/HrcDumperPexa.h"
 #include "hybrid/core/parser/BrelanParser.h"
+#include "hybrid/core/translate/hybrid_replay.h"
 
 namespace {
 
@@ -78,6 +79,26 @@ TEST_F(HrcDumperPexaTest, CorpusModelsReadBackTheSame) {
     ASSERT_TRUE(written(temp(first), &second)) << name << "\n" << first << "\n" << errors();
     EXPECT_EQ(first, second) << name;
   }
+}
+
+// The networks the translation tests generate (locations, rates and rate
+// intervals, invariants, urgency, guarded jumps with resets, strong
+// synchronisations) go through the writer too: each compiles, is written,
+// read back and written again to the same text.
+TEST_F(HrcDumperPexaTest, GeneratedNetworksReadBackTheSame) {
+  std::mt19937 rng(3301);
+  int synchronised = 0;
+  for (int round = 0; round < 24; ++round) {
+    const hybrid_replay::Network net = hybrid_replay::generate(rng, 1, 3);
+    synchronised += net.syncs.empty() ? 0 : 1;
+    const std::string model = hybrid_replay::to_pexa(net);
+    std::string first;
+    ASSERT_TRUE(written(temp(model), &first)) << model << "\n" << errors();
+    std::string second;
+    ASSERT_TRUE(written(temp(first), &second)) << first << "\n" << errors();
+    EXPECT_EQ(first, second) << model;
+  }
+  EXPECT_GT(synchronised, 0);
 }
 
 TEST_F(HrcDumperPexaTest, HybridSectionsAreWritten) {

@@ -223,20 +223,44 @@ TEST_F(DiagTwinPlantTest, AssignmentUpdates) {
   EXPECT_EQ(get_twinplant_context(env, T()), Nil);
 }
 
-// Until the model simplifier is part of the system, a copy of the machine
-// stands in for the simplified one: nothing changes, and it says so.
-TEST_F(DiagTwinPlantTest, SimplificationStandIn) {
+// The machine is simplified by the model simplifier, over a table of its
+// own that the package keeps: a variable an INVAR fixes becomes a define,
+// and each changed part is named. A model with nothing to learn keeps its
+// variables.
+TEST_F(DiagTwinPlantTest, TheMachineIsSimplified) {
+  ASSERT_TRUE(
+      load("MODULE main\nVAR x : 0..3; y : 0..3;\nINVAR y = x\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"))
+      << problems;
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+  set_verbose_level(opts, 3);
+  EXPECT_EQ(Diag_simplifyTwinPlant(env), 0);
+  set_verbose_level(opts, 0);
+  std::string said = out_text();
+  EXPECT_EQ(said.rfind("Simplifying main FSM ... \n", 0), 0u) << said;
+  EXPECT_TRUE(has(said, "Simplifying main FSM ... done.\nsimplified items:\n  invar changed\n")) << said;
+  EXPECT_TRUE(has(said, "  number of variables changed\n")) << said;
+  auto* simplified = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  ASSERT_NE(simplified, sexp);
+  SymbTable_ptr table = SexpFsm_get_symb_table(simplified);
+  EXPECT_EQ(MarvoEnv_get_value(env, DIAG_SIMPLIFIED_TABLE_KEY), table);
+  EXPECT_TRUE(SymbTable_is_symbol_define(table, qualified("y")));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, qualified("x")));
+  // The old machine is gone: the fixture releases the one now in place.
+  sexp = simplified;
+  // Simplified again, the first simplification's table goes with its machine.
+  EXPECT_EQ(Diag_simplifyTwinPlant(env), 0);
+  sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  EXPECT_EQ(MarvoEnv_get_value(env, DIAG_SIMPLIFIED_TABLE_KEY), SexpFsm_get_symb_table(sexp));
+  restart();
   ASSERT_TRUE(load(kDiagPlant)) << problems;
   MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
   set_verbose_level(opts, 3);
   EXPECT_EQ(Diag_simplifyTwinPlant(env), 0);
   set_verbose_level(opts, 0);
-  EXPECT_EQ(out_text(), "Simplifying main FSM ... \nSimplifying main FSM ... done.\nsimplified items:\n  [none]\n");
-  auto* simplified = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
-  EXPECT_NE(simplified, sexp);
-  EXPECT_EQ(SexpFsm_get_trans(simplified) != Nil, true);
-  // The old machine is gone: the fixture releases the one now in place.
-  sexp = simplified;
+  said = out_text();
+  EXPECT_TRUE(has(said, "[ModelSimplifierExpr] Learned equivalences: no learned equivalences\n")) << said;
+  EXPECT_FALSE(has(said, "number of variables changed")) << said;
+  sexp = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
 }
 
 // For synthesis each observable pair gets its activation variable, which

@@ -33,8 +33,6 @@ class SaCutSetTest : public SaModelTest {
   void TearDown() override {
     for (ReqanProxy_ptr p : proxies) ReqanProxy_destroy(p);
     proxies.clear();
-    for (SymbTable_ptr t : tables) SymbTable_destroy(t);
-    tables.clear();
     SaModelTest::TearDown();
   }
 
@@ -47,21 +45,15 @@ class SaCutSetTest : public SaModelTest {
     event = ltl_props().at(0);
     return true;
   }
-  // A proxy over a copy of the model's hierarchy and table (the last
-  // one made with same_table): the proxy's encodings hang their triggers
-  // on it, and go before it.
-  ReqanProxy_ptr proxy(bool same_table = false) {
-    if (!same_table || tables.empty()) tables.push_back(SymbTable_copy(st, nullptr));
+  // A proxy over a copy of the model's hierarchy, on the model's own
+  // table: one proxy after the other sets its encodings up on it.
+  ReqanProxy_ptr proxy() {
     FlatHierarchy_ptr fh = FlatHierarchy_copy(flat());
-    FlatHierarchy_set_symb_table(fh, tables.back());
     proxies.push_back(ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_LTL, false, false));
     return proxies.back();
   }
   // No analysis leaves its parameter layer in a table.
-  void expect_no_parameter_layer() {
-    EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME));
-    for (SymbTable_ptr t : tables) EXPECT_FALSE(SymbTable_has_layer(t, SA_PARAM_LAYER_NAME));
-  }
+  void expect_no_parameter_layer() { EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME)); }
 
   // The sets of a cut-set formula: a disjunction of conjunctions of
   // variables (TRUE = v counts as v).
@@ -90,7 +82,6 @@ class SaCutSetTest : public SaModelTest {
 
   node_ptr event = Nil;
   std::vector<ReqanProxy_ptr> proxies;
-  std::vector<SymbTable_ptr> tables;
 };
 
 // Failures fa, fb, fc that stay once they happen; x counts up to 2 and
@@ -215,7 +206,7 @@ TEST_F(SaCutSetTest, AnAnalysisOnEveryRegionEngineLeavesNoParameterLayer) {
   for (int engine : {int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8}) {
     SCOPED_TRACE(engine);
     EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
-      ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(true), engine);
+      ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), engine);
     })) << err_text();
     expect_no_parameter_layer();
     EXPECT_EQ(MarvoEnv_get_value(env, ENV_BDD_ENCODER), encoder);

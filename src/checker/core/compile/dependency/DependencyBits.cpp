@@ -193,34 +193,6 @@ Bits fail(DependencyBits_ptr self) {
   return Bits{};
 }
 
-Bits walk(DependencyBits_ptr self, node_ptr e);
-Bits walk_body(DependencyBits_ptr self, node_ptr body);
-
-// What a name of the top level not met yet stands for, under the query's
-// filter (all variables).
-Bits name_bits(DependencyBits_ptr self, node_ptr name) {
-  if (!is_plain_name(name)) return fail(self);
-  ++self->sets;
-  const unsigned kind = SymbTable_get_symbol_kind(self->st, name);
-  Bits result;
-  if ((kind & (STT_VAR | STT_PARAMETER)) != 0) {
-    if ((kind & STT_PARAMETER) != 0) return fail(self);
-    if (taken(kind, DEPENDENCY_FILTER_ALL_VARS)) result = singleton(self, name);
-  } else if ((kind & STT_DEFINE) != 0) {
-    node_ptr body = SymbTable_get_define_body(self->st, name);
-    // Bodies with a context resolve their names in it; none has one in a
-    // circuit.
-    if (body == Nil || SymbTable_get_define_context(self->st, name) != Nil) return fail(self);
-    self->known[name].size = DependencyBits_TAG::kInProgress;
-    result = walk_body(self, body);
-  } else {
-    // Functions, arrays, constants and undefined names.
-    return fail(self);
-  }
-  if (!self->failed) self->known[name] = result;
-  return result;
-}
-
 bool followed(DependencyBits_ptr self, int kind) {
   return NODE_CORE_KIND_FIRST <= kind && kind <= NODE_CORE_KIND_LAST && self->core_takes[kind - NODE_CORE_KIND_FIRST];
 }
@@ -236,62 +208,125 @@ node_ptr past_operators(DependencyBits_ptr self, node_ptr e) {
   return e;
 }
 
-// The walk of a node not found among the known ones.
-Bits walk_node(DependencyBits_ptr self, node_ptr e);
+// The variables of a NEXT: under it the filter keeps every kind of
+// variable, and only a variable is followed there.
+Bits next_bits(DependencyBits_ptr self, node_ptr e) {
+  node_ptr var = car(e);
+  if (var == Nil || !is_plain_name(var)) return fail(self);
+  const unsigned var_kind = SymbTable_get_symbol_kind(self->st, var);
+  if ((var_kind & STT_VAR) == 0 || (var_kind & STT_PARAMETER) != 0) return fail(self);
+  self->sets += 2;
+  const unsigned filter = (DEPENDENCY_FILTER_ALL_VARS & ~3u) | DEPENDENCY_FILTER_CURRENT;
+  return taken(var_kind, filter) ? singleton(self, var) : Bits{};
+}
 
+// How a node is entered: looked for among the known ones first, walked as
+// it is, or as the body of a DEFINE (a conjunction, a gate's, is known
+// under no name and is not looked for).
+enum class Entry { kLookUp, kNode, kBody };
+
+// A node whose walk waits for an operand's bits: both operands of a binary
+// node (the left one first: its variables are numbered first, as the
+// master's union keeps them first), the body of a DEFINE, the operand of
+// an operator that passes it on.
+struct Pending {
+  enum Kind { kBinary, kDefine, kOperand } kind;
+  node_ptr node;
+  bool has_left;  // kBinary: the left operand is walked, its bits in left
+  Bits left;
+};
+
+// The bits of E. The walk keeps its own stack, not the process's: a
+// circuit is often one long chain of gates, each a DEFINE over the one
+// before. Any node it does not follow makes the whole walk fail at once.
 Bits walk(DependencyBits_ptr self, node_ptr e) {
-  if (const Bits* met = self->known.find(e)) {
-    // A DEFINE met again inside its own body is a circular definition,
-    // which the master's walk reports.
-    if (met->size == DependencyBits_TAG::kInProgress) return fail(self);
-    return *met;
+  std::vector<Pending> pending;
+  node_ptr at = e;
+  Entry how = Entry::kLookUp;
+  for (;;) {
+    // Down from `at` until its bits are known, leaving on the stack what
+    // waits for them.
+    Bits value;
+    if (how == Entry::kBody) how = is_binary(node_get_type(at)) ? Entry::kNode : Entry::kLookUp;
+    const Bits* met = how == Entry::kLookUp ? self->known.find(at) : nullptr;
+    if (met != nullptr) {
+      // A DEFINE met again inside its own body is a circular definition,
+      // which the master's walk reports.
+      if (met->size == DependencyBits_TAG::kInProgress) return fail(self);
+      value = *met;
+    } else if (passes_to_operand(self, at)) {
+      // The negations of a circuit's names: kept as their operands' bits.
+      pending.push_back({Pending::kOperand, at, false, Bits{}});
+      at = past_operators(self, at);
+      how = Entry::kLookUp;
+      continue;
+    } else if (at == Nil || !followed(self, node_get_type(at))) {
+      return fail(self);
+    } else if (node_get_type(at) == DOT) {
+      // A name of the top level not met yet, under the query's filter
+      // (all variables).
+      if (!is_plain_name(at)) return fail(self);
+      ++self->sets;
+      const unsigned kind = SymbTable_get_symbol_kind(self->st, at);
+      if ((kind & (STT_VAR | STT_PARAMETER)) != 0) {
+        if ((kind & STT_PARAMETER) != 0) return fail(self);
+        if (taken(kind, DEPENDENCY_FILTER_ALL_VARS)) value = singleton(self, at);
+        if (self->failed) return Bits{};
+        self->known[at] = value;
+      } else if ((kind & STT_DEFINE) != 0) {
+        node_ptr body = SymbTable_get_define_body(self->st, at);
+        // Bodies with a context resolve their names in it; none has one
+        // in a circuit.
+        if (body == Nil || SymbTable_get_define_context(self->st, at) != Nil) return fail(self);
+        self->known[at].size = DependencyBits_TAG::kInProgress;
+        pending.push_back({Pending::kDefine, at, false, Bits{}});
+        at = body;
+        how = Entry::kBody;
+        continue;
+      } else {
+        // Functions, arrays, constants and undefined names.
+        return fail(self);
+      }
+    } else if (node_get_type(at) == TRUE || node_get_type(at) == FALSE) {
+      value = Bits{};
+    } else if (node_get_type(at) == NEXT) {
+      value = next_bits(self, at);
+      if (self->failed) return Bits{};
+    } else if (!is_binary(node_get_type(at))) {
+      return fail(self);
+    } else {
+      ++self->sets;
+      // The operands' nodes and the right one's slot load while the left
+      // one is looked for and walked.
+      __builtin_prefetch(car(at));
+      __builtin_prefetch(cdr(at));
+      self->known.prefetch(cdr(at));
+      pending.push_back({Pending::kBinary, at, false, Bits{}});
+      at = car(at);
+      how = Entry::kLookUp;
+      continue;
+    }
+    // Up with `value` through what waited for it, until a right operand
+    // is still to walk or the walk is done.
+    for (;;) {
+      if (pending.empty()) return value;
+      Pending& p = pending.back();
+      if (p.kind == Pending::kBinary && !p.has_left) {
+        p.has_left = true;
+        p.left = value;
+        at = cdr(p.node);
+        how = Entry::kLookUp;
+        break;
+      }
+      if (p.kind == Pending::kBinary) {
+        value = unite(self, p.left, value);
+        if (self->failed) return Bits{};
+      } else {
+        self->known[p.node] = value;
+      }
+      pending.pop_back();
+    }
   }
-  return walk_node(self, e);
-}
-
-// A DEFINE's body: a conjunction (a gate's) is known under no name, and is
-// not looked for.
-Bits walk_body(DependencyBits_ptr self, node_ptr body) {
-  if (is_binary(node_get_type(body))) return walk_node(self, body);
-  return walk(self, body);
-}
-
-Bits walk_node(DependencyBits_ptr self, node_ptr e) {
-  if (passes_to_operand(self, e)) {
-    // The negations of a circuit's names: kept as their operands' bits.
-    const Bits result = walk(self, past_operators(self, e));
-    if (!self->failed) self->known[e] = result;
-    return result;
-  }
-  if (e == Nil || !followed(self, node_get_type(e))) return fail(self);
-  const int kind = node_get_type(e);
-  if (kind == DOT) return name_bits(self, e);
-  if (kind == TRUE || kind == FALSE) return Bits{};
-  if (kind == NEXT) {
-    // Under NEXT the filter keeps every kind of variable: only a variable
-    // is followed there.
-    node_ptr var = car(e);
-    if (var == Nil || !is_plain_name(var)) return fail(self);
-    const unsigned var_kind = SymbTable_get_symbol_kind(self->st, var);
-    if ((var_kind & STT_VAR) == 0 || (var_kind & STT_PARAMETER) != 0) return fail(self);
-    self->sets += 2;
-    const unsigned filter = (DEPENDENCY_FILTER_ALL_VARS & ~3u) | DEPENDENCY_FILTER_CURRENT;
-    return taken(var_kind, filter) ? singleton(self, var) : Bits{};
-  }
-  if (!is_binary(kind)) return fail(self);
-  ++self->sets;
-  // The operands' nodes and the right one's slot load while the left one
-  // is looked for and walked.
-  __builtin_prefetch(car(e));
-  __builtin_prefetch(cdr(e));
-  self->known.prefetch(cdr(e));
-  // The left operand first: its variables are numbered first, as the
-  // master's union keeps them first.
-  const Bits left = walk(self, car(e));
-  if (self->failed) return Bits{};
-  const Bits right = walk(self, cdr(e));
-  if (self->failed) return Bits{};
-  return unite(self, left, right);
 }
 
 }  // namespace

@@ -121,34 +121,8 @@ bool dependency_core_reads_left_operand_only(int kind) {
   }
 }
 
-namespace {
-
-// The rule of the node's kind; *store whether its result may be kept under
-// the node's key.
-Set_t core_rule(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context, unsigned int filter,
-                bool preserve, int time, hash_ptr cache, bool* store) {
-  MarvoEnv_ptr env = dep_core_env(self);
-  const int kind = node_get_type(expr);
-  CoreCall call{self, st, context, filter, preserve, time, cache};
-  Set_t result = nullptr;
-  if (dependency_core_reads_left_operand_only(kind)) return call.deps(car(expr));
+bool dependency_core_reads_both_operands(int kind) {
   switch (kind) {
-    case ATTIME:
-      result = call.deps_with(car(expr), context, filter, ExprMgr_attime_get_time(MarvoEnv_get_expr_mgr(env), expr));
-      break;
-    case NEXT: {
-      unsigned int f = filter;
-      if (f & DEPENDENCY_FILTER_NEXT) {
-        f = (f & ~3u) | DEPENDENCY_FILTER_CURRENT;
-      } else if (f & DEPENDENCY_FILTER_CURRENT) {
-        f &= ~static_cast<unsigned int>(DEPENDENCY_FILTER_CURRENT);
-      }
-      result = call.deps_with(car(expr), context, f, -1);
-      break;
-    }
-    case CONST_ARRAY:
-      result = call.deps(cdr(expr));
-      break;
     case EU:
     case AU:
     case MINU:
@@ -187,7 +161,40 @@ Set_t core_rule(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_p
     case EXTEND:
     // A function application reads the function and its arguments.
     case NFUNCTION:
-      result = call.both(car(expr), cdr(expr));
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The rule of the node's kind; *store whether its result may be kept under
+// the node's key.
+Set_t core_rule(DependencyBase_ptr self, SymbTable_ptr st, node_ptr expr, node_ptr context, unsigned int filter,
+                bool preserve, int time, hash_ptr cache, bool* store) {
+  MarvoEnv_ptr env = dep_core_env(self);
+  const int kind = node_get_type(expr);
+  CoreCall call{self, st, context, filter, preserve, time, cache};
+  Set_t result = nullptr;
+  if (dependency_core_reads_left_operand_only(kind)) return call.deps(car(expr));
+  if (dependency_core_reads_both_operands(kind)) return call.both(car(expr), cdr(expr));
+  switch (kind) {
+    case ATTIME:
+      result = call.deps_with(car(expr), context, filter, ExprMgr_attime_get_time(MarvoEnv_get_expr_mgr(env), expr));
+      break;
+    case NEXT: {
+      unsigned int f = filter;
+      if (f & DEPENDENCY_FILTER_NEXT) {
+        f = (f & ~3u) | DEPENDENCY_FILTER_CURRENT;
+      } else if (f & DEPENDENCY_FILTER_CURRENT) {
+        f &= ~static_cast<unsigned int>(DEPENDENCY_FILTER_CURRENT);
+      }
+      result = call.deps_with(car(expr), context, f, -1);
+      break;
+    }
+    case CONST_ARRAY:
+      result = call.deps(cdr(expr));
       break;
     case WAREAD:
     case CAST_TO_UNSIGNED_WORD:

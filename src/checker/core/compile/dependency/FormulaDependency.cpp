@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bdd/st.h"
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency_private.h"
+#include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -577,6 +581,186 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
 
 namespace {
 
+// The walker of the master that answers EXPR when it is the plain core,
+// null otherwise.
+DependencyBase_ptr core_walker_of(FormulaDependency_ptr master, node_ptr expr) {
+  for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(master))) {
+    if (!NodeWalker_can_handle(w, expr)) continue;
+    DependencyBase_ptr walker = DEPENDENCY_BASE(w);
+    return is_plain_core(walker) ? walker : nullptr;
+  }
+  return nullptr;
+}
+
+// A query's expression is often one long chain (a circuit's gates, each a
+// DEFINE over the one before), which the walkers' recursion would go down
+// a call per link. This walk goes down the binary nodes, the contexts and
+// the DEFINEs the plain core answers on a stack of its own, and asks the
+// walk proper for each of them after their operands, in the core's order,
+// so that each of those questions finds its operands in the cache and goes
+// one step deep; any other operand it asks at once, where the core's rule
+// would. While a DEFINE's body is walked it stands as the recursion would
+// have it, marked in progress in the cache and on the error manager's
+// stack, so that a circular definition met on the way is reported as the
+// recursion reports it. The walk keeps nothing the walk proper would not:
+// a DEFINE's body, walked without an entry of its own, is passed through to
+// its operands.
+class ChainWarmer {
+ public:
+  ChainWarmer(FormulaDependency_ptr master, SymbTable_ptr st, unsigned int filter, bool preserve, int time,
+              hash_ptr cache)
+      : master_(master),
+        st_(st),
+        filter_(filter),
+        preserve_(preserve),
+        time_(time),
+        cache_(cache),
+        errmgr_(MarvoEnv_get_error_mgr(env_of(master))) {}
+  ChainWarmer(const ChainWarmer&) = delete;
+  ChainWarmer& operator=(const ChainWarmer&) = delete;
+  // A report unwinding through the walk: each DEFINE still under way
+  // leaves as the recursion's frame of it would.
+  ~ChainWarmer() {
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+      if (it->define != Nil) unmark(it->define);
+    }
+  }
+
+  void warm(node_ptr expr, node_ptr context) {
+    // The master's own walker answers the expression: the walk starts only
+    // when that is the plain core, whose rules it follows.
+    if (filter_ == 0 || expr == Nil || expr == NODE_NO_VALUE) return;
+    core_ = core_walker_of(master_, expr);
+    if (core_ == nullptr) return;
+    enter(expr, context);
+    while (!stack_.empty()) {
+      Step& step = stack_.back();
+      if (step.next < step.operands.size()) {
+        const std::pair<node_ptr, node_ptr> operand = step.operands[step.next++];
+        enter(operand.first, operand.second);
+        continue;
+      }
+      const Step done = std::move(step);
+      stack_.pop_back();
+      // The walk proper marks the DEFINE again as it expands it.
+      if (done.define != Nil) unmark(done.define);
+      ask(done.node, done.context);
+    }
+  }
+
+ private:
+  struct Step {
+    node_ptr node;
+    node_ptr context;
+    node_ptr define;                                      // the DEFINE node names, or Nil
+    std::vector<std::pair<node_ptr, node_ptr>> operands;  // (expression, context), in the core's order
+    std::size_t next = 0;                                 // the operands entered so far
+  };
+
+  void key_of(node_ptr expr, node_ptr context, Tuple5_ptr key) const {
+    formula_dependency_mk_hash_key(expr, context, filter_, preserve_, time_, key);
+  }
+  bool known(node_ptr expr, node_ptr context) const {
+    Tuple5_TAG key;
+    key_of(expr, context, &key);
+    return formula_dependency_lookup_hash(cache_, &key) != nullptr;
+  }
+
+  // What the recursion sets up before it walks a DEFINE's body, and what
+  // its frame undoes when the body is done or a report unwinds through it.
+  void mark(node_ptr define) {
+    Tuple5_TAG key;
+    key_of(define, Nil, &key);
+    ErrorMgr_io_atom_push(errmgr_, define);
+    formula_dependency_store(master_, cache_, &key, FORMULA_DEPENDENCY_IN_PROGRESS);
+  }
+  void unmark(node_ptr define) {
+    if (!ErrorMgr_io_atom_is_empty(errmgr_) && ErrorMgr_io_atom_head(errmgr_) == define) {
+      ErrorMgr_io_atom_pop(errmgr_);
+    }
+    Tuple5_TAG key;
+    key_of(define, Nil, &key);
+    void* stored = &key;
+    void* value = nullptr;
+    if (find_assoc(cache_, &key) == FORMULA_DEPENDENCY_IN_PROGRESS && st_delete(cache_, &stored, &value)) {
+      release_key(static_cast<Tuple5_ptr>(stored));
+    }
+  }
+
+  // The walk proper of an operand of the core, as its rules ask it.
+  void ask(node_ptr expr, node_ptr context) {
+    Set_ReleaseSet(
+        dependency_base_throw_get_dependencies(core_, st_, expr, context, filter_, preserve_, time_, cache_));
+  }
+
+  // The operands the core's rule reads for a node it answers, in its
+  // order; false for a kind the walk does not follow.
+  static bool operands_of(node_ptr expr, node_ptr context, Step* step) {
+    const int kind = node_get_type(expr);
+    if (dependency_core_reads_both_operands(kind)) {
+      step->operands.emplace_back(cdr(expr), context);
+      step->operands.emplace_back(car(expr), context);
+      return true;
+    }
+    if (kind == CONTEXT) {
+      step->operands.emplace_back(cdr(expr), car(expr));
+      return true;
+    }
+    if (dependency_core_reads_left_operand_only(kind)) {
+      step->operands.emplace_back(car(expr), context);
+      return true;
+    }
+    return false;
+  }
+
+  void enter(node_ptr expr, node_ptr context) {
+    if (!follow(expr, context)) ask(expr, context);
+  }
+
+  // Pushes the step of an operand the walk follows (true also when the
+  // cache answers it already).
+  bool follow(node_ptr expr, node_ptr context) {
+    expr = past_operators(core_, expr, filter_);
+    if (expr == Nil || expr == NODE_NO_VALUE || !NodeWalker_can_handle(NODE_WALKER(core_), expr)) return false;
+    if (known(expr, context)) return true;
+    Step step{expr, context, Nil, {}, 0};
+    const int kind = node_get_type(expr);
+    if (kind == DOT || kind == ATOM) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, expr, context);
+      if (ResolveSymbol_is_error(rs) || !ResolveSymbol_is_define(rs)) return false;
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      // A DEFINE in progress is a circularity, which the walk proper
+      // reports.
+      if (known(name, Nil)) return false;
+      node_ptr body = SymbTable_get_define_body(st_, name);
+      node_ptr body_context = SymbTable_get_define_context(st_, name);
+      // A body the plain core answers is read through its operands; any
+      // other is asked as the definition rule asks it, the walk proper.
+      if (plain_core_for(master_, body, filter_) != nullptr) {
+        if (!operands_of(body, body_context, &step)) return false;
+      } else {
+        step.operands.emplace_back(body, body_context);
+      }
+      step.define = name;
+      mark(name);
+    } else if (!operands_of(expr, context, &step)) {
+      return false;
+    }
+    stack_.push_back(std::move(step));
+    return true;
+  }
+
+  FormulaDependency_ptr master_;
+  DependencyBase_ptr core_ = nullptr;  // the plain core of the master
+  SymbTable_ptr st_;
+  unsigned int filter_;
+  bool preserve_;
+  int time_;
+  hash_ptr cache_;
+  ErrorMgr_ptr errmgr_;
+  std::vector<Step> stack_;
+};
+
 // Keeps, while a query runs, its cache's entry of the current key block in
 // the master (that of an enclosing query on another cache comes back at the
 // end).
@@ -613,6 +797,7 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
   marvo_yylineno = node_get_lineno(expr);
   hash_ptr cache = formula_dependency_get_hash(self, st);
   QueryScope query(self, cache);
+  ChainWarmer(self, st, filter, preserve_time, -2, cache).warm(expr, context);
   return formula_dependency_get_dependencies(self, st, expr, context, filter, preserve_time, -2, cache);
 }
 

@@ -54,6 +54,9 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
 // Whether a node of the kind depends, for the core, on exactly what its
 // left operand depends on (with the same context, filter and time).
 bool dependency_core_reads_left_operand_only(int kind);
+// Whether the core's rule of KIND reads both operands, each under the
+// node's context, filter and time, the right one first.
+bool dependency_core_reads_both_operands(int kind);
 
 // What a DEFINE's body (no name, no null node, a filter) depends on, by
 // the core's rule of its kind, neither looked up in the cache nor kept

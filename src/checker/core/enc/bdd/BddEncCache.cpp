@@ -3,14 +3,18 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -177,7 +181,32 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
 
   std::vector<node_ptr> doomed;
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env_of(self));
-  const unsigned filter = DEPENDENCY_FILTER_CONSTANT | DEPENDENCY_FILTER_ALL_VARS | DEPENDENCY_FILTER_DEFINE;
+  // The names of the DEFINEs a key passes through are among its
+  // dependencies only for the symbols that are DEFINEs: without such a
+  // symbol they are left out, and the same keys are found. They make the
+  // sets of a chain of definitions (a circuit's gates) as long as the chain
+  // is deep, and every key's set would be read whole.
+  bool defines_removed = false;
+  std::unordered_set<node_ptr> removed;
+  ListIter sym;
+  NODE_LIST_FOREACH(symbols, sym) {
+    auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, sym));
+    removed.insert(s);
+    // A symbol no longer declared might have been a DEFINE.
+    const bool declared = SymbTable_is_symbol_declared(self->symb_table, s);
+    const unsigned kind = declared ? static_cast<unsigned>(SymbTable_get_symbol_kind(self->symb_table, s)) : 0u;
+    defines_removed = defines_removed || !declared || (kind & (STT_DEFINE | STT_ARRAY_DEFINE)) != 0;
+  }
+  unsigned filter = DEPENDENCY_FILTER_CONSTANT | DEPENDENCY_FILTER_ALL_VARS;
+  if (defines_removed) filter |= DEPENDENCY_FILTER_DEFINE;
+  // The keys' sets share their parts (a key's set is kept as the union of
+  // those of its operands): one batch reads each part once for all keys,
+  // where a set made into a list of its own would read its whole cone.
+  teld::Owned<SetMemberBatch_destroy> batch(SetMemberBatch_create());
+  struct Probe {
+    const std::unordered_set<node_ptr>* removed;
+    bool hit;
+  };
   for (node_ptr key : keys) {
     // A key whose dependencies cannot be computed (a name no longer
     // declared, which a short-cut connective may have kept from being
@@ -188,19 +217,24 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
       doomed.push_back(key);
       continue;
     }
-    bool hit = false;
-    ListIter it;
-    NODE_LIST_FOREACH(symbols, it) {
-      auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
-      if (Set_IsEmpty(deps)) {
-        hit = key == s || key == NodeMgr_find_node(nodes, CONTEXT, Nil, s);
-      } else {
-        hit = Set_IsMember(deps, s);
+    Probe probe{&removed, false};
+    if (Set_IsEmpty(deps)) {
+      ListIter it;
+      NODE_LIST_FOREACH(symbols, it) {
+        auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
+        probe.hit = probe.hit || key == s || key == NodeMgr_find_node(nodes, CONTEXT, Nil, s);
       }
-      if (hit) break;
+    } else {
+      SetMemberBatch_foreach(
+          batch.get(), deps,
+          [](Set_Element_t member, std::size_t, void* arg) {
+            auto* p = static_cast<Probe*>(arg);
+            p->hit = p->hit || p->removed->count(static_cast<node_ptr>(member)) != 0;
+          },
+          &probe);
     }
     Set_ReleaseSet(deps);
-    if (hit) doomed.push_back(key);
+    if (probe.hit) doomed.push_back(key);
   }
   for (node_ptr key : doomed) BddEncCache_remove_evaluation(self, key);
 

@@ -540,10 +540,192 @@ AddArray_ptr eval(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   return result.release();
 }
 
+// An expression is often one long chain (a circuit's gates, each a DEFINE
+// over the one before), which eval would go down a call per link. This
+// walk goes down the boolean connectives, assignments, contexts and
+// DEFINEs on a stack of its own, and asks eval for each node after its
+// operands, in the order and with the short cuts of the node's rule, so
+// that each of those evaluations finds its operands in the cache and goes
+// one step deep. What it does not follow it evaluates where the rule would;
+// a DEFINE whose body it walks stands marked as eval marks it meanwhile.
+class ChainWarmer {
+ public:
+  explicit ChainWarmer(BddEnc_ptr self) : self_(self), em_(MarvoEnv_get_expr_mgr(bdd_enc_env(self))) {}
+  ChainWarmer(const ChainWarmer&) = delete;
+  ChainWarmer& operator=(const ChainWarmer&) = delete;
+  // A report unwinding through the walk: the marks of the DEFINEs under
+  // way go, as the recursion's markers would take them.
+  ~ChainWarmer() {
+    for (const Step& step : stack_) {
+      if (step.define != Nil && BddEncCache_is_evaluation_marked(self_->cache, step.define)) {
+        BddEncCache_remove_evaluation(self_->cache, step.define);
+      }
+    }
+  }
+
+  void warm(node_ptr expr, node_ptr context) {
+    enter(expr, context);
+    while (!stack_.empty()) {
+      Step& step = stack_.back();
+      const Operand next = next_operand(step);
+      if (next.expr != Nil) {
+        enter(next.expr, next.context);
+        continue;
+      }
+      const Step done = step;
+      stack_.pop_back();
+      if (done.define != Nil) {
+        // eval marks the DEFINE again as it evaluates it.
+        ErrorMgr_io_atom_pop(bdd_enc_errmgr(self_));
+        BddEncCache_remove_evaluation(self_->cache, done.define);
+      }
+      hold(self_, eval(self_, done.expr, done.context));
+    }
+  }
+
+ private:
+  struct Operand {
+    node_ptr expr;
+    node_ptr context;
+  };
+  struct Step {
+    node_ptr expr;
+    node_ptr context;
+    node_ptr define;  // the DEFINE expr names (its body the one operand), or Nil
+    int done;         // the operands entered so far
+  };
+
+  // Whether the evaluation under key is cached (a symbol in evaluation
+  // counts as cached: eval reports it as it meets it).
+  bool cached(node_ptr key) {
+    AddArray_ptr value = BddEncCache_get_evaluation(self_->cache, key);
+    if (value == nullptr) return false;
+    if (value != BDD_ENC_CACHE_EVALUATING) AddArray_destroy(self_->dd, value);
+    return true;
+  }
+  // Whether the value of the one ADD of an evaluation cached under key is
+  // the constant truth (want true) or falsity.
+  bool cached_constant(node_ptr key, bool want) {
+    Arr value = hold(self_, BddEncCache_get_evaluation(self_->cache, key));
+    if (value == nullptr || value.get() == BDD_ENC_CACHE_EVALUATING) {
+      value.release();
+      return false;
+    }
+    if (AddArray_get_size(value.get()) != 1) return false;
+    add_handle a = AddArray_get_n(value.get(), 0);
+    return want ? add_is_true(self_->dd, a) : add_is_false(self_->dd, a);
+  }
+
+  // The next operand of the step's rule, Nil when the rule needs no more:
+  // the second operand of AND and OR only when the first does not decide.
+  Operand next_operand(Step& step) {
+    node_ptr e = step.expr;
+    node_ptr ctx = step.context;
+    const int n = step.done++;
+    if (step.define != Nil) {
+      if (n > 0) return {Nil, Nil};
+      SymbTable_ptr st = bdd_enc_symb_table(self_);
+      return {SymbTable_get_define_body(st, step.define), SymbTable_get_define_context(st, step.define)};
+    }
+    int kind = node_get_type(e);
+    switch (kind) {
+      case CONTEXT:
+        return n == 0 ? Operand{cdr(e), car(e)} : Operand{Nil, Nil};
+      case NOT:
+        return n == 0 ? Operand{car(e), ctx} : Operand{Nil, Nil};
+      case EQDEF: {
+        node_ptr lhs = car(e);
+        node_ptr assigned = node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs;
+        if (n == 0) return {assigned, ctx};
+        return n == 1 ? Operand{cdr(e), ctx} : Operand{Nil, Nil};
+      }
+      case CONS:
+        if (cdr(e) == Nil) return n == 0 ? Operand{car(e), ctx} : Operand{Nil, Nil};
+        kind = AND;
+        break;
+      default:
+        break;
+    }
+    // The binary connectives.
+    if ((kind == AND && cdr(e) == ExprMgr_false(em_)) || (kind == OR && cdr(e) == ExprMgr_true(em_))) {
+      return n == 0 ? Operand{cdr(e), ctx} : Operand{Nil, Nil};
+    }
+    if (n == 0) return {car(e), ctx};
+    if (n > 1) return {Nil, Nil};
+    if ((kind == AND || kind == OR) &&
+        cached_constant(NodeMgr_find_node(bdd_enc_nodes(self_), CONTEXT, ctx, car(e)), kind == OR)) {
+      return {Nil, Nil};
+    }
+    return {cdr(e), ctx};
+  }
+
+  // Pushes the step of an operand the walk follows; evaluates any other
+  // at once, where its parent's rule would.
+  void enter(node_ptr expr, node_ptr context) {
+    if (expr == Nil || cached(NodeMgr_find_node(bdd_enc_nodes(self_), CONTEXT, context, expr))) return;
+    if (!follow(expr, context)) hold(self_, eval(self_, expr, context));
+  }
+
+  bool follow(node_ptr expr, node_ptr context) {
+    SymbTable_ptr st = bdd_enc_symb_table(self_);
+    Step step{expr, context, Nil, 0};
+    switch (node_get_type(expr)) {
+      case CONTEXT:
+      case CONS:
+      case NOT:
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+        break;
+      case EQDEF: {
+        // The assignment's own checks come before its operands.
+        node_ptr lhs = car(expr);
+        node_ptr name_expr = node_get_type(lhs) == NEXT || node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs;
+        node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name_expr, context));
+        if (!SymbTable_is_symbol_declared(st, name) || !SymbTable_is_symbol_var(st, name)) return false;
+        break;
+      }
+      case ATOM:
+      case DOT: {
+        if (self_->enforce_constant) return false;
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
+        if (ResolveSymbol_is_error(rs) || !ResolveSymbol_is_define(rs)) return false;
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        // A DEFINE met again inside its own evaluation is left to eval,
+        // which reports the circularity.
+        if (cached(name)) return false;
+        // Marked as eval marks a DEFINE while it evaluates the body, so
+        // that what is evaluated meanwhile meets it as it would there.
+        step.define = name;
+        BddEncCache_set_evaluation(self_->cache, name, BDD_ENC_CACHE_EVALUATING);
+        ErrorMgr_io_atom_push(bdd_enc_errmgr(self_), name);
+        break;
+      }
+      default:
+        return false;
+    }
+    stack_.push_back(step);
+    return true;
+  }
+
+  BddEnc_ptr self_;
+  ExprMgr_ptr em_;
+  std::vector<Step> stack_;
+};
+
+// The evaluation of a whole expression: eval, after the walk above.
+AddArray_ptr eval_whole(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  ChainWarmer(self).warm(expr, context);
+  return eval(self, expr, context);
+}
+
 }  // namespace
 
 AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr context) {
-  return eval(self, expr, context);
+  return eval_whole(self, expr, context);
 }
 
 add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
@@ -552,7 +734,7 @@ add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) 
   if (verbose) Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), "BddEnc: evaluating expression %N\n", expr);
   Add result = hold_add(self, nullptr);
   {
-    Arr array = hold(self, eval(self, expr, context));
+    Arr array = hold(self, eval_whole(self, expr, context));
     result.reset(add_dup(AddArray_get_n(array.get(), 0)));
   }
   if (self->failure_checked.count(result.get()) == 0) {

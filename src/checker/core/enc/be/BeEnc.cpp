@@ -388,12 +388,23 @@ void be_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   clean_memo(self);
 }
 
+// The tableau memo of bounded model checking ("btlh") is one per symbol
+// table and holds expressions of whichever encoding filled it: an encoding
+// made or destroyed on the table empties it, so that no encoding reads
+// expressions of a manager it does not own (a later encoding on the same
+// table, a proxy's over the model's own, would otherwise read freed ones).
+void forget_tableau_memo(SymbTable_ptr st) {
+  clear_assoc(SymbTable_get_handled_hash_ptr(st, "btlh", nullptr, nullptr, nullptr, nullptr,
+                                             SymbTable_clear_handled_remove_action_hash, nullptr));
+}
+
 void be_enc_finalize(Object_ptr object, void*) {
   BeEnc_ptr self = BE_ENC(object);
   clean_memo(self);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self));
   clear_assoc(SymbTable_get_handled_hash_ptr(st, self->conversion_cache.c_str(), nullptr, nullptr, nullptr, nullptr,
                                              SymbTable_clear_handled_remove_action_hash, nullptr));
+  forget_tableau_memo(st);
   Be_RbcManager_Delete(self->be_mgr);
   bool_enc_client_deinit(BOOL_ENC_CLIENT(self));
   delete self;
@@ -439,6 +450,7 @@ BeEnc_ptr BeEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc) {
   // Unique among the live encodings; the hash is emptied on destruction,
   // so an encoding made later at the same address starts afresh.
   self->conversion_cache = "bcbh:" + std::to_string(reinterpret_cast<std::uintptr_t>(self));
+  forget_tableau_memo(symb_table);
   OBJECT(self)->finalize = be_enc_finalize;
   BASE_ENC(self)->commit_layer = be_enc_commit_layer;
   BASE_ENC(self)->remove_layer = be_enc_remove_layer;

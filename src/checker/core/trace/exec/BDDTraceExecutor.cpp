@@ -57,7 +57,12 @@ bool bdd_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
     init.reset(bdd_and(dd, init.get(), constraints.get()));
   }
   int steps = 0;
-  if (!bdd_entailed(dd, s.get(), init.get())) {
+  // The stored values of the defines must be those the variables give: a
+  // step whose assignments contradict each other is the empty set, which
+  // every entailment below would take for a state of the model.
+  if (!trace_executor_check_defines(base, trace)) {
+    steps = -1;
+  } else if (bdd_is_false(dd, s.get()) || !bdd_entailed(dd, s.get(), init.get())) {
     std::fprintf(err, "Error: starting state is not initial state.\n");
     steps = -1;
   } else {
@@ -75,7 +80,7 @@ bool bdd_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
       }
       Owned constraint(dd, bdd_and(dd, inputs.get(), combinatorial.get()));
       Owned img(dd, BddFsm_get_sins_constrained_forward_image(self->fsm, s.get(), constraint.get()));
-      if (!bdd_entailed(dd, next.get(), img.get())) {
+      if (bdd_is_false(dd, next.get()) || !bdd_entailed(dd, next.get(), img.get())) {
         if (verbosity > 0) std::fprintf(out, "failed!\n");
         break;
       }

@@ -1,4 +1,6 @@
 // The rewriter base and the core rewriter.
+#include <vector>
+
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -127,9 +129,36 @@ struct Core {
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 
-  int rewrite(node_ptr* pf) {
-    node_ptr f = *pf;
-    if (f == Nil) return WFF_REWRITER_STATE;
+  // A formula's node and the rewriting of its operands: which operands it
+  // has (the right one alone, the left one alone, or both, left first) and
+  // how the rewritten ones and their statuses give its own.
+  enum Shape { kLeaf, kRight, kLeft, kBoth };
+  struct Step {
+    node_ptr f;
+    Shape shape;      // never kLeaf
+    int next;         // the operands rewritten so far
+    node_ptr kid[2];  // the operands rewritten, in the order of operands
+    int status[2];    // and their statuses
+    int operands() const { return shape == kBoth ? 2 : 1; }
+  };
+
+  static bool is_join(int k) {
+    return k == TWODOTS || k == IMPLIES || k == IFF || k == OR || k == XOR || k == XNOR || k == AND;
+  }
+  static bool is_temporal_binary(int k) { return k == SINCE || k == UNTIL || k == TRIGGERED || k == RELEASES; }
+  static bool is_temporal_unary(int k) {
+    return k == OP_NEXT || k == OP_GLOBAL || k == OP_FUTURE || k == OP_PREC || k == OP_NOTPRECNOT ||
+           k == OP_HISTORICAL || k == OP_ONCE || k == BOUNDED_S || k == BOUNDED_U;
+  }
+  static bool is_plain_binary(int k) {
+    return k == CONS || k == CASE || k == COLON || k == IFTHENELSE || (k >= EQUAL && k <= DIVIDE) || k == BIT ||
+           k == LSHIFT || k == RSHIFT || (k >= BIT_SELECTION && k <= EXTEND) || k == WAREAD || k == WAWRITE;
+  }
+
+  // The shape of f, its status in *leaf_status when it has no operands.
+  Shape shape(node_ptr f, int* leaf_status) {
+    *leaf_status = WFF_REWRITER_STATE;
+    if (f == Nil) return kLeaf;
     const int k = node_get_type(f);
     switch (k) {
       case FAILURE:
@@ -144,102 +173,127 @@ struct Core {
       case UWCONST:
       case SWCONST:
       case WSIZEOF:
-        return WFF_REWRITER_STATE;
-
+        return kLeaf;
       case ATOM:
       case DOT:
       case ARRAY:
-        return identifier(f);
-
-      case CONTEXT:
-      case NFUNCTION: {
-        node_ptr r = cdr(f);
-        const int status = child(&r);
-        *pf = rebuild(f, car(f), r);
-        return status;
-      }
-
+        *leaf_status = identifier(f);
+        return kLeaf;
       case NEXT:
-        return WFF_REWRITER_NEXT;
-
+        *leaf_status = WFF_REWRITER_NEXT;
+        return kLeaf;
+      case CONTEXT:
+      case NFUNCTION:
+        return kRight;
       case NOT:
       case UMINUS:
       case CAST_TOINT:
       case FLOOR:
-      case WRESIZE: {
-        node_ptr l = car(f);
-        const int status = child(&l);
-        *pf = rebuild(f, l, cdr(f));
-        return status;
-      }
-
-      case TWODOTS:
-      case IMPLIES:
-      case IFF:
-      case OR:
-      case XOR:
-      case XNOR:
-      case AND:
-        return join(pf);
-
-      case SINCE:
-      case UNTIL:
-      case TRIGGERED:
-      case RELEASES: {
-        node_ptr l = car(f), r = cdr(f);
-        const int ls = child(&l);
-        const int rs = child(&r);
-        if (ls & DEPENDENT) l = monitor(l);
-        if (rs & DEPENDENT) r = monitor(r);
-        *pf = rebuild(f, l, r);
-        return WFF_REWRITER_TEMPORAL;
-      }
-
-      case OP_NEXT:
-      case OP_GLOBAL:
-      case OP_FUTURE:
-      case OP_PREC:
-      case OP_NOTPRECNOT:
-      case OP_HISTORICAL:
-      case OP_ONCE:
-      case BOUNDED_S:
-      case BOUNDED_U: {
-        // The operand is rewritten; a bound or range on the right is kept.
-        node_ptr l = car(f);
-        const int ls = child(&l);
-        if (ls & DEPENDENT) l = monitor(l);
-        *pf = rebuild(f, l, cdr(f));
-        return WFF_REWRITER_TEMPORAL;
-      }
-
+      case WRESIZE:
+        return kLeft;
       default:
-        if (k == CONS || k == CASE || k == COLON || k == IFTHENELSE || (k >= EQUAL && k <= DIVIDE) || k == BIT ||
-            k == LSHIFT || k == RSHIFT || (k >= BIT_SELECTION && k <= EXTEND) || k == WAREAD || k == WAWRITE) {
-          node_ptr l = car(f), r = cdr(f);
-          const int ls = child(&l);
-          const int rs = child(&r);
-          *pf = rebuild(f, l, r);
-          const int bits = (ls | rs) & DEPENDENT;
-          return bits != 0 ? bits : WFF_REWRITER_STATE;
-        }
+        if (is_temporal_unary(k)) return kLeft;
+        if (is_join(k) || is_temporal_binary(k) || is_plain_binary(k)) return kBoth;
         unexpected(k);
     }
   }
 
-  int join(node_ptr* pf) {
-    node_ptr f = *pf;
-    node_ptr l = car(f), r = cdr(f);
-    const int ls = child(&l);
-    const int rs = child(&r);
+  // What a node becomes once its operands are rewritten, and its status.
+  int finish(const Step& s, node_ptr* out) {
+    node_ptr f = s.f;
+    const int k = node_get_type(f);
+    if (k == CONTEXT || k == NFUNCTION) {
+      *out = rebuild(f, car(f), s.kid[0]);
+      return s.status[0];
+    }
+    if (s.shape == kLeft && !is_temporal_unary(k)) {
+      *out = rebuild(f, s.kid[0], cdr(f));
+      return s.status[0];
+    }
+    if (s.shape == kLeft) {
+      // The operand is rewritten; a bound or range on the right is kept.
+      node_ptr l = s.kid[0];
+      if (s.status[0] & DEPENDENT) l = monitor(l);
+      *out = rebuild(f, l, cdr(f));
+      return WFF_REWRITER_TEMPORAL;
+    }
+    node_ptr l = s.kid[0], r = s.kid[1];
+    const int ls = s.status[0], rs = s.status[1];
+    if (is_join(k)) return join(f, l, r, ls, rs, out);
+    if (is_temporal_binary(k)) {
+      if (ls & DEPENDENT) l = monitor(l);
+      if (rs & DEPENDENT) r = monitor(r);
+      *out = rebuild(f, l, r);
+      return WFF_REWRITER_TEMPORAL;
+    }
+    *out = rebuild(f, l, r);
+    const int bits = (ls | rs) & DEPENDENT;
+    return bits != 0 ? bits : WFF_REWRITER_STATE;
+  }
+
+  // Whether the rewriting of an operand is this walk's own: the core
+  // rewriter answers it (a rewriter of its own kind is asked as the master
+  // dispatches it).
+  bool own(node_ptr f) {
+    return f != Nil && NodeWalker_can_handle(NODE_WALKER(self), f) &&
+           self->rewrite_formula == wff_rewriter_core_rewrite_formula;
+  }
+
+  // The rewriting of *pf. Formulas reach here with their definitions
+  // expanded, often one long chain (a circuit's gates): the walk keeps its
+  // own stack of the nodes under way, not the process's, and rewrites
+  // their operands left first, as each rule would.
+  int rewrite(node_ptr* pf) {
+    std::vector<Step> stack;
+    node_ptr result = *pf;
+    int status = 0;
+    auto open = [&](node_ptr f) {
+      int leaf = 0;
+      const Shape sh = shape(f, &leaf);
+      if (sh == kLeaf) {
+        result = f;
+        status = leaf;
+        return false;
+      }
+      stack.push_back({f, sh, 0, {Nil, Nil}, {0, 0}});
+      return true;
+    };
+    if (!open(*pf)) return status;
+    while (!stack.empty()) {
+      Step& s = stack.back();
+      if (s.next < s.operands()) {
+        const int i = s.next++;
+        node_ptr x = (s.shape == kRight || i == 1) ? cdr(s.f) : car(s.f);
+        if (own(x)) {
+          if (open(x)) continue;
+        } else {
+          result = x;
+          status = child(&result);
+        }
+      } else {
+        const Step done = s;
+        stack.pop_back();
+        status = finish(done, &result);
+        if (stack.empty()) break;
+      }
+      Step& parent = stack.back();
+      parent.kid[parent.next - 1] = result;
+      parent.status[parent.next - 1] = status;
+    }
+    *pf = result;
+    return status;
+  }
+
+  int join(node_ptr f, node_ptr l, node_ptr r, int ls, int rs, node_ptr* out) {
     if ((ls & DEPENDENT) && rs == WFF_REWRITER_TEMPORAL) {
-      *pf = rebuild(f, monitor(l), r);
+      *out = rebuild(f, monitor(l), r);
       return WFF_REWRITER_TEMPORAL;
     }
     if ((rs & DEPENDENT) && ls == WFF_REWRITER_TEMPORAL) {
-      *pf = rebuild(f, l, monitor(r));
+      *out = rebuild(f, l, monitor(r));
       return WFF_REWRITER_TEMPORAL;
     }
-    *pf = rebuild(f, l, r);
+    *out = rebuild(f, l, r);
     if (ls == rs) return ls;
     if (ls == WFF_REWRITER_TEMPORAL || rs == WFF_REWRITER_TEMPORAL) return WFF_REWRITER_TEMPORAL;
     const int bits = (ls | rs) & DEPENDENT;

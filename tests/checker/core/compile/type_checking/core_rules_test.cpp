@@ -17,7 +17,7 @@ class CoreRulesTest : public TypeCheckTest {
 TEST_F(CoreRulesTest, OldStyleOperandsAreErrorsWarningsOrNothing) {
   node_ptr e = found("b & i");
   EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, e, Nil));  // forgets the error type
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"&\" : boolean and integer\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal operand types of \"&\" : boolean and integer\n");
 
   set_backward_comp(opts);
   EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, found("b & x4"), Nil));  // not old style
@@ -25,7 +25,7 @@ TEST_F(CoreRulesTest, OldStyleOperandsAreErrorsWarningsOrNothing) {
   EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, e, Nil));
   EXPECT_EQ(type_of(e), "boolean");  // the left operand's type
   EXPECT_EQ(errors(),
-            "\nTYPE WARNING file stdin: line 1 : potentially incorrect operand types of "
+            "\nTYPE WARNING file stdin : potentially incorrect operand types of "
             "\"&\" : boolean and integer\n");
 
   unset_type_checking_warning_on(opts);
@@ -35,7 +35,7 @@ TEST_F(CoreRulesTest, OldStyleOperandsAreErrorsWarningsOrNothing) {
 
 TEST_F(CoreRulesTest, AnUndefinedNameMetTwiceIsReportedOnce) {
   EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, found("zz & (b | zz)"), Nil));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : undefined identifier 'zz'\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : undefined identifier 'zz'\n");
 }
 
 TEST_F(CoreRulesTest, NamesAreTypedAndReportedInTheirContext) {
@@ -46,7 +46,7 @@ TEST_F(CoreRulesTest, NamesAreTypedAndReportedInTheirContext) {
   EXPECT_EQ(type_of(op(CONTEXT, ctx, found("q + 1"))), "integer");
   // The operand types of a report are those of the context.
   EXPECT_EQ(type_of(found("p & q"), ctx), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal operand types of \"&\" : boolean and integer\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal operand types of \"&\" : boolean and integer\n");
   // A define's body is typed in the define's own context.
   SymbLayer_declare_define(layer, op(DOT, ctx, atom("dd")), ctx, found("q * 2"));
   EXPECT_EQ(type_of(op(DOT, ctx, atom("dd"))), "integer");
@@ -66,7 +66,7 @@ TEST_F(CoreRulesTest, ArrayNodesAndWordArrayAccess) {
   // Word arrays are indexed with READ unless they are expanded.
   node_ptr access = op(ARRAY, top("m"), found("0ud4_1"));
   EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, access, Nil));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal expression 'm[0ud4_1]'\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal expression 'm[0ud4_1]'\n");
   set_expand_wordarrays(opts);
   EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, access, Nil));
   EXPECT_EQ(type_of(access), "unsigned word[8]");
@@ -87,7 +87,7 @@ TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
   node_ptr w8 = found("w8");
   EXPECT_EQ(type_of(op(LROTATE, w8, num(8))), "unsigned word[8]");
   EXPECT_EQ(type_of(op(RROTATE, w8, num(9))), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : word rotate is out of range [0..width] ('>>>' operator)\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : word rotate is out of range [0..width] ('>>>' operator)\n");
 
   auto literal = [&](std::initializer_list<node_ptr> items) {
     node_ptr list = Nil;
@@ -96,14 +96,13 @@ TEST_F(CoreRulesTest, RotationsAndArrayLiteralsBuiltByHand) {
   };
   EXPECT_EQ(type_of(literal({num(1), num(2), num(3)})), "array 0..2 of integer");
   EXPECT_EQ(type_of(literal({num(1), found("TRUE")})), "error");
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal array define access\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal array define access\n");
 }
 
 TEST_F(CoreRulesTest, ASetOnTheRightOfAnAssignmentIsAChoice) {
   EXPECT_EQ(type_of(op(EQDEF, found("i"), found("{1, 2}"))), "boolean");
   EXPECT_EQ(type_of(op(EQDEF, found("x4"), found("{1, 2}"))), "error");
-  EXPECT_EQ(errors(),
-            "\nTYPE ERROR file stdin: line 1 : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal operand types of \":=\" : unsigned word[4] and integer-set\n");
 }
 
 TEST_F(CoreRulesTest, ConjunctionsAndNegationsTakeTheirOperandsTypes) {

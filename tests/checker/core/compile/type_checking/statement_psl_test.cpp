@@ -25,7 +25,7 @@ TEST_F(StatementPslTest, StatementsAcceptBooleanOperands) {
 
   // COMPUTE of a non-boolean operand.
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, op(COMPUTE, found("x4"))));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal type of COMPUTE expression : unsigned word[4]\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal type of COMPUTE expression : unsigned word[4]\n");
 
   // An ill-typed define body is reported by its own rule only.
   define("bad", "b & x4");
@@ -38,11 +38,10 @@ TEST_F(StatementPslTest, StatementsAcceptBooleanOperands) {
 TEST_F(StatementPslTest, AnEnumerationInvarIsOldStyle) {
   node_ptr invar = op(INVAR, found("e"));
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, invar));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal type of INVAR expression : symbolic-enum\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal type of INVAR expression : symbolic-enum\n");
   set_backward_comp(opts);
   EXPECT_TRUE(TypeChecker_is_specification_wellformed(tc, invar));
-  EXPECT_EQ(errors(),
-            "\nTYPE WARNING file stdin: line 1 : potentially incorrect type of INVAR expression : symbolic-enum\n");
+  EXPECT_EQ(errors(), "\nTYPE WARNING file stdin : potentially incorrect type of INVAR expression : symbolic-enum\n");
   EXPECT_EQ(show(TypeChecker_get_expression_type(tc, invar, Nil)), "symbolic-enum");
 }
 
@@ -50,10 +49,10 @@ TEST_F(StatementPslTest, AttimeNeitherNestsNorTakesAVariableTime) {
   node_ptr e = found("b");
   node_ptr nested = op(SPEC, op(ATTIME, op(ATTIME, e, num(1)), num(2)));
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, nested));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : Nested ATTIME are not allowed\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : Nested ATTIME are not allowed\n");
   node_ptr variable_time = op(SPEC, op(ATTIME, e, found("i")));
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, variable_time));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : ATTIME requires time is a constant integer number\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : ATTIME requires time is a constant integer number\n");
   EXPECT_TRUE(TypeChecker_is_specification_wellformed(tc, op(SPEC, op(ATTIME, e, num(3)))));
   // The flag is down again after the report.
   EXPECT_TRUE(TypeChecker_is_specification_wellformed(tc, op(SPEC, op(ATTIME, found("c"), num(1)))));

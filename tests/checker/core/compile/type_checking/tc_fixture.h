@@ -31,6 +31,9 @@
 class TypeCheckTest : public WholeEnvTest {
  protected:
   void SetUp() override {
+    // The nodes the environment makes stand on the line the reader's count
+    // is at: no line, whatever a test before left it at.
+    marvo_yylineno = 0;
     WholeEnvTest::SetUp();
     st = static_cast<SymbTable_ptr>(MarvoEnv_get_value(env, ENV_SYMB_TABLE));
     layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);

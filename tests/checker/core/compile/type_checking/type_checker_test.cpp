@@ -70,7 +70,7 @@ TEST_F(TypeCheckerTest, AKindNoCheckerCoversIsReportedWithAWarningWhenVerbose) {
   TypeChecker_ptr bare = TypeChecker_create(st);
   node_ptr e = op(TRUE, Nil);
   EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(bare, e, Nil)));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : type checking of TRUE is not supported\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : type checking of TRUE is not supported\n");
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(bare, e, Nil));
   set_verbose_level(opts, 1);
   EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(bare, e, Nil)));
@@ -154,7 +154,7 @@ TEST_F(TypeCheckerTest, InvarOfAnIntegerShowsTheStatementForm) {
   declare_model();
   node_ptr invar = op(INVAR, found("i + 1"));
   EXPECT_FALSE(TypeChecker_is_specification_wellformed(tc, invar));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : illegal type of INVAR expression : integer\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : illegal type of INVAR expression : integer\n");
 }
 
 TEST_F(TypeCheckerTest, ClocksAreRefusedInUrgentConditionsOnly) {
@@ -162,7 +162,7 @@ TEST_F(TypeCheckerTest, ClocksAreRefusedInUrgentConditionsOnly) {
   node_ptr cond = found("clk < 3");
   // Urgent conditions accumulate as OR nodes.
   EXPECT_FALSE(TypeChecker_check_constraints(tc, Nil, Nil, Nil, Nil, op(OR, Nil, cond), Nil, Nil));
-  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin: line 1 : invalid usage of Clock type in 'clk < 3'\n");
+  EXPECT_EQ(errors(), "\nTYPE ERROR file stdin : invalid usage of Clock type in 'clk < 3'\n");
   // The same condition in an INVAR is not searched for clocks here.
   EXPECT_TRUE(TypeChecker_check_constraints(tc, Nil, Nil, op(AND, Nil, cond), Nil, Nil, Nil, Nil));
   EXPECT_EQ(errors(), "");
