@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
+
 namespace {
 
 constexpr const char* kKey = "eteldcommandfiles";
@@ -104,6 +107,38 @@ std::FILE* TeldOutputs_open(MarvoEnv_ptr env, const char* path, teld::OutputMode
   // A second output of the command over this one would lose it.
   if (file != nullptr) note(env, path, true);
   return file;
+}
+
+std::string TeldOutputs_stage(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* path, teld::OutputMode mode,
+                              teld::OutputOpen* why) {
+  return batch.stage(path, mode, TeldOutputs_files(env), why);
+}
+
+std::FILE* TeldOutputs_open_in(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* path, teld::OutputMode mode,
+                               teld::OutputOpen* why, bool read_back) {
+  return batch.open(path, mode, TeldOutputs_files(env), why, read_back);
+}
+
+bool TeldOutputs_commit(MarvoEnv_ptr env, teld::OutputBatch& batch, bool say_replaced, bool report_failure) {
+  std::vector<std::string> replaced;
+  if (say_replaced) {
+    for (const std::string& target : batch.staged()) {
+      if (batch.replaces(target.c_str())) replaced.push_back(target);
+    }
+  }
+  const bool ok = batch.commit();
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  for (const std::string& target : batch.written()) {
+    note(env, target.c_str(), true);
+    for (const std::string& r : replaced) {
+      if (r == target) StreamMgr_print_error(streams, "Warning: the existing file %s was replaced\n", target.c_str());
+    }
+  }
+  if (!ok && report_failure) {
+    StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", batch.failed_target().c_str(),
+                          batch.failure().c_str());
+  }
+  return ok;
 }
 
 std::string TeldOutputs_refusal(const char* path, const teld::OutputOpen& why) {
