@@ -137,6 +137,11 @@ bool TeldOutputs_commit(MarvoEnv_ptr env, teld::OutputBatch& batch, bool say_rep
   if (!ok && report_failure) {
     StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", batch.failed_target().c_str(),
                           batch.failure().c_str());
+    // A move that fails after others (a file that appeared meanwhile)
+    // leaves those in place: they are named.
+    for (const std::string& target : batch.written()) {
+      StreamMgr_print_error(streams, "Warning: %s was written before the failure\n", target.c_str());
+    }
   }
   return ok;
 }
