@@ -388,6 +388,13 @@ class OutputBatch {
   }
 
   bool move_into(Entry& e, const struct stat& st) {
+    // Only a regular file is ever replaced: what took the target's place
+    // since it was checked (a device, a directory) is left alone.
+    struct stat now;
+    if (::lstat(e.key.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      fail(e, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
+      return false;
+    }
     if (e.existed && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
     if (e.mode == OutputMode::kReplace) {
       if (::rename(e.temp.c_str(), e.key.c_str()) == 0) return true;
