@@ -140,6 +140,21 @@ inline std::FILE* fopen_output_file(const char* path, OutputMode mode, const std
   return file;
 }
 
+// The name an output is known by: its directory resolved (links followed)
+// and its own last component; empty when the directory cannot be resolved.
+inline std::string output_key(const char* path) {
+  if (path == nullptr || path[0] == '\0') return std::string();
+  const std::string p = path;
+  const std::size_t slash = p.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  char* resolved = ::realpath(dir.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string key = std::string(resolved) + "/" + base;
+  std::free(resolved);
+  return key;
+}
+
 // Whether the path names an existing file that is neither a regular file
 // nor a directory (a device, a pipe, a socket), links followed: a name made
 // from it by adding to it would be a file beside the device.
@@ -241,7 +256,7 @@ class OutputBatch {
       const bool closed = std::fclose(e.stream) == 0;
       e.stream = nullptr;
       if (ok && (!written || !closed)) {
-        fail(e, std::strerror(written ? errno : saved));
+        fail(e, written ? errno : saved);
         ok = false;
       }
     }
@@ -281,6 +296,7 @@ class OutputBatch {
   // After a failed commit: the target that failed and why.
   const std::string& failed_target() const { return failed_target_; }
   const std::string& failure() const { return failure_; }
+  int failed_errno() const { return failed_errno_; }
 
  private:
   struct Entry {
@@ -348,13 +364,11 @@ class OutputBatch {
       w->error = std::strerror(errno);
       return false;
     }
-    char* resolved = ::realpath(dir_name(path).c_str(), nullptr);
-    if (resolved == nullptr) {
+    e->key = output_key(path);
+    if (e->key.empty()) {
       w->error = std::strerror(errno);
       return false;
     }
-    e->key = std::string(resolved) + "/" + base_name(path);
-    std::free(resolved);
     return true;
   }
 
@@ -382,9 +396,10 @@ class OutputBatch {
     return pattern;
   }
 
-  void fail(const Entry& e, const std::string& why) {
+  void fail(const Entry& e, int error, const char* why = nullptr) {
     failed_target_ = e.target;
-    failure_ = why;
+    failed_errno_ = error;
+    failure_ = why != nullptr ? why : std::strerror(error);
   }
 
   bool move_into(Entry& e, const struct stat& st) {
@@ -392,7 +407,7 @@ class OutputBatch {
     // since it was checked (a device, a directory) is left alone.
     struct stat now;
     if (::lstat(e.key.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-      fail(e, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
+      fail(e, EEXIST, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
       return false;
     }
     if (e.existed && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
@@ -405,7 +420,7 @@ class OutputBatch {
       // only where no file is.
       if (::link(e.temp.c_str(), e.key.c_str()) == 0) return true;
     }
-    fail(e, std::strerror(errno));
+    fail(e, errno);
     return false;
   }
 
@@ -431,7 +446,7 @@ class OutputBatch {
     const int saved = errno;
     if (in >= 0) ::close(in);
     if (out >= 0 && ::close(out) != 0 && ok) ok = false;
-    if (!ok) fail(e, std::strerror(saved != 0 ? saved : EIO));
+    if (!ok) fail(e, saved != 0 ? saved : EIO);
     return ok;
   }
 
@@ -452,7 +467,71 @@ class OutputBatch {
   std::vector<std::string> written_;
   std::string failed_target_;
   std::string failure_;
+  int failed_errno_ = 0;
 };
+
+// A stream on one target staged alone: written beside it, and moved into
+// place when the stream is closed (fclose fails, errno telling why, when
+// that fails; nothing replaced then). A process that ends before the close
+// leaves the target as it was. Appending writes the file itself.
+inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {},
+                               OutputOpen* why = nullptr, bool read_back = false) {
+  if (mode == OutputMode::kAppend) return fopen_output_file(path, mode, inputs, why, read_back);
+  struct Staged {
+    OutputBatch batch;
+    int fd = -1;
+  };
+  OutputOpen local;
+  OutputOpen& w = why != nullptr ? *why : local;
+  auto* staged = new Staged();
+  const std::string temp = staged->batch.stage(path, mode, inputs, &w);
+  if (!temp.empty()) {
+    staged->fd = ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (staged->fd < 0) w.error = std::strerror(errno);
+  }
+  if (staged->fd < 0) {
+    delete staged;
+    return nullptr;
+  }
+  cookie_io_functions_t io;
+  io.read = [](void* c, char* buf, size_t size) -> ssize_t { return ::read(static_cast<Staged*>(c)->fd, buf, size); };
+  io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(static_cast<Staged*>(c)->fd, buf + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  };
+  io.seek = [](void* c, off64_t* offset, int whence) -> int {
+    const off64_t at = ::lseek64(static_cast<Staged*>(c)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  };
+  io.close = [](void* c) -> int {
+    auto* s = static_cast<Staged*>(c);
+    int error = 0;
+    if (::close(s->fd) != 0) {
+      error = errno;
+    } else if (!s->batch.commit()) {
+      error = s->batch.failed_errno() != 0 ? s->batch.failed_errno() : EIO;
+    }
+    delete s;
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+  };
+  std::FILE* file = ::fopencookie(staged, read_back ? "w+" : "w", io);
+  if (file == nullptr) {
+    w.error = std::strerror(errno);
+    ::close(staged->fd);
+    delete staged;
+  }
+  return file;
+}
 
 }  // namespace teld
 

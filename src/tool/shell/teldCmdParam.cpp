@@ -253,7 +253,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
     teld::OutputBatch first;
     for (const char* name : {"instantiated_0.qct", "instantiated_0.csv"}) {
       teld::OutputOpen why;
-      if (TeldOutputs_stage(env, first, name, teld::OutputMode::kNew, &why).empty()) {
+      if (first.stage(name, teld::OutputMode::kNew, TeldOutputs_files(env), &why).empty()) {
         files.refusals.push_back(TeldOutputs_refusal(name, why));
       }
     }

@@ -509,12 +509,18 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
     }
     struct FileHeld {
       std::FILE* f;
-      ~FileHeld() { std::fclose(f); }
+      ~FileHeld() {
+        if (f != nullptr) std::fclose(f);
+      }
     } held{file};
     TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
     teld::Owned<TeldSpec_destroy> spec_held(copy);
     TeldSpec_print(copy, file);
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    // The close moves the file into place: a failure there is a failure
+    // to write it.
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    held.f = nullptr;
+    if (std::fclose(file) != 0 || !written) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
     }
     return 0;

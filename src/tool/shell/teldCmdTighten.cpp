@@ -115,7 +115,7 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
         }
         teld::OutputBatch check;
         teld::OutputOpen why;
-        if (TeldOutputs_stage(env, check, first.c_str(), teld::OutputMode::kReplace, &why).empty()) {
+        if (check.stage(first.c_str(), teld::OutputMode::kReplace, TeldOutputs_files(env), &why).empty()) {
           Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(first.c_str(), why).c_str());
         }
       }

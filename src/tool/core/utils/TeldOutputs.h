@@ -28,7 +28,9 @@ const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env);
 const char* TeldOutputs_clashing_file(MarvoEnv_ptr env, const char* path);
 // Opens an output of the command and notes it; null when refused, with the
 // reason (and the input it clashes with, if that is the reason) in *why.
-// With read_back the file is also open for reading.
+// The file is written beside its place and moved in by fclose (which fails
+// when that does). With read_back the file is the target itself, also open
+// for reading.
 std::FILE* TeldOutputs_open(MarvoEnv_ptr env, const char* path, teld::OutputMode mode, teld::OutputOpen* why,
                             bool read_back = false);
 // Stages an output of the command in batch (checked against the command's

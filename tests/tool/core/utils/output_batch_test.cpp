@@ -145,6 +145,32 @@ TEST(OutputBatchTest, AFileThatAppearedMeanwhileIsNotReplacedByANewOne) {
   EXPECT_EQ(slurp(dir.file("late.txt")), "theirs\n");
 }
 
+TEST(OutputBatchTest, AStagedStreamTakesTheTargetsPlaceWhenClosed) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  const std::string target = dir.file("report.txt");
+  put(target, "old\n");
+  std::FILE* file = teld::fopen_staged(target.c_str(), teld::OutputMode::kReplace);
+  ASSERT_NE(file, nullptr);
+  std::fputs(std::string(100000, 'n').c_str(), file);
+  std::fflush(file);
+  EXPECT_EQ(slurp(target), "old\n");
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(slurp(target), std::string(100000, 'n'));
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"report.txt"});
+
+  // A device that refuses the bytes fails the close.
+  std::FILE* full = teld::fopen_staged("/dev/full", teld::OutputMode::kReplace);
+  ASSERT_NE(full, nullptr);
+  std::fputs("lost\n", full);
+  errno = 0;
+  EXPECT_NE(std::fclose(full), 0);
+  EXPECT_EQ(errno, ENOSPC);
+  teld::OutputOpen why;
+  EXPECT_EQ(teld::fopen_staged(target.c_str(), teld::OutputMode::kNew, {}, &why), nullptr);
+  EXPECT_EQ(why.error, std::strerror(EEXIST));
+}
+
 TEST(OutputBatchTest, SpecialFilesAreTold) {
   EXPECT_TRUE(teld::names_special_file("/dev/full"));
   EXPECT_TRUE(teld::names_special_file("/dev/null"));
