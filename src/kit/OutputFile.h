@@ -205,14 +205,14 @@ class OutputBatch {
 
   // Stages the target and opens its file; null when refused, with the
   // reason in *why. The batch closes the stream: the caller never does.
-  std::FILE* open(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {},
-                  OutputOpen* why = nullptr, bool read_back = false) {
+  std::FILE* open(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {}, OutputOpen* why = nullptr,
+                  bool read_back = false) {
     OutputOpen local;
     OutputOpen& w = why != nullptr ? *why : local;
     const std::string temp = stage(path, mode, inputs, &w);
     if (temp.empty()) return nullptr;
-    const int fd = ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+    const int fd =
+        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     std::FILE* file = fd >= 0 ? ::fdopen(fd, read_back ? "w+" : "w") : nullptr;
     if (file == nullptr) {
       w.error = std::strerror(errno);
@@ -486,7 +486,8 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   auto* staged = new Staged();
   const std::string temp = staged->batch.stage(path, mode, inputs, &w);
   if (!temp.empty()) {
-    staged->fd = ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    staged->fd =
+        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (staged->fd < 0) w.error = std::strerror(errno);
   }
   if (staged->fd < 0) {

@@ -163,8 +163,7 @@ std::ostream* Environment::open_trace_stream(bool create_new) {
     return refuse();
   }
   if (replaces) {
-    logger("ENV") << loglevel(0) << "WARNING: the API call trace replaces the existing file `" << name << "'"
-                  << endlog;
+    logger("ENV") << loglevel(0) << "WARNING: the API call trace replaces the existing file `" << name << "'" << endlog;
   }
   r.files.insert(key);
   trace_file = std::move(file);

@@ -261,8 +261,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   }
   const bool done = ErrorMgr_protect(errors, [&] {
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
-    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files,
-                                             bound);
+    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
   });
   if (!done) {
     instantiator.reset();

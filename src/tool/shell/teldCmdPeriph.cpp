@@ -329,7 +329,8 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       if (out_file == nullptr && !why.clashing_input.empty()) {
         Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(out_name, why).c_str());
       }
-      if (out_file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+      if (out_file == nullptr)
+        Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
     }
     OptsHandler_ptr options = OptsHandler_get_instance(env);
     if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&

@@ -141,8 +141,16 @@ std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
 // Builds the translator's hierarchy and writes it into file (which the
 // writer closes).
 void tpl_build_and_dump(Teld2Hrc_ptr t, std::FILE* file) {
+  // A build that fails leaves the file to be closed here.
+  struct Unwritten {
+    std::FILE* file;
+    ~Unwritten() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } unwritten{file};
   HrcNode_ptr copy = Teld2Hrc_do(t);
   HrcNode_destroy_recur(copy);
+  unwritten.file = nullptr;
   if (Teld2Hrc_dump(t, file) != 0) std::fclose(file);
 }
 

@@ -79,8 +79,7 @@ xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlChar
 }
 
 TeldOutputMgr_ptr TeldOutputMgr_create(MarvoEnv_ptr env, int format) {
-  auto self =
-      new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, nullptr, false, false, 0};
+  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, nullptr, false, false, 0};
   return self;
 }
 

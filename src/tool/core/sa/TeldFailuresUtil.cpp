@@ -374,9 +374,8 @@ struct CutSetExpansion {
 
   // The sets, a set that holds another one removed.
   std::vector<CutSet> minimal(std::vector<CutSet> sets) {
-    std::sort(sets.begin(), sets.end(), [](const CutSet& a, const CutSet& b) {
-      return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    std::sort(sets.begin(), sets.end(),
+              [](const CutSet& a, const CutSet& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
     std::vector<CutSet> kept;
     for (CutSet& s : sets) {
       bool covered = false;
@@ -494,8 +493,8 @@ void TeldFailuresUtil_print_cut_sets(MarvoEnv_ptr env, hash_ptr results, node_pt
   }
   std::sort(texts.begin(), texts.end());
   if (texts.empty()) {
-    StreamMgr_nprint_output(streams, printer, "\nMinimal cut sets of %N: none, no combination of faults makes it happen.\n",
-                            top);
+    StreamMgr_nprint_output(streams, printer,
+                            "\nMinimal cut sets of %N: none, no combination of faults makes it happen.\n", top);
     return;
   }
   StreamMgr_nprint_output(streams, printer, "\nMinimal cut sets of %N (%d):\n", top, static_cast<int>(texts.size()));

@@ -162,17 +162,20 @@ TEST_F(TeldFailuresTest, MinimalCutSetsAreThoseOfEverySetOfFaults) {
         if (pick < 3) {
           const int leaf = static_cast<int>(random() % (kFaults + events.size() - i - 1));
           if (leaf < kFaults) {
-            return std::make_pair(fault(leaf), std::function<bool(unsigned)>([leaf](unsigned s) { return ((s >> leaf) & 1) != 0; }));
+            return std::make_pair(fault(leaf),
+                                  std::function<bool(unsigned)>([leaf](unsigned s) { return ((s >> leaf) & 1) != 0; }));
           }
           const std::string e = events[i + 1 + leaf - kFaults];
           return std::make_pair(e, std::function<bool(unsigned)>([&value, e](unsigned s) { return value.at(e)(s); }));
         }
-        if (pick == 3 && depth > 0) return std::make_pair(std::string("TRUE"), std::function<bool(unsigned)>([](unsigned) { return true; }));
+        if (pick == 3 && depth > 0)
+          return std::make_pair(std::string("TRUE"), std::function<bool(unsigned)>([](unsigned) { return true; }));
         auto [l, lv] = formula(depth + 1);
         auto [r, rv] = formula(depth + 1);
         const bool conj = pick == 4;
         return std::make_pair("(" + l + (conj ? " & " : " | ") + r + ")",
-                              std::function<bool(unsigned)>([conj, lv, rv](unsigned s) { return conj ? lv(s) && rv(s) : lv(s) || rv(s); }));
+                              std::function<bool(unsigned)>(
+                                  [conj, lv, rv](unsigned s) { return conj ? lv(s) && rv(s) : lv(s) || rv(s); }));
       };
       auto [text, eval] = formula(0);
       texts[i] = text;
@@ -182,7 +185,8 @@ TEST_F(TeldFailuresTest, MinimalCutSetsAreThoseOfEverySetOfFaults) {
     std::set<std::string> expected;
     for (unsigned s = 0; s < (1u << kFaults); ++s) {
       bool minimal = value.at(events[0])(s);
-      for (int k = 0; minimal && k < kFaults; ++k) minimal = ((s >> k) & 1) == 0 || !value.at(events[0])(s & ~(1u << k));
+      for (int k = 0; minimal && k < kFaults; ++k)
+        minimal = ((s >> k) & 1) == 0 || !value.at(events[0])(s & ~(1u << k));
       if (!minimal) continue;
       std::string set = "{";
       for (int k = 0; k < kFaults; ++k) {
