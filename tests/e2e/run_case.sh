@@ -18,6 +18,9 @@
 #   stdout    optional; the expected standard output
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
+# With TELD_E2E_UPDATE=1 in the environment the case's expected stdout and
+# stderr (those it has) are rewritten with what this run showed, for a change
+# whose new output has been read and found right.
 # In args and the expected texts, @CWD@ and @HOME@ stand for the scratch
 # working directory and HOME; in the expected texts @BUILD_DATE@ stands for
 # the build date the banner shows (environment variable TELD_BUILD_DATE) and
@@ -83,6 +86,15 @@ if [ -f "$case_dir/interrupt" ]; then
 else
   (run_teld)
   status=$?
+fi
+
+if [ -n "${TELD_E2E_UPDATE:-}" ]; then
+  unsubst() {
+    sed -e "s|$scratch/cwd|@CWD@|g" -e "s|$scratch/home|@HOME@|g" "$1"
+  }
+  for s in stdout stderr; do
+    [ -f "$case_dir/$s" ] && unsubst "$scratch/out/$s" > "$case_dir/$s"
+  done
 fi
 
 fail=0

@@ -459,8 +459,9 @@ void TeldCmdOpts_precondition_bound(TeldCmdOpts_ptr self) {
   if (k <= 0) {
     Teld_warning_or_error_message(self->env, false, "Error: The bound specified with -k must be greater than 0\n");
   }
-  const TeldEngineRow* engine = engine_row(self);
-  if (k != OptsHandler_get_int_option_default_value(self->handler, "k") && engine != nullptr && engine->complete) {
+  // Only the BDD engine has no bound: kzeno, complete as well, bounds its
+  // underlying IC3 with -k.
+  if (k != OptsHandler_get_int_option_default_value(self->handler, "k") && is_engine(self, TeldEngine::Bdd)) {
     warn_ignored(self, 'k', " with bdd algorithm");
   }
   if (TeldCmdOpts_has_option(self, 'l')) {

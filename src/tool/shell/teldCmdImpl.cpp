@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -121,6 +123,15 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
   }
 }
 
+// A hybrid implementation is discretised for the engine it is checked
+// with, and no BDD engine runs on what comes out: -a bdd is refused before
+// the implementation is read, not settled on another engine half-way.
+void impl_refuse_hybrid_bdd(MarvoEnv_ptr env, TeldEngine algorithm) {
+  if (algorithm != TeldEngine::Bdd || TeldTimeDomain_get_time_domain(env) != TELD_TIME_HYBRID) return;
+  ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env),
+                                    "the implementation check with the bdd engine in hybrid time");
+}
+
 // Runs body in a protected region of the leaf's environment; a failure
 // there fails the caller's command once the leaf's environment is gone.
 template <typename Body>
@@ -134,6 +145,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
                          int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
                          const char* impl_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  impl_refuse_hybrid_bdd(env, algorithm);
   bool done = false;
   {
     LeafEnv leaf(env);
@@ -191,6 +203,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
                                     TeldEngine algorithm, int bound, int loop_bound, int check_type,
                                     TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  impl_refuse_hybrid_bdd(env, algorithm);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
     hash_ptr map;
@@ -281,6 +294,8 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldCmdOpts_precondition_bound(opts);
 
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+    const auto algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a"));
+    impl_refuse_hybrid_bdd(env, algorithm);
     const char* comp_name = OptsHandler_get_string_option_value(h, "c");
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
     TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
@@ -299,10 +314,9 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldOutputMgr_set_output_filename(output, OptsHandler_get_string_option_value(h, "o"));
     if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     TeldOutputMgr_begin(output);
-    teld_cmd_check_leaf(spec, comp_name, contract_name,
-                        static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a")),
-                        OptsHandler_get_int_option_value(h, "k"), OptsHandler_get_int_option_value(h, "l"),
-                        TELD_CMD_LEAVES_IMPLEMENTATION, output, opts, OptsHandler_get_string_option_value(h, "I"));
+    teld_cmd_check_leaf(spec, comp_name, contract_name, algorithm, OptsHandler_get_int_option_value(h, "k"),
+                        OptsHandler_get_int_option_value(h, "l"), TELD_CMD_LEAVES_IMPLEMENTATION, output, opts,
+                        OptsHandler_get_string_option_value(h, "I"));
     return 0;
   });
   if (run != 0) status = 1;
@@ -314,6 +328,42 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
   return status;
 }
 
+namespace {
+
+// The names that can measure time in a component's checks: its integer
+// and real state variables, that is its own data ports and those of its
+// sub-components.
+std::string time_port_candidates(MarvoEnv_ptr env, SymbTable_ptr st) {
+  std::string names;
+  SymbTableIter it;
+  for (SymbTable_gen_iter(st, &it, STT_STATE_VAR); !SymbTable_iter_is_end(st, &it); SymbTable_iter_next(st, &it)) {
+    node_ptr var = SymbTable_iter_get_symbol(st, &it);
+    SymbType_ptr type = SymbTable_get_var_type(st, var);
+    if (!SymbType_is_integer(type) && !SymbType_is_real(type)) continue;
+    char* text = sprint_node(MarvoEnv_get_wff_printer(env), var);
+    names += (names.empty() ? "" : ", ") + std::string(text);
+    MMfree(text);
+  }
+  return names;
+}
+
+// The line after a refused time variable: which ports would do.
+void print_time_port_candidates(MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  const std::string names = time_port_candidates(env, TeldComponent_get_symb_table(comp));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  if (names.empty()) {
+    StreamMgr_nprint_error(streams, printer, "Component %N has no integer or real port to measure time by.\n",
+                           TeldComponent_get_name(comp));
+  } else {
+    StreamMgr_nprint_error(streams, printer,
+                           "The time port of component %N can be one of its integer or real ports: %s\n",
+                           TeldComponent_get_name(comp), names.c_str());
+  }
+}
+
+}  // namespace
+
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler) {
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return 0;
   if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return 0;
@@ -321,21 +371,45 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
   // time variable is told before anything else.
   const char* text =
       OptsHandler_is_option_registered(handler, "t") ? OptsHandler_get_string_option_value(handler, "t") : nullptr;
+  if (text == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
+    return 1;
+  }
   node_ptr name = KervilCmd_parse_time_var(env, text);
   if (name == Nil) return 1;
+  // Time is measured in the components the command checks: the one whose
+  // implementation is checked, or else every component whose contracts
+  // are refined. Any port will do there, an input one included (its value
+  // comes from the environment, as time mostly does); a component that
+  // declares the name must declare it as a port that can measure time.
+  const bool implementation = OptsHandler_is_option_registered(handler, "I");
+  const char* checked_name = implementation && OptsHandler_is_option_registered(handler, "c")
+                                 ? OptsHandler_get_string_option_value(handler, "c")
+                                 : nullptr;
+  TeldComponent_ptr checked =
+      checked_name != nullptr ? TeldSpec_get_component(spec, impl_atom(env, checked_name)) : nullptr;
   node_ptr port = Nil;
+  TeldComponent_ptr first = nullptr;
   for (TeldComponent_ptr element : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+    if (first == nullptr) first = element;
     SymbTable_ptr st = TeldComponent_get_symb_table(element);
     node_ptr resolved = TeldSymbTable_resolve_symbol(st, name, Nil);
-    // A component's ports are all state variables of its table; an input
-    // port is still set by the environment, not a state of the component.
-    if (SymbTable_is_symbol_declared(st, resolved) && TeldComponent_is_input_symbol(element, resolved)) {
-      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                             "Error: time variable %N is not a state variable.\n", name);
+    const bool needs_time = implementation ? element == checked : TeldComponent_has_contract_refinement(element);
+    if (!SymbTable_is_symbol_declared(st, resolved) && !needs_time) continue;
+    if (!kervil_check_time_var(env, st, resolved)) {
+      print_time_port_candidates(env, element);
       return 1;
     }
-    if (!kervil_check_time_var(env, st, resolved)) return 1;
     port = resolved;
+  }
+  if (port == Nil) {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                           "Error: time variable %N is not declared.\n", name);
+    TeldComponent_ptr shown = checked != nullptr ? checked : TeldSpec_get_system_component(spec);
+    if (shown == nullptr) shown = first;
+    if (shown != nullptr) print_time_port_candidates(env, shown);
+    return 1;
   }
   TeldSpec_set_time_port(spec, port);
   return 0;

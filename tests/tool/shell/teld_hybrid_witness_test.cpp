@@ -7,7 +7,8 @@
 // leaf's linear hybrid automaton, by the replayer of the hybrid
 // translations. A witness must be a run of the model on which the
 // obligation holds (the guarantee fails); the engines' verdicts must not
-// contradict each other.
+// contradict each other. Each K-Zeno counterexample also replays on the
+// discretised model where it was found, time advancing by the factor.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "extension/core/kervil/kervil_replay.h"
 #include "hybrid/core/translate/hybrid_replay.h"
 #include "teld_test_join.h"
 #include "teld_test_tmpdir.h"
@@ -475,12 +477,18 @@ class TeldHybridWitnessTest : public TeldShellTest {
  protected:
   TeldTempDir tmp_{"teld_hybwit"};
   TeldSatCheckHook hook{hw_hook, nullptr};
+  // Every K-Zeno counterexample also replays on the discretised model, time
+  // advancing by the factor over its loop.
+  KervilReplays kzeno_replays;
 
   void SetUp() override {
     TeldShellTest::SetUp();
     ASSERT_TRUE(tmp_.made());
+    kervil_kzeno_set_observer(w.env, &kzeno_replays.observer);
   }
   void TearDown() override {
+    kervil_kzeno_set_observer(w.env, nullptr);
+    for (const std::string& failure : kzeno_replays.failures) ADD_FAILURE() << failure;
     TeldSat_set_check_hook(w.env, nullptr);
     TeldShellTest::TearDown();
   }

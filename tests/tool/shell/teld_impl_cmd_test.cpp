@@ -191,6 +191,49 @@ bool impl_eval_ltl(const ImplExprPtr& e, const std::vector<ImplState>& word, int
   return false;
 }
 
+// Whether every run that starts with the finite word gives e the value
+// want at position i: what the word does not show (past its end) is
+// unknown, so G holds on no prefix and F fails on none.
+bool impl_definitely(const ImplExprPtr& e, const std::vector<ImplState>& word, int i, bool want) {
+  const int n = static_cast<int>(word.size());
+  if (i >= n) return false;
+  auto d = [&](const ImplExprPtr& x, int p, bool w) { return impl_definitely(x, word, p, w); };
+  switch (e->kind) {
+    case ImplExpr::kVar:
+      return word[i].at(e->var) == want;
+    case ImplExpr::kNot:
+      return d(e->l, i, !want);
+    case ImplExpr::kAnd:
+      return want ? d(e->l, i, true) && d(e->r, i, true) : d(e->l, i, false) || d(e->r, i, false);
+    case ImplExpr::kOr:
+      return want ? d(e->l, i, true) || d(e->r, i, true) : d(e->l, i, false) && d(e->r, i, false);
+    case ImplExpr::kImplies:
+      return want ? d(e->l, i, false) || d(e->r, i, true) : d(e->l, i, true) && d(e->r, i, false);
+    case ImplExpr::kX:
+      return d(e->l, i + 1, want);
+    case ImplExpr::kG:
+    case ImplExpr::kF: {
+      // G a fails, F a holds, where some position shows it.
+      if (want == (e->kind == ImplExpr::kG)) return false;
+      for (int p = i; p < n; ++p) {
+        if (d(e->l, p, want)) return true;
+      }
+      return false;
+    }
+    case ImplExpr::kU:
+      for (int p = i; p < n; ++p) {
+        // Holds: b at p with a before; fails: a fails at p with b never up to it.
+        if (want && d(e->r, p, true)) return true;
+        if (!want && d(e->r, p, true)) return false;
+        if (!want && d(e->l, p, false)) return d(e->r, p, false);
+        if (want && !d(e->l, p, true)) return false;
+        if (!want && !d(e->r, p, false)) return false;
+      }
+      return false;
+  }
+  return false;
+}
+
 // One random leaf: r and s with random initial values and next-state
 // functions over x, r and s; the output y a function of r and s.
 struct ImplLeaf {
@@ -395,6 +438,123 @@ TEST_F(TeldImplCmdTest, SmtSbmcOnTheoryLeavesAgreesWithSatSbmc) {
   }
   EXPECT_GT(violated, 0);
   EXPECT_GT(held, 0);
+}
+
+// ic3 on the random leaves with a constant integer added (a model of the
+// SMT engines): a contract whose violations show in finite prefixes is
+// decided by their reachability, the others by lassos. The verdicts are
+// those of the BDD engine on the leaf without the integer; a counterexample
+// is a run of the leaf, and one without a loop a prefix that violates the
+// contract on every run that starts with it.
+TEST_F(TeldImplCmdTest, Ic3OnTheoryLeavesAgreesWithBddAndItsPrefixesViolateEveryContinuation) {
+  int prefixes = 0, lassos = 0, held = 0;
+  for (unsigned seed : tool_harness_seeds({20261229})) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 14; ++round) {
+      const ImplLeaf leaf = impl_random_leaf(rng);
+      SCOPED_TRACE(leaf.spec() + leaf.model(true));
+      const std::string bdd = check(leaf.spec(), leaf.model(), "bdd", 10);
+      const std::string ic3 = check(leaf.spec(), leaf.model(true), "ic3", 10);
+      if (bdd == "OK") {
+        ++held;
+        EXPECT_EQ(ic3, "OK");
+        continue;
+      }
+      ASSERT_EQ(ic3, "NOT OK");
+      std::vector<ImplState> word;
+      std::vector<int> loops;
+      bool frozen = false;
+      ASSERT_TRUE(replay(leaf, word, loops, frozen));
+      if (!loops.empty()) {
+        ++lassos;
+        EXPECT_TRUE(violates(leaf, word, loops));
+        continue;
+      }
+      ++prefixes;
+      const ImplExprPtr broken = impl_op(ImplExpr::kAnd, leaf.assume, impl_op(ImplExpr::kNot, leaf.guarantee));
+      EXPECT_TRUE(impl_definitely(broken, word, 0, true)) << word.size() << " states";
+    }
+  }
+  EXPECT_GT(prefixes, 0);
+  EXPECT_GT(lassos, 0);
+  EXPECT_GT(held, 0);
+}
+
+// Counters whose runs never come back to a state, against contracts whose
+// violations a finite prefix shows, under ic3, kzeno and bmc: the verdicts
+// and the counterexamples are those of the run itself, computed here
+// step by step.
+TEST_F(TeldImplCmdTest, ACounterThatOnlyGrowsIsRefutedByItsPrefixUnderEveryEngine) {
+  const char* const spec =
+      "@requires discrete-time\nCOMPONENT Counter system\nINTERFACE\n  OUTPUT PORT time : integer;\n"
+      "  OUTPUT PORT done : boolean;\n"
+      "  CONTRACT unfinished assume : TRUE; guarantee : G !done;\n"
+      "  CONTRACT stays assume : TRUE; guarantee : G (done -> X done);\n"
+      "  CONTRACT skips assume : TRUE; guarantee : G (time != 4);\n"
+      "  CONTRACT before assume : TRUE; guarantee : G (done -> Y done);\n";
+  struct Run {
+    int start, step, limit;
+  };
+  const int bmc_bound = 6;
+  for (const Run& r : {Run{0, 1, 8}, Run{1, 3, 4}, Run{5, 1, 0}}) {
+    SCOPED_TRACE("time from " + std::to_string(r.start) + " by " + std::to_string(r.step) + ", done at " +
+                 std::to_string(r.limit));
+    auto time_at = [&](int k) { return r.start + k * r.step; };
+    auto done_at = [&](int k) { return time_at(k) >= r.limit; };
+    // The first step of the run that violates each contract, -1 for none.
+    std::map<std::string, int> first;
+    first["unfinished"] = first["stays"] = first["skips"] = first["before"] = -1;
+    for (int k = 40; k >= 0; --k) {
+      if (done_at(k)) first["unfinished"] = first["before"] = k;
+      if (time_at(k) == 4) first["skips"] = k;
+    }
+    std::ofstream(dir / "c.qct") << spec;
+    std::ofstream(dir / "Counter.duz")
+        << "MODULE Counter\nVAR time : integer;\nDEFINE done := time >= " << r.limit
+        << ";\nASSIGN\n  init(time) := " << r.start << ";\n  next(time) := time + " << r.step
+        << ";\n\nMODULE main\nVAR Counter : Counter;\nDEFINE time := Counter.time; done := Counter.done;\n";
+    for (const std::vector<const char*>& engine : std::vector<std::vector<const char*>>{
+             {"-a", "ic3", "-k", "40"}, {"-a", "kzeno", "-t", "time", "-k", "40"}, {"-a", "bmc", "-k", "6"}}) {
+      const bool bounded = std::string(engine[1]) == "bmc";
+      SCOPED_TRACE(engine[1]);
+      TeldPkg_state_env_reset(w.env);
+      const std::string s = (dir / "c.qct").string(), m = (dir / "Counter.duz").string();
+      std::vector<const char*> words{"teld_check_implementation", "-i", s.c_str(), "-I", m.c_str()};
+      words.insert(words.end(), engine.begin(), engine.end());
+      const int before = TraceMgr_get_size(traces());
+      int status = -1;
+      ASSERT_TRUE(w.guarded([&] {
+        status = teld_cmd_teld_check_implementation(w.env, static_cast<int>(words.size()), words.data());
+      })) << w.errors();
+      ASSERT_EQ(status, 0) << w.errors();
+      const std::string text = output();
+      int trace = before;
+      for (const char* contract : {"unfinished", "stays", "skips", "before"}) {
+        const int k = first[contract];
+        const bool refuted = k >= 0 && (!bounded || k <= bmc_bound);
+        const std::string line = std::string("Checking implementation of contract Counter.") + contract + " ... ";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t open = text.find('[', at);
+        const std::string verdict = text.substr(open + 1, text.find(']', open) - open - 1);
+        EXPECT_EQ(verdict, refuted ? "NOT OK" : bounded ? "BOUNDED OK" : "OK") << contract << "\n" << text;
+        if (verdict != "NOT OK") continue;
+        // The counterexample: the run from its start, a prefix without a
+        // loop that reaches the first violation (BMC stops right there).
+        ASSERT_LT(trace, TraceMgr_get_size(traces()));
+        Trace_ptr t = TraceMgr_get_trace_at_index(traces(), trace++);
+        EXPECT_FALSE(Trace_has_loopback(t)) << contract;
+        int step = 0;
+        for (TraceIter it = Trace_first_iter(t); !TraceIter_is_end(it); it = TraceIter_get_next(it), ++step) {
+          node_ptr value = Trace_step_get_value(t, it, w.op(DOT, w.top("Counter"), w.atom("time")));
+          if (value != Nil) EXPECT_EQ(w.show(value), std::to_string(time_at(step))) << contract << " step " << step;
+        }
+        if (k >= 0) EXPECT_GE(step, k + 1) << contract;
+        if (bounded) EXPECT_EQ(step, k + 1) << contract;
+      }
+      EXPECT_EQ(trace, TraceMgr_get_size(traces()));
+    }
+  }
 }
 
 // A BDD counterexample comes back from the leaf's own environment with the

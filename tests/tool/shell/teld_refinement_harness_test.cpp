@@ -48,6 +48,8 @@ struct HarnessRun {
   // Whether each obligation is evaluated on its counterexample: not over
   // stutter inputs, which a trace leaves without a value in its first step.
   bool evaluate = true;
+  // The counterexamples without a loop.
+  int prefixes = 0;
 };
 
 // ---- The obligation on a trace ----------------------------------------------------
@@ -197,7 +199,10 @@ void harness_hook(MarvoEnv_ptr env, ReqanProxy_ptr proxy, Set_t properties, Prop
   for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++k) {
     if (Trace_step_is_loopback(t, s)) loops.push_back(k);
   }
-  if (loops.empty()) loops.push_back(-1);
+  if (loops.empty()) {
+    ++run->prefixes;
+    loops.push_back(-1);
+  }
   int holding = 0;
   auto nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(env, ENV_NODE_MGR));
   for (int loop : loops) {
@@ -288,6 +293,7 @@ class TeldRefinementHarnessTest : public TeldShellTest {
   TeldTempDir tmp_dir_{"teld_refharness"};
   HarnessRun bdd_run;
   HarnessRun bmc_run;
+  HarnessRun ic3_run;
   TeldSatCheckHook hook{harness_hook, nullptr};
 
   void SetUp() override {
@@ -325,10 +331,14 @@ class TeldRefinementHarnessTest : public TeldShellTest {
   }
 
   // Both engines on one file: BDD first, then BMC with a bound past the
-  // longest BDD lasso.
-  void compare(const std::string& file, bool evaluate = true) {
+  // longest BDD lasso; with ic3 also the SMT IC3 engine, whose obligations
+  // that finite prefixes witness end in such a prefix (replayed, not
+  // evaluated: the step constraints it met hold on the runs that go on
+  // from it, which the trace does not show).
+  void compare(const std::string& file, bool evaluate = true, bool ic3 = false) {
     bdd_run = HarnessRun{};
     bmc_run = HarnessRun{};
+    ic3_run = HarnessRun{};
     bdd_run.evaluate = evaluate;
     bmc_run.evaluate = evaluate;
     check(file, {"-a", "bdd"}, &bdd_run);
@@ -345,6 +355,13 @@ class TeldRefinementHarnessTest : public TeldShellTest {
           << "obligation " << i << " of " << file << ": BDD " << b << ", BMC " << m << " at bound " << bound;
       EXPECT_EQ(b == CRR_VERDICT_NOT_OK, m == CRR_VERDICT_NOT_OK) << "obligation " << i << " of " << file;
     }
+    if (!ic3) return;
+    ic3_run.evaluate = false;
+    check(file, {"-a", "ic3"}, &ic3_run);
+    ASSERT_EQ(bdd_run.verdicts.size(), ic3_run.verdicts.size()) << file;
+    for (size_t i = 0; i < bdd_run.verdicts.size(); ++i) {
+      EXPECT_EQ(ic3_run.verdicts[i], bdd_run.verdicts[i]) << "obligation " << i << " of " << file << " under ic3";
+    }
   }
 };
 
@@ -358,19 +375,22 @@ TEST_F(TeldRefinementHarnessTest, ShippedSpecificationsAgreeAcrossEngines) {
 TEST_F(TeldRefinementHarnessTest, RandomHierarchiesAgreeAcrossEngines) {
   int obligations = 0;
   int not_ok = 0;
+  int ic3_prefixes = 0;
   for (unsigned seed : tool_harness_seeds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) {
     HarnessGen gen(seed);
     const std::string text = gen.spec();
     const hfs::path file = dir / ("random_" + std::to_string(seed) + ".qct");
     std::ofstream(file) << text;
     SCOPED_TRACE(text);
-    compare(file.string());
+    compare(file.string(), true, seed <= 6);
     obligations += static_cast<int>(bdd_run.verdicts.size());
     for (int v : bdd_run.verdicts) not_ok += v == CRR_VERDICT_NOT_OK;
+    ic3_prefixes += ic3_run.prefixes;
   }
-  // The generator reaches both answers.
+  // The generator reaches both answers, and ic3 refutes by prefixes.
   EXPECT_GT(not_ok, 0);
   EXPECT_LT(not_ok, obligations);
+  EXPECT_GT(ic3_prefixes, 0);
 }
 
 }  // namespace

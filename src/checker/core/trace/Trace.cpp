@@ -726,6 +726,14 @@ void Trace_step_force_loopback(Trace_ptr self, TraceIter step) {
   step->loopback = true;
 }
 
+void Trace_step_copy_loopback(Trace_ptr self, TraceIter step) {
+  if (step == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__,
+                            __func__);
+  }
+  step->loopback = true;
+}
+
 bool Trace_has_loopback(Trace_ptr self) { return Trace_get_first_loopback_from(self, nullptr) != -1; }
 
 int Trace_get_loopback_count(Trace_ptr self) {

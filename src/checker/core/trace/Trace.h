@@ -134,6 +134,10 @@ bool Trace_covers_language(Trace_ptr self, NodeList_ptr symbols);
 
 bool Trace_step_is_loopback(Trace_ptr self, TraceIter step);
 void Trace_step_force_loopback(Trace_ptr self, TraceIter step);
+// The same without comparing the step with the last: a copy keeps the
+// loops of its source, whose states need not repeat (a loop along which
+// time grows closes on every variable but time).
+void Trace_step_copy_loopback(Trace_ptr self, TraceIter step);
 bool Trace_has_loopback(Trace_ptr self);
 int Trace_get_loopback_count(Trace_ptr self);
 bool Trace_validate_loopback(Trace_ptr self, int index);

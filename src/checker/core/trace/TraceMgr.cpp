@@ -134,6 +134,16 @@ Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index) {
 
 int TraceMgr_get_size(TraceMgr_ptr self) { return static_cast<int>(self->traces->size()); }
 
+bool TraceMgr_withdraw_last_trace(TraceMgr_ptr self, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) + 1 != self->traces->size()) return false;
+  Trace_ptr trace = self->traces->back();
+  self->traces->pop_back();
+  if (self->current_trace_number == index) self->current_trace_number = -1;
+  Trace_unregister(trace);
+  Trace_destroy(trace);
+  return true;
+}
+
 int TraceMgr_register_plugin(TraceMgr_ptr self, TracePlugin_ptr plugin) {
   self->plugins->push_back(plugin);
   return static_cast<int>(self->plugins->size()) - 1;

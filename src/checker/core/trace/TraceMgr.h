@@ -24,6 +24,10 @@ void TraceMgr_destroy(TraceMgr_ptr self);
 int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace);
 Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index);
 int TraceMgr_get_size(TraceMgr_ptr self);
+// Takes back the trace registered last, when it is the one at index, and
+// destroys it: a check that finds its engine's trace is no answer gives
+// its number to the next. False (nothing done) for any other trace.
+bool TraceMgr_withdraw_last_trace(TraceMgr_ptr self, int index);
 
 int TraceMgr_register_plugin(TraceMgr_ptr self, TracePlugin_ptr plugin);
 TracePlugin_ptr TraceMgr_get_plugin_at_index(TraceMgr_ptr self, int index);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -244,7 +245,11 @@ struct Inliner : Ctx {
     const bool timed_var = (k == NEXT || k == ATTIME) && car(e) != Nil && is_identifier(node_get_type(car(e))) &&
                            SymbTable_is_symbol_var(st, car(e));
     if ((is_identifier(k) && SymbTable_is_symbol_var(st, e)) || timed_var) {
-      return negated ? acquire(mk(IFF, e, ExprMgr_false(em)), true) : acquire(mk(IFF, e, ExprMgr_true(em)), false);
+      // A variable that is not learnt stays as it is: the equality built to
+      // learn it reads as the variable's negation in negated polarity.
+      node_ptr q = mk(IFF, e, negated ? ExprMgr_false(em) : ExprMgr_true(em));
+      node_ptr r = acquire(q, negated);
+      return r == q ? e : r;
     }
     switch (k) {
       case EQUAL:
@@ -372,6 +377,31 @@ struct Inliner : Ctx {
   }
 
   // ---- one inlining
+
+  static void conjuncts(node_ptr e, std::vector<node_ptr>* out) {
+    if (e != Nil && node_get_type(e) == AND) {
+      conjuncts(car(e), out);
+      conjuncts(cdr(e), out);
+      return;
+    }
+    out->push_back(e);
+  }
+
+  // e with each of its conjuncts once, in the order of their first
+  // occurrence (e itself when none repeats).
+  node_ptr distinct_conjuncts(node_ptr e) {
+    std::vector<node_ptr> all;
+    conjuncts(e, &all);
+    std::unordered_set<node_ptr> seen;
+    std::vector<node_ptr> once;
+    for (node_ptr c : all) {
+      if (seen.insert(c).second) once.push_back(c);
+    }
+    if (once.size() == all.size()) return e;
+    node_ptr result = once.front();
+    for (std::size_t i = 1; i < once.size(); ++i) result = ExprMgr_and(em, result, once[i]);
+    return result;
+  }
 
   struct Candidate {
     node_ptr eq;
@@ -510,7 +540,11 @@ struct Inliner : Ctx {
       }
 
       bool pass_flag = false;
-      e = subst(e2, &M, &D, &pass_flag);
+      // Every pass re-introduces the equalities learnt in the passes before
+      // that it does not inline; substituted, one may read as a conjunct
+      // already there. Kept twice, it would make each pass longer than the
+      // one before, and a limitless inlining would never end.
+      e = distinct_conjuncts(subst(e2, &M, &D, &pass_flag));
       if (pass_flag && changed != nullptr) *changed = true;
       Set_ReleaseSet(R);
 
@@ -675,12 +709,23 @@ void SexpInliner_clear_blacklist(SexpInliner_ptr self) {
 
 // ---------------------------------------------------------------- inlining
 
+// What an inlining extracted and substituted holds within its expression
+// only: a hit of the next one would take an equality out without learning
+// it, or substitute one its expression does not assert. Those two caches
+// start empty for each inlining.
+static void sexp_inliner_forget_learnt(SexpInliner_ptr self) {
+  clear_assoc(self->extract_cache);
+  clear_assoc(self->subst_cache);
+}
+
 InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* changed) {
+  sexp_inliner_forget_learnt(self);
   Inliner c(self);
   return c.run(expr, changed);
 }
 
 node_ptr SexpInliner_inline_no_learning(SexpInliner_ptr self, node_ptr expr, bool* changed) {
+  sexp_inliner_forget_learnt(self);
   Inliner c(self);
   if (c.verbose() > 5) Logger_log(c.logger, "\nSexpInliner: Applying inlining (no learning)...\n");
   if (changed != nullptr) *changed = false;

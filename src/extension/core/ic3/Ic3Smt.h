@@ -41,6 +41,7 @@ struct Ic3ZoltIc3Opts {
   bool add_initial_reset;     // "varnic.add_initial_reset"
   bool make_simple_property;  // "varnic.make_simple_property"
   bool l2s;                   // LTL: "live.mode" 1 (liveness to safety) instead of 2
+  bool finite_prefixes;       // LTL (callers' flag): try Ic3_smt_check_ltl_safety before the lasso road
 };
 
 void Ic3_zoltic3_opts_init_invar(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env);
@@ -85,6 +86,20 @@ int Ic3_smt_check_ltl_property_do(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Zolt
                                   ZoltEnc_ptr enc, zolt_ic3 handle, int prop_idx);
 void Ic3_smt_check_ltl_property_done(MarvoEnv_ptr env, Prop_ptr prop, Prop_ptr live, bool reuse, SymbLayer_ptr layer,
                                      ZoltEnc_ptr enc, zolt_ic3 handle);
+
+// An LTL property whose counterexamples all show in a finite prefix,
+// decided by reachability: the step constraints of the negated formula
+// restrict the machine (LtlSafety_take_step_constraints), and the
+// invariant checked on the product with the rest's monitor says that no
+// step follows a witnessed prefix. *decided is false (and nothing is
+// checked) for a property of another shape, a machine with fairness or a
+// formula read in a context, and when diverging (a numeric state variable,
+// or Nil) is given and some step of the restricted machine does not move
+// it forward by at least 1; otherwise the property has its status (a
+// counterexample is the prefix, without the step that follows it) and the
+// result is that of the invariant driver.
+int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
+                             bool* decided);
 
 // ---- Lists (of Prop_ptr) ----
 // Every unchecked property in order; the first non-zero result stops and

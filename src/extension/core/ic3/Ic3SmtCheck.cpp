@@ -20,6 +20,7 @@
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/ltl/ltl2duz.h"
+#include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/node/kinds.h"
@@ -37,6 +38,7 @@
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -344,10 +346,10 @@ int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
 
 // The live property of the tableau hierarchy over fsm: the negation of the
 // tableau's justice, on the product of the model and the tableau.
-Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  // The tableau's constraints speak of the model's variables too: its
+// The product of the hierarchy's machine (over the model's variables too)
+// and fsm, as the machine of the property formula of the kind.
+Prop_ptr product_prop(MarvoEnv_ptr env, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy, node_ptr formula, PropType kind) {
+  // The hierarchy's constraints speak of the model's variables too: its
   // machine is made over both, or the per-variable split would drop them.
   Set_t model_vars = SexpFsm_get_vars(fsm);
   for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -355,6 +357,14 @@ Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hie
   }
   teld::Owned<SexpFsm_destroy> product(SexpFsm_create(hierarchy, FlatHierarchy_get_vars(hierarchy)));
   SexpFsm_apply_synchronous_product(product.get(), fsm);
+  Prop_ptr prop = Prop_create_partial(env, formula, kind);
+  Prop_set_scalar_sexp_fsm(prop, product.get());
+  return prop;
+}
+
+Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hierarchy) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr justice = FlatHierarchy_get_justice(hierarchy);
   node_ptr signal = ExprMgr_not(em, justice != Nil ? car(justice) : ExprMgr_true(em));
   if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 0) &&
@@ -362,9 +372,7 @@ Prop_ptr livesignal2prop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr hie
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "The live signal is:\n%N\n",
                            signal);
   }
-  Prop_ptr live = Prop_create_partial(env, signal, Prop_Invar);
-  Prop_set_scalar_sexp_fsm(live, product.get());
-  return live;
+  return product_prop(env, fsm, hierarchy, signal, Prop_Invar);
 }
 
 void ic3_smt_remove_ltl_layer(ZoltEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer) {
@@ -400,200 +408,6 @@ struct LayerHolder {
   }
 };
 
-// Whether the kind is a binary boolean connective.
-bool binary_connective(int kind) {
-  return kind == AND || kind == OR || kind == IMPLIES || kind == IFF || kind == XOR || kind == XNOR;
-}
-
-// Whether e speaks of one state only: made of names, constants and the
-// arithmetic, relational and boolean operators of the model language (an
-// operator not known here counts as not).
-bool one_state(node_ptr e) {
-  if (e == Nil || node_is_leaf(e)) return true;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case BIT:
-      return true;
-    case DOT:
-    case ARRAY:
-    case AND:
-    case OR:
-    case NOT:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case MOD:
-    case UMINUS:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-      return one_state(car(e)) && one_state(cdr(e));
-    default:
-      return false;
-  }
-}
-
-// The step constraint a formula q under G amounts to: q itself when it
-// speaks of one state, q with its X turned into next when every X is over
-// a formula of one state and under boolean connectives only; Nil otherwise.
-node_ptr step_constraint(MarvoEnv_ptr env, node_ptr q, bool allow_next) {
-  if (q == Nil) return Nil;
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  const int kind = node_get_type(q);
-  if (allow_next && binary_connective(kind)) {
-    node_ptr a = step_constraint(env, car(q), true);
-    node_ptr b = a != Nil ? step_constraint(env, cdr(q), true) : Nil;
-    return b != Nil ? NodeMgr_find_node(nodes, kind, a, b) : Nil;
-  }
-  switch (kind) {
-    case NOT: {
-      if (!allow_next) break;
-      node_ptr a = step_constraint(env, car(q), true);
-      return a != Nil ? NodeMgr_find_node(nodes, NOT, a, Nil) : Nil;
-    }
-    case OP_NEXT: {
-      node_ptr a = allow_next ? step_constraint(env, car(q), false) : Nil;
-      return a != Nil ? NodeMgr_find_node(nodes, NEXT, a, Nil) : Nil;
-    }
-    default:
-      break;
-  }
-  return one_state(q) ? q : Nil;
-}
-
-// The depth of X in e when its only temporal operator is X under boolean
-// connectives, -1 otherwise.
-int next_depth(node_ptr e) {
-  if (e == Nil) return -1;
-  if (binary_connective(node_get_type(e))) {
-    const int a = next_depth(car(e));
-    const int b = a >= 0 ? next_depth(cdr(e)) : -1;
-    return b >= 0 ? std::max(a, b) : -1;
-  }
-  switch (node_get_type(e)) {
-    case NOT:
-      return next_depth(car(e));
-    case OP_NEXT: {
-      const int a = next_depth(car(e));
-      return a >= 0 ? a + 1 : -1;
-    }
-    default:
-      return one_state(e) ? 0 : -1;
-  }
-}
-
-// e, of X depth at most depth and read at step depth - at, seen from the
-// last step it reads: each of its states i steps later than the step read
-// is depth - at - i steps back.
-node_ptr look_back(NodeMgr_ptr nodes, node_ptr e, int at, int depth) {
-  const int kind = node_get_type(e);
-  if (binary_connective(kind)) {
-    return NodeMgr_find_node(nodes, kind, look_back(nodes, car(e), at, depth), look_back(nodes, cdr(e), at, depth));
-  }
-  switch (kind) {
-    case NOT:
-      return NodeMgr_find_node(nodes, NOT, look_back(nodes, car(e), at, depth), Nil);
-    case OP_NEXT:
-      return look_back(nodes, car(e), at + 1, depth);
-    default:
-      for (int i = at; i < depth; ++i) e = NodeMgr_find_node(nodes, OP_PREC, e, Nil);
-      return e;
-  }
-}
-
-// F p with p of X depth d > 0 as F (Y^d TRUE & p'), p' reading the same
-// states from the last of them: the tableau then watches the past with
-// monitors that follow the run, instead of guessing the next d states
-// and dying where a guess fails. The runs of those guesses are finite,
-// and k-liveness would count the fairness they meet before they die, so
-// IC3 had to learn every way a run may die.
-node_ptr watched_future(MarvoEnv_ptr env, node_ptr p) {
-  const int depth = next_depth(p);
-  if (depth <= 0) return Nil;
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  node_ptr started = ExprMgr_true(MarvoEnv_get_expr_mgr(env));
-  for (int i = 0; i < depth; ++i) started = NodeMgr_find_node(nodes, OP_PREC, started, Nil);
-  return NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, AND, started, look_back(nodes, p, 0, depth)),
-                           Nil);
-}
-
-// Whether e reads an input variable, whose value at the next step a
-// constraint of the machine cannot name.
-bool reads_inputs(SymbTable_ptr st, node_ptr e) {
-  teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(st, e, Nil));
-  Set_Iterator_t it;
-  SET_FOREACH(deps.get(), it) {
-    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps.get(), it)))) return true;
-  }
-  return false;
-}
-
-// The conjuncts G q of f whose q is a step constraint leave the formula
-// for the machine: G q over one state as an invariant, over a step as a
-// transition constraint. The paths of the machine so restricted are those
-// of the original that satisfy G q, so the tableau of the rest decides the
-// same; IC3 then keeps q in its queries instead of learning, cube by
-// cube, that the tableau's obligation forces it (a relation between words
-// of bits has no small set of cubes). The conjuncts F p with p of bounded
-// depth are watched from behind.
-node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans) {
-  MarvoEnv_ptr env = SymbTable_get_environment(st);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  if (f == Nil) return f;
-  node_ptr a = car(f);
-  if (node_get_type(f) == NOT && a != Nil) {
-    // The negations of or, implies and G, pushed in so that the
-    // conjunctions and the F under them show.
-    switch (node_get_type(a)) {
-      case NOT:
-        return take_step_constraints(st, car(a), invar, trans);
-      case OR:
-        f = NodeMgr_find_node(nodes, AND, ExprMgr_not(em, car(a)), ExprMgr_not(em, cdr(a)));
-        break;
-      case IMPLIES:
-        f = NodeMgr_find_node(nodes, AND, car(a), ExprMgr_not(em, cdr(a)));
-        break;
-      case OP_GLOBAL:
-        f = NodeMgr_find_node(nodes, OP_FUTURE, ExprMgr_not(em, car(a)), Nil);
-        break;
-      default:
-        return f;
-    }
-    a = car(f);
-  }
-  switch (node_get_type(f)) {
-    case AND: {
-      node_ptr left = take_step_constraints(st, a, invar, trans);
-      return ExprMgr_and(em, left, take_step_constraints(st, cdr(f), invar, trans));
-    }
-    case OP_FUTURE: {
-      node_ptr watched = watched_future(env, a);
-      return watched != Nil ? watched : f;
-    }
-    case OP_GLOBAL: {
-      node_ptr q = step_constraint(env, a, true);
-      if (q == Nil || reads_inputs(st, q)) return f;
-      node_ptr* into = next_depth(a) == 0 ? invar : trans;
-      *into = ExprMgr_and(em, *into, q);
-      return ExprMgr_true(em);
-    }
-    default:
-      return f;
-  }
-}
-
 SexpFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
@@ -628,6 +442,7 @@ void Ic3_zoltic3_opts_init_invar(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env) {
   self->add_initial_reset = false;
   self->make_simple_property = true;
   self->l2s = false;
+  self->finite_prefixes = false;
 }
 
 void Ic3_zoltic3_opts_init_ltl(Ic3ZoltIc3Opts* self, MarvoEnv_ptr env) {
@@ -757,19 +572,22 @@ int Ic3_smt_check_invar_property(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltI
 
 // ---- LTL ----------------------------------------------------------------------------------
 
-void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer) {
-  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+namespace {
+
+// The formula a counterexample of the property satisfies, over the table
+// of fsm: the negated formula, with the model's fairness as premises of
+// the property, its inputs and next() read through monitors declared in
+// layer (their constraints go to h). *context gets the context the
+// formula is read in, Nil for none.
+node_ptr counterexample_formula(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm, SymbLayer_ptr layer,
+                                FlatHierarchy_ptr h, node_ptr* context) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
-  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  LayerHolder held{enc, st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
-  add_to_artifacts(st, SymbLayer_get_name(held.layer));
   node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
-  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
-  node_ptr context = Nil;
+  *context = Nil;
   if (phi != Nil && node_get_type(phi) == CONTEXT) {
-    context = car(phi);
+    *context = car(phi);
     phi = cdr(phi);
   }
   // Only fair paths count: each justice constraint j becomes the premise
@@ -788,28 +606,185 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "The new LTL formula is:\n%N\n",
                            phi);
   }
-  if (context != Nil) phi = NodeMgr_find_node(nodes, CONTEXT, context, phi);
-  {
-    teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-    Pair_ptr pair =
-        MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                          held.layer, h.get(), phi, LTLSPEC, true, false);
-    phi = static_cast<node_ptr>(Pair_get_first(pair));
-    Pair_destroy(pair);
-  }
-  node_ptr formula = ExprMgr_not(em, phi);
-  node_ptr invar = ExprMgr_true(em);
-  node_ptr trans = ExprMgr_true(em);
-  if (context == Nil) formula = take_step_constraints(st, formula, &invar, &trans);
-  Ltl_spec_to_hierarchy(env, formula, context, ltl2duz_single_justice, held.layer, h.get());
-  FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
-  FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), trans));
-  const char* name = SymbLayer_get_name(held.layer);
+  if (*context != Nil) phi = NodeMgr_find_node(nodes, CONTEXT, *context, phi);
+  teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+  Pair_ptr pair = MasterWffRewriter_rewrite_formula(
+      wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT, layer, h, phi, LTLSPEC, true, false);
+  phi = static_cast<node_ptr>(Pair_get_first(pair));
+  Pair_destroy(pair);
+  return ExprMgr_not(em, phi);
+}
+
+void commit_layer(ZoltEnc_ptr enc, SymbLayer_ptr layer) {
+  const char* name = SymbLayer_get_name(layer);
   BaseEnc_commit_layer(BASE_ENC(enc_bool_enc(enc)), name);
   BaseEnc_commit_layer(BASE_ENC(ZoltEnc_get_bdd_enc(enc)), name);
   BaseEnc_commit_layer(BASE_ENC(enc), name);
+}
+
+// The witness of the engine without its last state, as a trace of the
+// check's encoder stored in prop: the state after a witnessed prefix only
+// shows that the prefix goes on.
+void store_prefix_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltEnc_ptr enc, Prop_ptr prop) {
+  zolt_term* witness = engine->witness(h);
+  if (witness == nullptr) {
+    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "-- counterexample trace not available\n");
+    return;
+  }
+  struct Free {
+    zolt_term* w;
+    ~Free() { zolt_free(w); }
+  } free_witness{witness};
+  // States end at a null term; the witness ends with a second one.
+  std::vector<zolt_term> prefix;
+  std::size_t state_start = 0;
+  for (std::size_t i = 0;; ++i) {
+    prefix.push_back(witness[i]);
+    if (!ZOLT_ERROR_TERM(witness[i])) continue;
+    if (ZOLT_ERROR_TERM(witness[i + 1])) break;
+    state_start = i + 1;
+  }
+  TELD_ASSERT(state_start > 0);
+  prefix.resize(state_start);
+  prefix.push_back(zolt_error_term);
+  Trace_ptr trace = ic3_smt_create_trace(prefix.data(), enc, -1, MarvoEnv_get_expr_mgr(env));
+  Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
+}
+
+// Whether every step of the machine fsm moves var forward by at least 1
+// (solved in a solver of its own over the encoder's terms): then every run
+// of it makes var diverge. The product of a model with a monitor restricts
+// no step of the model: what a monitor's variables must be next is always
+// some value.
+bool steps_advance(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr var) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr slow =
+      ExprMgr_lt(em, NodeMgr_find_node(nodes, NEXT, var, Nil), ExprMgr_plus(em, var, ExprMgr_number(em, 1)));
+  node_ptr step = ExprMgr_and(em, ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0), ZoltBmc_Model_GetInvarAtTime(enc, fsm, 1));
+  step = ExprMgr_and(em, step, ZoltBmc_Model_GetTransAtTime(enc, fsm, 0));
+  step = ExprMgr_and(em, step, ZoltBmc_untimed_expr_to_time(em, slow, 0));
+  zolt_term query = ZoltEnc_expr_to_term(enc, step);
+  if (ZOLT_ERROR_TERM(query)) return false;
+  struct Config {
+    zolt_config c;
+    ~Config() { zolt_destroy_config(c); }
+  } cfg{zolt_create_config()};
+  struct Env {
+    zolt_env e;
+    ~Env() { zolt_destroy_env(e); }
+  } solver{zolt_create_shared_env(cfg.c, ZoltEnc_get_environment(enc))};
+  zolt_assert_formula(solver.e, query);
+  return zolt_solve(solver.e) == ZOLT_UNSAT;
+}
+
+}  // namespace
+
+void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer) {
+  MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  LayerHolder held{enc, st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
+  add_to_artifacts(st, SymbLayer_get_name(held.layer));
+  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
+  node_ptr context = Nil;
+  node_ptr formula = counterexample_formula(env, prop, fsm, held.layer, h.get(), &context);
+  node_ptr invar = ExprMgr_true(em);
+  node_ptr trans = ExprMgr_true(em);
+  if (context == Nil) formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans);
+  Ltl_spec_to_hierarchy(env, formula, context, ltl2duz_single_justice, held.layer, h.get());
+  FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
+  FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), trans));
+  commit_layer(enc, held.layer);
   *hierarchy = h.release();
   *layer = held.release();
+}
+
+int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
+                             bool* decided) {
+  *decided = false;
+  if (Prop_get_type(prop) != Prop_Ltl) return 0;
+  const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  SexpFsm_ptr fsm = ground_fsm(env, prop);
+  // A violation counts when it goes on along a fair run, which no finite
+  // prefix shows: fair models keep to the lasso road.
+  if (SexpFsm_get_justice(fsm) != Nil || SexpFsm_get_compassion(fsm) != Nil) return 0;
+  if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  // Destroyed in the reverse order: the handle, the problem, the monitor's
+  // layer, then the encoder it was committed to.
+  teld::Owned<ZoltEnc_destroy> enc(Ic3_smt_create_mencoder_extended(env, nullptr));
+  LayerHolder layer{enc.get(), st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
+  add_to_artifacts(st, SymbLayer_get_name(layer.layer));
+  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
+  teld::Owned<Prop_destroy> target(nullptr);
+  Handle held(engine, zolt_ic3{nullptr});
+  int idx = -1;
+  bool reachability = false;
+  const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+    if (phi == Nil || node_get_type(phi) == CONTEXT) return;
+    // Only the step constraints that keep the machine total leave the
+    // formula: a prefix of the restricted machine must go on as the
+    // model's do.
+    node_ptr invar = ExprMgr_true(em);
+    node_ptr trans = ExprMgr_true(em);
+    node_ptr formula = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
+                                                             SexpFsm_get_trans(fsm), &invar, &trans);
+    if (!LtlSafety_is_finitely_witnessed(formula)) return;
+    // Inputs and next() of what is left are read through monitors.
+    {
+      teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+      Pair_ptr pair =
+          MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer.layer, h.get(), formula, LTLSPEC, true, false);
+      formula = static_cast<node_ptr>(Pair_get_first(pair));
+      Pair_destroy(pair);
+    }
+    // The monitor of what is left; nothing for TRUE, which any state
+    // witnesses.
+    node_ptr done = ExprMgr_true(em);
+    Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer.layer, h.get(), &done);
+    done = Compile_FlattenSexp(st, done, Nil);
+    // The target is one step past a witnessed prefix: that step shows the
+    // prefix is no dead end of the machine.
+    node_ptr stepped = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
+    SymbLayer_declare_state_var(layer.layer, stepped, SymbType_create(env, TAG_BOOLEAN, Nil));
+    FlatHierarchy_add_var(h.get(), stepped);
+    FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, stepped)));
+    node_ptr step = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, stepped, Nil), done);
+    FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
+    FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), ExprMgr_and(em, trans, step)));
+    commit_layer(enc.get(), layer.layer);
+    target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, stepped), Prop_Invar));
+    // Where only runs along which a variable diverges count, a prefix
+    // counts when every run of the machine goes on so.
+    if (diverging != Nil && !steps_advance(env, enc.get(), Prop_get_scalar_sexp_fsm(target.get()), diverging)) return;
+    reachability = true;
+    held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
+  });
+  if (!built) return 2;
+  if (!reachability) return 0;
+  *decided = true;
+  zolt_ic3 handle = held.get();
+  set_options(env, engine, handle, opts, false);
+  engine->init(handle, opts->mode);
+  int answer = 0;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
+    return 1;
+  if (opts->verbosity > 0) print_stats(env, engine, handle);
+  // The verdict is the property's; its trace is made here, from the
+  // witness of the target.
+  Ic3ZoltIc3Opts no_trace = *opts;
+  no_trace.cex = false;
+  const int rc = apply_answer(env, engine, handle, enc.get(), prop, &no_trace, answer, false, nullptr, nullptr);
+  if (rc == 0 && opts->cex && Prop_get_status(prop) == Prop_False) {
+    store_prefix_trace(env, engine, handle, enc.get(), prop);
+  }
+  return rc;
 }
 
 int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, BddEnc_ptr bdd_enc,

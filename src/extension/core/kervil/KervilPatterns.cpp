@@ -72,7 +72,7 @@ KervilPatternResult* check_pattern(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr p
   }
   opts.compute_cex = true;
   opts.param.bmc_lockstep = true;
-  if (kervil_check_ltl_property_kzeno(env, prop.get(), nullptr, opts) != 0) return nullptr;
+  if (kervil_check_ltl_property_kzeno_any_lasso(env, prop.get(), opts) != 0) return nullptr;
   auto result = std::make_unique<KervilPatternResult>(KervilPatternResult{1, -1});
   result->status = Prop_get_status(prop.get()) == Prop_True ? 2 : Prop_get_status(prop.get()) == Prop_False ? 3 : 1;
   if (Prop_get_trace(prop.get()) > 0) result->trace = Prop_get_trace(prop.get()) - 1;

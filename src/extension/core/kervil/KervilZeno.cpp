@@ -71,17 +71,9 @@ KervilZenoCallbackParam engine_param(const KervilZenoOpts& opts, node_ptr factor
   return p;
 }
 
-// The bound constant of the constraint: the right side of factor = c, or
-// else the left side (the constant when it is c = factor).
-node_ptr bound_constant(node_ptr bound, node_ptr factor) {
-  if (bound == Nil) return Nil;
-  if (node_get_type(bound) == EQUAL && car(bound) == factor) return cdr(bound);
-  return car(bound);
-}
-
 // The common road of the two checks; diverging is null for the plain one.
 int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr diverging, NodeList_ptr out_vars,
-                const KervilZenoOpts& opts) {
+                const KervilZenoOpts& opts, bool divergent_only) {
   Ic3ZoltIc3Opts ic3;
   Ic3_zoltic3_opts_init_ltl(&ic3, env);
   ic3.cex = opts.compute_cex;
@@ -112,16 +104,35 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   kervil_bounds_get_consts(st, Prop_get_expr_core(prop), constants.get(), numbers_only);
   node_ptr bound = kervil_check_zeno_get_max_bounds(env, enc, st, constants.get(), layer.factor());
   KervilZenoCallbackParam param = engine_param(opts, layer.factor(), bound);
-  if (out_bound != nullptr) *out_bound = bound_constant(bound, layer.factor());
-  if (diverging == nullptr) return Ic3_smt_check_ltl_property(env, prop, &ic3, kervil_kzeno_init_callback, &param);
+  node_ptr constant = kervil_kzeno_bound_constant(bound, layer.factor());
+  if (out_bound != nullptr) *out_bound = constant;
   KervilDivergingData data{&param, diverging};
-  return Ic3_smt_check_ltl_property_diverging_vars(env, prop, &ic3, kervil_kzeno_diverging_vars_init_callback, &data,
-                                                   out_vars);
+  auto run = [&] {
+    if (diverging == nullptr) return Ic3_smt_check_ltl_property(env, prop, &ic3, kervil_kzeno_init_callback, &param);
+    return Ic3_smt_check_ltl_property_diverging_vars(env, prop, &ic3, kervil_kzeno_diverging_vars_init_callback, &data,
+                                                     out_vars);
+  };
+  int rc = run();
+  // The bounded lockstep closes its lassos on every variable but time: one
+  // that is no time-divergent run is no answer. Without the lockstep the
+  // engine may still prove the property, or runs to its bound.
+  if (divergent_only && rc == 0 && kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant) &&
+      param.bmc_lockstep) {
+    param.bmc_lockstep = false;
+    rc = run();
+  }
+  return rc;
 }
 
 }  // namespace
 
 // ---- Options ----
+
+node_ptr kervil_kzeno_bound_constant(node_ptr bound, node_ptr factor) {
+  if (bound == Nil) return Nil;
+  if (node_get_type(bound) == EQUAL && car(bound) == factor) return cdr(bound);
+  return car(bound);
+}
 
 void KervilZenoOpts_init(KervilZenoOpts* opts) {
   opts->compute_cex = false;
@@ -310,7 +321,11 @@ int kervil_kzeno_diverging_vars_init_callback(zolt_ic3* engine, ZoltEnc_ptr enco
 // ---- Checks ----
 
 int kervil_check_ltl_property_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, KervilZenoOpts opts) {
-  return check_kzeno(env, prop, out_bound, nullptr, nullptr, opts);
+  return check_kzeno(env, prop, out_bound, nullptr, nullptr, opts, true);
+}
+
+int kervil_check_ltl_property_kzeno_any_lasso(MarvoEnv_ptr env, Prop_ptr prop, KervilZenoOpts opts) {
+  return check_kzeno(env, prop, nullptr, nullptr, nullptr, opts, false);
 }
 
 int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound,
@@ -318,7 +333,7 @@ int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr pr
   if (diverging == nullptr) {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no table of diverging variables");
   }
-  return check_kzeno(env, prop, out_bound, diverging, out_vars, opts);
+  return check_kzeno(env, prop, out_bound, diverging, out_vars, opts, false);
 }
 
 void KervilZenoStateResult_destroy(KervilZenoStateResult* self) { delete self; }
@@ -413,6 +428,12 @@ KervilArtifactLayer::~KervilArtifactLayer() {
 node_ptr KervilArtifactLayer::declare_real(const char* prefix) {
   node_ptr var = SymbTable_get_fresh_symbol_name(st_, prefix);
   SymbLayer_declare_state_var(layer_, var, SymbType_create(env_, TAG_REAL, Nil));
+  return var;
+}
+
+node_ptr KervilArtifactLayer::declare_frozen(const char* prefix, bool integer) {
+  node_ptr var = SymbTable_get_fresh_symbol_name(st_, prefix);
+  SymbLayer_declare_frozen_var(layer_, var, SymbType_create(env_, integer ? TAG_INTEGER : TAG_REAL, Nil));
   return var;
 }
 

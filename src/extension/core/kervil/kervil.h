@@ -93,19 +93,57 @@ bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr 
 
 // ---- Checks ----
 // The LTL property prop (its scalar FSM is the model) checked on the
-// time-divergent runs; its status and trace are set by the IC3 driver.
+// time-divergent runs; its status and trace are set by the IC3 driver, and
+// a counterexample that is no time-divergent run is dropped (see
+// kervil_kzeno_drop_zeno_counterexample).
 // 0 when the engine ran, non-zero otherwise. out_bound (when not null)
 // gets the bound constant.
 int kervil_check_ltl_property_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, KervilZenoOpts opts);
 // The same with diverging variables: each variable of the table maps to
 // the node list of its values; out_vars (when not null) gets the
-// variables that diverge in the counterexample.
+// variables that diverge in the counterexample. The counterexample is kept
+// as the engine gives it: the untimed model's monitors, which its property
+// reads, are left out of traces.
 int kervil_check_ltl_property_kzeno_diverging_vars(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound,
                                                    hash_ptr diverging, NodeList_ptr out_vars, KervilZenoOpts opts);
+// The plain check keeping whatever lasso the engine gives, for checks whose
+// traces cannot hold what the property reads (the pattern clock lives in
+// an artifact layer, which traces leave out).
+int kervil_check_ltl_property_kzeno_any_lasso(MarvoEnv_ptr env, Prop_ptr prop, KervilZenoOpts opts);
 // Whether the state (an expression over the FSM's variables) is
 // unreachable, reached only by Zeno runs, or by a non-Zeno one; null on a
 // malformed state, a bad time variable or a failed engine call.
 KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr state, KervilZenoOpts opts);
+
+// ---- Counterexamples ----
+// Whether the counterexample of prop, a lasso of its scalar FSM that
+// closes on every variable but those that grow along its loop, is a
+// time-divergent violation of prop: time_var grows over the loop by a
+// positive amount, every pass of the loop with the growing variables moved
+// on by what one pass adds replays on the model, and the property, with
+// the model's fairness as premises, fails on that run. When it is, and
+// factor (the K-Zeno bound constant, Nil for none) is a number, the trace's
+// loop is given as many passes as time needs to advance by factor over it.
+bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor);
+// After a K-Zeno run: a false prop whose counterexample does not diverge
+// is left unchecked and its trace withdrawn. True when it was.
+bool kervil_kzeno_drop_zeno_counterexample(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor);
+// Told every K-Zeno counterexample that is kept, in the environment of the
+// check, with the time variable and the bound constant: the tests replay
+// them.
+typedef void (*KervilKzenoObserverFn)(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor, void* arg);
+struct KervilKzenoObserver {
+  KervilKzenoObserverFn fn;  // called after the counterexample is kept
+  void* arg;                 // handed to fn
+};
+// Sets the environment's observer (null: none); the caller keeps it.
+void kervil_kzeno_set_observer(MarvoEnv_ptr env, KervilKzenoObserver* observer);
+// The observer of from, if any, becomes that of to: an environment a check
+// builds for a sub-problem reports to its caller's.
+void kervil_kzeno_inherit_observer(MarvoEnv_ptr from, MarvoEnv_ptr to);
+// The bound constant of a K-Zeno bound constraint over factor: the other
+// side of factor = c (either way round), else the constraint's left side.
+node_ptr kervil_kzeno_bound_constant(node_ptr bound, node_ptr factor);
 
 // ---- Timed patterns ----
 // Each pattern over flattened state formulas with time bound T, checked

@@ -1,6 +1,6 @@
-// A symbol layer of real state variables the K-Zeno checks add to the model
+// A symbol layer of the variables the K-Zeno checks add to the model
 // for one check: committed to the boolean, BDD and SMT encodings of the
-// environment's SMT encoder while it lives, and taken out of all of them and
+// SMT encoder it is given while it lives, and taken out of all of them and
 // of the symbol table when it goes, whichever way the check ends.
 #ifndef TELD_EXTENSION_CORE_KERVIL_KERVILLAYER_H
 #define TELD_EXTENSION_CORE_KERVIL_KERVILLAYER_H
@@ -17,6 +17,9 @@ class KervilArtifactLayer {
   KervilArtifactLayer& operator=(const KervilArtifactLayer&) = delete;
   // A real state variable named by a fresh symbol from the prefix.
   node_ptr declare_real(const char* prefix);
+  // A frozen variable, integer or real, named by a fresh symbol from the
+  // prefix.
+  node_ptr declare_frozen(const char* prefix, bool integer);
   // Into the three encodings, the boolean one first (the others are its
   // clients).
   void commit();

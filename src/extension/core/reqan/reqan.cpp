@@ -85,13 +85,17 @@ Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
   return holder.release();
 }
 
-Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty) {
+Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty, bool finite_prefixes) {
   ReqanPropHolder holder{built};
   reqan_reject_untyped(env, built);
   switch (Prop_get_type(built)) {
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
-      Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
+      if (finite_prefixes) {
+        Bmc_SBMCGenSolveLtl_prefixes(env, built, length, loopback);
+      } else {
+        Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
+      }
       break;
     case Prop_Invar:
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
@@ -113,7 +117,12 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
   switch (Prop_get_type(built)) {
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
-      Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
+      if (options->finite_prefixes) {
+        Zolt_Sbmc_zigzag_incr_prefixes(env, enc, built, options->bound, options->virtual_unrolling,
+                                       options->completeness_check);
+      } else {
+        Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
+      }
       break;
     case Prop_Invar:
       if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
@@ -135,6 +144,11 @@ Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_ic3_smt(built, env, encoder);
       opts.live = true;
+      if (!safety_as_invar && opts.finite_prefixes) {
+        bool decided = false;
+        rc = Ic3_smt_check_ltl_safety(env, built, &opts, Nil, &decided);
+        if (rc != 0 || decided) break;
+      }
       if (safety_as_invar) {
         teld::Owned<Olist_destroy> alone(Olist_create());
         Olist_append(alone.get(), built);
@@ -165,7 +179,8 @@ Prop_ptr reqan_run_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built
 
 // LTL only: K-Zeno counts the runs along which time diverges, which an
 // invariant does not speak of; asking for one is the caller's mistake.
-Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr diverging, const KervilZenoOpts& opts) {
+Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr diverging, const KervilZenoOpts& opts,
+                         bool finite_prefixes) {
   ReqanPropHolder holder{built};
   reqan_reject_untyped(env, built);
   std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
@@ -180,6 +195,22 @@ Prop_ptr reqan_run_kzeno(MarvoEnv_ptr env, Prop_ptr built, bool empty, hash_ptr 
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
   if (empty) reqan_prop_set_empty_fsm_kzeno(built, env, nullptr);
+  if (finite_prefixes && diverging == nullptr && opts.param.time_var != Nil) {
+    // A counterexample that a finite prefix shows is one along a run of
+    // diverging time when every step moves time on.
+    Ic3ZoltIc3Opts reach;
+    Ic3_zoltic3_opts_init_ltl(&reach, env);
+    reach.cex = opts.compute_cex;
+    reach.verbosity = opts.verbosity;
+    bool decided = false;
+    const int rc = Ic3_smt_check_ltl_safety(env, built, &reach, opts.param.time_var, &decided);
+    if (rc == 0 && decided) return holder.release();
+    if (rc != 0) {
+      std::fprintf(err, "Error: the kzeno engine could not check the property\n");
+      std::fflush(err);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+  }
   const int rc = diverging != nullptr
                      ? kervil_check_ltl_property_kzeno_diverging_vars(env, built, nullptr, diverging, nullptr, opts)
                      : kervil_check_ltl_property_kzeno(env, built, nullptr, opts);
@@ -351,16 +382,19 @@ Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_pt
   return reqan_run_bdd(env, Reqan_get_assertion(env, requirements, assertion), empty);
 }
 
-Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty) {
-  return reqan_run_sbmc(env, Reqan_get_conjunction(env, requirements), length, loopback, empty);
+Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty,
+                                      bool finite_prefixes) {
+  return reqan_run_sbmc(env, Reqan_get_conjunction(env, requirements), length, loopback, empty, finite_prefixes);
 }
 Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length, int loopback,
-                                      bool empty) {
-  return reqan_run_sbmc(env, Reqan_get_possibility(env, requirements, scenario), length, loopback, empty);
+                                      bool empty, bool finite_prefixes) {
+  return reqan_run_sbmc(env, Reqan_get_possibility(env, requirements, scenario), length, loopback, empty,
+                        finite_prefixes);
 }
 Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length, int loopback,
-                                    bool empty) {
-  return reqan_run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), length, loopback, empty);
+                                    bool empty, bool finite_prefixes) {
+  return reqan_run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), length, loopback, empty,
+                        finite_prefixes);
 }
 
 void ReqanOptZolt_init(ReqanOptZolt* self, MarvoEnv_ptr env) {
@@ -369,6 +403,7 @@ void ReqanOptZolt_init(ReqanOptZolt* self, MarvoEnv_ptr env) {
   self->bound = get_bmc_pb_length(opts);
   self->virtual_unrolling = true;
   self->completeness_check = false;
+  self->finite_prefixes = false;
 }
 
 Prop_ptr Reqan_check_consistency_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements,
@@ -398,16 +433,18 @@ Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Se
 }
 
 Prop_ptr Reqan_check_consistency_kzeno(MarvoEnv_ptr env, Set_t requirements, bool empty, hash_ptr diverging,
-                                       KervilZenoOpts options) {
-  return reqan_run_kzeno(env, Reqan_get_conjunction(env, requirements), empty, diverging, options);
+                                       KervilZenoOpts options, bool finite_prefixes) {
+  return reqan_run_kzeno(env, Reqan_get_conjunction(env, requirements), empty, diverging, options, finite_prefixes);
 }
 Prop_ptr Reqan_check_possibility_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty,
-                                       hash_ptr diverging, KervilZenoOpts options) {
-  return reqan_run_kzeno(env, Reqan_get_possibility(env, requirements, scenario), empty, diverging, options);
+                                       hash_ptr diverging, KervilZenoOpts options, bool finite_prefixes) {
+  return reqan_run_kzeno(env, Reqan_get_possibility(env, requirements, scenario), empty, diverging, options,
+                         finite_prefixes);
 }
 Prop_ptr Reqan_check_assertion_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty,
-                                     hash_ptr diverging, KervilZenoOpts options) {
-  return reqan_run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), empty, diverging, options);
+                                     hash_ptr diverging, KervilZenoOpts options, bool finite_prefixes) {
+  return reqan_run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), empty, diverging, options,
+                         finite_prefixes);
 }
 
 // ---- Empty machines ----------------------------------------------------------------------

@@ -29,6 +29,7 @@ struct ReqanOptZolt {
   int32_t bound;
   bool virtual_unrolling;
   bool completeness_check;
+  bool finite_prefixes;  // LTL: Zolt_Sbmc_zigzag_incr_prefixes
 };
 // Fills the record from the environment's BMC options.
 void ReqanOptZolt_init(ReqanOptZolt* self, MarvoEnv_ptr env);
@@ -72,16 +73,19 @@ Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
 Prop_ptr Reqan_check_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool empty);
 Prop_ptr Reqan_check_possibility_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty);
 Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty);
-// LTL by SBMC for the bounds up to length with the loopback; invariants
-// by the ZigZag invariant checker up to length.
-Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty);
+// LTL by SBMC for the bounds up to length with the loopback (with
+// finite_prefixes, Bmc_SBMCGenSolveLtl_prefixes); invariants by the ZigZag
+// invariant checker up to length.
+Prop_ptr Reqan_check_consistency_sbmc(MarvoEnv_ptr env, Set_t requirements, int length, int loopback, bool empty,
+                                      bool finite_prefixes = false);
 Prop_ptr Reqan_check_possibility_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, int length, int loopback,
-                                      bool empty);
+                                      bool empty, bool finite_prefixes = false);
 Prop_ptr Reqan_check_assertion_sbmc(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int length, int loopback,
-                                    bool empty);
+                                    bool empty, bool finite_prefixes = false);
 
-// LTL by incremental SMT SBMC (Zolt_Sbmc_zigzag_incr) with the bound and
-// flags of the record, on encoder or, when it is null, on an encoder made
+// LTL by incremental SMT SBMC (Zolt_Sbmc_zigzag_incr, or with the record's
+// finite_prefixes Zolt_Sbmc_zigzag_incr_prefixes) with the bound and flags
+// of the record, on encoder or, when it is null, on an encoder made
 // over the environment's BDD encoding for the check; invariants by the
 // SMT ZigZag invariant checker.
 Prop_ptr Reqan_check_consistency_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements,
@@ -94,8 +98,11 @@ Prop_ptr Reqan_check_assertion_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t
 // LTL and invariants by the SMT IC3 drivers over the environment's global
 // SMT encoder (the encoder given only marks the SMT model), the verdict
 // printed after the check. With safety_as_invar the LTL property is
-// checked as an invariant when the rewriter can make one of it. A check
-// the drivers could not run is a fatal report: no verdict is made up.
+// checked as an invariant when the rewriter can make one of it; otherwise,
+// with the options' finite_prefixes, a property whose counterexamples show
+// in finite prefixes is decided by their reachability
+// (Ic3_smt_check_ltl_safety). A check the drivers could not run is a fatal
+// report: no verdict is made up.
 Prop_ptr Reqan_check_consistency_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, bool empty,
                                          bool safety_as_invar, const Ic3ZoltIc3Opts* options);
 Prop_ptr Reqan_check_possibility_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Set_t requirements, Prop_ptr scenario,
@@ -105,15 +112,18 @@ Prop_ptr Reqan_check_assertion_ic3_smt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Se
 
 // LTL by the K-Zeno check over the environment's global SMT encoder (with
 // the table of diverging variables when it is not null): only runs along
-// which the options' time variable diverges count. An invariant is the
-// user error "Invar property not supported by kzeno algorithm"; a check
-// the engine could not run a fatal report.
+// which the options' time variable diverges count. With finite_prefixes
+// (and no table) a property whose counterexamples show in finite prefixes
+// is decided by their reachability first, when every step of the machine
+// moves time on (Ic3_smt_check_ltl_safety). An invariant is the user error
+// "Invar property not supported by kzeno algorithm"; a check the engine
+// could not run a fatal report.
 Prop_ptr Reqan_check_consistency_kzeno(MarvoEnv_ptr env, Set_t requirements, bool empty, hash_ptr diverging,
-                                       KervilZenoOpts options);
+                                       KervilZenoOpts options, bool finite_prefixes = false);
 Prop_ptr Reqan_check_possibility_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty,
-                                       hash_ptr diverging, KervilZenoOpts options);
+                                       hash_ptr diverging, KervilZenoOpts options, bool finite_prefixes = false);
 Prop_ptr Reqan_check_assertion_kzeno(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty,
-                                     hash_ptr diverging, KervilZenoOpts options);
+                                     hash_ptr diverging, KervilZenoOpts options, bool finite_prefixes = false);
 
 // ---- Empty machines ----------------------------------------------------------------------
 // Machines over the variables of the environment's flat hierarchy with no

@@ -241,13 +241,14 @@ Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   const bool empty = problem.empty_fsm;
   const int length = problem.bound;
   const int loopback = problem.loopback;
+  const bool prefixes = problem.finite_prefixes;
   switch (question) {
     case PROXY_CONSISTENCY:
-      return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty);
+      return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty, prefixes);
     case PROXY_POSSIBILITY:
-      return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty);
+      return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty, prefixes);
     case PROXY_ASSERTION:
-      return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty);
+      return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty, prefixes);
   }
   error_unreachable_code();
 }
@@ -261,6 +262,7 @@ Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   ReqanOptZolt_init(&options, env);
   options.bound = problem.bound;
   options.loopback = problem.loopback;
+  options.finite_prefixes = problem.finite_prefixes;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   switch (question) {
     case PROXY_CONSISTENCY:
@@ -280,6 +282,7 @@ Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   const bool empty = problem.empty_fsm;
   Ic3ZoltIc3Opts options;
   Ic3_zoltic3_opts_init_ltl(&options, env);
+  options.finite_prefixes = problem.finite_prefixes;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   switch (question) {
     case PROXY_CONSISTENCY:
@@ -294,15 +297,17 @@ Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // K-Zeno on the global SMT encoder that set-up made for the proxy's model;
 // its options (the time variable above all) come with the question.
-Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other, bool empty,
-                         const KervilZenoOpts& options) {
+Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+                         const ReqanProblem& problem, const KervilZenoOpts& options) {
+  const bool empty = problem.empty_fsm;
+  const bool prefixes = problem.finite_prefixes;
   switch (question) {
     case PROXY_CONSISTENCY:
-      return Reqan_check_consistency_kzeno(env, requirements, empty, nullptr, options);
+      return Reqan_check_consistency_kzeno(env, requirements, empty, nullptr, options, prefixes);
     case PROXY_POSSIBILITY:
-      return Reqan_check_possibility_kzeno(env, requirements, other, empty, nullptr, options);
+      return Reqan_check_possibility_kzeno(env, requirements, other, empty, nullptr, options, prefixes);
     case PROXY_ASSERTION:
-      return Reqan_check_assertion_kzeno(env, requirements, other, empty, nullptr, options);
+      return Reqan_check_assertion_kzeno(env, requirements, other, empty, nullptr, options, prefixes);
   }
   error_unreachable_code();
 }
@@ -440,7 +445,7 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
   if (self->type == REQAN_PROXY_TIMED)
     return proxy_result(proxy_run_timed(self, engine->alg, question, requirements, other));
   if (engine->alg == REQAN_PROXY_ALG_KZENO && kzeno != nullptr) {
-    return proxy_result(proxy_run_kzeno(env, question, requirements, other, self->problem.empty_fsm, *kzeno));
+    return proxy_result(proxy_run_kzeno(env, question, requirements, other, self->problem, *kzeno));
   }
   const bool safety_as_invar = question == PROXY_CONSISTENCY && self->problem.safety_as_invar;
   return proxy_result(engine->run(env, question, requirements, other, self->problem, safety_as_invar));
@@ -491,6 +496,7 @@ ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int la
   self->language = language;
   self->problem.empty_fsm = empty_fsm;
   self->problem.safety_as_invar = safety_as_invar;
+  self->problem.finite_prefixes = false;
   self->flattener_started = false;
   self->sbmc_started = false;
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
@@ -505,6 +511,8 @@ void ReqanProxy_set_bound(ReqanProxy_ptr self, int bound) {
   if (bound <= 0) error_unreachable_code();
   self->problem.bound = bound;
 }
+
+void ReqanProxy_set_finite_prefixes(ReqanProxy_ptr self, bool on) { self->problem.finite_prefixes = on; }
 
 void ReqanProxy_destroy(ReqanProxy_ptr self) {
   if (self->type == REQAN_PROXY_HYBRID) {

@@ -31,6 +31,7 @@ struct ReqanProblem {
   bool safety_as_invar;  // consistency checks safety requirements as invariants (IC3)
   int bound;             // the path length of bounded model checking
   int loopback;          // its loopback, as Bmc_Utils_ConvertLoopFromString gives it
+  bool finite_prefixes;  // LTL properties that finite prefixes refute are decided by their reachability
 };
 
 enum ReqanProxyType {
@@ -97,6 +98,11 @@ void ReqanProxy_destroy(ReqanProxy_ptr self);
 const ReqanProblem& ReqanProxy_get_problem(ReqanProxy_ptr self);
 // The path length of the bounded engines (above 0) for the checks that follow.
 void ReqanProxy_set_bound(ReqanProxy_ptr self, int bound);
+// Whether the checks that follow decide an LTL property whose
+// counterexamples all show in finite prefixes by the reachability of such a
+// prefix (IC3, K-Zeno and the bounded engines of a discrete model); off at
+// creation.
+void ReqanProxy_set_finite_prefixes(ReqanProxy_ptr self, bool on);
 
 // request: 4 SMT, 8 SAT bounded model checking, 16 BDD; always 0. A
 // request already served does nothing. On a failure half-way the flags

@@ -395,7 +395,15 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     brelan_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop),
                                StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
   }
-  return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
+  int rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
+  // A lasso of the bounded lockstep that is no time-divergent run is no
+  // answer; without the lockstep the engine may still prove the property.
+  node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
+  if (rc == 0 && kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant) && opts.klive_use_bmc) {
+    opts.klive_use_bmc = false;
+    rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
+  }
+  return rc;
 }
 
 int BrelanKZeno_write_vmt(BrelanKZeno_ptr self, Prop_ptr prop, OStream_ptr stream) {

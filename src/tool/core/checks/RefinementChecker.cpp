@@ -244,6 +244,24 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
   Set_ReleaseSet(traversed);
 }
 
+const char* const kRcBoundedLassoNote =
+    "  (limited by the bound and to runs that return to a state they passed: a violation along a run that never "
+    "does is not looked for)\n";
+const char* const kRcUnknownLassoNote =
+    "  (unknown: only runs that return to a state they passed are looked for, and a run that never does may "
+    "violate it)\n";
+
+// After a verdict that no search decided, on a model whose runs may never
+// return to a state: the searches looked for lasso-shaped runs only.
+void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
+  if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return;
+  if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
+  // The note is the format, so that its line end leaves the stream at
+  // the start of a line (and the next line indented).
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)),
+                         verdict == CRR_VERDICT_BOUND_OK ? kRcBoundedLassoNote : kRcUnknownLassoNote);
+}
+
 // Decides one obligation and reports it; returns the verdict. *no_trace
 // tells that the engine left no counterexample (with "counter_examples"
 // off): the last trace of the manager is then another check's.
@@ -257,8 +275,9 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   const int traces_before = TraceMgr_get_size(traces);
   if (self->engine.row == nullptr)
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(rc_env(self)), "unknown algorithm %d", -1);
-  const CrrVerdict verdict =
-      TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind, self->bound);
+  bool lasso_only = false;
+  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind,
+                                                          self->bound, true, &lasso_only);
   *no_trace = TraceMgr_get_size(traces) == traces_before;
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
@@ -269,6 +288,7 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
     CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
   CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
+  if (lasso_only) rc_print_lasso_note(self, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
   return verdict;
 }

@@ -18,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/compile/TavoxSymbTable.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/tavox.h"
@@ -69,6 +70,7 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
   MarvoEnv_set_value(second, kImplCmpsKey, MarvoCore_init_beside(second, pairs, 4));
 
   OptsHandler_copy(OptsHandler_get_instance(env), OptsHandler_get_instance(second));
+  kervil_kzeno_inherit_observer(env, second);
   auto* first_traces = MarvoEnv_get_trace_mgr(env);
   auto* second_traces = MarvoEnv_get_trace_mgr(second);
   TraceMgr_set_default_plugin(second_traces, TraceMgr_get_default_plugin(first_traces));
@@ -144,9 +146,7 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
       TraceIter step = Trace_first_iter(ported);
       for (TraceIter s = Trace_first_iter(trace); s != TRACE_END_ITER && step != TRACE_END_ITER;
            s = TraceIter_get_next(s), step = TraceIter_get_next(step)) {
-        if (Trace_step_is_loopback(trace, s) && !Trace_step_is_loopback(ported, step)) {
-          Trace_step_force_loopback(ported, step);
-        }
+        if (Trace_step_is_loopback(trace, s)) Trace_step_copy_loopback(ported, step);
       }
     }
     const int index = TraceMgr_register_trace(to, ported);

@@ -278,6 +278,18 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
 }
 
+// The property decided by the reachability of a finite counterexample
+// when its shape allows (Ic3_smt_check_ltl_safety); false when the engine's
+// own road is to run. A check that did not run fails with the message.
+bool ti_decided_by_reachability(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts& options, node_ptr diverging,
+                                const char* failure) {
+  bool decided = false;
+  if (Ic3_smt_check_ltl_safety(env, prop, &options, diverging, &decided) != 0) {
+    Teld_warning_or_error_message(env, false, failure);
+  }
+  return decided;
+}
+
 }  // namespace
 
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
@@ -332,8 +344,8 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         break;
       case TeldEngine::Bmc: {
         const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
-        const int failed = finite ? Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, BMC_DUMP_NONE, nullptr)
-                                  : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false);
+        const int failed = finite ? Bmc_SBMCGenSolveLtl_prefixes(env, prop, bound, loop)
+                                  : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false, true);
         if (failed != 0) {
           Teld_warning_or_error_message(env, false,
                                         "Error: something went wrong during teld_check_implementation with bmc "
@@ -346,6 +358,8 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         Ic3_zoltic3_opts_init_ltl(&options, env);
         options.max_frames = bound;
         options.klive_max_k = loop_bound;
+        const char* const failure = "\nError: something went wrong during the kliveness check\n";
+        if (ti_decided_by_reachability(env, prop, options, Nil, failure)) break;
         if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
           Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
         }
@@ -353,11 +367,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       }
       case TeldEngine::Kzeno: {
         // Only the runs along which the time port diverges count; the
-        // search ends at the command's bound, as the contract checks' does
-        // (its bounded lockstep stays off for the same reason).
+        // search ends at the command's bound, and its counterexamples are
+        // the time-divergent lassos of its bounded lockstep, as the
+        // contract checks' are.
         KervilZenoOpts options;
         KervilZenoOpts_init(&options);
         options.compute_cex = true;
+        options.param.bmc_lockstep = true;
         // An implementation names its ports by defines of its main module;
         // the engine wants the state variable behind the port.
         if (TeldSpec_get_time_port(spec) == Nil) {
@@ -372,6 +388,14 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         if (SymbTable_is_symbol_define(model_st, port)) port = Compile_FlattenSexpExpandDefine(model_st, port, Nil);
         options.param.time_var = port;
         options.param.k_zeno_max_k = bound;
+        // A violation that a finite prefix shows is decided by reachability
+        // as with ic3 when every step moves time on.
+        Ic3ZoltIc3Opts reach;
+        Ic3_zoltic3_opts_init_ltl(&reach, env);
+        reach.cex = options.compute_cex;
+        reach.max_frames = bound;
+        const char* const failure = "\nError: something went wrong during the kzeno check\n";
+        if (ti_decided_by_reachability(env, prop, reach, port, failure)) break;
         if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
           Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
         }

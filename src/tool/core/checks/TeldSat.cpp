@@ -17,6 +17,8 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/ltl/ltlSafety.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
 #include "hybrid/core/prop/BrelanProp.h"
@@ -89,6 +91,19 @@ FlatHierarchy_ptr sat_build_flat_problem(TeldSpec_ptr spec, TeldComponent_ptr co
   return fh;
 }
 
+// Whether the engines decide formula on the problem by the reachability of
+// a finite prefix that satisfies it: no fairness on the problem, and what
+// its step constraints leave of the formula is witnessed finitely.
+bool sat_finitely_witnessed(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula) {
+  if (FlatHierarchy_get_justice(fh) != Nil || FlatHierarchy_get_compassion(fh) != Nil) return false;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(SymbTable_get_environment(st));
+  node_ptr invar = ExprMgr_true(em);
+  node_ptr trans = ExprMgr_true(em);
+  return LtlSafety_is_finitely_witnessed(
+      LtlSafety_take_total_step_constraints(st, Compile_FlattenSexpExpandDefine(st, formula, Nil),
+                                            FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh), &invar, &trans));
+}
+
 // The hybrid row of an engine: bounded model checking of a hybrid model
 // runs over SMT on its discretised steps, whatever the specification's
 // finite types say.
@@ -154,13 +169,15 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   int rc = 0;
   Prop_ptr result = nullptr;
   // K-Zeno counts only the runs along which time diverges. Its bounded
-  // lockstep stays off: its lassos leave time out of the loop, which an
-  // obligation over the value of time (F time > 10) does not allow. The
-  // search stops at the bound of the checked problem instead of running for
-  // ever.
+  // lockstep finds the counterexamples; a lasso of it whose loop is no
+  // time-divergent run (it leaves time out of the loop, which an obligation
+  // over the value of time, F time > 10, does not allow) is dropped by the
+  // check. The search stops at the bound of the checked problem instead of
+  // running for ever.
   KervilZenoOpts kzeno;
   KervilZenoOpts_init(&kzeno);
   kzeno.compute_cex = true;
+  kzeno.param.bmc_lockstep = true;
   kzeno.param.time_var = time_var;
   const int bound = ReqanProxy_get_problem(proxy).bound;
   kzeno.param.k_zeno_max_k = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -200,7 +217,9 @@ void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
 }
 
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound) {
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound,
+                                        bool finite_prefixes, bool* lasso_only) {
+  if (lasso_only != nullptr) *lasso_only = false;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
@@ -241,14 +260,19 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   ps.proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
                                false, flag == 1);
   if (bound > 0) ReqanProxy_set_bound(ps.proxy, bound);
+  if (finite_prefixes && !timed) {
+    ReqanProxy_set_finite_prefixes(ps.proxy, true);
+    if (lasso_only != nullptr) {
+      *lasso_only = TeldSpec_is_zoltrix_required(spec) && !sat_finitely_witnessed(ps.st, ps.fh, flat);
+    }
+  }
   CrrVerdict verdict = CRR_VERDICT_NONE;
   // The time port of the specification, named in the problem's model.
   node_ptr time_var = Nil;
   if (engine.proxy == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
-    // The port as the component names it, which the problem's model holds
-    // in the component's context.
-    node_ptr port = TeldSpec_get_time_port(spec);
-    if (node_get_type(port) == DOT && car(port) == Nil) port = cdr(port);
+    // The port as the component names it (its own or a sub-component's),
+    // which the problem's model holds in the component's context.
+    node_ptr port = TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec));
     time_var = Compile_FlattenSexp(ps.st, port, Teld2Hrc_component_context(spec, component));
     // A port driven by a connection is a define of the variable that
     // drives it: time is measured on that variable.

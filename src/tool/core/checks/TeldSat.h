@@ -28,9 +28,15 @@ enum TeldSatProblemKind {
 // detached and the error tag "fsm_init_empty" disabled while it runs; both
 // come back on every path, and so does the dynamic reordering the check
 // turns on. A bound above 0 is the bounded engines' path length for this
-// check (the problem's, never the option "bmc_length").
+// check (the problem's, never the option "bmc_length"). With
+// finite_prefixes a discrete problem whose formula is satisfied by a finite
+// prefix of a run (once its step constraints restrict the machine) is
+// decided by the reachability of such a prefix; *lasso_only (when not
+// null) tells that the verdict rests on a search for lasso-shaped runs of
+// a model that needs SMT, whose runs may never return to a state.
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound = 0);
+                                        const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound = 0,
+                                        bool finite_prefixes = false, bool* lasso_only = nullptr);
 
 // Runs the consistency check of the properties on the proxy's model: 0
 // with the verdict written, or 1 when the engine failed or answered

@@ -466,22 +466,19 @@ long long resolver_body_operators(node_ptr body, long long cap) {
 // count) is expanded into.
 constexpr long long kMaxRepetitions = 1LL << 20;
 
-// One iterative formula with its bounds evaluated; expanded over its range
-// (and *expanded set) when both bounds are numbers.
-node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded,
-                            ExpansionBudget& budget) {
+// The iterative formula over its bounds evaluated, as an inclusive lower
+// and an exclusive upper bound (normalised); the bounds are numbers when
+// nothing in them is left symbolic.
+node_ptr resolver_evaluated_bounds(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   const int kind = node_get_type(formula);
-  if (kind != TELD_COUNT && kind != TELD_BIG_OR && kind != TELD_BIG_AND) error_unreachable_code();
   node_ptr body = car(formula);
   node_ptr bound = cdr(formula);
   node_ptr left = car(bound);
   node_ptr right = cdr(bound);
   node_ptr index = cdr(left);
-
-  // Inclusive lower and exclusive upper bound.
   // A bound that evaluates to a number is adjusted in a wider type (the
   // largest integer made exclusive leaves the ints); a symbolic one keeps
   // the adjustment as a sum.
@@ -501,9 +498,79 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   };
   node_ptr lower = adjusted(car(left), node_get_type(left) == LT);
   node_ptr upper = adjusted(cdr(right), node_get_type(right) == LE);
-  node_ptr f = NodeMgr_find_node(nodes, kind, body,
-                                 NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
-                                                   NodeMgr_find_node(nodes, LT, index, upper)));
+  return NodeMgr_find_node(nodes, kind, body,
+                           NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, LE, lower, index),
+                                             NodeMgr_find_node(nodes, LT, index, upper)));
+}
+
+// The copies of an iterative formula whose bounds read architecture
+// parameters only (none a DEFINE): -1 for one whose bounds read anything
+// else, an index of the formulas around it for one, which only their
+// expansion makes a number.
+long long resolver_closed_copies(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  node_ptr bound = cdr(formula);
+  for (node_ptr written : {car(car(bound)), cdr(cdr(bound))}) {
+    node_ptr e = TeldNode_remove_nil_context_from_expr(env, written);
+    if (e != Nil && TeldNode_contains_node_type(e, DOT)) return -1;
+    TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, e, Set_MakeEmpty()));
+    for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
+      const bool is_define = TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var);
+      if (is_define || !TeldArchParamHandler_is_an_arch_parameter(inst, comp, var)) return -1;
+    }
+  }
+  node_ptr f = resolver_normalize(env, resolver_evaluated_bounds(inst, comp, formula));
+  node_ptr lo = car(car(cdr(f)));
+  node_ptr hi = cdr(cdr(cdr(f)));
+  if (!resolver_is_number(lo) || !resolver_is_number(hi)) return -1;
+  return std::max(0LL, static_cast<long long>(node_get_int(hi)) - node_get_int(lo));
+}
+
+// No more than what the expansions of the iterative formula with this
+// body and index and of those within it will charge, per copy of the
+// body, counted up to cap, before any copy is made: the body's own nodes,
+// and for each iterative formula in it whose bounds are numbers already,
+// its copies times what its own body charges. The names in outer are the
+// indexes of the formulas around: numbers by the time the body is
+// charged, they count nothing. A formula whose bounds read an index adds
+// nothing here.
+long long resolver_expansion_floor(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr body, node_ptr index,
+                                   std::vector<node_ptr>& outer, long long cap) {
+  long long count = 0;
+  std::vector<node_ptr> todo{body};
+  while (!todo.empty() && count <= cap) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || std::find(outer.begin(), outer.end(), n) != outer.end()) continue;
+    ++count;
+    if (resolver_is_symbol(n)) continue;
+    if (!TeldNode_is_iterative_formula(n)) {
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+      continue;
+    }
+    const long long copies = resolver_closed_copies(inst, comp, n);
+    if (copies <= 0) continue;
+    outer.push_back(index);
+    const long long each = resolver_expansion_floor(inst, comp, car(n), cdr(car(cdr(n))), outer, cap);
+    outer.pop_back();
+    count += each > (cap - count) / copies ? cap + 1 : copies * each;
+  }
+  return std::max(count, 1LL);
+}
+
+// One iterative formula with its bounds evaluated; expanded over its range
+// (and *expanded set) when both bounds are numbers.
+node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr formula, bool* expanded,
+                            ExpansionBudget& budget) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  const int kind = node_get_type(formula);
+  if (kind != TELD_COUNT && kind != TELD_BIG_OR && kind != TELD_BIG_AND) error_unreachable_code();
+  node_ptr body = car(formula);
+  node_ptr index = cdr(car(cdr(formula)));
+  node_ptr f = resolver_evaluated_bounds(inst, comp, formula);
 
   if (body == Nil || (node_get_type(body) != TRUE && node_get_type(body) != FALSE)) {
     TeldParamHeldSet vars(resolver_var_names(env, body));
@@ -529,10 +596,15 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
                                   kMaxRepetitions);
   }
   // Nested in other expansions, the copies multiply: the nodes made so far
-  // within the formula count against the same limit.
+  // within the formula count against the same limit. The formulas nested
+  // in this one with bounds of their own count before any copy is made,
+  // so that their product is refused before the copies are made.
   const long long made = std::max(count, 0LL) * resolver_body_operators(car(f), kMaxRepetitions);
+  std::vector<node_ptr> outer;
+  const long long each = resolver_expansion_floor(inst, comp, car(f), index, outer, kMaxRepetitions);
+  const bool beyond = count > 0 && each > (kMaxRepetitions - budget.nodes) / count;
   if (budget.line == 0) budget.line = node_get_lineno(formula);
-  if (made > kMaxRepetitions - budget.nodes) {
+  if (beyond || made > kMaxRepetitions - budget.nodes) {
     Teld_warning_or_error_message(env, false,
                                   "Error: %s formula at line %d and the formulas it stands in expand to more than "
                                   "the %lld nodes allowed.\n",

@@ -150,12 +150,29 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
                               : "";
   const char* kind = TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port";
   const std::string comp_type = TeldEvent_is_symbol_event(comp, xr) ? "event" : ic_type_text(env, tc);
-  const std::string impl_type = ic_type_text(env, ti);
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                         "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
-                         "the same name with type %s\n",
-                         direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
-                         SymbTable_sprint_category(impl, n), impl_type.c_str());
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (!SymbTable_is_symbol_parameter(impl, n)) {
+    const std::string impl_type = ic_type_text(env, ti);
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
+                           "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
+                           "the same name with type %s\n",
+                           direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
+                           SymbTable_sprint_category(impl, n), impl_type.c_str());
+    return 1;
+  }
+  // A formal parameter of a module has no type of its own to show.
+  StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
+                         "Error: the %s %s %N of component %N has type %s while the\nimplementation has a formal "
+                         "parameter of its module with the same name\n",
+                         direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str());
+  // The discrete-time layout passes the inputs as formal parameters; the
+  // hybrid one declares them in the module.
+  if (is_input && TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
+                           "In hybrid time the input ports are variables of the module (VAR %N : %s;), not its "
+                           "formal parameters, as in examples/Stage.pexa\n",
+                           xr, ic_type_text(env, tc).c_str());
+  }
   return 1;
 }
 

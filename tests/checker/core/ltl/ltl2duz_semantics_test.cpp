@@ -14,6 +14,7 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/ltl/ltl2duz.h"
+#include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/whole_env_fixture.h"
 #include "teld_test_seeds.h"
 
@@ -319,6 +320,39 @@ class Ltl2duzSemanticsTest : public WholeEnvTest {
     return fair;
   }
 
+  // Whether the module, run over the first k + 1 letters of the word (no
+  // loop), can be in a state where done holds at position k, for some k.
+  bool reaches_done(const Module& m, node_ptr done, const LassoWord& w) {
+    const unsigned assignments = 1u << m.vars.size();
+    const int n = w.size();
+    std::vector<bool> now(assignments, false);
+    for (unsigned a = 0; a < assignments; ++a) {
+      State s0{0, a};
+      bool ok = true;
+      for (node_ptr i : m.inits) ok = ok && eval(m, i, w, s0, s0);
+      now[a] = ok;
+    }
+    for (int pos = 0; pos < n; ++pos) {
+      for (unsigned a = 0; a < assignments; ++a) {
+        State s{pos, a};
+        if (now[a] && eval(m, done, w, s, s)) return true;
+      }
+      if (pos + 1 == n) break;
+      std::vector<bool> later(assignments, false);
+      for (unsigned a = 0; a < assignments; ++a) {
+        if (!now[a]) continue;
+        for (unsigned b = 0; b < assignments; ++b) {
+          State from{pos, a}, to{pos + 1, b};
+          bool ok = true;
+          for (node_ptr t : m.trans) ok = ok && eval(m, t, w, from, to);
+          if (ok) later[b] = true;
+        }
+      }
+      now = later;
+    }
+    return false;
+  }
+
   SymbTable_ptr st = nullptr;
 };
 
@@ -364,6 +398,41 @@ TEST_F(Ltl2duzSemanticsTest, FairRunsExactlyOnTheWordsThatSatisfyTheFormula) {
     }
   }
   EXPECT_GT(checked, 50) << checked;
+}
+
+// The monitor of a formula that finite prefixes witness: a run of it over
+// the first letters of a word can be done exactly when the formula holds on
+// the word (a done prefix shows it on every word that starts so: every word
+// of the list is tried).
+TEST_F(Ltl2duzSemanticsTest, SafetyMonitorIsDoneExactlyOnPrefixesOfTheWordsThatSatisfyTheFormula) {
+  std::vector<std::pair<std::vector<int>, std::vector<int>>> words;
+  for (int u : {0, 1, 2, 3}) {
+    for (int v = 0; v < 16; ++v) words.push_back({{u}, {v & 3, v >> 2}});
+  }
+  int checked = 0;
+  int witnessed = 0;
+  for (unsigned seed : formula_seeds()) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 120 && checked < 40; ++round) {
+      node_ptr f = random_formula(rng, 3);
+      if (!LtlSafety_is_finitely_witnessed(f)) continue;
+      node_ptr module = Nil;
+      node_ptr done = Nil;
+      ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { module = LtlSafety_monitor(st, 0, f, &done); })) << errors();
+      Module m = parts(module);
+      if (m.vars.size() > 6) continue;  // keeps the brute force small
+      ++checked;
+      for (const auto& [u, v] : words) {
+        LassoWord w = lasso_unrolled(u, v);
+        const bool holds_here = holds(f, w)[0];
+        witnessed += holds_here;
+        ASSERT_EQ(reaches_done(m, done, w), holds_here)
+            << "word " << u[0] << " (" << v[0] << " " << v[1] << ")^w, seed " << seed;
+      }
+    }
+  }
+  EXPECT_GT(checked, 20) << checked;
+  EXPECT_GT(witnessed, 0);
 }
 
 }  // namespace

@@ -74,6 +74,17 @@ TEST_F(InlinerTest, LoopsAndCompetingEqualities) {
   // x = y & y = x: one chosen, the other removed as a loop
   EXPECT_EQ(inline_expr(op(AND, eq(x, y), eq(y, x))), T());
   EXPECT_EQ(equivalences().size(), 1u);
+
+  // x = 2 wins over x = y + z (met by an inlining before: learnt afresh),
+  // which every pass re-introduces as the same 2 = y + z: kept once, the
+  // passes come to an end
+  node_ptr competing = op(AND, op(AND, eq(x, yz), eq(x, num(2))), op(GT, z, num(0)));
+  EXPECT_EQ(inline_expr(competing), op(AND, op(GT, z, num(0)), eq(num(2), yz)))
+      << wff_text(InlineRes_get_inlined_expr(res));
+  EXPECT_EQ(equivalences(), std::vector<node_ptr>{eq(x, num(2))});
+  // x = 2 held in the inlining before, not in this one
+  node_ptr either = op(OR, eq(x, yz), op(GT, z, num(0)));
+  EXPECT_EQ(inline_expr(either), either) << wff_text(InlineRes_get_inlined_expr(res));
 }
 
 TEST_F(InlinerTest, WhatIsLearnt) {
@@ -109,6 +120,11 @@ TEST_F(InlinerTest, AssignmentsAndBlacklist) {
   SexpInliner_blacklist_name(inliner, x);
   node_ptr e = op(AND, eq(x, y), op(GT, x, num(0)));
   EXPECT_EQ(inline_expr(e), e);
+  // nor is a blacklisted boolean, denied or asserted
+  node_ptr s = var("s");
+  SexpInliner_blacklist_name(inliner, s);
+  EXPECT_EQ(inline_expr(op(NOT, s)), ExprMgr_not(em, s)) << wff_text(InlineRes_get_inlined_expr(res));
+  EXPECT_EQ(inline_expr(op(AND, s, op(GT, y, num(0)))), op(AND, s, op(GT, y, num(0))));
 }
 
 TEST_F(InlinerTest, ForcedEquivalencesAndInvariants) {

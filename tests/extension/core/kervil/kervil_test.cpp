@@ -111,10 +111,10 @@ class KervilTest : public ZoltSbmcDriverTest {
 };
 
 // Steps the "smt" executor replays (the model's transitions, the time
-// variable included); the loop of a K-Zeno lasso closes on every other
-// state variable and time grows over it.
+// variable t included); the loop of a K-Zeno lasso closes on every other
+// state variable and t grows over it, by the factor at least when given.
 testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
-                                                  ErrorMgr_ptr errmgr);
+                                                  ErrorMgr_ptr errmgr, node_ptr factor = Nil);
 
 TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
   load(kTimed);
@@ -135,14 +135,15 @@ TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
     SCOPED_TRACE(c.formula);
     Prop_ptr a = ltl_prop(c.formula);
     Prop_ptr b = ltl_prop(c.formula);
-    ASSERT_EQ(kzeno(a, options()), 0) << err_text();
+    node_ptr factor = Nil;
+    ASSERT_EQ(kzeno(a, options(), &factor), 0) << err_text();
     ASSERT_EQ(plain(b), 0) << err_text();
     EXPECT_EQ(Prop_get_status(a), c.kzeno);
     EXPECT_EQ(Prop_get_status(b), c.plain);
     if (c.kzeno == Prop_False) {
       Trace_ptr t = trace_of(a);
       ASSERT_NE(t, nullptr);
-      EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr));
+      EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr, factor));
     }
     EXPECT_EQ(layers(), before);
   }
@@ -344,7 +345,7 @@ TEST_F(KervilTest, RequirementChecksOnKZeno) {
 }
 
 testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
-                                                  ErrorMgr_ptr errmgr) {
+                                                  ErrorMgr_ptr errmgr, node_ptr factor) {
   std::FILE* sink = std::tmpfile();
   SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, zenc);
   BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
@@ -365,16 +366,160 @@ testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr 
     }
   }
   if (loop == TRACE_END_ITER) return testing::AssertionFailure() << "no loop";
-  for (const char* v : {"s", "m", "c", "b"}) {
-    node_ptr name = test->qualified(v);
-    if (Trace_step_get_value(t, loop, name) != Trace_step_get_value(t, last, name)) {
-      return testing::AssertionFailure() << v << " differs across the loop";
+  node_ptr time = test->qualified("t");
+  TraceSymbolsIter it;
+  Trace_symbols_iter(&it, t, TRACE_SECTION_MASK(SECT_STATE_VARS));
+  for (node_ptr v; Trace_symbols_iter_fetch(&it, &v);) {
+    if (v != time && Trace_step_get_value(t, loop, v) != Trace_step_get_value(t, last, v)) {
+      return testing::AssertionFailure() << test->text_of(v) << " differs across the loop";
     }
   }
-  std::string start = test->text_of(Trace_step_get_value(t, loop, test->qualified("t")));
-  std::string end = test->text_of(Trace_step_get_value(t, last, test->qualified("t")));
-  if (start == end) return testing::AssertionFailure() << "time stands still over the loop at " << start;
+  node_ptr start = Trace_step_get_value(t, loop, time);
+  node_ptr end = Trace_step_get_value(t, last, time);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(zenc));
+  node_ptr advance = ExprMgr_minus(em, end, start);
+  auto holds = [&](node_ptr f) { return ExprMgr_is_true(em, ZoltEnc_normalize_expr(zenc, f)); };
+  if (!holds(ExprMgr_gt(em, advance, ExprMgr_number(em, 0)))) {
+    return testing::AssertionFailure() << "time does not grow over the loop: " << test->text_of(start) << " to "
+                                       << test->text_of(end);
+  }
+  if (factor != Nil && !holds(ExprMgr_ge(em, advance, factor, SexpFsm_get_symb_table(fsm)))) {
+    return testing::AssertionFailure() << "time grows by less than " << test->text_of(factor) << " over the loop";
+  }
   return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// ---- Lassos of the bounded lockstep ----
+
+namespace {
+
+// late turns true the step after time reaches 3 and stays so; s is free.
+// A pass of a loop moves time on, which late reads: a loop before time 3
+// is not repeated by the model.
+const char* const kLate =
+    "MODULE main\n"
+    "VAR t : real; s : boolean; late : boolean;\n"
+    "INIT t = 0 & !late\n"
+    "TRANS next(t) >= t\n"
+    "TRANS next(late) = (t >= 3)\n";
+
+struct LassoStep {
+  int t;
+  bool s;
+  bool late;
+};
+
+// The steps as a frozen counterexample of the formula, registered, with
+// its loop at the given step (-1: none).
+Prop_ptr kervil_lasso(KervilTest* test, MarvoEnv_ptr env, SymbTable_ptr st, Prop_ptr p,
+                      const std::vector<LassoStep>& steps, int loop) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  teld::Owned<NodeList_destroy> symbols(NodeList_create());
+  for (const char* v : {"t", "s", "late"}) NodeList_append(symbols.get(), test->qualified(v));
+  Trace_ptr trace = Trace_create(st, "lasso", TRACE_TYPE_CNTEXAMPLE, symbols.get(), false);
+  Trace_freeze(trace);
+  TraceIter step = Trace_first_iter(trace);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) step = Trace_append_step(trace);
+    Trace_step_put_value(trace, step, test->qualified("t"), ExprMgr_number(em, steps[i].t));
+    Trace_step_put_value(trace, step, test->qualified("s"), steps[i].s ? ExprMgr_true(em) : ExprMgr_false(em));
+    Trace_step_put_value(trace, step, test->qualified("late"), steps[i].late ? ExprMgr_true(em) : ExprMgr_false(em));
+    if (static_cast<int>(i) == loop) Trace_step_copy_loopback(trace, step);
+  }
+  Prop_set_trace(p, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
+  Prop_set_status(p, Prop_False);
+  return p;
+}
+
+TEST_F(KervilTest, ALassoIsKeptOnlyWhenEveryPassIsARunThatViolatesTheProperty) {
+  load(kLate);
+  // A run of kLate: time 0, 3, then a loop from 4 that adds 1 per pass.
+  const std::vector<LassoStep> run = {{0, false, false}, {3, false, false}, {4, false, true}, {5, false, true}};
+  struct Case {
+    const char* why;
+    const char* formula;
+    std::vector<LassoStep> steps;
+    int loop;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"s fails for ever while time grows", "G F s", run, 2, true},
+      {"time stands still over the loop",
+       "G F s",
+       {{0, false, false}, {3, false, false}, {4, false, true}, {4, false, true}},
+       2,
+       false},
+      {"a loop before time 3: a later pass turns late true", "G F s", {{0, false, false}, {1, false, false}}, 0, false},
+      {"the loop does not close on s",
+       "G F s",
+       {{0, false, false}, {3, false, false}, {4, true, true}, {5, false, true}},
+       2,
+       false},
+      {"no loop", "G F s", {{0, false, false}, {1, false, false}}, -1, false},
+      {"the first state is not initial",
+       "G F s",
+       {{1, false, false}, {3, false, false}, {4, false, true}, {5, false, true}},
+       2,
+       false},
+      // Atoms over time settle after some passes: t > 10 from the eighth.
+      {"time passes 10 on a later pass", "F t > 10", run, 2, false},
+      {"s fails once time is past 10", "G (t > 10 -> s)", run, 2, true},
+      {"late without late before it", "G (late -> Y late)", run, 2, true},
+      {"time was 3 before late", "G (late -> O t = 3)", run, 2, false},
+      {"s until time 100, never reached as s fails", "s U t > 100", run, 2, true},
+  };
+  const std::string before = layers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Prop_ptr p = kervil_lasso(this, env, st, ltl_prop(c.formula), c.steps, c.loop);
+    bool kept = false;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      kept = kervil_kzeno_counterexample_diverges(env, p, qualified("t"), Nil);
+    })) << err_text();
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(layers(), before);
+  }
+}
+
+TEST_F(KervilTest, ALassoWhoseLoopTimeWouldLeaveIsNoCounterexample) {
+  // On every time-divergent run t passes 10; the lockstep still closes
+  // lassos below 10 on everything but t, which no pass repeats.
+  load("MODULE main\nVAR t : real; s : boolean;\n");
+  KervilZenoOpts o = options();
+  o.param.k_zeno_max_k = 4;
+  for (const char* f : {"F t > 10", "(G next(t) >= t) -> F t > 10"}) {
+    SCOPED_TRACE(f);
+    Prop_ptr p = ltl_prop(f);
+    const int traces = TraceMgr_get_size(MarvoEnv_get_trace_mgr(env));
+    ASSERT_EQ(kzeno(p, o), 0) << err_text();
+    EXPECT_NE(Prop_get_status(p), Prop_False);
+    EXPECT_EQ(Prop_get_trace(p), 0);
+    EXPECT_EQ(TraceMgr_get_size(MarvoEnv_get_trace_mgr(env)), traces);
+  }
+}
+
+TEST_F(KervilTest, AKeptLassoLoopsUntilTimeAdvancesByTheFactorAndADroppedOneIsWithdrawn) {
+  load(kLate);
+  const std::vector<LassoStep> run = {{0, false, false}, {3, false, false}, {4, false, true}, {5, false, true}};
+  Prop_ptr p = kervil_lasso(this, env, st, ltl_prop("G F s"), run, 2);
+  Trace_ptr t = trace_of(p);
+  // One pass adds 1: three passes reach the factor 3.
+  EXPECT_FALSE(kervil_kzeno_drop_zeno_counterexample(env, p, qualified("t"), ExprMgr_number(em, 3)));
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_EQ(Trace_get_length(t), 5);
+  EXPECT_TRUE(Trace_step_is_loopback(t, Trace_ith_iter(t, 3)));
+  EXPECT_EQ(text(Trace_step_get_value(t, Trace_last_iter(t), qualified("t"))), "7.0");
+  EXPECT_EQ(text(Trace_step_get_value(t, Trace_last_iter(t), qualified("late"))), "TRUE");
+  EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr, ExprMgr_number(em, 3)));
+  // A Zeno lasso goes, its number free for the next trace.
+  const int traces = TraceMgr_get_size(MarvoEnv_get_trace_mgr(env));
+  Prop_ptr zeno = kervil_lasso(this, env, st, ltl_prop("G F s"), {{0, false, false}, {0, false, false}}, 0);
+  EXPECT_TRUE(kervil_kzeno_drop_zeno_counterexample(env, zeno, qualified("t"), ExprMgr_number(em, 3)));
+  EXPECT_EQ(Prop_get_status(zeno), Prop_Unchecked);
+  EXPECT_EQ(Prop_get_trace(zeno), 0);
+  EXPECT_EQ(TraceMgr_get_size(MarvoEnv_get_trace_mgr(env)), traces);
 }
 
 }  // namespace

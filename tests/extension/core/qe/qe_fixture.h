@@ -19,7 +19,7 @@ class QeEngineTest : public ZoltEncTest {
   void SetUp() override {
     ZoltEncTest::SetUp();
     Tavox_Init(env);
-    build("MODULE main\nVAR x : real; y : real; z : real; n : integer; b : boolean; c : boolean; d : boolean;\n");
+    build(model());
     SymbTable_layer_add_to_class(st, "model", QE_LAYER_CLASS);
     dd = BddEnc_get_dd_manager(enc);
     Qe_get_default(&opts, MarvoEnv_get_opts_handler(env));
@@ -32,6 +32,10 @@ class QeEngineTest : public ZoltEncTest {
     Enc_quit_encodings(env);
     EXPECT_EQ(dd_checkzeroref(dd), 0) << "diagrams left referenced";
     ZoltEncTest::TearDown();
+  }
+  // The model's declarations; a test may add some of its own.
+  virtual std::string model() const {
+    return "MODULE main\nVAR x : real; y : real; z : real; n : integer; b : boolean; c : boolean; d : boolean;\n";
   }
   node_ptr var(const char* text) { return name(text); }
   node_ptr op(int kind, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes, kind, l, r); }

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/opt/opt.h"
 #include "extension/core/qe/structural/QeStructural.h"
 #include "qe_fixture.h"
 #include "smt/solver_process.h"
 #include "teld_test_exact.h"
+#include "teld_test_logged.h"
 
 namespace {
 
@@ -251,6 +253,198 @@ TEST_F(QeStructuralTest, GeneratedEliminationsAgreeWithTheSolvers) {
   RecordProperty("cvc5_agreements", cvc5_agreements);
   RecordProperty("smt_engine_agreements", smt_agreements);
   RecordProperty("queries", queries);
+}
+
+// The inlining on its own: a bound variable's definition goes, a free
+// one's stays with what it reads, a quantifier binding a name defined
+// beside it is left as it stands, and the inlined problem is shown at
+// verbosity 2.
+TEST_F(QeStructuralTest, InliningOfDefinitions) {
+  StructuralContext_ptr ctx =
+      StructuralContext_create(enc, *qe_get_layer_names(env), nullptr, nullptr, true, letters("LE", true));
+  auto occurs = [&](const char* v, node_ptr e) { return Set_IsMember(StructuralContext_occurring(ctx, e), var(v)); };
+  node_ptr y1 = op(PLUS, var("y"), num(1));
+  node_ptr bound =
+      structural_ll_inline_recur(ctx, exist({var("x")}, op(AND, op(EQUAL, var("x"), y1), op(GT, var("x"), var("z")))));
+  ASSERT_EQ(node_get_type(bound), EXIST);
+  EXPECT_FALSE(occurs("x", cdr(bound))) << text_of(bound);
+  // y = x + 1 defines the free y: the definition stays under the quantifier.
+  node_ptr x1 = op(PLUS, var("x"), num(1));
+  node_ptr free =
+      structural_ll_inline_recur(ctx, exist({var("x")}, op(AND, op(EQUAL, var("y"), x1), op(GT, var("y"), var("z")))));
+  EXPECT_TRUE(occurs("y", cdr(free)) && occurs("x", cdr(free))) << text_of(free);
+  // y = z + 1 beside a quantifier over y: the quantifier keeps its list and
+  // its body.
+  node_ptr inner = exist({var("y")}, op(GT, var("y"), var("x")));
+  node_ptr shadow = structural_ll_inline_recur(ctx, op(AND, op(EQUAL, var("y"), op(PLUS, var("z"), num(1))), inner));
+  EXPECT_NE(text_of(shadow).find(text_of(inner)), std::string::npos) << text_of(shadow);
+  StructuralContext_destroy(ctx);
+  OptsHandler_ptr o = MarvoEnv_get_opts_handler(env);
+  set_verbose_level(o, 2);
+  TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
+  node_ptr r =
+      eliminate(exist({var("x")}, op(AND, op(EQUAL, var("x"), y1), op(GT, var("x"), var("z")))), letters("LE", true));
+  set_verbose_level(o, 0);
+  EXPECT_NE(out.take().find("Inlined problem: exists x : y + 1 > z\n"), std::string::npos);
+  zenc = ZoltEnc_create(enc, true);
+  BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+  EXPECT_TRUE(same(term(r), term(op(GT, y1, var("z"))))) << text_of(r);
+  // z = y beside a quantifier over y: neither z := y (y is another
+  // variable in there) nor y := z is a substitution of the simplifier.
+  node_ptr captured =
+      exist({var("x")}, op(AND, op(AND, op(EQUAL, var("z"), var("y")), op(GT, var("x"), num(0))),
+                           exist({var("y")}, op(AND, op(LT, var("y"), var("z")), op(GT, var("y"), num(3))))));
+  node_ptr want = op(AND, op(EQUAL, var("z"), var("y")), op(GT, var("z"), num(3)));
+  for (const char* set : {"LE", "E"}) {
+    node_ptr got = eliminate(captured, letters(set, true));
+    EXPECT_TRUE(same(term(got), term(want))) << set << ": " << text_of(got);
+  }
+  // A definition the inliner left read in what it inlined stays with it:
+  // z = 5 is not substituted in x + z once x + z was met unchanged.
+  node_ptr read = exist({var("y"), var("z")}, op(AND, op(AND, op(EQUAL, var("z"), num(5)), var("d")),
+                                                 op(AND, op(EQUAL, var("y"), op(PLUS, var("x"), var("z"))),
+                                                    op(GT, op(PLUS, var("x"), var("z")), num(0)))));
+  node_ptr got = eliminate(read, letters("LE", true));
+  EXPECT_TRUE(same(term(got), term(op(AND, var("d"), op(GT, op(PLUS, var("x"), num(5)), num(0)))))) << text_of(got);
+  ZoltEnc_destroy(zenc);
+  zenc = nullptr;
+}
+
+// A variable of a range is not replaced by a sum it may not hold.
+class QeStructuralRangeTest : public QeStructuralTest {
+ protected:
+  std::string model() const override { return QeStructuralTest::model() + "VAR r : 0..3;\n"; }
+};
+
+TEST_F(QeStructuralRangeTest, InliningKeepsTheRange) {
+  node_ptr n1 = op(PLUS, var("n"), num(1));
+  node_ptr f = exist({var("r")}, op(AND, op(EQUAL, var("r"), n1), var("b")));
+  zenc = ZoltEnc_create(enc, true);
+  BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+  node_ptr want = op(AND, var("b"), op(AND, op(GE, n1, num(0)), op(LE, n1, num(3))));
+  for (const char* set : {"LE", "E"}) {
+    node_ptr got = eliminate(f, letters(set, true));
+    EXPECT_TRUE(same(term(got), term(want))) << set << ": " << text_of(got);
+  }
+  ZoltEnc_destroy(zenc);
+  zenc = nullptr;
+}
+
+// Generated formulas full of definitions (a variable equal to a sum, a
+// boolean equal to another or to a comparison, a free variable defined
+// over bound ones, a definition outside a quantifier of the same name)
+// eliminated with inlining and without: the two results are equivalent for
+// the SMT solver, and a few are the quantified formula for z3.
+TEST_F(QeStructuralTest, InliningKeepsEliminationsEquivalent) {
+  std::mt19937 rng(3081);
+  auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+  const char* reals[] = {"x", "y", "z"};
+  const char* bools[] = {"b", "c", "d"};
+  auto sum = [&](const char* skip) -> node_ptr {
+    node_ptr s = num(pick(5) - 2);
+    for (const char* v : reals) {
+      const int k = pick(5) - 2;
+      if (k != 0 && std::string(v) != skip) s = op(PLUS, s, op(TIMES, num(k), var(v)));
+    }
+    return s;
+  };
+  // The hybrid and all-SMT engines take no integers (n is read as a real
+  // there): only the formulas for the exist-elimination engine read n.
+  bool integers = true;
+  auto comparison = [&]() -> node_ptr {
+    const int kinds[] = {LT, LE, GT, GE, EQUAL};
+    if (integers && pick(4) == 0)
+      return op(kinds[pick(5)], op(PLUS, num(pick(3)), op(TIMES, num(1 + pick(2)), var("n"))), num(1));
+    return op(kinds[pick(5)], sum(""), num(0));
+  };
+  auto definition = [&]() -> node_ptr {
+    switch (pick(5)) {
+      case 0: {
+        const char* v = reals[pick(3)];
+        return op(EQUAL, var(v), sum(v));
+      }
+      case 1:
+        return op(EQUAL, sum("x"), var("x"));
+      case 2:
+        return op(IFF, var(bools[pick(3)]), comparison());
+      case 3:
+        // The exist-elimination engine refuses an integer bounded by real
+        // terms: n stays among integers.
+        if (!integers) return op(IFF, var(bools[pick(3)]), var(bools[pick(3)]));
+        return op(EQUAL, var("n"), op(PLUS, num(pick(5) - 2), op(TIMES, num(2), var("n"))));
+      default:
+        return pick(2) ? var(bools[pick(3)]) : op(NOT, var(bools[pick(3)]));
+    }
+  };
+  std::function<node_ptr(int)> body = [&](int depth) -> node_ptr {
+    if (depth == 0) return pick(2) ? definition() : comparison();
+    switch (pick(5)) {
+      case 0:
+      case 1:
+        return op(AND, definition(), body(depth - 1));
+      case 2:
+        return op(AND, body(depth - 1), body(depth - 1));
+      case 3:
+        return op(OR, body(depth - 1), body(depth - 1));
+      default:
+        return op(NOT, body(depth - 1));
+    }
+  };
+  // Free reals go to the exist-elimination engine; with only booleans free
+  // every core engine may take the formula.
+  auto open_formula = [&]() -> node_ptr {
+    switch (pick(4)) {
+      case 0:
+        return exist({var("x"), var("y")}, body(3));
+      case 1:
+        // A definition beside a quantifier that binds the defined name.
+        return op(AND, op(EQUAL, var("y"), sum("y")), exist({var("y"), var("n")}, body(3)));
+      case 2:
+        return exist({var("x")}, op(AND, definition(), exist({var("y")}, body(2))));
+      default:
+        return op(OR, exist({var("x"), var("z")}, body(2)), exist({var("y")}, body(2)));
+    }
+  };
+  auto closed_formula = [&]() { return exist({var("x"), var("y"), var("z")}, body(3)); };
+  const std::vector<std::pair<const char*, const char*>> open_sets = {
+      {"LE", "E"}, {"ACEGLP", "ACEGP"}, {"CDEGL", "CDEG"}, {"AEIL", "AEI"}, {"BEL", "BE"}};
+  const std::vector<std::pair<const char*, const char*>> closed_sets = {
+      {"L", ""}, {"HL", "H"}, {"ACGLP", "ACGP"}, {"BHL", "BH"}, {"LE", "E"}};
+  zenc = ZoltEnc_create(enc, true);
+  BaseEnc_commit_layer(BASE_ENC(zenc), "model");
+  std::string script = header();
+  int queries = 0;
+  int changed = 0;
+  for (int round = 0; round < 12; ++round) {
+    const bool open = round % 3 != 2;
+    integers = open;
+    node_ptr f = open ? open_formula() : closed_formula();
+    for (const auto& [with, without] : open ? open_sets : closed_sets) {
+      node_ptr on = eliminate(f, letters(with, true));
+      node_ptr off = eliminate(f, letters(without, true));
+      ASSERT_NE(on, Nil) << with << "\n" << smt_q(f);
+      ASSERT_NE(off, Nil) << without << "\n" << smt_q(f);
+      EXPECT_TRUE(qe_is_quantifier_free_formula(env, on));
+      EXPECT_TRUE(same(term(on), term(off))) << "letters \"" << with << "\"\n"
+                                             << smt_q(f) << "\n"
+                                             << exact_test::smt(on) << "\n"
+                                             << exact_test::smt(off);
+      changed += on != off;
+      if (round % 4 == 0) {
+        script += "(push)\n(assert (not (= " + smt_q(f) + " " + exact_test::smt(on) + ")))\n(check-sat)\n(pop)\n";
+        ++queries;
+      }
+    }
+  }
+  ZoltEnc_destroy(zenc);
+  zenc = nullptr;
+  EXPECT_GT(changed, 0) << "inlining changed no result";
+  for (std::size_t at = script.find("(check-sat)"); at != std::string::npos; at = script.find("(check-sat)", at)) {
+    script.replace(at, 11, "(check-sat-using (then qe smt))");
+  }
+  const std::vector<std::string> z3 = smt_test::run_solver_lines("z3", script);
+  ASSERT_EQ(static_cast<int>(z3.size()), queries);
+  for (int q = 0; q < queries; ++q) EXPECT_EQ(z3[q], "unsat") << "query " << q;
 }
 
 TEST_F(QeStructuralTest, ProjectionAndTheNormalFormMemo) {

@@ -23,6 +23,7 @@
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/OStream.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/kervil/kervil_replay.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
@@ -303,6 +304,10 @@ TEST_F(McWrapperTest, KZenoVerdictsAndTheirVmtRoundTrip) {
   chain(kClock, false);
   WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 2, true, true, 0, 10, 0, 1));
   ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+  // The counterexample replays on the discretised model, time advancing
+  // by the factor over its loop.
+  KervilReplays replays;
+  kervil_kzeno_set_observer(dst(), &replays.observer);
   int agreements = 0;
   for (int i = 0; i < 2; ++i) {
     char name[] = "/tmp/brelan_kzeno_vmt_XXXXXX";
@@ -329,6 +334,9 @@ TEST_F(McWrapperTest, KZenoVerdictsAndTheirVmtRoundTrip) {
     EXPECT_EQ(read_back, i == 0 ? 1 : 0);
     agreements += read_back == (Prop_get_status(prop(i)) == Prop_True ? 1 : 0);
   }
+  kervil_kzeno_set_observer(dst(), nullptr);
+  EXPECT_EQ(replays.replayed, 1);
+  for (const std::string& failure : replays.failures) ADD_FAILURE() << failure;
   std::printf("K-Zeno VMT round trip: %d of 2 verdicts agree\n", agreements);
 }
 
@@ -488,7 +496,11 @@ TEST_F(McAgreeTest, KZenoAndBmcOnGeneratedNetworks) {
     {
       WrapperPtr w = owned(BrelanKZenoWrap_create(comp, 1, 2, true, true, 40, 10, 0, 1));
       ASSERT_TRUE(BrelanMcWrapper_is_initialized(w.get())) << errors();
+      KervilReplays replays;
+      kervil_kzeno_set_observer(dst(), &replays.observer);
       ASSERT_EQ(BrelanMcWrapper_call_mc(w.get(), prop(0)), 0) << errors();
+      kervil_kzeno_set_observer(dst(), nullptr);
+      for (const std::string& failure : replays.failures) ADD_FAILURE() << failure << "\n" << model;
       kzeno = Prop_get_status(prop(0));
       if (kzeno == Prop_False) {
         std::string why;

@@ -16,6 +16,12 @@
 #include "checker/core/bmc/sbmc/sbmcUtils.h"
 #include "checker/core/be/be.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/ltl/ltlSafety.h"
+#include "checker/core/trace/exec/TraceUtils.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "kit/Owned.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/fsm/BoolSexpFsm.h"
@@ -69,7 +75,116 @@ int sbmc_chosen_loop(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, int 
   return -1;
 }
 
+// The boolean machine of the property (or of the environment) with invar
+// and trans added over the model's variables, and its BE machine.
+struct SbmcRestricted {
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  BeFsm_ptr be_fsm = nullptr;
+  ~SbmcRestricted() {
+    if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
+    if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
+  }
+};
+
+void sbmc_restrict(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm, node_ptr invar, node_ptr trans,
+                   SbmcRestricted* out) {
+  BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(Prop_compute_ground_be_fsm(env, prop));
+  BoolSexpFsm_ptr model = Prop_get_bool_sexp_fsm(prop);
+  if (model == nullptr) model = MarvoEnv_get_bool_fsm(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  teld::Owned<FlatHierarchy_destroy> constraints(FlatHierarchy_create(st));
+  FlatHierarchy_set_invar(constraints.get(), invar);
+  FlatHierarchy_set_trans(constraints.get(), trans);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(constraints.get(), static_cast<node_ptr>(Set_GetMember(vars, it)));
+  }
+  teld::Owned<SexpFsm_destroy> added(SexpFsm_create(constraints.get(), FlatHierarchy_get_vars(constraints.get())));
+  teld::Owned<BoolSexpFsm_destroy> added_bool(BoolSexpFsm_create_from_scalar_fsm(added.get(), bdd_enc, nullptr));
+  out->bool_fsm = BoolSexpFsm_copy(model);
+  SexpFsm_apply_synchronous_product(SEXP_FSM(out->bool_fsm), SEXP_FSM(added_bool.get()));
+  out->be_fsm = BeFsm_create_from_sexp_fsm(be_enc, out->bool_fsm);
+}
+
+// Whether the last state of the trace has a successor in the BE machine.
+bool sbmc_has_successor(MarvoEnv_ptr env, BeFsm_ptr fsm, Trace_ptr trace) {
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+  Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
+  be_ptr last =
+      TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), SECTS_STATE_ALL, be_enc, MarvoEnv_get_bdd_enc(env));
+  be_ptr invar = BeFsm_get_invar(fsm);
+  be_ptr step =
+      Be_And(be, Be_And(be, last, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(be_enc, invar)));
+  SbmcBoundGuard held;
+  held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(MarvoEnv_get_opts_handler(env)));
+  if (held.solver == nullptr) return true;
+  held.cnf = Be_ConvertToCnf(be, BeEnc_untimed_expr_to_timed(be_enc, step, 0), 1,
+                             get_rbc2cnf_algorithm(MarvoEnv_get_opts_handler(env)));
+  SatSolver_add(held.solver, held.cnf, SatSolver_get_permanent_group(held.solver));
+  SatSolver_set_polarity(held.solver, held.cnf, 1, SatSolver_get_permanent_group(held.solver));
+  return SatSolver_solve_all_groups(held.solver) == SAT_RESULT_SAT;
+}
+
 }  // namespace
+
+int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  // The formula as it is first: its lassos and its paths without loop.
+  int rc = Bmc_SBMCGenSolveLtl(env, prop, k, relative_loop, true, true, BMC_DUMP_NONE, nullptr);
+  SexpFsm_ptr fsm = Prop_get_type(prop) == Prop_Ltl ? Prop_compute_ground_sexp_fsm(env, prop) : nullptr;
+  if (rc != 0 || fsm == nullptr) return rc;
+  // A path without loop is a run of the model only where its last state
+  // goes on.
+  auto dead_end = [&](Prop_ptr checked, BeFsm_ptr machine) {
+    if (Prop_get_status(checked) != Prop_False || Prop_get_trace(checked) <= 0) return false;
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(checked) - 1);
+    if (Trace_has_loopback(trace) || sbmc_has_successor(env, machine, trace)) return false;
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "-- the violation found in %d steps ends in a state without successor: no run of the "
+                          "model shows it\n",
+                          Trace_get_length(trace));
+    return true;
+  };
+  if (dead_end(prop, Prop_compute_ground_be_fsm(env, prop))) {
+    Prop_set_status(prop, Prop_Unchecked);
+    Prop_set_trace(prop, 0);
+  }
+  // A violation counts when it goes on along a fair run, which no finite
+  // prefix shows.
+  if (Prop_get_status(prop) != Prop_Unchecked || SexpFsm_get_justice(fsm) != Nil ||
+      SexpFsm_get_compassion(fsm) != Nil) {
+    return rc;
+  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+  if (phi == Nil || node_get_type(phi) == CONTEXT) return rc;
+  node_ptr invar = ExprMgr_true(em);
+  node_ptr trans = ExprMgr_true(em);
+  // Only the step constraints that keep the machine total leave the
+  // formula: a path of the restricted machine must go on as the model's do.
+  node_ptr rest = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
+                                                        SexpFsm_get_trans(fsm), &invar, &trans);
+  // Without step constraints the check above was this one.
+  if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
+  if (!LtlSafety_is_finitely_witnessed(rest)) return rc;
+  // The step constraints restrict the machine: what is left is refuted on
+  // it by a path without loop, however far its runs go before they come
+  // back to a state.
+  SbmcRestricted restricted;
+  sbmc_restrict(env, prop, fsm, invar, trans, &restricted);
+  teld::Owned<Prop_destroy> check(Prop_create_partial(env, ExprMgr_not(em, rest), Prop_Ltl));
+  Prop_set_scalar_sexp_fsm(check.get(), fsm);
+  Prop_set_bool_sexp_fsm(check.get(), restricted.bool_fsm);
+  Prop_set_be_fsm(check.get(), restricted.be_fsm);
+  rc = Bmc_SBMCGenSolveLtl(env, check.get(), k, relative_loop, true, true, BMC_DUMP_NONE, nullptr);
+  if (rc != 0 || dead_end(check.get(), Prop_get_be_fsm(check.get()))) return rc;
+  Prop_set_status(prop, Prop_get_status(check.get()));
+  Prop_set_trace(prop, Prop_get_trace(check.get()));
+  return rc;
+}
 
 be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));

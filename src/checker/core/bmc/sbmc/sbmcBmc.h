@@ -20,6 +20,15 @@
 // variable's layer is gone again on every way out, errors included.
 int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop, bool must_inc_length,
                         bool must_solve, int dump_type, const char* dump_template);
+// Bmc_SBMCGenSolveLtl for the bounds 0..k (solved, not dumped), and where
+// that leaves an LTL property unchecked and its counterexamples all show in
+// finite prefixes, a second check: the step constraints of its negation
+// restrict the machine (LtlSafety_take_step_constraints), and the rest is
+// refuted on it by a path without loop (or a lasso). A path without loop
+// counts when its last state has a successor; otherwise it is dropped with
+// a note on the error stream. A machine with fairness gets the first check
+// only.
+int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loop);
 // LTL properties and PSL properties of the LTL subset: incremental BMC
 // with inc_sat, SBMC otherwise; any other property is refused (1).
 int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,

@@ -7,6 +7,7 @@
 #define TELD_EXTENSION_CORE_QE_STRUCTURAL_QESTRUCTURAL_H
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -98,6 +99,10 @@ bool StructuralElimEnv_use_zoltrix(StructuralElimEnv_ptr self);
 // ---- Rewriting ------------------------------------------------------------------------
 bool node_is_terminal(node_ptr e);
 bool node_is_boolean(SymbTable_ptr st, node_ptr e);
+// Adds the names that the quantifiers inside e bind.
+void Structural_bound_names(node_ptr e, std::unordered_set<node_ptr>* out);
+// Whether every value of x is one the variable v can take.
+bool Structural_same_domain(StructuralContext_ptr ctx, node_ptr v, node_ptr x);
 node_ptr reduce(SymbTable_ptr st, node_ptr e);
 node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr e);
 // Appends to out the conjunction of e's literals without a quantified
@@ -111,6 +116,10 @@ node_ptr structural_expand_case_aux(MarvoEnv_ptr env, node_ptr e);
 // of its BDD; free a result with Structural_expr_free.
 node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
 node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+// Definitions inlined: a conjunction through the inliner, a disjunction
+// disjunct by disjunct, a quantifier's body keeping the definitions of the
+// variables it does not bind (and what they read); an equivalent formula.
+node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr e);
 node_ptr Structural_expr_dup(DDMgr_ptr dd, node_ptr e);
 void Structural_expr_free(DDMgr_ptr dd, node_ptr e);
 node_ptr Structural_expr_remove_bdd_leaves(StructuralContext_ptr ctx, node_ptr e);

@@ -260,6 +260,7 @@ node_ptr full_pipeline(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr e) 
   node_ptr x = StructuralContext_next_to_leaves(ctx, e, false);
   x = reduce(st, x);
   x = structuralWff2Nnf(env_of(ctx), x);
+  if (StructuralContext_get_opts(ctx).inlining) x = structural_ll_inline_recur(ctx, x);
   x = Structural_Simplify(ctx, x);
   return ll_simplify(ctx, st, x);
 }
@@ -708,6 +709,10 @@ node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr 
   node_ptr x = StructuralContext_next_to_leaves(ctx, formula, false);
   x = reduce(st, x);
   x = structuralWff2Nnf(env_of(ctx), x);
+  if (StructuralContext_get_opts(ctx).inlining) {
+    x = structural_ll_inline_recur(ctx, x);
+    if (verbosity(ctx) >= 2) print_expr(ctx, "Inlined problem: ", x);
+  }
   x = Structural_Simplify(ctx, x);
   x = ll_simplify(ctx, st, x);
   return ll_recur(ctx, st, x);

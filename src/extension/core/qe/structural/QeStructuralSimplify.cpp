@@ -3,6 +3,7 @@
 // of a conjunction into independent clusters, and the negation normal form.
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,17 +44,6 @@ bool occurs(StructuralContext_ptr ctx, node_ptr v, node_ptr e) {
   return Set_IsMember(StructuralContext_occurring(ctx, e), v);
 }
 
-// A variable may stand for an expression of its own type: an integer
-// replaced by a real term would lose its integrality.
-bool same_domain(StructuralContext_ptr ctx, node_ptr v, node_ptr x) {
-  SymbTable_ptr st = StructuralContext_get_symb_table(ctx);
-  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
-  SymbType_ptr tv = TypeChecker_get_expression_type(tc, v, Nil);
-  SymbType_ptr tx = TypeChecker_get_expression_type(tc, x, Nil);
-  if (tv == nullptr || tx == nullptr) return false;
-  return SymbType_is_real(tv) || SymbType_equals(tv, tx) || (SymbType_is_boolean(tv) && SymbType_is_boolean(tx));
-}
-
 // ---- Best substitution -------------------------------------------------------------
 
 struct BestSubst {
@@ -63,39 +53,57 @@ struct BestSubst {
   int kind = -1;                // IFF or EQUAL: how the definition reads
 };
 
-void try_candidate(StructuralContext_ptr ctx, Set_t q, node_ptr v, node_ptr x, int kind, BestSubst* best) {
+// The names that quantifiers inside the expression being simplified bind:
+// such a name there is another variable, and one brought in from outside
+// would be captured.
+using Bound = std::unordered_set<node_ptr>;
+
+bool reads_bound(StructuralContext_ptr ctx, const Bound& bound, node_ptr e) {
+  if (bound.empty()) return false;
+  Set_t vars = StructuralContext_occurring(ctx, e);
+  Set_Iterator_t it;
+  SET_FOREACH(vars, it) {
+    if (bound.count(static_cast<node_ptr>(Set_GetMember(vars, it))) != 0) return true;
+  }
+  return false;
+}
+
+void try_candidate(StructuralContext_ptr ctx, Set_t q, const Bound& bound, node_ptr v, node_ptr x, int kind,
+                   BestSubst* best) {
   if (best->score == 1) return;
   if (!StructuralContext_is_var(ctx, v) || occurs(ctx, v, x)) return;
+  if (bound.count(v) != 0 || reads_bound(ctx, bound, x)) return;
   if (!Set_IsMember(q, v) && occurs_any(ctx, q, x)) return;
-  if (!same_domain(ctx, v, x)) return;
+  if (!Structural_same_domain(ctx, v, x)) return;
   *best = BestSubst{1, v, x, kind};
 }
 
-void find_best_varsubst(StructuralContext_ptr ctx, Set_t q, node_ptr e, BestSubst* best, bool positive) {
+void find_best_varsubst(StructuralContext_ptr ctx, Set_t q, const Bound& bound, node_ptr e, BestSubst* best,
+                        bool positive) {
   if (e == Nil || best->score == 1) return;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(StructuralContext_get_environment(ctx));
   const int kind = node_get_type(e);
   if ((positive && kind == AND) || (!positive && kind == OR)) {
-    find_best_varsubst(ctx, q, car(e), best, positive);
-    find_best_varsubst(ctx, q, cdr(e), best, positive);
+    find_best_varsubst(ctx, q, bound, car(e), best, positive);
+    find_best_varsubst(ctx, q, bound, cdr(e), best, positive);
     return;
   }
   if (kind == NOT) {
-    find_best_varsubst(ctx, q, car(e), best, !positive);
+    find_best_varsubst(ctx, q, bound, car(e), best, !positive);
     return;
   }
   if (positive && (kind == EQUAL || kind == IFF)) {
     const int how = kind == EQUAL ? EQUAL : IFF;
-    try_candidate(ctx, q, car(e), cdr(e), how, best);
-    try_candidate(ctx, q, cdr(e), car(e), how, best);
+    try_candidate(ctx, q, bound, car(e), cdr(e), how, best);
+    try_candidate(ctx, q, bound, cdr(e), car(e), how, best);
     return;
   }
   if (!positive && kind == IFF) {
-    try_candidate(ctx, q, car(e), ExprMgr_not(em, cdr(e)), IFF, best);
-    try_candidate(ctx, q, cdr(e), ExprMgr_not(em, car(e)), IFF, best);
+    try_candidate(ctx, q, bound, car(e), ExprMgr_not(em, cdr(e)), IFF, best);
+    try_candidate(ctx, q, bound, cdr(e), ExprMgr_not(em, car(e)), IFF, best);
     return;
   }
-  try_candidate(ctx, q, e, positive ? ExprMgr_true(em) : ExprMgr_false(em), IFF, best);
+  try_candidate(ctx, q, bound, e, positive ? ExprMgr_true(em) : ExprMgr_false(em), IFF, best);
 }
 
 // ---- Substitution ---------------------------------------------------------------------
@@ -140,16 +148,17 @@ node_ptr mark(MarvoEnv_ptr env, node_ptr e) { return NodeMgr_find_node(MarvoEnv_
 // Once a conjunct says that a quantified sub-term s equals a value v free
 // of quantified variables, other occurrences of s may become v; the
 // defining position itself is kept as it stands.
-node_ptr consider_subexpr_substitution(StructuralContext_ptr ctx, Set_t q, node_ptr s, node_ptr v,
+node_ptr consider_subexpr_substitution(StructuralContext_ptr ctx, Set_t q, const Bound& bound, node_ptr s, node_ptr v,
                                        std::unordered_map<node_ptr, node_ptr>& map) {
   MarvoEnv_ptr env = StructuralContext_get_environment(ctx);
   if (map.count(s) != 0 || !occurs_any(ctx, q, s) || occurs_any(ctx, q, v)) return Nil;
+  if (reads_bound(ctx, bound, s) || reads_bound(ctx, bound, v)) return Nil;
   map[s] = v;
   if (node_is_terminal(s)) return s;
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), node_get_type(s), mark(env, car(s)), mark(env, cdr(s)));
 }
 
-node_ptr find_substitutable_subexprs(StructuralContext_ptr ctx, Set_t q, node_ptr e,
+node_ptr find_substitutable_subexprs(StructuralContext_ptr ctx, Set_t q, const Bound& bound, node_ptr e,
                                      std::unordered_map<node_ptr, node_ptr>& map, bool positive) {
   if (e == Nil) return Nil;
   MarvoEnv_ptr env = StructuralContext_get_environment(ctx);
@@ -157,34 +166,34 @@ node_ptr find_substitutable_subexprs(StructuralContext_ptr ctx, Set_t q, node_pt
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   const int kind = node_get_type(e);
   if ((positive && kind == AND) || (!positive && kind == OR)) {
-    node_ptr l = find_substitutable_subexprs(ctx, q, car(e), map, positive);
-    node_ptr r = find_substitutable_subexprs(ctx, q, cdr(e), map, positive);
+    node_ptr l = find_substitutable_subexprs(ctx, q, bound, car(e), map, positive);
+    node_ptr r = find_substitutable_subexprs(ctx, q, bound, cdr(e), map, positive);
     if (l == Nil && r == Nil) return Nil;
     return NodeMgr_find_node(nodes, kind, l != Nil ? l : mark(env, car(e)), r != Nil ? r : mark(env, cdr(e)));
   }
   if (kind == NOT) {
-    node_ptr c = find_substitutable_subexprs(ctx, q, car(e), map, !positive);
+    node_ptr c = find_substitutable_subexprs(ctx, q, bound, car(e), map, !positive);
     return c == Nil ? Nil : NodeMgr_find_node(nodes, NOT, c, Nil);
   }
   if (positive && (kind == EQUAL || kind == IFF)) {
     node_ptr a = car(e);
     node_ptr b = cdr(e);
-    node_ptr r = consider_subexpr_substitution(ctx, q, a, b, map);
+    node_ptr r = consider_subexpr_substitution(ctx, q, bound, a, b, map);
     if (r != Nil) return NodeMgr_find_node(nodes, kind, r, mark(env, b));
-    r = consider_subexpr_substitution(ctx, q, b, a, map);
+    r = consider_subexpr_substitution(ctx, q, bound, b, a, map);
     if (r != Nil) return NodeMgr_find_node(nodes, kind, mark(env, a), r);
     return Nil;
   }
   if (!positive && kind == IFF) {
     node_ptr a = car(e);
     node_ptr b = cdr(e);
-    node_ptr r = consider_subexpr_substitution(ctx, q, a, ExprMgr_not(em, b), map);
+    node_ptr r = consider_subexpr_substitution(ctx, q, bound, a, ExprMgr_not(em, b), map);
     if (r != Nil) return NodeMgr_find_node(nodes, kind, r, mark(env, b));
-    r = consider_subexpr_substitution(ctx, q, b, ExprMgr_not(em, a), map);
+    r = consider_subexpr_substitution(ctx, q, bound, b, ExprMgr_not(em, a), map);
     if (r != Nil) return NodeMgr_find_node(nodes, kind, mark(env, a), r);
     return Nil;
   }
-  return consider_subexpr_substitution(ctx, q, e, positive ? ExprMgr_true(em) : ExprMgr_false(em), map);
+  return consider_subexpr_substitution(ctx, q, bound, e, positive ? ExprMgr_true(em) : ExprMgr_false(em), map);
 }
 
 // ---- Literals ---------------------------------------------------------------------------
@@ -331,6 +340,38 @@ bool node_is_terminal(node_ptr e) {
   }
 }
 
+namespace {
+
+// The type a variable is declared with (the type checker reads a range as
+// an integer), or the type of any other expression.
+SymbType_ptr declared_type(SymbTable_ptr st, node_ptr e) {
+  node_ptr base = e;
+  if (base != Nil && (node_get_type(base) == NEXT || node_get_type(base) == ATTIME)) base = car(base);
+  if (base != Nil && SymbTable_is_symbol_var(st, base)) return SymbTable_get_var_type(st, base);
+  return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, Nil);
+}
+
+}  // namespace
+
+// An integer replaced by a real term would lose its integrality, a range
+// variable by a sum its range may not hold.
+bool Structural_same_domain(StructuralContext_ptr ctx, node_ptr v, node_ptr x) {
+  SymbTable_ptr st = StructuralContext_get_symb_table(ctx);
+  SymbType_ptr tv = declared_type(st, v);
+  SymbType_ptr tx = declared_type(st, x);
+  if (tv == nullptr || tx == nullptr) return false;
+  return SymbType_is_real(tv) || SymbType_equals(tv, tx) || (SymbType_is_boolean(tv) && SymbType_is_boolean(tx));
+}
+
+void Structural_bound_names(node_ptr e, std::unordered_set<node_ptr>* out) {
+  if (e == Nil || node_is_terminal(e)) return;
+  if (node_get_type(e) == EXIST) {
+    for (node_ptr l = car(e); l != Nil && node_get_type(l) == CONS; l = cdr(l)) out->insert(car(l));
+  }
+  Structural_bound_names(car(e), out);
+  Structural_bound_names(cdr(e), out);
+}
+
 bool node_is_boolean(SymbTable_ptr st, node_ptr e) {
   SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, Nil);
   return t != nullptr && SymbType_is_boolean(t);
@@ -377,8 +418,10 @@ node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr e) {
   node_ptr side = ExprMgr_true(em);
   if (StructuralContext_get_opts(ctx).inlining) {
     while (true) {
+      Bound bound;
+      Structural_bound_names(s, &bound);
       BestSubst best;
-      find_best_varsubst(ctx, q, s, &best, true);
+      find_best_varsubst(ctx, q, bound, s, &best, true);
       if (best.score == 1) {
         std::unordered_map<node_ptr, node_ptr> map{{best.var, best.expr}};
         s = substitute_recur(env, st, s, map);
@@ -390,7 +433,7 @@ node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr e) {
         continue;
       }
       std::unordered_map<node_ptr, node_ptr> map;
-      node_ptr marked = find_substitutable_subexprs(ctx, q, s, map, true);
+      node_ptr marked = find_substitutable_subexprs(ctx, q, bound, s, map, true);
       if (marked == Nil) break;
       node_ptr s2 = substitute_marked_recur(env, st, marked, map);
       if (s2 == s) break;

@@ -3,7 +3,8 @@
 // in the untimed model (unrolled as SMT-LIB 2 text) against a brute-force
 // interpreter with integer delays in discrete time, and against an
 // independent SMT-LIB 2 encoding of the timed runs with real delays in
-// continuous time, both decided by z3 and by cvc5.
+// continuous time, both decided by z3 and by cvc5. LTL verdicts of small
+// timed models against those of their untimed translations.
 #include <functional>
 #include <random>
 #include <set>
@@ -12,15 +13,21 @@
 #include <tuple>
 #include <vector>
 
+#include "checker/core/compile/compileModel.h"
 #include "checker/core/compile/compileUtil.h"
+#include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "extension/core/kervil/kervil.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/untime/TranslateUntime.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 #include "kit/Owned.h"
 #include "untime_fixture.h"
 #include "smt/solver_process.h"
+#include "teld_test_capture.h"
 #include "teld_test_exact.h"
 
 namespace {
@@ -352,5 +359,157 @@ TEST_F(TimedRoundTripTest, CounterexamplesOfGeneratedModelsReplayAndEnginesAgree
   EXPECT_LT(violated, 12);
   RecordProperty("round_trips", round_trips);
 }
+
+}  // namespace
+
+namespace {
+
+// LTL verdicts of small timed models: on the timed model through the time
+// package (K-Zeno over the installed untiming), and on its untimed
+// translation written out and read back as an ordinary model (K-Zeno over
+// the runs where time diverges, the clocks and time diverging); the two
+// agree with each other and with the verdict by hand, and every
+// counterexample of the timed model is a timed trace its executor replays.
+class UntimedLtlAgreementTest : public TimedModelTest {
+ protected:
+  static constexpr int kBound = 20;
+  KervilZenoOpts kzeno_options(node_ptr time_var) {
+    KervilZenoOpts o;
+    KervilZenoOpts_init(&o);
+    o.compute_cex = true;
+    o.bmc_max_k = kBound;
+    o.param.time_var = time_var;
+    o.param.bmc_lockstep = true;
+    o.param.k_zeno_max_k = kBound;
+    return o;
+  }
+  // The statuses of the model's LTLSPECs checked by the time package, and
+  // the untimed model written with them.
+  std::vector<Prop_Status> timed_verdicts(const std::string& model, std::string* untimed) {
+    std::vector<Prop_Status> statuses;
+    int status = -1;
+    if (!guarded([&] { status = flatten(model); }) || status != 0) {
+      ADD_FAILURE() << "model refused: " << err_text() << model;
+      return statuses;
+    }
+    EXPECT_EQ(TimePkg_setup_time(env), 0) << err_text();
+    // The reading put the LTLSPECs in the property database, which the
+    // writing of the untimed model reads too.
+    teld::Owned<NodeList_destroy> list(PropDbAccessor_get_props_of_type(MarvoEnv_get_prop_db(env), Prop_Ltl));
+    int rc = -1;
+    EXPECT_TRUE(guarded([&] { rc = TimePkg_check_ltl_properties(env, list.get(), kBound, false); }));
+    EXPECT_EQ(rc, 0) << err_text();
+    ListIter it;
+    NODE_LIST_FOREACH(list.get(), it) {
+      auto* p = static_cast<Prop_ptr>(NodeList_get_elem_at(list.get(), it));
+      statuses.push_back(Prop_get_status(p));
+      if (Prop_get_status(p) != Prop_False) continue;
+      // The violation is one of the timed model.
+      EXPECT_GT(Prop_get_trace(p), 0);
+      if (Prop_get_trace(p) <= 0) continue;
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+      CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), "timed");
+      int steps = -1;
+      bool ok = false;
+      EXPECT_TRUE(guarded([&] { ok = CompleteTraceExecutor_execute(exec, trace, &steps); }));
+      EXPECT_TRUE(ok) << "the counterexample is no run of the timed model";
+    }
+    TeldCapture written;
+    EXPECT_EQ(TimePkg_write_untimed_model(env, written.give(), true), 0) << err_text();
+    *untimed = written.text();
+    return statuses;
+  }
+  // The statuses of the LTLSPECs of the untimed model, read as an
+  // ordinary model.
+  std::vector<Prop_Status> untimed_verdicts(const std::string& model, const std::vector<const char*>& clocks) {
+    std::vector<Prop_Status> statuses;
+    // An ordinary model: no time domain is asked for.
+    OptsHandler_set_bool_option_value(opts, "timed_enabled", false);
+    int status = -1;
+    if (!guarded([&] {
+          status = flatten(model);
+          if (status != 0) return;
+          Compile_create_flat_model(env);
+          Compile_encode_variables(env, nullptr, true);
+          status = Zoltrix_compile_encode_variables(env);
+          // The fixture releases the machine and the encodings.
+          sexp = MarvoEnv_get_sexp_fsm(env);
+          dd = BddEnc_get_dd_manager(MarvoEnv_get_bdd_enc(env));
+        }) ||
+        status != 0) {
+      ADD_FAILURE() << "untimed model refused: " << err_text() << model;
+      return statuses;
+    }
+    teld::Owned<free_assoc> diverging(new_assoc());
+    std::vector<teld::Owned<NodeList_destroy>> conditions;
+    std::vector<const char*> growing = clocks;
+    growing.push_back("time");
+    for (const char* name : growing) {
+      conditions.emplace_back(NodeList_create());
+      NodeList_append(conditions.back().get(), T());
+      insert_assoc(diverging.get(), qualified(name), conditions.back().get());
+    }
+    for (node_ptr f : ltl_props()) {
+      Prop_ptr p = Prop_create_partial(env, f, Prop_Ltl);
+      props_made.push_back(p);
+      teld::Owned<NodeList_destroy> out(NodeList_create());
+      int rc = -1;
+      EXPECT_TRUE(guarded([&] {
+        rc = kervil_check_ltl_property_kzeno_diverging_vars(env, p, nullptr, diverging.get(), out.get(),
+                                                            kzeno_options(qualified("time")));
+      }));
+      EXPECT_EQ(rc, 0) << err_text();
+      statuses.push_back(Prop_get_status(p));
+    }
+    // The SMT encoding reads the boolean one: it goes first.
+    Zolt_quit_encodings(env);
+    return statuses;
+  }
+};
+
+// A model with its LTLSPECs, what grows with time, and the verdicts by
+// hand on the runs where time diverges.
+struct LtlCase {
+  const char* model;
+  std::vector<const char*> clocks;
+  std::vector<Prop_Status> verdicts;
+};
+
+class UntimedLtlCases : public UntimedLtlAgreementTest, public testing::WithParamInterface<LtlCase> {};
+
+TEST_P(UntimedLtlCases, TimedAndUntimedVerdictsAgree) {
+  const LtlCase& c = GetParam();
+  std::string untimed;
+  EXPECT_EQ(timed_verdicts(c.model, &untimed), c.verdicts);
+  restart();
+  EXPECT_EQ(untimed_verdicts(untimed, c.clocks), c.verdicts) << untimed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, UntimedLtlCases,
+    testing::Values(
+        // b may stay false while time passes; once true it falls again
+        // within 3 time units.
+        LtlCase{
+            "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; b : boolean;\n"
+            "INIT x = 0 & !b\nINVAR b -> x <= 3\nTRANS next(b) != b -> next(x) = 0\nTRANS next(b) = b -> next(x) = x\n"
+            "LTLSPEC F b\nLTLSPEC G (b -> F !b)\n",
+            {"x"},
+            {Prop_False, Prop_True}},
+        // l = 0 is left by x = 2 at the latest, l = 1 may be kept for ever.
+        LtlCase{"@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..1;\n"
+                "INIT x = 0 & l = 0\nINVAR l = 0 -> x <= 2\n"
+                "TRANS (l = 0 & x >= 1 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 0 & next(x) = 0)\n"
+                "LTLSPEC G F l = 0\nLTLSPEC G (l = 1 -> x <= 5)\nLTLSPEC F time > 10\n",
+                {"x"},
+                {Prop_False, Prop_False, Prop_True}},
+        // Two clocks: y is never reset, x at each change of p, which comes
+        // within 4 time units.
+        LtlCase{"@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; p : boolean;\n"
+                "INIT x = 0 & y = 0 & !p\nINVAR TRUE -> x <= 4\nTRANS next(p) != p -> next(x) = 0\n"
+                "TRANS next(p) = p -> next(x) = x\nTRANS next(y) = y\n"
+                "LTLSPEC G F p\nLTLSPEC G (x <= y)\n",
+                {"x", "y"},
+                {Prop_True, Prop_True}}));
 
 }  // namespace

@@ -13,6 +13,11 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/ltl/ltlSafety.h"
+#include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/exec/TraceUtils.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
@@ -362,16 +367,107 @@ int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int 
   }
 }
 
+namespace {
+
+// The machine fsm with invar and trans added, over the same variables.
+SexpFsm_ptr zolt_sbmc_restricted_fsm(SexpFsm_ptr fsm, node_ptr invar, node_ptr trans) {
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  teld::Owned<FlatHierarchy_destroy> constraints(FlatHierarchy_create(st));
+  FlatHierarchy_set_invar(constraints.get(), invar);
+  FlatHierarchy_set_trans(constraints.get(), trans);
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(constraints.get(), static_cast<node_ptr>(Set_GetMember(vars, it)));
+  }
+  teld::Owned<SexpFsm_destroy> added(SexpFsm_create(constraints.get(), FlatHierarchy_get_vars(constraints.get())));
+  teld::Owned<SexpFsm_destroy> restricted(SexpFsm_copy(fsm));
+  SexpFsm_apply_synchronous_product(restricted.get(), added.get());
+  return restricted.release();
+}
+
+// Whether the last state of the trace has a successor in fsm.
+bool zolt_sbmc_has_successor(ZoltEnc_ptr enc, SexpFsm_ptr fsm, Trace_ptr trace) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(enc));
+  node_ptr last = TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), SECTS_STATE_ALL);
+  ZoltEnc_reset_assertions(enc);
+  ZoltEnc_assert_expr(
+      enc, ExprMgr_and(em, ZoltBmc_untimed_expr_to_time(em, last, 0), ZoltBmc_Model_GetUnrolling(enc, fsm, 0, 1)));
+  const zolt_result r = ZoltEnc_solve(enc);
+  ZoltEnc_reset_assertions(enc);
+  return r == ZOLT_SAT;
+}
+
+}  // namespace
+
+int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                                   bool completeness_check) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  // The formula as it is first: its lassos and its paths without loop.
+  int rc = Zolt_Sbmc_zigzag_incr(env, enc, prop, max_k, virtual_unrolling, completeness_check);
+  SexpFsm_ptr fsm = Prop_get_type(prop) == Prop_Ltl ? Prop_compute_ground_sexp_fsm(env, prop) : nullptr;
+  if (fsm == nullptr) return rc;
+  // A path without loop is a run of the model only where its last state
+  // goes on.
+  auto dead_end = [&](Prop_ptr checked, SexpFsm_ptr machine) {
+    if (Prop_get_status(checked) != Prop_False || Prop_get_trace(checked) <= 0) return false;
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(checked) - 1);
+    if (Trace_has_loopback(trace) || zolt_sbmc_has_successor(enc, machine, trace)) return false;
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "-- the violation found in %d steps ends in a state without successor: no run of the "
+                          "model shows it\n",
+                          Trace_get_length(trace));
+    return true;
+  };
+  if (dead_end(prop, fsm)) {
+    Prop_set_status(prop, Prop_Unchecked);
+    Prop_set_trace(prop, 0);
+  }
+  // A violation counts when it goes on along a fair run, which no finite
+  // prefix shows.
+  if (Prop_get_status(prop) != Prop_Unchecked || SexpFsm_get_justice(fsm) != Nil ||
+      SexpFsm_get_compassion(fsm) != Nil) {
+    return rc;
+  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+  if (phi == Nil || node_get_type(phi) == CONTEXT) return rc;
+  node_ptr invar = ExprMgr_true(em);
+  node_ptr trans = ExprMgr_true(em);
+  // Only the step constraints that keep the machine total leave the
+  // formula: a path of the restricted machine must go on as the model's do.
+  node_ptr rest = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
+                                                        SexpFsm_get_trans(fsm), &invar, &trans);
+  // Without step constraints the check above was this one.
+  if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
+  if (!LtlSafety_is_finitely_witnessed(rest)) return rc;
+  // The step constraints restrict the machine: what is left is refuted on
+  // it by a path without loop, whose runs never need to come back to a
+  // state.
+  teld::Owned<SexpFsm_destroy> restricted(zolt_sbmc_restricted_fsm(fsm, invar, trans));
+  teld::Owned<Prop_destroy> check(Prop_create_partial(env, ExprMgr_not(em, rest), Prop_Ltl));
+  Prop_set_scalar_sexp_fsm(check.get(), restricted.get());
+  rc = Zolt_Sbmc_zigzag_incr(env, enc, check.get(), max_k, virtual_unrolling, completeness_check);
+  if (rc != 0 || dead_end(check.get(), restricted.get())) return rc;
+  Prop_set_status(prop, Prop_get_status(check.get()));
+  Prop_set_trace(prop, Prop_get_trace(check.get()));
+  return rc;
+}
+
 int Zolt_Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, ZoltEnc_ptr, Prop_ptr, int, bool, bool, Slist_ptr, Slist_ptr*) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "currently not implemented");
 }
 
 int Zoltrix_sbmc_check_zigzag_inc(MarvoEnv_ptr env, Prop_ptr prop, int max_k, bool virtual_unrolling,
-                                  bool completeness_check) {
+                                  bool completeness_check, bool finite_prefixes) {
   teld::Owned<ZoltEnc_destroy> enc(zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)));
   int result = 1;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-        result = Zolt_Sbmc_zigzag_incr(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check);
+        result =
+            finite_prefixes
+                ? Zolt_Sbmc_zigzag_incr_prefixes(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check)
+                : Zolt_Sbmc_zigzag_incr(env, enc.get(), prop, max_k, virtual_unrolling, completeness_check);
       })) {
     return 1;
   }

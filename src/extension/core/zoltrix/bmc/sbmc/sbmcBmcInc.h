@@ -76,6 +76,15 @@ class ZoltSbmcIncUnrolling {
 // keeps the status it had.
 int Zolt_Sbmc_zigzag_incr(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
                           bool completeness_check);
+// The same check of an LTL property, and where that leaves it unchecked
+// and its counterexamples all show in finite prefixes, a second one: the
+// step constraints of its negation restrict the machine
+// (LtlSafety_take_step_constraints), and the rest is refuted on it by a
+// path of the bound without loop (or a lasso). A path without loop counts
+// when its last state has a successor; otherwise it is dropped with a note
+// on the error stream. A machine with fairness gets the first check only.
+int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
+                                   bool completeness_check);
 // The check under assumptions on the initial state is not provided: the
 // internal error "currently not implemented".
 int Zolt_Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int max_k, bool virtual_unrolling,
@@ -83,9 +92,9 @@ int Zolt_Sbmc_zigzag_incr_assume(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr pro
 
 // The check on an encoder of its own over "+:_bdd_enc", inside a protected
 // region: the driver's result, or 1 after a fatal report (the encoder goes
-// in both cases).
+// in both cases). With finite_prefixes, Zolt_Sbmc_zigzag_incr_prefixes.
 int Zoltrix_sbmc_check_zigzag_inc(MarvoEnv_ptr env, Prop_ptr prop, int max_k, bool virtual_unrolling,
-                                  bool completeness_check);
+                                  bool completeness_check, bool finite_prefixes = false);
 // Each property of the list in order; the first non-zero result at once,
 // 0 when every check gave 0.
 int Zoltrix_sbmc_check_props_zigzag_inc(MarvoEnv_ptr env, lsList props, int max_k, bool virtual_unrolling,
