@@ -1,16 +1,20 @@
 // The one way a command opens a file it writes: never through a symbolic
 // link, never over a file the command read, and an existing regular file
 // replaced (or appended to) only when the caller asks; nothing is
-// truncated before those checks have passed.
+// truncated before those checks have passed. OutputBatch writes a command's
+// files whole or not at all: each under a temporary name beside its target,
+// all moved into place at the end.
 #ifndef TELD_KIT_OUTPUTFILE_H
 #define TELD_KIT_OUTPUTFILE_H
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +137,400 @@ inline std::FILE* fopen_output_file(const char* path, OutputMode mode, const std
     opened.fd = -1;
   }
   if (why != nullptr) *why = opened;
+  return file;
+}
+
+// The name an output is known by: its directory resolved (links followed)
+// and its own last component; empty when the directory cannot be resolved.
+inline std::string output_key(const char* path) {
+  if (path == nullptr || path[0] == '\0') return std::string();
+  const std::string p = path;
+  const std::size_t slash = p.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  char* resolved = ::realpath(dir.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string key = std::string(resolved) + "/" + base;
+  std::free(resolved);
+  return key;
+}
+
+// Whether the path names an existing file that is neither a regular file
+// nor a directory (a device, a pipe, a socket), links followed: a name made
+// from it by adding to it would be a file beside the device.
+inline bool names_special_file(const char* path) {
+  struct stat st;
+  return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// The files of one command, written whole or not at all. Each target is
+// checked when it is staged (as open_output_file checks it) and its content
+// goes to a file of the same base name in a private directory beside it;
+// commit moves every written file into place, and a batch left uncommitted
+// (a failed write, an error, a crash before the end) leaves every target as
+// it was. A target that is a device or a pipe gets the content copied into
+// it at commit, from a private directory of the temporary folder.
+class OutputBatch {
+ public:
+  OutputBatch() = default;
+  ~OutputBatch() { discard(); }
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+
+  // Checks the target and returns the name its content is to be written
+  // to (the writer creates that file); empty when the target is refused,
+  // with the reason in *why. A target staged twice is refused the second
+  // time.
+  std::string stage(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {},
+                    OutputOpen* why = nullptr) {
+    OutputOpen local;
+    OutputOpen& w = why != nullptr ? *why : local;
+    w = OutputOpen{};
+    Entry e;
+    if (!check(path, mode, inputs, &e, &w)) return std::string();
+    for (const Entry& other : entries_) {
+      if (other.key == e.key) {
+        w.error = "it is an output of the command";
+        w.clashing_input = other.target;
+        w.clashing_written = true;
+        return std::string();
+      }
+    }
+    const std::string dir = staging_dir(e, &w);
+    if (dir.empty()) return std::string();
+    e.temp = dir + "/" + base_name(e.target);
+    entries_.push_back(e);
+    return e.temp;
+  }
+
+  // Stages the target and opens its file; null when refused, with the
+  // reason in *why. The batch closes the stream: the caller never does.
+  std::FILE* open(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {}, OutputOpen* why = nullptr,
+                  bool read_back = false) {
+    OutputOpen local;
+    OutputOpen& w = why != nullptr ? *why : local;
+    const std::string temp = stage(path, mode, inputs, &w);
+    if (temp.empty()) return nullptr;
+    const int fd =
+        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, read_back ? "w+" : "w") : nullptr;
+    if (file == nullptr) {
+      w.error = std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      ::unlink(temp.c_str());
+      entries_.pop_back();
+      return nullptr;
+    }
+    entries_.back().stream = file;
+    return file;
+  }
+
+  // The targets staged, in order.
+  std::vector<std::string> staged() const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries_) out.push_back(e.target);
+    return out;
+  }
+
+  // Whether the target staged under that path replaces an existing regular
+  // file.
+  bool replaces(const char* path) const {
+    for (const Entry& e : entries_) {
+      if (e.target == path) return e.existed;
+    }
+    return false;
+  }
+
+  // Closes every stream and moves every written file into place: the
+  // devices first (a full one fails before any file is replaced), then the
+  // files. False at the first failure, with its target and reason; the
+  // targets not yet reached are left as they were.
+  bool commit() {
+    failed_target_.clear();
+    failure_.clear();
+    bool ok = true;
+    for (Entry& e : entries_) {
+      if (e.stream == nullptr) continue;
+      const bool written = std::fflush(e.stream) == 0 && std::ferror(e.stream) == 0;
+      const int saved = errno;
+      const bool closed = std::fclose(e.stream) == 0;
+      e.stream = nullptr;
+      if (ok && (!written || !closed)) {
+        fail(e, written ? errno : saved);
+        ok = false;
+      }
+    }
+    for (int special = 1; ok && special >= 0; --special) {
+      for (Entry& e : entries_) {
+        if (!ok || e.special != (special == 1) || e.done) continue;
+        struct stat st;
+        // A target its writer left unwritten (a tree too large, say) is
+        // not an output.
+        if (::lstat(e.temp.c_str(), &st) != 0) continue;
+        ok = e.special ? copy_into(e) : move_into(e, st);
+        if (ok) {
+          e.done = true;
+          ::unlink(e.temp.c_str());
+          written_.push_back(e.target);
+        }
+      }
+    }
+    discard();
+    return ok;
+  }
+
+  // Removes whatever was not committed; the targets are left as they were.
+  void discard() {
+    for (Entry& e : entries_) {
+      if (e.stream != nullptr) std::fclose(e.stream);
+      if (!e.done) ::unlink(e.temp.c_str());
+    }
+    entries_.clear();
+    for (const Dir& d : dirs_) remove_dir(d.staging);
+    dirs_.clear();
+  }
+
+  // The targets moved into place by commit, in the order staged (devices
+  // first).
+  const std::vector<std::string>& written() const { return written_; }
+  // After a failed commit: the target that failed and why.
+  const std::string& failed_target() const { return failed_target_; }
+  const std::string& failure() const { return failure_; }
+  int failed_errno() const { return failed_errno_; }
+
+ private:
+  struct Entry {
+    std::string target;  // the path as given
+    std::string key;     // the target's directory resolved, and its base name
+    std::string temp;    // where its content is written
+    OutputMode mode = OutputMode::kNew;
+    bool special = false;  // a device or a pipe: written by copying
+    bool existed = false;  // a regular file is there, to be replaced
+    mode_t old_mode = 0;   // its permission bits, which the new file keeps
+    std::FILE* stream = nullptr;
+    bool done = false;
+  };
+  struct Dir {
+    std::string key;      // the resolved directory, or empty for the temporary folder
+    std::string staging;  // the private directory made in it
+  };
+
+  static std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  static std::string dir_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+
+  static bool check(const char* path, OutputMode mode, const std::vector<FileId>& inputs, Entry* e, OutputOpen* w) {
+    if (path == nullptr || path[0] == '\0' || base_name(path).empty()) {
+      w->error = std::strerror(path != nullptr && path[0] != '\0' ? EISDIR : ENOENT);
+      return false;
+    }
+    e->target = path;
+    e->mode = mode;
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        w->error = mode == OutputMode::kNew ? std::strerror(EEXIST) : "it is a symbolic link";
+        return false;
+      }
+      if (S_ISDIR(st.st_mode)) {
+        w->error = std::strerror(EISDIR);
+        return false;
+      }
+      for (const FileId& in : inputs) {
+        if (in.device == st.st_dev && in.inode == st.st_ino) {
+          w->error = "it is an input of the command";
+          w->clashing_input = in.name;
+          w->clashing_written = in.written;
+          return false;
+        }
+      }
+      if (S_ISREG(st.st_mode)) {
+        if (mode != OutputMode::kReplace) {
+          w->error = std::strerror(EEXIST);
+          return false;
+        }
+        e->existed = true;
+        e->old_mode = st.st_mode & 07777;
+      } else {
+        e->special = true;
+      }
+    } else if (errno != ENOENT) {
+      w->error = std::strerror(errno);
+      return false;
+    }
+    e->key = output_key(path);
+    if (e->key.empty()) {
+      w->error = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  // The private directory the entry's content is written in: one per
+  // target directory for files, one per device.
+  std::string staging_dir(const Entry& e, OutputOpen* w) {
+    const std::string key = e.special ? std::string() : dir_name(e.key);
+    if (!e.special) {
+      for (const Dir& d : dirs_) {
+        if (d.key == key) return d.staging;
+      }
+    }
+    std::string pattern;
+    if (e.special) {
+      const char* tmp = std::getenv("TMPDIR");
+      pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/teld-output-XXXXXX";
+    } else {
+      pattern = key + "/.teld-output-XXXXXX";
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      w->error = std::strerror(errno);
+      return std::string();
+    }
+    dirs_.push_back(Dir{key, pattern});
+    return pattern;
+  }
+
+  void fail(const Entry& e, int error, const char* why = nullptr) {
+    failed_target_ = e.target;
+    failed_errno_ = error;
+    failure_ = why != nullptr ? why : std::strerror(error);
+  }
+
+  bool move_into(Entry& e, const struct stat& st) {
+    // Only a regular file is ever replaced: what took the target's place
+    // since it was checked (a device, a directory) is left alone.
+    struct stat now;
+    if (::lstat(e.key.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      fail(e, EEXIST, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
+      return false;
+    }
+    if (e.existed && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
+    if (e.mode == OutputMode::kReplace) {
+      if (::rename(e.temp.c_str(), e.key.c_str()) == 0) return true;
+    } else if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, e.key.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without the exclusive rename: a hard link is made
+      // only where no file is.
+      if (::link(e.temp.c_str(), e.key.c_str()) == 0) return true;
+    }
+    fail(e, errno);
+    return false;
+  }
+
+  bool copy_into(Entry& e) {
+    const int in = ::open(e.temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = in >= 0 ? ::open(e.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    bool ok = in >= 0 && out >= 0;
+    char buffer[8192];
+    while (ok) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      for (ssize_t done = 0; ok && done < n;) {
+        const ssize_t m = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+        if (m < 0 && errno == EINTR) continue;
+        ok = m > 0;
+        done += m > 0 ? m : 0;
+      }
+    }
+    const int saved = errno;
+    if (in >= 0) ::close(in);
+    if (out >= 0 && ::close(out) != 0 && ok) ok = false;
+    if (!ok) fail(e, saved != 0 ? saved : EIO);
+    return ok;
+  }
+
+  // The staging directory and what a writer may have left in it.
+  static void remove_dir(const std::string& dir) {
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink((dir + "/" + name).c_str());
+      }
+      ::closedir(d);
+    }
+    ::rmdir(dir.c_str());
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Dir> dirs_;
+  std::vector<std::string> written_;
+  std::string failed_target_;
+  std::string failure_;
+  int failed_errno_ = 0;
+};
+
+// A stream on one target staged alone: written beside it, and moved into
+// place when the stream is closed (fclose fails, errno telling why, when
+// that fails; nothing replaced then). A process that ends before the close
+// leaves the target as it was. Appending writes the file itself.
+inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {},
+                               OutputOpen* why = nullptr, bool read_back = false) {
+  if (mode == OutputMode::kAppend) return fopen_output_file(path, mode, inputs, why, read_back);
+  struct Staged {
+    OutputBatch batch;
+    int fd = -1;
+  };
+  OutputOpen local;
+  OutputOpen& w = why != nullptr ? *why : local;
+  auto* staged = new Staged();
+  const std::string temp = staged->batch.stage(path, mode, inputs, &w);
+  if (!temp.empty()) {
+    staged->fd =
+        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (staged->fd < 0) w.error = std::strerror(errno);
+  }
+  if (staged->fd < 0) {
+    delete staged;
+    return nullptr;
+  }
+  cookie_io_functions_t io;
+  io.read = [](void* c, char* buf, size_t size) -> ssize_t { return ::read(static_cast<Staged*>(c)->fd, buf, size); };
+  io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(static_cast<Staged*>(c)->fd, buf + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  };
+  io.seek = [](void* c, off64_t* offset, int whence) -> int {
+    const off64_t at = ::lseek64(static_cast<Staged*>(c)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  };
+  io.close = [](void* c) -> int {
+    auto* s = static_cast<Staged*>(c);
+    int error = 0;
+    if (::close(s->fd) != 0) {
+      error = errno;
+    } else if (!s->batch.commit()) {
+      error = s->batch.failed_errno() != 0 ? s->batch.failed_errno() : EIO;
+    }
+    delete s;
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+  };
+  std::FILE* file = ::fopencookie(staged, read_back ? "w+" : "w", io);
+  if (file == nullptr) {
+    w.error = std::strerror(errno);
+    ::close(staged->fd);
+    delete staged;
+  }
   return file;
 }
 

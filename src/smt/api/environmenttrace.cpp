@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -151,10 +152,18 @@ std::ostream* Environment::open_trace_stream(bool create_new) {
   if (r.files.count(key)) {
     return refuse();
   }
+  // The trace is written as the calls come, so that a run that ends
+  // abruptly leaves the calls up to its end: an earlier trace in its place
+  // is replaced, and that is said.
+  struct stat st;
+  const bool replaces = !create_new && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   std::unique_ptr<std::ostream> file =
       NewFileStream::create(name, create_new ? teld::OutputMode::kNew : teld::OutputMode::kReplace);
   if (!file || !file->good()) {
     return refuse();
+  }
+  if (replaces) {
+    logger("ENV") << loglevel(0) << "WARNING: the API call trace replaces the existing file `" << name << "'" << endlog;
   }
   r.files.insert(key);
   trace_file = std::move(file);

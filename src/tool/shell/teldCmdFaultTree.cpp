@@ -52,7 +52,9 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
       std::fclose(test);
     }
-    if (OptsHandler_get_enum_option_value(o, "f") != TELD_CMD_FORMAT_XML && out_file != nullptr) {
+    // Both XML formats honour the file the user names.
+    const int format = OptsHandler_get_enum_option_value(o, "f");
+    if (format != TELD_CMD_FORMAT_XML && format != TELD_CMD_FORMAT_XML_NO_TEXT && out_file != nullptr) {
       StreamMgr_print_error(streams, "Warning: output file has impact only in case of xml format.\n");
       out_file = nullptr;
     }

@@ -81,35 +81,43 @@ void param_cmd_release(TeldInstantiator_ptr instantiator) {
   TeldInstantiator_destroy(instantiator);
 }
 
-// The -o file, or the output stream for "-"; refused files are errors.
-std::FILE* param_cmd_open_output(MarvoEnv_ptr env, const char* name) {
-  if (std::strcmp(name, "-") == 0) return StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
-  teld::OutputOpen why;
-  std::FILE* file = TeldOutputs_open(env, name, teld::OutputMode::kReplace, &why);
-  if (file == nullptr && !why.clashing_input.empty()) {
-    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
-  }
-  if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", name);
-  return file;
-}
-
-// Closes an output file (never the output stream) on every way out.
+// The -o file of a command: the output stream for "-", else a file
+// written beside it and moved in by commit, so that a failed write leaves
+// what was there and is told before any success line.
 struct ParamCmdOutput {
   MarvoEnv_ptr env;
+  const char* name;
+  teld::OutputBatch batch;
   std::FILE* file = nullptr;
-  ~ParamCmdOutput() {
-    if (file != nullptr && file != StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env))) std::fclose(file);
+
+  ParamCmdOutput(MarvoEnv_ptr e, const char* n) : env(e), name(n) {
+    if (std::strcmp(name, "-") == 0) {
+      file = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
+      return;
+    }
+    teld::OutputOpen why;
+    file = TeldOutputs_open_in(env, batch, name, teld::OutputMode::kReplace, &why);
+    if (file == nullptr && !why.clashing_input.empty()) {
+      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
+    }
+    if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", name);
+  }
+  // The file in its place, or the error that fails the command.
+  void commit() {
+    if (std::strcmp(name, "-") == 0) {
+      std::fflush(file);
+      return;
+    }
+    if (!TeldOutputs_commit(env, batch, true)) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
 };
 
-// A new file of one instantiated configuration: an existing file is kept
-// and refused, as is an input of the command.
-std::FILE* param_cmd_open_new(MarvoEnv_ptr env, const std::string& name) {
-  teld::OutputOpen why;
-  std::FILE* file = TeldOutputs_open(env, name.c_str(), teld::OutputMode::kNew, &why);
-  if (file == nullptr) Teld_warning_or_error_message(env, false, "Error: could not write in file %s\n", name.c_str());
-  return file;
-}
+// What the automatic instantiation writes: every configuration's files, or
+// none after the first that is refused.
+struct ParamCmdConfigFiles {
+  teld::OutputBatch batch;
+  std::vector<std::string> refusals;
+};
 
 // The -b bound on the assignments: 0 is the default, a negative one is
 // refused.
@@ -123,8 +131,9 @@ int param_cmd_assignment_bound(TeldCmdOpts_ptr opts) {
   return bound == 0 ? OptsHandler_get_int_option_default_value(options, "b") : bound;
 }
 
-void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void*) {
-  teld_cmd_print_instantiation_func(instantiator, base, index);
+void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void* files) {
+  auto* f = static_cast<ParamCmdConfigFiles*>(files);
+  teld_cmd_print_instantiation_func(instantiator, base, index, f->batch, f->refusals);
 }
 
 }  // namespace
@@ -146,13 +155,13 @@ int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const 
     TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(instantiator);
     if (spec == nullptr) Teld_warning_or_error_message(env, false, "Error: unable to instantiate teld specification\n");
     const char* out_name = param_cmd_string(opts, "o");
-    ParamCmdOutput out{env, param_cmd_open_output(env, out_name)};
+    ParamCmdOutput out(env, out_name);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (std::strcmp(out_name, "-") == 0) {
       StreamMgr_print_output(streams, "Printing instantiated teld specification in stdout\n");
     }
     TeldSpec_print(spec, out.file);
-    std::fflush(out.file);
+    out.commit();
     StreamMgr_print_output(streams, "Success: teld specification successfull instantiated.\n");
     reset.done = true;
     return 0;
@@ -163,7 +172,7 @@ int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const cha
   return TeldCmd_run(env, kTeldCmdGetRequiredArchParams, argc, argv, [&](TeldCmdOpts_ptr opts) {
     ParamCmdReset reset{env};
     const char* out_name = param_cmd_string(opts, "o");
-    ParamCmdOutput out{env, param_cmd_open_output(env, out_name)};
+    ParamCmdOutput out(env, out_name);
     TeldInstantiator_ptr instantiator = teld_cmd_instantiate_teld(opts);
     teld::Owned<param_cmd_release> held(instantiator);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -172,8 +181,8 @@ int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const cha
     const bool compact = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts), "X");
     TeldGetRequiredArchParams_print_not_found_parameters(instantiator, out.file, compact);
     std::fprintf(out.file, "\n");
-    std::fflush(out.file);
     held.reset();
+    out.commit();
     StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n",
                            to_stdout ? "stdout" : out_name);
     reset.done = true;
@@ -181,15 +190,24 @@ int teld_cmd_teld_get_required_arch_params(MarvoEnv_ptr env, int argc, const cha
   });
 }
 
-void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index) {
+void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const char* base, int index,
+                                       teld::OutputBatch& batch, std::vector<std::string>& refusals) {
+  // After a refusal nothing more is written: the files go all or none.
+  if (!refusals.empty()) return;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
   const std::string stem = std::string(base) + "_" + std::to_string(index);
-  {
-    ParamCmdOutput qct{env, param_cmd_open_new(env, stem + ".qct")};
-    TeldSpec_print(TeldInstantiator_get_teld_spec(instantiator), qct.file);
+  std::FILE* files[2] = {nullptr, nullptr};
+  const std::string names[2] = {stem + ".qct", stem + ".csv"};
+  for (int k = 0; k < 2; ++k) {
+    teld::OutputOpen why;
+    files[k] = TeldOutputs_open_in(env, batch, names[k].c_str(), teld::OutputMode::kNew, &why);
+    if (files[k] == nullptr) {
+      refusals.push_back(TeldOutputs_refusal(names[k].c_str(), why));
+      return;
+    }
   }
-  ParamCmdOutput csv{env, param_cmd_open_new(env, stem + ".csv")};
-  TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), csv.file);
+  TeldSpec_print(TeldInstantiator_get_teld_spec(instantiator), files[0]);
+  TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), files[1]);
 }
 
 TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
@@ -219,14 +237,40 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   // The instantiator owns the specification and the handler until the
   // specification is stored.
   teld::Owned<TeldInstantiator_destroy> instantiator(TeldInstantiator_create(spec.release(), handler));
+  ParamCmdConfigFiles files;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  auto refused = [&] {
+    for (const std::string& r : files.refusals) StreamMgr_print_error(streams, "%s", r.c_str());
+    instantiator.reset();
+    Teld_warning_or_error_message(env, false,
+                                  "Error: no instantiated specification was written: the files of an earlier run "
+                                  "are kept (remove them to instantiate again)\n");
+  };
+  {
+    // The files of the first configuration, which every run writes, are
+    // checked before anything is instantiated: a run after another stops
+    // here. The others are checked as they come.
+    teld::OutputBatch first;
+    for (const char* name : {"instantiated_0.qct", "instantiated_0.csv"}) {
+      teld::OutputOpen why;
+      if (first.stage(name, teld::OutputMode::kNew, TeldOutputs_files(env), &why).empty()) {
+        files.refusals.push_back(TeldOutputs_refusal(name, why));
+      }
+    }
+    if (!files.refusals.empty()) refused();
+  }
   const bool done = ErrorMgr_protect(errors, [&] {
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
-    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, nullptr,
-                                             bound);
+    TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
   });
   if (!done) {
     instantiator.reset();
     Teld_warning_or_error_message(env, false, "Error: Automatic instantiation failed!\n");
+  }
+  if (!files.refusals.empty()) refused();
+  if (!TeldOutputs_commit(env, files.batch)) {
+    instantiator.reset();
+    Teld_warning_or_error_message(env, false, "Error: the instantiated specifications were not written\n");
   }
   TeldSpec_ptr built = TeldInstantiator_get_teld_spec(instantiator.get());
   TeldSpec_normalize(built);

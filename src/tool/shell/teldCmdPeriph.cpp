@@ -312,11 +312,25 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
       FileHolder test(std::fopen(map_file, "r"));
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
     }
-    if (out_name != nullptr) {
+    // The -o file is staged with the miter's own files, before any of
+    // them: a name the miter would give one of its files is refused, and
+    // all are written together. The standard output gets the text after.
+    teld::OutputBatch files;
+    std::FILE* out_file = nullptr;
+    if (out_name != nullptr && std::strcmp(out_name, "-") == 0) {
       buffer.file = open_memstream(&buffer.text, &buffer.size);
       if (buffer.file == nullptr) {
         Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
       }
+      out_file = buffer.file;
+    } else if (out_name != nullptr) {
+      teld::OutputOpen why;
+      out_file = TeldOutputs_open_in(env, files, out_name, teld::OutputMode::kReplace, &why);
+      if (out_file == nullptr && !why.clashing_input.empty()) {
+        Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(out_name, why).c_str());
+      }
+      if (out_file == nullptr)
+        Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
     }
     OptsHandler_ptr options = OptsHandler_get_instance(env);
     if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&
@@ -341,31 +355,16 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
     TeldOutputMgr_begin(output);
     const bool abstract = OptsHandler_get_enum_option_value(TeldCmdOpts_get_handler(opts), "a") == 0;
-    TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, buffer.file, map_file);
+    TeldMiter_generate_miter(spec, directory.c_str(), output, abstract, out_file, map_file, &files);
     if (buffer.file == nullptr) return 0;
     std::fclose(buffer.file);
     buffer.file = nullptr;
-    if (std::strcmp(out_name, "-") == 0) {
-      StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-      std::FILE* stream = StreamMgr_get_output_stream(streams);
-      if (buffer.size > 0 && std::fwrite(buffer.text, 1, buffer.size, stream) != buffer.size) {
-        Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);
-      }
-      std::fflush(stream);
-      return 0;
-    }
-    teld::OutputOpen why;
-    std::FILE* file = TeldOutputs_open(env, out_name, teld::OutputMode::kReplace, &why);
-    if (file == nullptr && !why.clashing_input.empty()) {
-      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(out_name, why).c_str());
-    }
-    if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
-    const bool written =
-        (buffer.size == 0 || std::fwrite(buffer.text, 1, buffer.size, file) == buffer.size) && std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-      unlink(out_name);
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    std::FILE* stream = StreamMgr_get_output_stream(streams);
+    if (buffer.size > 0 && std::fwrite(buffer.text, 1, buffer.size, stream) != buffer.size) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", out_name);
     }
+    std::fflush(stream);
     return 0;
   });
   if (output != nullptr) {

@@ -141,8 +141,16 @@ std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
 // Builds the translator's hierarchy and writes it into file (which the
 // writer closes).
 void tpl_build_and_dump(Teld2Hrc_ptr t, std::FILE* file) {
+  // A build that fails leaves the file to be closed here.
+  struct Unwritten {
+    std::FILE* file;
+    ~Unwritten() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } unwritten{file};
   HrcNode_ptr copy = Teld2Hrc_do(t);
   HrcNode_destroy_recur(copy);
+  unwritten.file = nullptr;
   if (Teld2Hrc_dump(t, file) != 0) std::fclose(file);
 }
 
@@ -509,12 +517,18 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
     }
     struct FileHeld {
       std::FILE* f;
-      ~FileHeld() { std::fclose(f); }
+      ~FileHeld() {
+        if (f != nullptr) std::fclose(f);
+      }
     } held{file};
     TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
     teld::Owned<TeldSpec_destroy> spec_held(copy);
     TeldSpec_print(copy, file);
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    // The close moves the file into place: a failure there is a failure
+    // to write it.
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    held.f = nullptr;
+    if (std::fclose(file) != 0 || !written) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
     }
     return 0;

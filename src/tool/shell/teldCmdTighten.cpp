@@ -3,6 +3,7 @@
 // and the report's output.
 #include "tool/shell/teldCmdTighten.h"
 
+#include <string>
 #include <string_view>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -18,6 +19,7 @@
 #include "tool/core/dumpers/TightenContractRefinemDumper.h"
 #include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldNames.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
 
@@ -98,6 +100,25 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
       }
       const char* out_file = OptsHandler_get_string_option_value(o, "o");
       const bool to_file = out_file != nullptr && std::string_view(out_file) != "-";
+      // The tightened specifications are named after the report: a name
+      // made from a device's is refused, and so is a file the command
+      // reads, before anything is checked (the first one is always
+      // written; the later ones are checked as they come).
+      teld::OutputBatch specs;
+      if (to_file) {
+        const std::string first = std::string(out_file) + "1.qct";
+        if (teld::names_special_file(out_file)) {
+          Teld_warning_or_error_message(env, false,
+                                        "Error: output file %s cannot be written: it would stand beside the device "
+                                        "%s\n",
+                                        first.c_str(), out_file);
+        }
+        teld::OutputBatch check;
+        teld::OutputOpen why;
+        if (check.stage(first.c_str(), teld::OutputMode::kReplace, TeldOutputs_files(env), &why).empty()) {
+          Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(first.c_str(), why).c_str());
+        }
+      }
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(o, "f"));
       TeldOutputMgr_set_output_filename(parts.output, to_file ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
@@ -105,10 +126,11 @@ int teld_cmd_teld_tighten_contract_refinement(MarvoEnv_ptr env, int argc, const 
       TightenContractRefinemDumper_begin(parts.dumper);
       // The tightened specifications go beside the report, numbered by
       // solution, so that the refinement can be checked on them again.
-      const TeldTightenOutput written{to_file ? out_file : nullptr};
+      const TeldTightenOutput written{to_file ? out_file : nullptr, &specs};
       TeldTightenContractRefinem_tighten_contract(spec, contract, component, approach,
                                                   OptsHandler_get_bool_option_value(o, "s"), parts.dumper, &written);
       TightenContractRefinemDumper_end(parts.dumper);
+      if (!TeldOutputs_commit(env, specs, true)) tighten_cmd_fail(env);
       return 0;
     });
   }

@@ -425,6 +425,23 @@ TEST_F(ApiTracerTest, ACollectionWhileTracedKeepsEveryLabel) {
   }
 }
 
+TEST_F(ApiTracerTest, AnEarlierTraceInItsPlaceIsReplacedAndThatIsSaid) {
+  const std::string target = dir.file("again.smt2");
+  std::ofstream(target) << "earlier\n";
+  Configuration cfg;
+  cfg.debug.api_call_trace = 1;
+  cfg.debug.api_call_trace_filename = target;
+  testing::internal::CaptureStdout();
+  {
+    Environment env(&cfg, true);
+    EXPECT_NE(env.get_api_tracer(), nullptr);
+  }
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("WARNING: the API call trace replaces the existing file `" + target + "'"), std::string::npos)
+      << log;
+  EXPECT_EQ(teld_read_file(target).find("earlier"), std::string::npos);
+}
+
 TEST_F(ApiTracerTest, NeverWritesThroughALink) {
   // A link in the trace's place, to a file outside the directory: the
   // instance runs untraced and the file keeps its bytes.

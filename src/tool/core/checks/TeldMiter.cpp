@@ -71,6 +71,13 @@ struct Miter {
   std::map<node_ptr, std::vector<std::string>> lists;
   // The variables of the type processed last.
   std::vector<std::string> current;
+  // Where the miter's own files are staged until they all are written.
+  teld::OutputBatch* batch = nullptr;
+  // The generated implementations made in place, removed if the command
+  // fails.
+  std::vector<std::string> made = {};
+  // The lines telling what was generated, printed once it is in place.
+  std::vector<std::string> told = {};
 };
 
 NodeMgr_ptr miter_nodes(MarvoEnv_ptr env) { return node_env_node_mgr(env); }
@@ -317,6 +324,7 @@ TeldComponent_ptr miter_leaf(Miter& m, TeldComponent_ptr leaf) {
     const std::string component = TeldNode_sprint(env, leaf_name);
     const std::string target = miter_directory(source).append("tmp_modules/").append(component).append("_con.duz");
     TeldMiter_create_implementation_file(env, component.c_str(), source, target.c_str());
+    m.made.push_back(target);
     miter_set_impl_file(m, leaf_name, target);
     m.lists[leaf_name] = miter_varlist(env, target.c_str(), kRed);
     m.current = m.lists[leaf_name];
@@ -417,6 +425,15 @@ TeldComponent_ptr miter_component(Miter& m, TeldComponent_ptr comp, node_ptr ins
   return comp;
 }
 
+// Stages one of the miter's files (an existing file, a link or a file of
+// the command is refused, which fails the command).
+void miter_stage_file(Miter& m, const std::string& path, const std::string& text) {
+  teld::OutputOpen why;
+  std::FILE* f = TeldOutputs_open_in(m.env, *m.batch, path.c_str(), teld::OutputMode::kNew, &why);
+  if (f == nullptr) Teld_warning_or_error_message(m.env, false, "%s", TeldOutputs_refusal(path.c_str(), why).c_str());
+  std::fwrite(text.data(), 1, text.size(), f);
+}
+
 // Writes a new file in one go (an existing file, a link or a file of the
 // command is kept); false when it cannot be written.
 bool miter_write_file(MarvoEnv_ptr env, const std::string& path, const std::string& text) {
@@ -437,11 +454,8 @@ void miter_write_fault_library(Miter& m, const std::string& path) {
     text.append("<fm name=\"\" nominal_value=\"FALSE\" probability=\"1E-7\" history=\"").append(v).append("\"/>\n");
   }
   text.append("</fmlist>\n</vestrel>\n");
-  if (!miter_write_file(m.env, path, text)) {
-    Teld_warning_or_error_message(m.env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
-                                  std::strerror(errno));
-  }
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(m.env), "Fault XML file %s has been generated.\n", path.c_str());
+  miter_stage_file(m, path, text);
+  m.told.push_back("Fault XML file " + path + " has been generated.\n");
 }
 
 // The new mapping file: the mapping file's name up to its first ".", the
@@ -466,10 +480,7 @@ std::string miter_write_map_file(Miter& m, const char* map_file, const char* suf
         return ASSOC_CONTINUE;
       },
       &lines);
-  if (!miter_write_file(m.env, path, lines.text)) {
-    Teld_warning_or_error_message(m.env, false, "\nERROR: File \"%s\" could not be written: %s\n", path.c_str(),
-                                  std::strerror(errno));
-  }
+  miter_stage_file(m, path, lines.text);
   return path;
 }
 
@@ -834,6 +845,7 @@ void miter_abs_leaf(Miter& m, TeldComponent_ptr leaf, const std::string& impl_di
   const std::string target =
       miter_before_cache(miter_directory(astage)).append("tmp_modules/").append(component).append("_abs.duz");
   TeldMiter_create_implementation_file(env, component.c_str(), astage.c_str(), target.c_str());
+  m.made.push_back(target);
   miter_set_impl_file(m, leaf_name, target);
   m.lists[leaf_name] = miter_varlist(env, target.c_str(), std::string());
   m.current = m.lists[leaf_name];
@@ -1008,7 +1020,7 @@ void TeldMiter_create_implementation_file(MarvoEnv_ptr env, const char* componen
 }
 
 int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutputMgr_ptr output, bool abstract,
-                             std::FILE* out_file, const char* map_file) {
+                             std::FILE* out_file, const char* map_file, teld::OutputBatch* batch) {
   (void)output;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -1031,7 +1043,23 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   const std::string dir = directory == nullptr || std::strcmp(directory, ".") == 0 ? std::string() : directory;
 
   held.copy = TeldSpec_copy(spec);
-  Miter m{env, held.copy, map, {}, {}, {}};
+  teld::OutputBatch own;
+  Miter m{env, held.copy, map, {}, {}, {}, batch != nullptr ? batch : &own};
+  // The generated implementations go again unless every file is written.
+  struct Made {
+    Miter& m;
+    bool kept = false;
+    ~Made() {
+      if (kept) return;
+      for (const std::string& f : m.made) unlink(f.c_str());
+    }
+  } made{m};
+  // Every file in place, then what was generated told.
+  auto finish = [&] {
+    if (!TeldOutputs_commit(env, *m.batch, true)) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    made.kept = true;
+    for (const std::string& line : m.told) StreamMgr_print_output(streams, "%s", line.c_str());
+  };
   TeldComponent_ptr system = TeldSpec_get_system(held.copy);
   if (system == nullptr)
     Teld_warning_or_error_message(env, false, "Error: the specification has no system component\n");
@@ -1043,11 +1071,12 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
     std::string order;
     for (const std::string& v : m.current) order.append(v).append("\n");
     const std::string order_file = std::string(dir).append("var_list.ord");
-    miter_write_new(env, order_file, order);
-    StreamMgr_print_output(streams, "Ordering %s has been generated.\n", order_file.c_str());
+    miter_stage_file(m, order_file, order);
+    m.told.push_back("Ordering " + order_file + " has been generated.\n");
     const std::string abs_map = miter_write_map_file(m, map_file, "_abs");
-    StreamMgr_print_output(streams, "Map file %s has been generated.\n", abs_map.c_str());
+    m.told.push_back("Map file " + abs_map + " has been generated.\n");
     if (out_file != nullptr) TeldSpec_print(held.copy, out_file);
+    finish();
     StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                             "Component %N, (abstract) miter composition has been generated.\n\n", system_name);
     return 0;
@@ -1083,8 +1112,9 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   TeldSpec_set_system(held.copy, top);
 
   const std::string new_map = miter_write_map_file(m, map_file, "_con");
-  StreamMgr_print_output(streams, "Map file %s has been generated.\n", new_map.c_str());
+  m.told.push_back("Map file " + new_map + " has been generated.\n");
   if (out_file != nullptr) TeldSpec_print(held.copy, out_file);
+  finish();
   StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                           "Component %N, (concrete) miter composition has been generated.\n\n", top_name);
   return 0;

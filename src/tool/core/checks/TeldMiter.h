@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "kit/OutputFile.h"
 #include "tool/core/model/TeldSpec.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 
@@ -22,9 +23,15 @@
 // the copies agree on each port (and onto the history variables); the
 // compositions and abstract modules go below "cache_modules/" of the
 // implementation directory, and a variable ordering beside the fault
-// library. Returns 0; errors fail the running command.
+// library. The fault library, the mapping file and the ordering are staged
+// in batch (the caller's, where out_file may be staged too, or one of its
+// own) and moved in together once the miter is built; the generated
+// implementations, which the miter reads back, are made in place and
+// removed again when the command fails. The lines telling what was
+// generated come after the files are in place. Returns 0; errors fail the
+// running command.
 int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutputMgr_ptr output, bool abstract,
-                             std::FILE* out_file, const char* map_file);
+                             std::FILE* out_file, const char* map_file, teld::OutputBatch* batch = nullptr);
 
 // The generated implementation of component (named by its text) made from
 // source: a new file target, created only where no file or link is, with

@@ -36,6 +36,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
@@ -329,6 +330,21 @@ node_ptr tc_kept(MarvoEnv_ptr env, node_ptr guarded, Olist_ptr kept, Olist_ptr p
 
 }  // namespace
 
+namespace {
+
+// The specification of one solution, staged under "<spec_base>N.qct"; a
+// refused name fails the command.
+void tc_write_spec(TeldSpec_ptr spec, const TeldTightenOutput& output, int solution) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const std::string path = std::string(output.spec_base) + std::to_string(solution) + ".qct";
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open_in(env, *output.batch, path.c_str(), teld::OutputMode::kReplace, &why);
+  if (file == nullptr) Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(path.c_str(), why).c_str());
+  TeldSpec_print(spec, file);
+}
+
+}  // namespace
+
 int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_ptr contract,
                                                 TeldComponent_ptr component, int approach, bool same_level,
                                                 TightenContractRefinemDumper_ptr dumper,
@@ -382,10 +398,7 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     StreamMgr_nprint_output(streams, printer,
                             "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
                             TeldContract_get_id(contract), TeldComponent_get_name(component));
-    if (output != nullptr && output->spec_base != nullptr) {
-      const std::string path = std::string(output->spec_base) + "1.qct";
-      if (TeldSpec_write_file(spec, path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
-    }
+    if (output != nullptr && output->spec_base != nullptr) tc_write_spec(spec, *output, 1);
   };
   if (Olist_is_empty(params.get())) {
     nothing_to_tighten();
@@ -533,8 +546,7 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     }
     TightenContractRefinemDumper_end_tighten_contracts(dumper);
     if (written) {
-      const std::string path = std::string(output->spec_base) + std::to_string(solution) + ".qct";
-      if (TeldSpec_write_file(written.get(), path.c_str()) != 0) ErrorMgr_marvo_exit(errors, 1);
+      tc_write_spec(written.get(), *output, solution);
     }
   }
   return 0;

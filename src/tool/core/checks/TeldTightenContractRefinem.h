@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "kit/OutputFile.h"
 #include "tool/core/dumpers/TightenContractRefinemDumper.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
@@ -17,9 +18,11 @@ enum TeldTightenApproach : int { TELD_TIGHTEN_TOP_DOWN = 0, TELD_TIGHTEN_BOTTOM_
 // What the tightening writes besides its report: with spec_base set, the
 // specification with the contracts of solution N tightened goes to
 // "<spec_base>N.qct" (solution 1 the specification itself when there is
-// nothing to tighten).
+// nothing to tighten), staged in batch (which the caller commits); a name
+// that is refused (an input of the command, say) is an error.
 struct TeldTightenOutput {
   const char* spec_base;
+  teld::OutputBatch* batch;
 };
 
 // Tightens the refinement of contract in component and reports every

@@ -24,6 +24,7 @@ struct TeldOutputMgr_TAG {
   xmlTextWriterPtr writer;  // while a document is open
   char* filename;           // null, "-" or the file the document goes to
   bool file_open;           // the output stream is the named file
+  teld::OutputBatch* file;  // where the named file is written until the end, or null
   bool failed;              // a write failed and was reported
   bool summary_held;        // reports note their verdicts instead of a summary
   int summary;              // the worst summary value noted, 0 for none
@@ -78,7 +79,7 @@ xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlChar
 }
 
 TeldOutputMgr_ptr TeldOutputMgr_create(MarvoEnv_ptr env, int format) {
-  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, false, false, 0};
+  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, nullptr, false, false, 0};
   return self;
 }
 
@@ -89,10 +90,11 @@ void TeldOutputMgr_destroy(TeldOutputMgr_ptr self) {
     self->writer = nullptr;
   }
   if (self->file_open) {
-    std::FILE* file = StreamMgr_reset_output_stream(self->streams);
-    if (file != nullptr) std::fclose(file);
+    StreamMgr_reset_output_stream(self->streams);
     StreamMgr_set_output_stream(self->streams, stdout);
   }
+  // A document never ended leaves the file as it was.
+  delete self->file;
   StreamMgr_destroy(self->streams);
   MMfree(self->filename);
   delete self;
@@ -105,10 +107,14 @@ void TeldOutputMgr_set_output_filename(TeldOutputMgr_ptr self, const char* name)
 
 void TeldOutputMgr_begin(TeldOutputMgr_ptr self) {
   if (has_file(self)) {
-    // A report replaces an earlier one of that name, but never a file the
-    // command reads, nor what a link points to.
+    // A report replaces an earlier one of that name (and says so), but
+    // never a file the command reads, nor what a link points to; it is
+    // written beside the file and takes its place only at the end, so that
+    // a command that stops half-way leaves the earlier one whole.
     teld::OutputOpen why;
-    std::FILE* file = TeldOutputs_open(self->env, self->filename, teld::OutputMode::kReplace, &why);
+    delete self->file;
+    self->file = new teld::OutputBatch();
+    std::FILE* file = TeldOutputs_open_in(self->env, *self->file, self->filename, teld::OutputMode::kReplace, &why);
     if (file == nullptr) {
       Teld_warning_or_error_message(self->env, false, "%s", TeldOutputs_refusal(self->filename, why).c_str());
     }
@@ -155,8 +161,13 @@ bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
   if (self->file_open) {
     StreamMgr_reset_output_stream(self->streams);
     self->file_open = false;
-    if (file != nullptr && (std::ferror(file) != 0 || std::fclose(file) != 0)) ok = false;
+    if (file != nullptr && std::ferror(file) != 0) ok = false;
     StreamMgr_set_output_stream(self->streams, stdout);
+    if (self->file != nullptr) {
+      if (ok && !self->failed) ok = TeldOutputs_commit(self->env, *self->file, true, false);
+      delete self->file;
+      self->file = nullptr;
+    }
   }
   if (!ok) report_write_failure(self);
   return ok && !self->failed;

@@ -50,6 +50,7 @@
 #include "tool/core/utils/TeldDomain.h"
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldNode.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
@@ -771,6 +772,29 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
       for (FaultTree_ptr t : all) ft_destroy_tree(t);
     }
   } trees;
+  // The files of every tree are written together or not at all: each is
+  // checked and written beside its place, and all are moved in at the end.
+  // The files named after the contracts are new ones (a file of an earlier
+  // run is kept, and then none is written); the file the user names with
+  // -o replaces the one there, which is said.
+  teld::OutputBatch batch;
+  bool files_failed = false;
+  bool in_the_way = false;
+  std::vector<std::string> refusals;
+  auto stage = [&](const std::string& target, teld::OutputMode mode) {
+    teld::OutputOpen why;
+    std::string staged = TeldOutputs_stage(env, batch, target.c_str(), mode, &why);
+    if (staged.empty()) {
+      refusals.push_back(TeldOutputs_refusal(target.c_str(), why));
+      in_the_way = in_the_way || why.error == std::strerror(EEXIST);
+      files_failed = true;
+    }
+    return staged;
+  };
+  auto tell_refusals = [&] {
+    for (const std::string& r : refusals) StreamMgr_print_error(streams, "%s", r.c_str());
+    refusals.clear();
+  };
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(contracts)) {
     if (only != nullptr && c != only) continue;
     TreeEntries entries;
@@ -793,32 +817,75 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
       continue;
     }
     const std::string prefix = std::string(output_dir) + "/" + sa_printed(env, top) + "-";
-    std::vector<node_ptr> gates;
-    if (TeldFailuresUtil_print_hft(env, entries.results, prefix.c_str(), top, xml_output_file == nullptr, gates) != 0) {
-      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    // Where this tree's files are written until the end: the writers make
+    // them under the staged names, which keep the files' own names.
+    std::string staged_prefix;
+    std::string staged_xml;
+    if (!files_failed && xml_output_file == nullptr) {
+      for (const char* file : {"model.duz", "gates.txt", "events.txt", "ft.xml"}) {
+        const std::string staged = stage(prefix + file, teld::OutputMode::kNew);
+        if (!staged.empty()) staged_prefix = staged.substr(0, staged.size() - std::strlen(file));
+      }
+    } else if (!files_failed && !one_document) {
+      staged_xml = stage(xml_output_file, teld::OutputMode::kReplace);
     }
+    const bool write = !files_failed;
+    std::vector<node_ptr> gates;
+    if (TeldFailuresUtil_print_hft(env, entries.results, staged_prefix.c_str(), top,
+                                   write && xml_output_file == nullptr, gates, prefix.c_str()) != 0) {
+      files_failed = true;
+    }
+    TeldFailuresUtil_print_cut_sets(env, entries.results, top);
     StreamMgr_print_output(streams, "\n---------------------------\n");
     StreamMgr_print_output(streams, "--     FT+ generation     --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
     gates.clear();
     if (one_document) {
       FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, entries.results, top, gates);
-      if (tree != nullptr) trees.all.push_back(tree);
-    } else if (TeldFailuresUtil_print_hft_ftplus(env, entries.results, prefix.c_str(), top, gates, xml_output_file) !=
-               0) {
-      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+      if (tree != nullptr) {
+        trees.all.push_back(tree);
+        StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", top);
+      }
+    } else if (write && !files_failed) {
+      if (TeldFailuresUtil_print_hft_ftplus(env, entries.results, staged_prefix.c_str(), top, gates,
+                                            xml_output_file != nullptr ? staged_xml.c_str() : nullptr) != 0) {
+        files_failed = true;
+      }
+    } else {
+      // Nothing is written: the structure is still built, for what it
+      // says about the size of the tree.
+      FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, entries.results, top, gates);
+      if (tree != nullptr) ft_destroy_tree(tree);
     }
+    tell_refusals();
     StreamMgr_print_output(streams, "\n---------------------------\n");
   }
-  if (one_document && !trees.all.empty() && fault_trees2xml(trees.all, false, xml_output_file) != 0) {
-    StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", xml_output_file,
-                          std::strerror(errno));
-    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  if (one_document && !trees.all.empty() && !files_failed) {
+    const std::string staged = stage(xml_output_file, teld::OutputMode::kReplace);
+    tell_refusals();
+    if (!staged.empty() && fault_trees2xml(trees.all, false, staged.c_str()) != 0) {
+      StreamMgr_print_error(streams, "Unable to write the fault tree XML file \"%s\": %s\n", xml_output_file,
+                            std::strerror(errno));
+      files_failed = true;
+    }
+  }
+  if (!files_failed && !TeldOutputs_commit(env, batch, true)) files_failed = true;
+  if (files_failed) {
+    batch.discard();
+    StreamMgr_print_error(streams, "Error: no fault-tree file was written%s\n",
+                          in_the_way ? ": the files of an earlier run are kept (remove them, or give the XML file "
+                                       "with -f xml -o <file>)"
+                                     : "");
+  } else if (!batch.written().empty()) {
+    StreamMgr_print_output(streams, "\nFiles written:\n");
+    for (const std::string& file : batch.written()) StreamMgr_print_output(streams, "  %s\n", file.c_str());
   }
   StreamMgr_print_output(streams, "\n---------------------------\n");
   StreamMgr_print_output(streams, "--          END          --\n");
   StreamMgr_print_output(streams, "---------------------------\n\n");
   CheckRefinementDumper_end(parts.dumper);
+  // The trees are printed: the command still fails when their files are not.
+  if (files_failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   parts.keep_result = true;
   return parts.result;
 }

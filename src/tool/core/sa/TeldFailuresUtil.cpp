@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -210,12 +212,13 @@ Gates compute_gates(MarvoEnv_ptr env, const Definitions& d, node_ptr top) {
   return g;
 }
 
-// A file created for writing that did not exist before.
-std::FILE* create_file(MarvoEnv_ptr env, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// A file created for writing that did not exist before; shown is the name
+// its message gives.
+std::FILE* create_file(MarvoEnv_ptr env, const std::string& path, const std::string& shown) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   std::FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (file == nullptr) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: cannot create the file \"%s\": %s\n", path.c_str(),
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: cannot create the file \"%s\": %s\n", shown.c_str(),
                           std::strerror(errno));
     if (fd >= 0) ::close(fd);
   }
@@ -311,35 +314,206 @@ void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<nod
 }
 
 int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top, bool write_model,
-                               std::vector<node_ptr>& gates) {
+                               std::vector<node_ptr>& gates, const char* shown_prefix) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  std::FILE* model = nullptr;
-  if (write_model) {
-    model = create_file(env, std::string(prefix) + "model.duz");
-    if (model == nullptr) return 1;
-  }
   const Definitions d = definitions(env, results);
   const Gates g = compute_gates(env, d, TeldFailuresUtil_expr_normalize(env, top));
   gates = g.order;
+  // The tree is printed before any file is made: a file that cannot be
+  // written never takes the result with it.
   StreamMgr_print_output(streams, "\n\n");
   for (node_ptr gate : g.order) {
     StreamMgr_nprint_output(streams, printer, "Intermediate Event: %N := %N;\n", gate, g.def.at(gate));
   }
   StreamMgr_print_output(streams, "\n");
   for (node_ptr fault : g.basic) StreamMgr_nprint_output(streams, printer, "Basic Fault:        %N;\n", fault);
-  if (model != nullptr) {
-    // Every intermediate event a define over the basic faults, which are
-    // free boolean variables.
-    std::fprintf(model, "MODULE main\n DEFINE\n");
-    for (node_ptr gate : g.order) {
-      std::fprintf(model, "  %s := %s;\n", printed(env, gate).c_str(), printed(env, g.def.at(gate)).c_str());
-    }
-    std::fprintf(model, "VAR\n");
-    for (node_ptr fault : g.basic) std::fprintf(model, "  %s : boolean;\n", printed(env, fault).c_str());
-    if (std::fclose(model) != 0) return 1;
+  if (!write_model) return 0;
+  const std::string path = std::string(prefix) + "model.duz";
+  std::FILE* model = create_file(env, path, std::string(shown_prefix != nullptr ? shown_prefix : prefix) + "model.duz");
+  if (model == nullptr) return 1;
+  // Every intermediate event a define over the basic faults, which are
+  // free boolean variables.
+  std::fprintf(model, "MODULE main\n DEFINE\n");
+  for (node_ptr gate : g.order) {
+    std::fprintf(model, "  %s := %s;\n", printed(env, gate).c_str(), printed(env, g.def.at(gate)).c_str());
+  }
+  std::fprintf(model, "VAR\n");
+  for (node_ptr fault : g.basic) std::fprintf(model, "  %s : boolean;\n", printed(env, fault).c_str());
+  const bool written = std::ferror(model) == 0;
+  if (std::fclose(model) != 0 || !written) {
+    StreamMgr_print_error(streams, "Error: cannot write the file \"%s\": %s\n",
+                          (std::string(shown_prefix != nullptr ? shown_prefix : prefix) + "model.duz").c_str(),
+                          std::strerror(errno));
+    return 1;
   }
   return 0;
+}
+
+namespace {
+
+// A literal of a cut set: a basic fault, or its negation.
+using CutLiteral = std::pair<node_ptr, bool>;
+using CutSet = std::vector<CutLiteral>;  // sorted, no literal twice
+
+// The disjunctive form of the definitions below an event, in basic faults,
+// minimised as it is built: a product that holds another is dropped, and
+// so is one with a fault and its negation. Past the limit of products the
+// expansion gives up (the list is then left out of the report).
+struct CutSetExpansion {
+  MarvoEnv_ptr env;
+  const Gates& gates;
+  std::size_t limit;
+  bool overflow = false;
+  std::unordered_map<node_ptr, std::vector<CutSet>> done = {};
+  std::unordered_set<node_ptr> open = {};  // the events being expanded, against definitions that reach themselves
+
+  static bool includes(const CutSet& big, const CutSet& small) {
+    return std::includes(big.begin(), big.end(), small.begin(), small.end());
+  }
+
+  // The sets, a set that holds another one removed.
+  std::vector<CutSet> minimal(std::vector<CutSet> sets) {
+    std::sort(sets.begin(), sets.end(),
+              [](const CutSet& a, const CutSet& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    std::vector<CutSet> kept;
+    for (CutSet& s : sets) {
+      bool covered = false;
+      for (const CutSet& k : kept) covered = covered || includes(s, k);
+      if (!covered) kept.push_back(std::move(s));
+    }
+    if (kept.size() > limit) overflow = true;
+    return kept;
+  }
+
+  std::vector<CutSet> literal(node_ptr name, bool negated) { return {CutSet{{name, negated}}}; }
+
+  std::vector<CutSet> product(const std::vector<CutSet>& a, const std::vector<CutSet>& b) {
+    std::vector<CutSet> out;
+    for (const CutSet& x : a) {
+      for (const CutSet& y : b) {
+        if (out.size() > limit * limit) {
+          overflow = true;
+          return {};
+        }
+        CutSet joined;
+        std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(joined));
+        bool contradicts = false;
+        for (std::size_t i = 1; i < joined.size(); ++i) {
+          contradicts = contradicts || joined[i].first == joined[i - 1].first;
+        }
+        if (!contradicts) out.push_back(std::move(joined));
+      }
+    }
+    return minimal(std::move(out));
+  }
+
+  std::vector<CutSet> either(std::vector<CutSet> a, const std::vector<CutSet>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return minimal(std::move(a));
+  }
+
+  std::vector<CutSet> event(node_ptr name) {
+    node_ptr n = TeldFailuresUtil_expr_normalize(env, name);
+    auto def = gates.def.find(n);
+    if (def == gates.def.end()) return literal(n, false);
+    if (auto hit = done.find(n); hit != done.end()) return hit->second;
+    // An event whose definition reaches back to it adds nothing there: no
+    // fault makes it happen through itself.
+    if (!open.insert(n).second) return {};
+    std::vector<CutSet> sets = expand(def->second, false);
+    open.erase(n);
+    return done[n] = sets;
+  }
+
+  std::vector<CutSet> expand(node_ptr e, bool negated) {
+    if (overflow || e == Nil) return {};
+    switch (node_get_type(e)) {
+      case TRUE:
+        return negated ? std::vector<CutSet>{} : std::vector<CutSet>{CutSet{}};
+      case FALSE:
+        return negated ? std::vector<CutSet>{CutSet{}} : std::vector<CutSet>{};
+      case NOT:
+        return expand(car(e), !negated);
+      case AND:
+        return negated ? either(expand(car(e), true), expand(cdr(e), true))
+                       : product(expand(car(e), false), expand(cdr(e), false));
+      case OR:
+        return negated ? product(expand(car(e), true), expand(cdr(e), true))
+                       : either(expand(car(e), false), expand(cdr(e), false));
+      case IMPLIES:
+        return negated ? product(expand(car(e), false), expand(cdr(e), true))
+                       : either(expand(car(e), true), expand(cdr(e), false));
+      default:
+        break;
+    }
+    // A negated event is a literal, as the gate computation takes it; any
+    // other formula stands for itself.
+    node_ptr n = is_name(e) ? TeldFailuresUtil_expr_normalize(env, e) : e;
+    if (negated || !is_name(e)) return literal(n, negated);
+    return event(n);
+  }
+};
+
+}  // namespace
+
+void TeldFailuresUtil_print_cut_sets(MarvoEnv_ptr env, hash_ptr results, node_ptr top) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  const Definitions d = definitions(env, results);
+  top = TeldFailuresUtil_expr_normalize(env, top);
+  const Gates g = compute_gates(env, d, top);
+  constexpr std::size_t kLimit = 1000;
+  CutSetExpansion expansion{env, g, kLimit};
+  std::vector<CutSet> sets = expansion.event(top);
+  if (expansion.overflow) {
+    StreamMgr_nprint_output(streams, printer, "\nMinimal cut sets of %N: more than %d, not listed.\n", top,
+                            static_cast<int>(kLimit));
+    return;
+  }
+  // Printed in the order of their texts, the smallest sets first.
+  std::vector<std::pair<std::size_t, std::string>> texts;
+  for (const CutSet& s : sets) {
+    std::vector<std::string> names;
+    // Built by appending: GCC 12 warns wrongly about a literal plus a
+    // temporary string.
+    for (const auto& [name, negated] : s) {
+      std::string n(negated ? "!" : "");
+      n += printed(env, name);
+      names.push_back(std::move(n));
+    }
+    std::sort(names.begin(), names.end());
+    std::string text("{");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i != 0) text += ", ";
+      text += names[i];
+    }
+    text += "}";
+    texts.emplace_back(s.size(), std::move(text));
+  }
+  std::sort(texts.begin(), texts.end());
+  if (texts.empty()) {
+    StreamMgr_nprint_output(streams, printer,
+                            "\nMinimal cut sets of %N: none, no combination of faults makes it happen.\n", top);
+    return;
+  }
+  StreamMgr_nprint_output(streams, printer, "\nMinimal cut sets of %N (%d):\n", top, static_cast<int>(texts.size()));
+  for (const auto& t : texts) StreamMgr_print_output(streams, "  %s\n", t.second.c_str());
+  if (texts.front().first != 0) return;
+  // The empty cut set: the top event happens with no fault. The events
+  // defined as TRUE tell where: a refinement that fails whatever the
+  // faults, or an environment that never gives the assumption.
+  for (node_ptr gate : g.order) {
+    node_ptr def = g.def.at(gate);
+    if (def == Nil || node_get_type(def) != TRUE) continue;
+    std::string contract = printed(env, gate);
+    const bool output = TeldFailuresUtil_get_failure_port_direction(env, contract.c_str()) == 1;
+    contract.erase(contract.rfind('-'));
+    StreamMgr_nprint_output(streams, printer,
+                            output ? "The refinement of %s fails with no fault: %N := TRUE.\n"
+                                   : "The environment of %s breaks its assumption with no fault: %N := TRUE.\n",
+                            contract.c_str(), gate);
+  }
 }
 
 FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, node_ptr top,
@@ -412,7 +586,6 @@ FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, 
       }
     }
   }
-  StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", top);
   return root;
 }
 
@@ -422,6 +595,11 @@ int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const 
   if (root == nullptr) return 0;
   const int status = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_file);
   ft_destroy_tree(root);
+  // Generated once its files are written, never before a failure.
+  if (status == 0) {
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "FT+ generated: %N\n",
+                            TeldFailuresUtil_expr_normalize(env, top));
+  }
   return status;
 }
 

@@ -48,21 +48,28 @@ void get_all_subtrees(MarvoEnv_ptr env, node_ptr expr, int kind, std::vector<nod
 
 // The result map of the analysis: normalised failure-event name -> Pair
 // (component, condition). Prints the hierarchical fault tree of top: its
-// intermediate events and basic faults; with write_model also the model
-// prefix + "model.duz" (created, never replacing a file). gates receives
-// the intermediate events, top first. 0, or 1 when the model file could not
-// be created.
+// intermediate events and basic faults; then, with write_model, writes the
+// model prefix + "model.duz" (created, never replacing a file; its
+// messages name it from shown_prefix when given). gates receives the
+// intermediate events, top first. 0, or 1 when the model file could not be
+// written.
 int TeldFailuresUtil_print_hft(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top, bool write_model,
-                               std::vector<node_ptr>& gates);
-// The gate structure of top, "FT+ generated" printed; null (after "SKIP
-// GENERATION OF FT+") past 2000 gates. gates receives the intermediate
-// events, top first. The caller destroys the tree (ft_destroy_tree).
+                               std::vector<node_ptr>& gates, const char* shown_prefix = nullptr);
+// Prints the minimal cut sets of top in its basic faults, one set a line
+// (the smallest first), and for an empty cut set the events defined as
+// TRUE: refinements that fail with no fault. Past 1000 sets they are only
+// counted as too many.
+void TeldFailuresUtil_print_cut_sets(MarvoEnv_ptr env, hash_ptr results, node_ptr top);
+// The gate structure of top; null (after "SKIP GENERATION OF FT+") past
+// 2000 gates. gates receives the intermediate events, top first. The
+// caller destroys the tree (ft_destroy_tree).
 FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, node_ptr top,
                                             std::vector<node_ptr>& gates);
 // Builds the gate structure of top and writes it: the tables prefix +
 // "gates.txt" and "events.txt" unless xml_file is given, the XML fault tree
-// in xml_file or prefix + "ft.xml". Nothing is generated past 2000 gates.
-// 0, or 1 when a file could not be written.
+// in xml_file or prefix + "ft.xml", and prints "FT+ generated" once they
+// are. Nothing is generated past 2000 gates. 0, or 1 when a file could not
+// be written.
 int TeldFailuresUtil_print_hft_ftplus(MarvoEnv_ptr env, hash_ptr results, const char* prefix, node_ptr top,
                                       std::vector<node_ptr>& gates, const char* xml_file);
 

@@ -28,9 +28,26 @@ const std::vector<teld::FileId>& TeldOutputs_files(MarvoEnv_ptr env);
 const char* TeldOutputs_clashing_file(MarvoEnv_ptr env, const char* path);
 // Opens an output of the command and notes it; null when refused, with the
 // reason (and the input it clashes with, if that is the reason) in *why.
-// With read_back the file is also open for reading.
+// The file is written beside its place and moved in by fclose (which fails
+// when that does). With read_back the file is the target itself, also open
+// for reading.
 std::FILE* TeldOutputs_open(MarvoEnv_ptr env, const char* path, teld::OutputMode mode, teld::OutputOpen* why,
                             bool read_back = false);
+// Stages an output of the command in batch (checked against the command's
+// files); the name its content goes to, or empty when refused (reason in
+// *why).
+std::string TeldOutputs_stage(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* path, teld::OutputMode mode,
+                              teld::OutputOpen* why);
+// The same, opened: the batch closes the stream.
+std::FILE* TeldOutputs_open_in(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* path, teld::OutputMode mode,
+                               teld::OutputOpen* why, bool read_back = false);
+// Commits the batch and notes the files it wrote as outputs of the command;
+// a failure prints "Error: output file A cannot be written: reason" and no
+// later file is moved into place (without report_failure the caller says
+// it). With say_replaced, each regular file the batch replaced is named on
+// the error stream.
+bool TeldOutputs_commit(MarvoEnv_ptr env, teld::OutputBatch& batch, bool say_replaced = false,
+                        bool report_failure = true);
 // The message of a refused output: "Error: output file A would overwrite
 // B, an input of the command" when it names an input, else the reason.
 std::string TeldOutputs_refusal(const char* path, const teld::OutputOpen& why);

@@ -214,9 +214,9 @@ TEST_F(CheckRefinementDumperTest, XmlWithTextPrintsTheCounterexampleBeforeTheVer
   EXPECT_EQ(text.substr(text.size() - 30), "\nSummary: some checks failed.\n");
   EXPECT_EQ(validate(dir / "both.xml"), "");
   EXPECT_EQ(outline(teld_read_file(dir / "both.xml")), kReportOutline);
-  // Without counterexamples the verdict alone.
+  // Without counterexamples the verdict alone, in a file of its own.
   unset_counter_examples(w.opts);
-  EXPECT_EQ(report(TELD_OUTPUT_XML, dir / "both.xml"), kReportText);
+  EXPECT_EQ(report(TELD_OUTPUT_XML, dir / "verdicts.xml"), kReportText);
   set_counter_examples(w.opts);
 }
 

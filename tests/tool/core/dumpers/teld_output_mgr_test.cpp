@@ -75,25 +75,45 @@ TEST_F(TeldOutputMgrTest, FullDeviceFailsTheEndNamingTheFile) {
   EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
 }
 
-TEST_F(TeldOutputMgrTest, WriteFailingMidDocumentFailsTheCommandAndEndStillCloses) {
+TEST_F(TeldOutputMgrTest, ADeviceGetsTheWholeDocumentAtTheEndOrFailsItOnce) {
   TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
   TeldOutputMgr_set_output_filename(output, "/dev/full");
   TeldOutputMgr_begin(output);
   const std::string long_value(1000, 'v');
-  int written = 0;
-  // The buffers fill up within a few hundred kilobytes: some call fails.
-  EXPECT_FALSE(w.guarded([&] {
-    for (; written < 1000; ++written) {
+  // More than the buffers hold: the document waits beside the device.
+  EXPECT_TRUE(w.guarded([&] {
+    for (int written = 0; written < 1000; ++written) {
       TeldOutputMgr_xml_start_element(output, "Component");
       TeldOutputMgr_xml_write_attribute(output, "type", long_value.c_str());
     }
   }));
-  EXPECT_LT(written, 1000);
-  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
-  // Reported once.
-  EXPECT_FALSE(TeldOutputMgr_end(output));
   EXPECT_EQ(w.errors(), "");
+  EXPECT_FALSE(TeldOutputMgr_end(output));
+  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
   TeldOutputMgr_destroy(output);
+}
+
+TEST_F(TeldOutputMgrTest, AnEarlierReportStaysWholeUntilTheEndReplacesIt) {
+  const std::filesystem::path path = file("prev.xml", "<earlier/>\n");
+  // A command that stops half-way (its manager destroyed without an end)
+  // leaves the earlier report as it was.
+  TeldOutputMgr_ptr stopped = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
+  TeldOutputMgr_set_output_filename(stopped, path.c_str());
+  TeldOutputMgr_begin(stopped);
+  TeldOutputMgr_xml_start_element(stopped, "TeldResult");
+  TeldOutputMgr_xml_flush(stopped);
+  EXPECT_EQ(teld_read_file(path), "<earlier/>\n");
+  TeldOutputMgr_destroy(stopped);
+  EXPECT_EQ(teld_read_file(path), "<earlier/>\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+  TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
+  TeldOutputMgr_set_output_filename(output, path.c_str());
+  TeldOutputMgr_begin(output);
+  EXPECT_TRUE(TeldOutputMgr_end(output));
+  TeldOutputMgr_destroy(output);
+  EXPECT_EQ(outline(teld_read_file(path)), "TeldOutput schemaLocation=TeldOutput.xsd\n");
+  EXPECT_EQ(w.errors(), "Warning: the existing file " + path.string() + " was replaced\n");
 }
 
 TEST_F(TeldOutputMgrTest, BufferReportsABlockThatWasNotWritten) {

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,9 +46,14 @@ TEST(TeldFailurePortTest, WholeLastNamesOnly) {
 class TeldFailuresTest : public FlatModelTest {
  protected:
   void TearDown() override {
-    for (Pair_ptr p : pairs) Pair_destroy(p);
-    if (results != nullptr) free_assoc(results);
+    TearDownResults();
     FlatModelTest::TearDown();
+  }
+  void TearDownResults() {
+    for (Pair_ptr p : pairs) Pair_destroy(p);
+    pairs.clear();
+    if (results != nullptr) free_assoc(results);
+    results = nullptr;
   }
   node_ptr id(const char* text) {
     node_ptr tree = Nil;
@@ -130,6 +140,82 @@ TEST_F(TeldFailuresTest, HierarchicalTreeAsTextAndModel) {
   // Files are never replaced.
   EXPECT_EQ(TeldFailuresUtil_print_hft(env, results, prefix.c_str(), id("Sys.c-FAILURE_O"), true, gates), 1);
   EXPECT_NE(err_text().find("cannot create the file"), std::string::npos);
+}
+
+// The cut sets listed against those found by trying every set of basic
+// faults on random monotone trees of two levels: a set is minimal when it
+// makes the top event happen and no smaller one does.
+TEST_F(TeldFailuresTest, MinimalCutSetsAreThoseOfEverySetOfFaults) {
+  std::mt19937 random(310);
+  constexpr int kFaults = 5;
+  const std::vector<std::string> events = {"Sys.c-FAILURE_O", "Sys.e1-FAILURE_O", "Sys.e2-FAILURE_O"};
+  auto fault = [](int k) { return "Sys.b" + std::to_string(k) + "-FAILURE_O"; };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TearDownResults();
+    // Event i is defined over the faults and the events after it.
+    std::map<std::string, std::function<bool(unsigned)>> value;
+    std::vector<std::string> texts(events.size());
+    for (int i = static_cast<int>(events.size()) - 1; i >= 0; --i) {
+      std::function<std::pair<std::string, std::function<bool(unsigned)>>(int)> formula = [&](int depth) {
+        const int pick = static_cast<int>(random() % (depth > 2 ? 3 : 6));
+        if (pick < 3) {
+          const int leaf = static_cast<int>(random() % (kFaults + events.size() - i - 1));
+          if (leaf < kFaults) {
+            return std::make_pair(fault(leaf),
+                                  std::function<bool(unsigned)>([leaf](unsigned s) { return ((s >> leaf) & 1) != 0; }));
+          }
+          const std::string e = events[i + 1 + leaf - kFaults];
+          return std::make_pair(e, std::function<bool(unsigned)>([&value, e](unsigned s) { return value.at(e)(s); }));
+        }
+        if (pick == 3 && depth > 0)
+          return std::make_pair(std::string("TRUE"), std::function<bool(unsigned)>([](unsigned) { return true; }));
+        auto [l, lv] = formula(depth + 1);
+        auto [r, rv] = formula(depth + 1);
+        const bool conj = pick == 4;
+        return std::make_pair("(" + l + (conj ? " & " : " | ") + r + ")",
+                              std::function<bool(unsigned)>(
+                                  [conj, lv, rv](unsigned s) { return conj ? lv(s) && rv(s) : lv(s) || rv(s); }));
+      };
+      auto [text, eval] = formula(0);
+      texts[i] = text;
+      value[events[i]] = eval;
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) define(events[i].c_str(), texts[i].c_str());
+    std::set<std::string> expected;
+    for (unsigned s = 0; s < (1u << kFaults); ++s) {
+      bool minimal = value.at(events[0])(s);
+      for (int k = 0; minimal && k < kFaults; ++k)
+        minimal = ((s >> k) & 1) == 0 || !value.at(events[0])(s & ~(1u << k));
+      if (!minimal) continue;
+      std::string set = "{";
+      for (int k = 0; k < kFaults; ++k) {
+        if (((s >> k) & 1) != 0) set += (set.size() > 1 ? ", " : "") + fault(k);
+      }
+      expected.insert(set + "}");
+    }
+    out_text();
+    TeldFailuresUtil_print_cut_sets(env, results, id(events[0].c_str()));
+    std::set<std::string> listed;
+    std::istringstream lines(out_text());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  {", 0) == 0) listed.insert(line.substr(2));
+    }
+    EXPECT_EQ(listed, expected) << texts[0] << " / " << texts[1] << " / " << texts[2];
+  }
+}
+
+TEST_F(TeldFailuresTest, CutSetsOfATopThatNeverOrAlwaysHappens) {
+  define("Sys.c-FAILURE_O", "Sys.a-FAILURE_O | Sys.m.d-FAILURE_I");
+  define("Sys.a-FAILURE_O", "FALSE");
+  define("Sys.m.d-FAILURE_I", "TRUE");
+  define("Sys.n-FAILURE_O", "FALSE");
+  TeldFailuresUtil_print_cut_sets(env, results, id("Sys.c-FAILURE_O"));
+  EXPECT_EQ(out_text(),
+            "\nMinimal cut sets of Sys.c-FAILURE_O (1):\n  {}\n"
+            "The environment of Sys.m.d breaks its assumption with no fault: Sys.m.d-FAILURE_I := TRUE.\n");
+  TeldFailuresUtil_print_cut_sets(env, results, id("Sys.n-FAILURE_O"));
+  EXPECT_EQ(out_text(), "\nMinimal cut sets of Sys.n-FAILURE_O: none, no combination of faults makes it happen.\n");
 }
 
 TEST_F(TeldFailuresTest, TopWithoutDefinitionIsABasicFault) {
