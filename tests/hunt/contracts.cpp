@@ -6,47 +6,88 @@
 
 namespace hunt::contracts {
 
+const std::vector<AtomKind> kAtoms{
+    {"%i > 0", [](long i, long, long, long) { return i > 0; }},
+    {"%o = %i", [](long i, long o, long, long) { return o == i; }},
+    {"next(%o) = %o + 1", [](long, long o, long, long no) { return no == o + 1; }},
+    {"%o >= 2", [](long, long o, long, long) { return o >= 2; }},
+    {"%i + %o < 3", [](long i, long o, long, long) { return i + o < 3; }},
+    {"next(%o) > %o", [](long, long o, long, long no) { return no > o; }},
+    {"%o = 0", [](long, long o, long, long) { return o == 0; }},
+    {"next(%i) = %i", [](long i, long, long ni, long) { return ni == i; }},
+    {"%o > %i", [](long i, long o, long, long) { return o > i; }},
+};
+
 namespace {
 
 using ltl::Op;
 
+bool reads_next(int kind) {
+  return std::string(kAtoms[static_cast<std::size_t>(kind)].text).find("next") != std::string::npos;
+}
+
+// The QCT text of atom kind k over the ports named in and out.
+std::string atom_text(int k, const std::string& in, const std::string& out) {
+  std::string t = kAtoms[static_cast<std::size_t>(k)].text;
+  for (std::size_t at; (at = t.find("%i")) != std::string::npos;) t.replace(at, 2, in);
+  for (std::size_t at; (at = t.find("%o")) != std::string::npos;) t.replace(at, 2, out);
+  return "(" + t + ")";
+}
+
 // A contract in the shapes contracts take: an assumption that is TRUE or a
 // formula, a guarantee that is G of a step relation or a formula.
-Contract random_contract(ltl::Pool& pool, std::mt19937_64& rng, const ltl::GenOptions& o) {
+Contract random_contract(ltl::Pool& pool, std::mt19937_64& rng, const ltl::GenOptions& o, int vars) {
   Contract c;
-  c.assume = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, 2, 2, o);
+  c.assume = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, vars, 2, o);
   if (coin(rng)) {
-    const int a = ltl::random_formula(pool, rng, 2, 1, o);
-    const int b = ltl::random_formula(pool, rng, 2, 1, o);
+    const int a = ltl::random_formula(pool, rng, vars, 1, o);
+    const int b = ltl::random_formula(pool, rng, vars, 1, o);
     c.guarantee = pool.unary(Op::Globally, pool.mk_implies(a, pool.unary(Op::Next, b)));
   } else {
-    c.guarantee = ltl::random_formula(pool, rng, 2, 2, o);
+    c.guarantee = ltl::random_formula(pool, rng, vars, 2, o);
   }
   return c;
 }
 
+// ports: the input's and the output's names; the formulas' variables are
+// those ports, or the atoms over them.
 std::string contract_text(const ltl::Pool& pool, const char* name, const Contract& c,
-                          const std::vector<std::string>& ports) {
-  return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(c.assume, ports) +
-         ";\n    guarantee : " + pool.text(c.guarantee, ports) + ";\n";
+                          const std::vector<std::string>& ports, bool integers) {
+  std::vector<std::string> names = ports;
+  if (integers) {
+    names.clear();
+    for (std::size_t k = 0; k < kAtoms.size(); ++k) names.push_back(atom_text(static_cast<int>(k), ports[0], ports[1]));
+  }
+  return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(c.assume, names) +
+         ";\n    guarantee : " + pool.text(c.guarantee, names) + ";\n";
 }
 
 }  // namespace
 
-Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o) {
+Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool integers) {
   Hierarchy h;
+  h.integers = integers;
   h.three_levels = coin(rng, 0.3);
   h.subs = uniform(rng, 1, 2);
   h.s1_from_x = coin(rng);
-  h.system = random_contract(h.pool, rng, o);
-  h.mid = random_contract(h.pool, rng, o);
-  h.leaf = random_contract(h.pool, rng, o);
+  const int vars = integers ? static_cast<int>(kAtoms.size()) : 2;
+  h.system = random_contract(h.pool, rng, o, vars);
+  h.mid = random_contract(h.pool, rng, o, vars);
+  h.leaf = random_contract(h.pool, rng, o, vars);
   return h;
 }
 
 std::string Hierarchy::qct() const {
-  std::string t = "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
-  t += contract_text(pool, "c", system, {"x", "y"});
+  const std::string type_name = integers ? "integer" : "boolean";
+  const std::string ports = "  INPUT PORT %i : " + type_name + ";\n  OUTPUT PORT %o : " + type_name + ";\n";
+  auto interface = [&](const char* in, const char* out) {
+    std::string t = ports;
+    t.replace(t.find("%i"), 2, in);
+    t.replace(t.find("%o"), 2, out);
+    return t;
+  };
+  std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y");
+  t += contract_text(pool, "c", system, {"x", "y"}, integers);
   t += async ? "ASYNC REFINEMENT\n" : "REFINEMENT\n";
   const char* type = three_levels ? "Mid" : "Leaf";
   for (int s = 0; s < subs; ++s) t += "  SUB s" + std::to_string(s) + " : " + type + ";\n";
@@ -55,13 +96,13 @@ std::string Hierarchy::qct() const {
   t += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
   t += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
   if (three_levels) {
-    t += "COMPONENT Mid\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
-    t += contract_text(pool, "d", mid, {"i", "o"});
+    t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o");
+    t += contract_text(pool, "d", mid, {"i", "o"}, integers);
     t += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
          "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
   }
-  t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
-  t += contract_text(pool, "d", leaf, {"i", "o"});
+  t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o");
+  t += contract_text(pool, "d", leaf, {"i", "o"}, integers);
   return t;
 }
 
@@ -72,13 +113,27 @@ namespace {
 struct Member {
   std::string id;
   Contract contract;
-  int input, output;  // the formulas their ports are bound to
+  int input, output;  // the numbers of the ports their ports are bound to
 };
 
-void refinement(ltl::Pool& pool, const std::string& component, const char* contract_id, const Contract& p,
-                int parent_in, int parent_out, const std::vector<Member>& members,
+// In a hierarchy of integer ports, ports are bound by their numbers, and a
+// contract's atom k becomes the obligation's atom (k, in, out).
+void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
+                const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
                 const std::vector<std::string>& names, std::vector<Obligation>& out) {
-  auto bind = [&](int f, int in, int o) { return pool.substitute(f, {{0, in}, {1, o}}); };
+  std::map<Atom, int> atoms;
+  std::vector<Atom> atom_list;
+  auto bind = [&](int f, int in, int o) {
+    if (!integers) return pool.substitute(f, {{0, pool.var(in)}, {1, pool.var(o)}});
+    std::map<int, int> subst;
+    for (std::size_t k = 0; k < kAtoms.size(); ++k) {
+      const Atom a{static_cast<int>(k), in, o};
+      auto [it, fresh] = atoms.emplace(a, static_cast<int>(atom_list.size()));
+      if (fresh) atom_list.push_back(a);
+      subst[static_cast<int>(k)] = pool.var(it->second);
+    }
+    return pool.substitute(f, subst);
+  };
   const int a = bind(p.assume, parent_in, parent_out);
   const int g = bind(p.guarantee, parent_in, parent_out);
   std::vector<int> normalised;
@@ -92,13 +147,13 @@ void refinement(ltl::Pool& pool, const std::string& component, const char* contr
   int imp = pool.constant(true);
   for (int n : normalised) imp = pool.mk_and(imp, n);
   imp = pool.mk_and(imp, pool.mk_not(pool.mk_implies(a, g)));
-  out.push_back({component, std::string("implementation of ") + contract_id, imp, names});
+  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list});
   for (std::size_t j = 0; j < members.size(); ++j) {
     int env = pool.constant(true);
     for (std::size_t i = 0; i < members.size(); ++i)
       if (i != j) env = pool.mk_and(env, normalised[i]);
     env = pool.mk_and(pool.mk_and(env, a), pool.mk_not(assumptions[j]));
-    out.push_back({component, "environment of " + members[j].id, env, names});
+    out.push_back({component, "environment of " + members[j].id, env, names, atom_list});
   }
 }
 
@@ -107,16 +162,17 @@ void refinement(ltl::Pool& pool, const std::string& component, const char* contr
 std::vector<Obligation> obligations(Hierarchy& h) {
   std::vector<Obligation> out;
   ltl::Pool& pool = h.pool;
-  const int x = pool.var(0), s0o = pool.var(1), s1o = pool.var(2);
+  // Ports by number: x (or Mid's i) 0, s0.o (a.o) 1, s1.o (b.o) 2.
+  const int x = 0, s0o = 1, s1o = 2;
   const Contract& sub = h.three_levels ? h.mid : h.leaf;
   std::vector<Member> members{{"s0.d", sub, x, s0o}};
   if (h.subs == 2) members.push_back({"s1.d", sub, h.s1_from_x ? x : s0o, s1o});
   std::vector<std::string> names{"System.x", "System.s0.o"};
   if (h.subs == 2) names.push_back("System.s1.o");
-  refinement(pool, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out);
+  refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out);
   if (h.three_levels) {
-    const int i = pool.var(0), ao = pool.var(1), bo = pool.var(2);
-    refinement(pool, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}},
+    const int i = 0, ao = 1, bo = 2;
+    refinement(pool, h.integers, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}},
                {"Mid.i", "Mid.a.o", "Mid.b.o"}, out);
   }
   return out;
@@ -148,7 +204,7 @@ std::vector<Verdict> refinement_verdicts(const std::string& output) {
 
 std::map<int, Trace> read_traces(const std::string& output) {
   static const std::regex state(R"(-> State[^:]*: (\d+)\.(\d+) <-)");
-  static const std::regex value(R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = (TRUE|FALSE)\s*$)");
+  static const std::regex value(R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = (\S+)\s*$)");
   std::map<int, Trace> out;
   Trace* current = nullptr;
   bool loop_next = false;
@@ -161,12 +217,12 @@ std::map<int, Trace> read_traces(const std::string& output) {
     if (std::regex_search(l, m, state)) {
       current = &out[std::stoi(m[1].str())];
       // Only what changed is printed: a step starts from the one before.
-      current->steps.push_back(current->steps.empty() ? std::map<std::string, bool>{} : current->steps.back());
+      current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
       loop_next = false;
       continue;
     }
-    if (current != nullptr && std::regex_match(l, m, value)) current->steps.back()[m[1].str()] = m[2].str() == "TRUE";
+    if (current != nullptr && std::regex_match(l, m, value)) current->steps.back()[m[1].str()] = m[2].str();
     if (contains(l, "Trace Description:")) current = nullptr;
   }
   return out;
@@ -182,7 +238,11 @@ bool to_lasso(const Trace& t, const std::vector<std::string>& names, ltl::Lasso&
         why = "the trace gives no value to " + n;
         return false;
       }
-      letter.push_back(it->second);
+      if (it->second != "TRUE" && it->second != "FALSE") {
+        why = n + " = " + it->second + " is no boolean";
+        return false;
+      }
+      letter.push_back(it->second == "TRUE");
     }
     out.values.push_back(letter);
   }
@@ -194,33 +254,91 @@ bool to_lasso(const Trace& t, const std::vector<std::string>& names, ltl::Lasso&
   return true;
 }
 
-bool shows(ltl::Pool& pool, int f, int vars, const ltl::Lasso& run, std::string& why) {
+bool to_lasso(const Trace& t, const Obligation& ob, ltl::Lasso& out, std::vector<std::vector<bool>>& known,
+              std::string& why) {
+  std::vector<std::vector<long>> values;
+  for (const auto& step : t.steps) {
+    std::vector<long> row;
+    for (const std::string& n : ob.names) {
+      auto it = step.find(n);
+      if (it == step.end()) {
+        why = "the trace gives no value to " + n;
+        return false;
+      }
+      char* end = nullptr;
+      const long v = std::strtol(it->second.c_str(), &end, 10);
+      if (end == it->second.c_str() || *end != '\0') {
+        why = n + " = " + it->second + " is no integer";
+        return false;
+      }
+      row.push_back(v);
+    }
+    values.push_back(row);
+  }
+  int loop = t.loop;
+  if (loop >= 0 && static_cast<int>(values.size()) > loop + 1 &&
+      values.back() == values[static_cast<std::size_t>(loop)])
+    values.pop_back();
+  const int n = static_cast<int>(values.size());
+  out = ltl::Lasso{};
+  out.loop = loop;
+  known.assign(static_cast<std::size_t>(n), std::vector<bool>(ob.atoms.size(), true));
+  for (int p = 0; p < n; ++p) {
+    const int q = p + 1 < n ? p + 1 : loop;  // -1 past the end of a finite prefix
+    std::vector<bool> letter;
+    for (std::size_t k = 0; k < ob.atoms.size(); ++k) {
+      const Atom& a = ob.atoms[k];
+      const auto& now = values[static_cast<std::size_t>(p)];
+      if (q < 0 && reads_next(a.kind)) {
+        known[static_cast<std::size_t>(p)][k] = false;
+        letter.push_back(false);
+        continue;
+      }
+      const auto& nx = values[static_cast<std::size_t>(q < 0 ? p : q)];
+      letter.push_back(kAtoms[static_cast<std::size_t>(a.kind)].holds(
+          now[static_cast<std::size_t>(a.in)], now[static_cast<std::size_t>(a.out)], nx[static_cast<std::size_t>(a.in)],
+          nx[static_cast<std::size_t>(a.out)]));
+    }
+    out.values.push_back(letter);
+  }
+  return true;
+}
+
+Shown shows(ltl::Pool& pool, int f, int vars, const ltl::Lasso& run, std::string& why,
+            const std::vector<std::vector<bool>>* known) {
   if (run.values.empty()) {
     why = "the trace has no step";
-    return false;
+    return Shown::No;
   }
   if (run.loop >= 0) {
-    if (ltl::holds(pool, f, run)) return true;
+    if (ltl::holds(pool, f, run)) return Shown::Yes;
     why = "the run it shows does not violate the refinement step";
-    return false;
+    return Shown::No;
   }
-  // A finite counterexample is a bad prefix: f and the prefix's letters
-  // (X^i of each literal at step i) must leave no continuation where f fails.
+  // A finite counterexample stands for the runs that start with it: one of
+  // them must satisfy f, which the tableau decides on f and the prefix's
+  // letters (X^i of each literal at step i, but those `known` leaves out).
+  // Over atoms of integer ports the letters do not say all (the atoms are
+  // not independent), so there only "no run" is sure.
   int prefix = pool.constant(true);
   for (int i = run.length() - 1; i >= 0; --i) {
     int letter = pool.constant(true);
     for (int v = 0; v < vars; ++v) {
+      if (known != nullptr && !(*known)[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)]) continue;
       const int lit = pool.var(v);
       letter = pool.mk_and(
           letter, run.values[static_cast<std::size_t>(i)][static_cast<std::size_t>(v)] ? lit : pool.mk_not(lit));
     }
     prefix = i == run.length() - 1 ? letter : pool.mk_and(letter, pool.unary(ltl::Op::Next, prefix));
   }
-  const ltl::Sat s = ltl::satisfiable(pool, pool.mk_and(prefix, pool.mk_not(f)), vars);
-  if (s.result == ltl::Sat::Result::Unsat) return true;
-  why = s.result == ltl::Sat::Result::Sat ? "a continuation of the finite trace it shows satisfies the refinement step"
-                                          : "the oracle could not decide its finite trace";
-  return false;
+  const ltl::Sat s = ltl::satisfiable(pool, pool.mk_and(prefix, f), vars);
+  if (s.result == ltl::Sat::Result::Sat && known == nullptr) return Shown::Yes;
+  if (s.result == ltl::Sat::Result::Unsat) {
+    why = "no run that starts with the finite trace it shows violates the refinement step";
+    return Shown::No;
+  }
+  why = "the oracle could not confirm its finite trace";
+  return Shown::Unsure;
 }
 
 }  // namespace hunt::contracts

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hunt.h"
@@ -16,7 +17,8 @@
 namespace hunt::contracts {
 
 // A contract over a component's two ports (variables 0: its input, 1: its
-// output).
+// output); in a hierarchy of integer ports its variables are instead the
+// atoms of kAtoms over those ports.
 struct Contract {
   int assume;
   int guarantee;
@@ -25,8 +27,24 @@ struct Contract {
 // A hierarchy: System (x in, y out) refined by one or two instances s0, s1,
 // each a Leaf, or a Mid refined by two Leaf instances a and b in series.
 // Every component has one contract: System's "c", the others' "d".
+// The atomic comparisons contracts over integer ports are made of, each over
+// a component's input and output port; `text` names the ports %i and %o.
+struct AtomKind {
+  const char* text;
+  bool (*holds)(long in, long out, long next_in, long next_out);
+};
+extern const std::vector<AtomKind> kAtoms;
+
+// An atom of an obligation: a kind of kAtoms over two ports of the
+// obligation (indices into Obligation::names).
+struct Atom {
+  int kind, in, out;
+  bool operator<(const Atom& o) const { return std::tie(kind, in, out) < std::tie(o.kind, o.in, o.out); }
+};
+
 struct Hierarchy {
   ltl::Pool pool;
+  bool integers = false;  // integer ports, contracts over kAtoms
   Contract system, mid, leaf;
   int subs = 1;  // instances under System
   bool three_levels = false;
@@ -36,7 +54,7 @@ struct Hierarchy {
   std::string qct() const;
 };
 
-Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options);
+Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options, bool integers = false);
 
 // One refinement obligation: which component and check it is, and the
 // formula (over the component's free variables after the connections are
@@ -45,7 +63,9 @@ struct Obligation {
   std::string component;  // "System" or "Mid"
   std::string check;      // "implementation of c", "environment of s0.d", ...
   int formula;
-  std::vector<std::string> names;  // trace names of the formula's variables, e.g. "System.s0.o"
+  std::vector<std::string> names;  // trace names of the free ports, e.g. "System.s0.o"
+  std::vector<Atom> atoms;         // the formula's variables over integer ports; empty: its variables are the ports
+  int variables() const { return static_cast<int>(atoms.empty() ? names.size() : atoms.size()); }
 };
 std::vector<Obligation> obligations(Hierarchy& h);
 
@@ -61,7 +81,7 @@ std::vector<Verdict> refinement_verdicts(const std::string& output);
 // The counterexamples teld printed (teld_show_traces -a), by number: each a
 // lasso over the named variables. A trace with no loop has loop -1.
 struct Trace {
-  std::vector<std::map<std::string, bool>> steps;
+  std::vector<std::map<std::string, std::string>> steps;  // each name's value as printed
   int loop = -1;
 };
 std::map<int, Trace> read_traces(const std::string& output);
@@ -70,10 +90,19 @@ std::map<int, Trace> read_traces(const std::string& output);
 // prefix (loop -1) when the trace has no loop; false when a value is
 // missing.
 bool to_lasso(const Trace& t, const std::vector<std::string>& names, ltl::Lasso& out, std::string& why);
+// The same for an obligation over atoms: the run of the atoms' values, each
+// read from the ports' integers at its step and the next (a finite prefix
+// leaves out the atoms of its last step that read the next one, which then
+// count as free).
+bool to_lasso(const Trace& t, const Obligation& ob, ltl::Lasso& out, std::vector<std::vector<bool>>& known,
+              std::string& why);
 
-// Whether the run shows f: a lasso satisfies it, a finite prefix satisfies
-// it on every continuation (no run that starts with the prefix violates
-// it, by the tableau); `why` says what failed.
-bool shows(ltl::Pool& pool, int f, int vars, const ltl::Lasso& run, std::string& why);
+// Whether the run shows f: a lasso satisfies it, a finite prefix is the
+// start of a run that does (by the tableau). Given `known` (a run over
+// atoms of integer ports), a finite prefix can only be refuted, never
+// confirmed. `why` says what failed.
+enum class Shown { Yes, No, Unsure };
+Shown shows(ltl::Pool& pool, int f, int vars, const ltl::Lasso& run, std::string& why,
+            const std::vector<std::vector<bool>>* known = nullptr);
 
 }  // namespace hunt::contracts

@@ -403,9 +403,10 @@ struct Tableau {
   // foretold comes out otherwise: enumerating every assignment of the free
   // bits instead is exponential in the closure.
   template <typename Fn>
-  void each_successor(std::uint64_t fixed, const std::uint64_t* a, bool root, Fn fn) const {
+  void each_successor(std::uint64_t fixed, const std::uint64_t* a, bool root, Fn fn) {
     std::vector<char> v(order.size(), 0);
     std::function<void(std::size_t, std::uint64_t)> go = [&](std::size_t i, std::uint64_t s) {
+      if (--work < 0) return;
       if (i == order.size()) {
         fn(s);
         return;
@@ -430,6 +431,9 @@ struct Tableau {
     go(0, fixed);
   }
   std::vector<std::vector<std::size_t>> next_of;  // per formula, the X formulas of which it is the operand
+  // Steps of successor enumeration left; spent, the tableau is abandoned
+  // (unknown) rather than left to run for hours on a wide formula.
+  long work = 20000000;
 };
 
 }  // namespace
@@ -458,6 +462,7 @@ Sat satisfiable(Pool& pool, int f, int vars, long limit) {
   };
   (void)root_pos;
   t.each_successor(t.past_part(nullptr), nullptr, true, [&](std::uint64_t s) { add(s, -1); });
+  if (t.work < 0) return out;
   while (!todo.empty()) {
     if (static_cast<long>(states.size()) > limit) return out;
     const int a = todo.front();
@@ -469,6 +474,7 @@ Sat satisfiable(Pool& pool, int f, int vars, long limit) {
       const int b = add(s, a);
       succ[static_cast<std::size_t>(a)].push_back(b);
     });
+    if (t.work < 0) return out;
   }
 
   // Strongly connected components (Tarjan, iterative).

@@ -54,7 +54,7 @@ class DiscreteRoad : public Road {
     lengths_.clear();
     sat_.clear();
     for (const auto& ob : obligations_) {
-      const ltl::Sat s = ltl::satisfiable(pool_, ob.formula, static_cast<int>(ob.names.size()));
+      const ltl::Sat s = ltl::satisfiable(pool_, ob.formula, ob.variables());
       sat_.push_back(s.result);
       lengths_.push_back(s.witness.length());
       if (s.result == ltl::Sat::Result::Sat && !ltl::holds(pool_, ob.formula, s.witness)) {
@@ -110,10 +110,12 @@ class DiscreteRoad : public Road {
             return Outcome::Disagreed;
           }
           std::string replay;
-          if (!replayed(ob, v.trace, replay)) {
+          const contracts::Shown sh = replayed(ob, v.trace, replay);
+          if (sh == contracts::Shown::No) {
             why = what + "counterexample " + std::to_string(v.trace) + ": " + replay;
             return Outcome::Disagreed;
           }
+          if (sh == contracts::Shown::Unsure) unknown = true;
           break;
         }
         case K::Bounded:
@@ -168,15 +170,15 @@ class DiscreteRoad : public Road {
     return contracts::random_hierarchy(rng, o);
   }
 
-  bool replayed(const contracts::Obligation& ob, int trace, std::string& why) {
+  contracts::Shown replayed(const contracts::Obligation& ob, int trace, std::string& why) {
     auto it = traces_.find(trace);
     if (it == traces_.end()) {
       why = "not printed";
-      return false;
+      return contracts::Shown::No;
     }
     ltl::Lasso run;
-    if (!contracts::to_lasso(it->second, ob.names, run, why)) return false;
-    return contracts::shows(pool_, ob.formula, static_cast<int>(ob.names.size()), run, why);
+    if (!contracts::to_lasso(it->second, ob.names, run, why)) return contracts::Shown::No;
+    return contracts::shows(pool_, ob.formula, ob.variables(), run, why);
   }
 
   std::vector<contracts::Verdict> verdicts_;
@@ -188,6 +190,158 @@ class DiscreteRoad : public Road {
 };
 
 HUNT_ROAD(DiscreteRoad);
+
+// Road "discrete-smt": the same hierarchies over integer ports, with
+// contracts over comparisons of them; no brute force decides these, so SMT
+// bmc and ic3 answer each obligation against each other, and every
+// counterexample either prints is evaluated on the obligation: a lasso
+// exactly; a finite one is refuted when the obligation's boolean skeleton
+// has no run that starts with it, and otherwise unknown.
+class DiscreteSmtRoad : public Road {
+ public:
+  const char* name() const override { return "discrete-smt"; }
+  const char* summary() const override {
+    return "refinement over integer ports in discrete time: SMT bmc against ic3; traces replayed";
+  }
+  int regression_cases() const override { return 10; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    c.params["shape"] = std::to_string(rng());
+    c.files["spec.qct"] = make(c).qct();
+    c.params["bound"] = std::to_string(uniform(rng, 3, 8));
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    runs_.clear();
+    const std::vector<std::string> engines{"bmc -k " + c.param("bound"), "ic3"};
+    for (const std::string& engine : engines) {
+      const Workspace::Run run = ws.teld(
+          "-teld-discrete-time", "teld_check_refinement -i spec.qct -a " + engine + "\nteld_show_traces -v -a\n",
+          engine == "ic3" ? "ic3.teld" : "bmc.teld", 15.0);
+      EngineRun r;
+      r.stopped = run.stopped;
+      if (!run.stopped) {
+        const std::vector<Answer> fatal = teld_verdicts(run);
+        if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+        r.verdicts = contracts::refinement_verdicts(run.text);
+        r.traces = contracts::read_traces(run.text);
+      }
+      runs_.push_back(r);
+    }
+    return Answer::holds();
+  }
+
+  Answer oracle(const Case& c, Workspace& ws) override {
+    (void)ws;
+    Hierarchy h = make(c);
+    obligations_ = contracts::obligations(h);
+    pool_ = std::move(h.pool);
+    return Answer::holds();
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    (void)o;
+    if (t.kind == Answer::Kind::Error) {
+      why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    const int bound = c.int_param("bound", 0);
+    bool unknown = runs_[1].stopped;
+    std::string unknown_why = unknown ? "ic3 did not end in its time" : "";
+    auto undecided = [&](const std::string& what) {
+      unknown = true;
+      if (unknown_why.empty()) unknown_why = what;
+    };
+    for (const EngineRun& r : runs_) {
+      if (!r.stopped && r.verdicts.size() != obligations_.size()) {
+        why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
+              std::to_string(obligations_.size()) + " obligations";
+        return Outcome::Disagreed;
+      }
+    }
+    if (runs_[0].stopped) {
+      why = "bmc did not end in its time";
+      return Outcome::Unknown;
+    }
+    using K = Answer::Kind;
+    for (std::size_t i = 0; i < obligations_.size(); ++i) {
+      const auto& ob = obligations_[i];
+      const std::string what = ob.component + " " + ob.check + ": ";
+      // Per engine: whether its answer is a shown violation, and its length.
+      int shown[2] = {0, 0};
+      for (int e = 0; e < 2; ++e) {
+        const EngineRun& r = runs_[static_cast<std::size_t>(e)];
+        if (r.stopped || r.verdicts[i].answer.kind != K::Fails) continue;
+        const std::string engine = e == 0 ? "bmc" : "ic3";
+        auto it = r.traces.find(r.verdicts[i].trace);
+        if (it == r.traces.end()) {
+          why = what + engine + "'s counterexample is not printed";
+          return Outcome::Disagreed;
+        }
+        ltl::Lasso run;
+        std::vector<std::vector<bool>> known;
+        std::string reason;
+        if (!contracts::to_lasso(it->second, ob, run, known, reason)) {
+          why = what + engine + "'s counterexample: " + reason;
+          return Outcome::Disagreed;
+        }
+        const contracts::Shown sh = contracts::shows(pool_, ob.formula, ob.variables(), run, reason, &known);
+        if (sh == contracts::Shown::Yes) {
+          shown[e] = static_cast<int>(it->second.steps.size());
+        } else if (sh == contracts::Shown::No) {
+          why = what + engine + "'s counterexample " + std::to_string(r.verdicts[i].trace) + ": " + reason;
+          return Outcome::Disagreed;
+        } else {
+          undecided(what + "a finite counterexample of " + engine + " the boolean skeleton cannot confirm");
+        }
+      }
+      const K b = runs_[0].verdicts[i].answer.kind;
+      const K ic3 = runs_[1].stopped ? K::Unknown : runs_[1].verdicts[i].answer.kind;
+      if (ic3 == K::Holds && shown[0] > 0) {
+        why = what + "ic3 OK, but bmc shows a violation";
+        return Outcome::Disagreed;
+      }
+      if ((b == K::Bounded || b == K::Unknown) && shown[1] > 0 && shown[1] <= bound) {
+        why = what + "bmc bounded at " + std::to_string(bound) + ", but ic3 shows a violation of " +
+              std::to_string(shown[1]) + " states";
+        return Outcome::Disagreed;
+      }
+      if (b == K::Holds) {
+        why = what + "bmc answered OK";
+        return Outcome::Disagreed;
+      }
+      if (ic3 == K::Unknown || ic3 == K::Bounded) undecided(what + "ic3 answered " + kind_name(ic3));
+    }
+    if (unknown) {
+      why = unknown_why;
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
+ private:
+  struct EngineRun {
+    bool stopped = false;
+    std::vector<contracts::Verdict> verdicts;
+    std::map<int, contracts::Trace> traces;
+  };
+
+  static Hierarchy make(const Case& c) {
+    std::mt19937_64 rng(std::stoull(c.param("shape", "0")));
+    ltl::GenOptions o;
+    o.past = coin(rng, 0.3);
+    o.bounded = false;
+    return contracts::random_hierarchy(rng, o, true);
+  }
+
+  std::vector<EngineRun> runs_;
+  std::vector<contracts::Obligation> obligations_;
+  ltl::Pool pool_;
+};
+
+HUNT_ROAD(DiscreteSmtRoad);
 
 }  // namespace
 }  // namespace hunt
