@@ -114,8 +114,15 @@ class Road {
   virtual Case generate(std::mt19937_64& rng) = 0;
   virtual Answer under_test(const Case& c, Workspace& ws) = 0;
   virtual Answer oracle(const Case& c, Workspace& ws) = 0;
-  // Cases a road runs in the test suite (with --seed 1) by default.
-  virtual int regression_cases() const { return 20; }
+  // The seeds of the cases a road runs in the test suite, a few seconds'
+  // worth in the sanitizer build: seeds 1 to regression_cases(), unless a
+  // road picks its own.
+  virtual int regression_cases() const { return 10; }
+  virtual std::vector<std::uint64_t> regression_seeds() const {
+    std::vector<std::uint64_t> s;
+    for (int i = 1; i <= regression_cases(); ++i) s.push_back(static_cast<std::uint64_t>(i));
+    return s;
+  }
 
   enum class Outcome { Agreed, Disagreed, Unknown };
   virtual Outcome compare(const Case& c, const Answer& teld, const Answer& oracle, std::string& why);

@@ -359,12 +359,17 @@ Road::Outcome run_case(Road& road, const Case& c, const std::string& out, const 
   return res;
 }
 
-Tally hunt_road(Road& road, double seconds, long max_cases, std::uint64_t seed, const std::string& out) {
+// Runs the cases of the seeds from `seed` on, or of the given seeds when
+// there are any, until `max_cases` (0: no limit) or `seconds` (0: no limit).
+Tally hunt_road(Road& road, double seconds, long max_cases, std::uint64_t seed, const std::string& out,
+                const std::vector<std::uint64_t>& seeds = {}) {
   Tally t;
   const auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t s = seed;; ++s) {
+  for (std::uint64_t i = 0;; ++i) {
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if ((max_cases > 0 && t.cases >= max_cases) || (seconds > 0 && spent >= seconds)) break;
+    if (!seeds.empty() && i >= seeds.size()) break;
+    const std::uint64_t s = seeds.empty() ? seed + i : seeds[i];
     std::mt19937_64 rng(s * 0x9E3779B97F4A7C15ULL + std::hash<std::string>{}(road.name()) % 1000003);
     Case c = road.generate(rng);
     c.params["seed"] = std::to_string(s);
@@ -553,11 +558,11 @@ int main(int argc, char** argv) {
   }
   long disagreed = 0;
   for (Road* r : chosen) {
-    // The test suite's run: the road's own number of cases from seed 1, so
-    // that it is the same on every machine.
-    const long n = regression ? r->regression_cases() : cases;
-    const double budget = regression ? 0 : (seconds > 0 || cases > 0 ? seconds : 60);
-    const Tally t = hunt_road(*r, budget / static_cast<double>(chosen.size()), n, regression ? 1 : seed, out);
+    // The test suite's run: the road's own seeds, the same on every machine.
+    const Tally t = regression
+                        ? hunt_road(*r, 0, 0, 1, out, r->regression_seeds())
+                        : hunt_road(*r, (seconds > 0 || cases > 0 ? seconds : 60) / static_cast<double>(chosen.size()),
+                                    cases, seed, out);
     print_tally(r->name(), t);
     disagreed += t.disagreed;
   }
