@@ -11,27 +11,49 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 namespace zolt {
 
 namespace {
 
-std::string la_lit_text(TheoryLit l) {
-  if (l == tlit_Undef) {
-    return "<internal>";
+// Literal texts for the log are made only when a message is written: the
+// logger drops what it does not show, and building the text of every
+// assumed atom cost more than the checks themselves.
+struct LitText {
+  TheoryLit lit;
+};
+
+std::ostream& operator<<(std::ostream& out, LitText t) {
+  if (t.lit == tlit_Undef) {
+    return out << "<internal>";
   }
-  std::string a = tlit_atom(l)->to_str();
-  return tlit_negated(l) ? std::string("(not ").append(a).append(")") : a;
+  const std::string a = tlit_atom(t.lit)->to_str();
+  return tlit_negated(t.lit) ? out << "(not " << a << ")" : out << a;
 }
 
-std::string la_lits_text(const std::vector<TheoryLit>& ls) {
-  std::string s("[ ");
-  for (TheoryLit l : ls) {
-    s.append(la_lit_text(l)).append(" ");
+struct LitsText {
+  const std::vector<TheoryLit>& lits;
+};
+
+std::ostream& operator<<(std::ostream& out, LitsText t) {
+  out << "[ ";
+  for (TheoryLit l : t.lits) {
+    out << LitText{l} << " ";
   }
-  return s.append("]");
+  return out << "]";
 }
+
+struct TermText {
+  const Term_* term;
+};
+
+std::ostream& operator<<(std::ostream& out, TermText t) { return out << t.term->to_str(); }
+
+LitText la_lit_text(TheoryLit l) { return LitText{l}; }
+
+LitsText la_lits_text(const std::vector<TheoryLit>& ls) { return LitsText{ls}; }
 
 // Every constraint index pushed into the simplex by a check for the
 // duration of that check only; popped on every way out, an interruption
@@ -496,7 +518,7 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
     eq_conflicts.drop_failed();
     return eq_conflicts.fail(eq);
   }
-  log(4) << "assume theory eq: " << e->to_str() << endlog;
+  log(4) << "assume theory eq: " << TermText{e} << endlog;
   la::LinearTerm lt;
   TheoryEq* copy = eq->new_copy();
   const int k = mapper.map_teq(copy, &lt);
