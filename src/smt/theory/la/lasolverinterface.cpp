@@ -3,6 +3,7 @@
 // implied literals and explanations, split equalities and their lemmas, the
 // EUF fragment, decision levels, model values and model comparison.
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/itp/classifier.h"
 #include "smt/itp/proof.h"
@@ -18,42 +19,32 @@ namespace zolt {
 
 namespace {
 
-// Literal texts for the log are made only when a message is written: the
-// logger drops what it does not show, and building the text of every
-// assumed atom cost more than the checks themselves.
-struct LitText {
-  TheoryLit lit;
-};
-
-std::ostream& operator<<(std::ostream& out, LitText t) {
-  if (t.lit == tlit_Undef) {
-    return out << "<internal>";
+std::string la_lit_text(TheoryLit l) {
+  if (l == tlit_Undef) {
+    return "<internal>";
   }
-  const std::string a = tlit_atom(t.lit)->to_str();
-  return tlit_negated(t.lit) ? out << "(not " << a << ")" : out << a;
+  std::string a = tlit_atom(l)->to_str();
+  return tlit_negated(l) ? std::string("(not ").append(a).append(")") : a;
 }
 
-struct LitsText {
+// Log arguments that print a literal or a list of literals: the logger
+// writes (and so builds the text of) only the lines its verbosity shows.
+struct LaLitText {
+  TheoryLit lit;
+};
+struct LaLitsText {
   const std::vector<TheoryLit>& lits;
 };
 
-std::ostream& operator<<(std::ostream& out, LitsText t) {
+std::ostream& operator<<(std::ostream& out, const LaLitText& t) { return out << la_lit_text(t.lit); }
+
+std::ostream& operator<<(std::ostream& out, const LaLitsText& t) {
   out << "[ ";
   for (TheoryLit l : t.lits) {
-    out << LitText{l} << " ";
+    out << la_lit_text(l) << " ";
   }
   return out << "]";
 }
-
-struct TermText {
-  const Term_* term;
-};
-
-std::ostream& operator<<(std::ostream& out, TermText t) { return out << t.term->to_str(); }
-
-LitText la_lit_text(TheoryLit l) { return LitText{l}; }
-
-LitsText la_lits_text(const std::vector<TheoryLit>& ls) { return LitsText{ls}; }
 
 // Every constraint index pushed into the simplex by a check for the
 // duration of that check only; popped on every way out, an interruption
@@ -419,7 +410,7 @@ bool LaSolverInterface::assume(TheoryLit lit) {
   const Term_* atom = tlit_atom(lit);
   auto si = split_info.find(atom);
   if (si != split_info.end() && (si->second & 1) && tlit_negated(lit)) {
-    log(4) << "ignoring: " << la_lit_text(lit) << endlog;
+    log(4) << "ignoring: " << LaLitText{lit} << endlog;
     if (!euf_fragment && (si->second & 2)) {
       queue_split(atom, true);
     }
@@ -459,7 +450,7 @@ bool LaSolverInterface::do_push(int k) {
   ++num_pushed;
   const TheoryLit lit = mapper.constraint_to_lit(k);
   if (lit != tlit_Undef) {
-    log(4) << "assume: " << la_lit_text(lit) << endlog;
+    log(4) << "assume: " << LaLitText{lit} << endlog;
   }
   return push_into_simplex(k);
 }
@@ -518,7 +509,7 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
     eq_conflicts.drop_failed();
     return eq_conflicts.fail(eq);
   }
-  log(4) << "assume theory eq: " << TermText{e} << endlog;
+  log(4) << "assume theory eq: " << outtermtext(e) << endlog;
   la::LinearTerm lt;
   TheoryEq* copy = eq->new_copy();
   const int k = mapper.map_teq(copy, &lt);
@@ -593,7 +584,7 @@ bool LaSolverInterface::check(bool approx) {
         ++temp.count;
         const TheoryLit lit = mapper.constraint_to_lit(k);
         if (lit != tlit_Undef) {
-          log(4) << "assume: " << la_lit_text(lit) << endlog;
+          log(4) << "assume: " << LaLitText{lit} << endlog;
         }
         ok = push_into_simplex(k);
         if (!ok) {
@@ -710,7 +701,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     for (int i : cs) {
       append_reason(i, eq_conflicts, out);
     }
-    log(4) << "get_conflict(DL): " << la_lits_text(out) << endlog;
+    log(4) << "get_conflict(DL): " << LaLitsText{out} << endlog;
     return;
   }
   const bool from_laz = laz_solver && laz_solver->get_conflict(&cs);
@@ -731,7 +722,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     append_reason(i, eq_conflicts, out);
   }
   set_last_proof(eq_conflicts.take_proof());
-  log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << la_lits_text(out) << endlog;
+  log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << LaLitsText{out} << endlog;
 }
 
 proof::Proof* LaSolverInterface::get_conflict_proof() { return proof::incref(last_proof.get()); }
@@ -747,7 +738,7 @@ TheoryLit LaSolverInterface::get_next_implied() {
     return tlit_Undef;
   }
   const TheoryLit lit = mapper.constraint_to_lit(k);
-  log(4) << "get_next_implied: " << la_lit_text(lit) << endlog;
+  log(4) << "get_next_implied: " << LaLitText{lit} << endlog;
   return lit;
 }
 
