@@ -271,7 +271,11 @@ StepSplit split_step_constraints(MarvoEnv_ptr disc, node_ptr formula) {
 // it; everything goes again, in the reverse order, whatever ends the check.
 class MonitorScope {
  public:
-  MonitorScope(TranslateUntime_ptr translation, Prop_ptr property) : disc_(translate_untime_get_disc_env(translation)) {
+  // With move_steps the step constraints of an LTL property go into the
+  // model (the unbounded engines gain by it; the bounded lasso search of SMT
+  // BMC was measured slower with them and keeps them in its formula).
+  MonitorScope(TranslateUntime_ptr translation, Prop_ptr property, bool move_steps)
+      : disc_(translate_untime_get_disc_env(translation)) {
     st_ = MarvoEnv_get_symb_table(disc_);
     layer_ = SymbTable_create_layer(st_, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
     SymbTable_layer_add_to_class(st_, kMonitorLayer, kArtifactsClass);
@@ -280,7 +284,7 @@ class MonitorScope {
       BaseEnc_commit_layer(enc, kMonitorLayer);
       committed_.push_back(enc);
     }
-    if (Prop_get_type(untimed_) == Prop_Ltl) {
+    if (move_steps && Prop_get_type(untimed_) == Prop_Ltl) {
       split_ = split_step_constraints(disc_, Prop_get_expr(untimed_));
       if (split_.formula != Prop_get_expr(untimed_)) {
         checked_ = Prop_create_partial(disc_, split_.formula, Prop_Ltl);
@@ -483,7 +487,7 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
                    bool abstraction, bool bmc) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
   for (Prop_ptr property : properties) {
-    MonitorScope scope(translation, property);
+    MonitorScope scope(translation, property, !bmc);
     const OutputFollows output(src, scope.disc());
     teld::Owned<NodeList_destroy> diverging(NodeList_create());
     const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get());
