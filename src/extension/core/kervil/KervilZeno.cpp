@@ -68,7 +68,6 @@ KervilZenoCallbackParam engine_param(const KervilZenoOpts& opts, node_ptr factor
   p.k_zeno_max_k = opts.param.k_zeno_max_k;
   p.use_bmc = opts.use_bmc;
   p.bmc_max_k = opts.bmc_max_k;
-  p.step_init = opts.param.step_init;
   p.step_trans = opts.param.step_trans;
   return p;
 }
@@ -105,9 +104,7 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   kervil_bounds_get_consts(st, SexpFsm_get_trans(fsm), constants.get(), numbers_only);
   kervil_bounds_get_consts(st, Prop_get_expr_core(prop), constants.get(), numbers_only);
   // The constraints moved out of the property still bound its clocks.
-  for (node_ptr moved : {opts.param.step_init, opts.param.step_trans}) {
-    if (moved != Nil) kervil_bounds_get_consts(st, moved, constants.get(), numbers_only);
-  }
+  if (opts.param.step_trans != Nil) kervil_bounds_get_consts(st, opts.param.step_trans, constants.get(), numbers_only);
   node_ptr bound = kervil_check_zeno_get_max_bounds(env, enc, st, constants.get(), layer.factor());
   KervilZenoCallbackParam param = engine_param(opts, layer.factor(), bound);
   node_ptr constant = kervil_kzeno_bound_constant(bound, layer.factor());
@@ -153,7 +150,6 @@ void KervilZenoOpts_init(KervilZenoOpts* opts) {
   opts->param.k_zeno_max_k = -1;
   opts->param.use_bmc = false;
   opts->param.bmc_max_k = -1;
-  opts->param.step_init = Nil;
   opts->param.step_trans = Nil;
 }
 
@@ -303,10 +299,6 @@ int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_i
                                          param->kzeno_bound);
   if (rc != 0) return rc;
   zolt_env zenv = ZoltEnc_get_environment(encoder);
-  if (param->step_init != Nil) {
-    rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), ZoltEnc_expr_to_term(encoder, param->step_init)));
-    if (rc != 0) return rc;
-  }
   if (param->step_trans != Nil) {
     rc =
         ops->set_trans(h, zolt_make_and(zenv, zolt_ic3_get_trans(h), ZoltEnc_expr_to_term(encoder, param->step_trans)));

@@ -108,7 +108,7 @@ std::vector<BaseEnc_ptr> monitor_encodings(MarvoEnv_ptr disc) {
 // alternation of elapses and discrete steps. On the infinite runs of a
 // model, G c -> body holds exactly when body holds on the runs of the
 // model constrained by c at every step; so such a c is moved into the
-// model's init and trans, and the tableau, the fairness and the lasso
+// model's trans, and the tableau, the fairness and the lasso
 // search of the engine no longer carry it.
 
 // What an expression reads, as bits.
@@ -188,9 +188,8 @@ unsigned step_shape(SymbTable_ptr st, node_ptr e, std::unordered_map<node_ptr, u
   return shape;
 }
 
-// e with every Y f replaced by prev (f itself at time 0, or FALSE) and every
-// X f by next(f).
-node_ptr step_rewrite(NodeMgr_ptr nodes, ExprMgr_ptr em, node_ptr e, bool prev_false) {
+// e with every X f replaced by next(f).
+node_ptr step_rewrite(NodeMgr_ptr nodes, node_ptr e) {
   if (e == Nil) return Nil;
   switch (node_get_type(e)) {
     case TRUE:
@@ -206,17 +205,13 @@ node_ptr step_rewrite(NodeMgr_ptr nodes, ExprMgr_ptr em, node_ptr e, bool prev_f
       return e;
     case OP_NEXT:
       return NodeMgr_find_node(nodes, NEXT, car(e), Nil);
-    case OP_PREC:
-      return prev_false ? ExprMgr_false(em) : ExprMgr_attime(em, car(e), 0, nullptr);
     default:
-      return NodeMgr_find_node(nodes, node_get_type(e), step_rewrite(nodes, em, car(e), prev_false),
-                               step_rewrite(nodes, em, cdr(e), prev_false));
+      return NodeMgr_find_node(nodes, node_get_type(e), step_rewrite(nodes, car(e)), step_rewrite(nodes, cdr(e)));
   }
 }
 
 struct StepSplit {
   node_ptr formula = Nil;  // the property without the moved assumptions
-  node_ptr init = Nil;     // at time 0, Nil when none
   node_ptr trans = Nil;    // at times 0 and 1, Nil when none
 };
 
@@ -248,21 +243,15 @@ StepSplit split_step_constraints(MarvoEnv_ptr disc, node_ptr formula) {
   node_ptr kept = Nil;
   for (node_ptr a : assumptions) {
     const unsigned shape = node_get_type(a) == OP_GLOBAL ? step_shape(st, car(a), memo) : kNotStep;
-    if ((shape & kNotStep) != 0 || ((shape & kReadsPrev) != 0 && (shape & kReadsInput) != 0)) {
+    // A constraint that reads the previous state stays: it would be read on
+    // the next state of a step, and Y is false on the first one.
+    if ((shape & (kNotStep | kReadsPrev)) != 0) {
       kept = conjoin(em, kept, a);
       continue;
     }
-    node_ptr c = car(a);
-    if ((shape & kReadsPrev) != 0) {
-      // Y is false on the first state; on every later one it reads the
-      // state before.
-      split.init = conjoin(em, split.init, ExprMgr_attime(em, step_rewrite(nodes, em, c, true), 0, nullptr));
-      split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, em, c, false), 1, nullptr));
-    } else {
-      split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, em, c, false), 0, nullptr));
-    }
+    split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, car(a)), 0, nullptr));
   }
-  if (split.init == Nil && split.trans == Nil) return split;
+  if (split.trans == Nil) return split;
   split.formula = kept == Nil ? cdr(formula) : NodeMgr_find_node(nodes, IMPLIES, kept, cdr(formula));
   return split;
 }
@@ -307,7 +296,6 @@ class MonitorScope {
   // The property the engine checks, with the step constraints below
   // moved out of it.
   Prop_ptr checked() const { return checked_ != nullptr ? checked_ : untimed_; }
-  node_ptr step_init() const { return split_.init; }
   node_ptr step_trans() const { return split_.trans; }
   SymbLayer_ptr layer() const { return layer_; }
   MarvoEnv_ptr disc() const { return disc_; }
@@ -394,7 +382,6 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   options.param.time_var = tavox_translate_untime_get_time_var(translation);
   options.param.bmc_lockstep = true;
   options.param.k_zeno_max_k = bound;
-  options.param.step_init = scope.step_init();
   options.param.step_trans = scope.step_trans();
   DivergingMap map(translate_untime_get_diverging(translation));
   // The monitors of infinite precision may grow along a loop as well.
