@@ -86,7 +86,7 @@ class HybridRoad : public Road {
     if (run.stopped) return Answer::error("stopped at its time limit");
     verdicts_ = contracts::refinement_verdicts(run.text);
     traces_ = contracts::read_traces(run.text);
-    loop_marks_ = loop_marks(run.text);
+    loop_marks_ = contracts::loop_marks(run.text);
     return Answer::holds();
   }
 
@@ -203,28 +203,6 @@ class HybridRoad : public Road {
     o.past = coin(rng, 0.4);
     o.bounded = false;  // refused in hybrid time
     return contracts::random_hierarchy(rng, o);
-  }
-
-  // The steps each trace marks as the start of its loop.
-  static std::map<int, std::vector<int>> loop_marks(const std::string& text) {
-    std::map<int, std::vector<int>> out;
-    bool mark = false;
-    for (const std::string& l : lines(text)) {
-      if (contains(l, "-- Loop starts here")) {
-        mark = true;
-        continue;
-      }
-      const auto at = l.find("-> State");
-      if (at == std::string::npos) continue;
-      if (mark) {
-        const auto colon = l.find(": ", at);
-        const auto dot = l.find('.', colon);
-        if (colon != std::string::npos && dot != std::string::npos)
-          out[std::stoi(l.substr(colon + 2))].push_back(std::stoi(l.substr(dot + 1)) - 1);
-      }
-      mark = false;
-    }
-    return out;
   }
 
   // Whether the trace, read as a run of the ports, is one of a discretised
