@@ -234,7 +234,8 @@ class HybridRoad : public Road {
     for (int rounds = 1; rounds <= 2; ++rounds) {
       ltl::Lasso run = ports;
       for (int r = 1; r < rounds; ++r)
-        for (int s = ports.loop; s < ports.length(); ++s) run.values.push_back(ports.values[static_cast<std::size_t>(s)]);
+        for (int s = ports.loop; s < ports.length(); ++s)
+          run.values.push_back(ports.values[static_cast<std::size_t>(s)]);
       std::vector<bool> d(static_cast<std::size_t>(run.length()));
       if (choose(ob, run, d, 0, true, points(c))) return contracts::Shown::Yes;
     }

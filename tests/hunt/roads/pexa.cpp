@@ -157,9 +157,9 @@ class PexaRoad : public Road {
  private:
   static std::string qct(const Case& c) {
     const std::string k = c.param("k");
-    static const std::vector<std::string> guarantees{
-        "G (busy -> c <= %k)", "G (busy -> c < %k)", "G (busy -> c >= %k)", "F busy",
-        "G (busy -> F !busy)", "G ((!busy & start & X TRUE) -> X busy)"};
+    static const std::vector<std::string> guarantees{"G (busy -> c <= %k)", "G (busy -> c < %k)",
+                                                     "G (busy -> c >= %k)", "F busy",
+                                                     "G (busy -> F !busy)", "G ((!busy & start & X TRUE) -> X busy)"};
     std::string g = guarantees[static_cast<std::size_t>(c.int_param("contract", 0))];
     if (const auto at = g.find("%k"); at != std::string::npos) g.replace(at, 2, k);
     return "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT start : boolean;\n  OUTPUT PORT busy : boolean;\n"
@@ -172,8 +172,9 @@ class PexaRoad : public Road {
     return "-- A timer of the pexa hunt.\nMODULE Leaf\nVAR\n  start : boolean;\n  busy : boolean;\n"
            "  c : continuous;\nINIT !busy & c = 0\nINVAR busy -> c <= " +
            c.param("inv") + "\nINVAR !busy -> c = 0\nFLOW (busy -> der(c) = " + c.param("rate") +
-           ") & (!busy -> der(c) = 0)\nTRANS (!busy -> " + start + " & next(c) = 0)\n    & (busy -> c >= " +
-           c.param("guard") + " & !next(busy) & next(c) = 0)\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
+           ") & (!busy -> der(c) = 0)\nTRANS (!busy -> " + start +
+           " & next(c) = 0)\n    & (busy -> c >= " + c.param("guard") +
+           " & !next(busy) & next(c) = 0)\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
   }
 
   // Whether the trace is a lasso whose loop lets time pass and whose steps
