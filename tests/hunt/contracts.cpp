@@ -228,6 +228,27 @@ std::map<int, Trace> read_traces(const std::string& output) {
   return out;
 }
 
+std::map<int, std::vector<int>> loop_marks(const std::string& text) {
+  std::map<int, std::vector<int>> out;
+  bool mark = false;
+  for (const std::string& l : lines(text)) {
+    if (contains(l, "-- Loop starts here")) {
+      mark = true;
+      continue;
+    }
+    const auto at = l.find("-> State");
+    if (at == std::string::npos) continue;
+    if (mark) {
+      const auto colon = l.find(": ", at);
+      const auto dot = l.find('.', colon);
+      if (colon != std::string::npos && dot != std::string::npos)
+        out[std::stoi(l.substr(colon + 2))].push_back(std::stoi(l.substr(dot + 1)) - 1);
+    }
+    mark = false;
+  }
+  return out;
+}
+
 bool to_lasso(const Trace& t, const std::vector<std::string>& names, ltl::Lasso& out, std::string& why) {
   out = ltl::Lasso{};
   for (const auto& step : t.steps) {

@@ -85,6 +85,10 @@ struct Trace {
   int loop = -1;
 };
 std::map<int, Trace> read_traces(const std::string& output);
+// The steps (from 0) each printed trace marks as a loop start, by number:
+// a trace whose loop the engine does not name marks every state equal to
+// its last one.
+std::map<int, std::vector<int>> loop_marks(const std::string& output);
 
 // The trace as a run over the obligation's variables: a lasso, or a finite
 // prefix (loop -1) when the trace has no loop; false when a value is
