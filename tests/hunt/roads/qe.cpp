@@ -202,7 +202,7 @@ class QeRoad : public Road {
   Case generate(std::mt19937_64& rng) override {
     Case c;
     const bool booleans_free = coin(rng, 0.5);
-    const bool integers = coin(rng, 0.35);
+    const bool integers = coin(rng, 0.5);
     std::vector<Var> vars{{"b", 'b', true}, {"c", 'b', true}, {"u", 'r', false}, {"v", 'r', false}};
     if (coin(rng, 0.4)) vars.push_back({"d", 'b', false});
     if (!booleans_free) {
@@ -214,13 +214,14 @@ class QeRoad : public Road {
       if (coin(rng)) vars.push_back({"m", 'i', false});
     }
     const Text body = formula(rng, vars, uniform(rng, 1, 3));
-    std::string decls, quantified, smt_bound, header = "(set-logic ALL)\n";
+    // One line each: a reproducer keeps its parameters a line each.
+    std::string decls, quantified, smt_bound, header = "(set-logic ALL)";
     for (const Var& v : vars) {
       const char* sort = v.sort == 'b' ? "boolean" : v.sort == 'r' ? "real" : "integer";
       const char* smt_sort = v.sort == 'b' ? "Bool" : v.sort == 'r' ? "Real" : "Int";
       decls += "VAR " + v.name + " : " + sort + ";\n";
       if (v.free) {
-        header += "(declare-const " + v.name + " " + smt_sort + ")\n";
+        header += " (declare-const " + v.name + " " + smt_sort + ")";
       } else {
         quantified += (quantified.empty() ? "" : ", ") + v.name;
         smt_bound += "(" + v.name + " " + smt_sort + ")";
@@ -250,14 +251,20 @@ class QeRoad : public Road {
 
   Answer oracle(const Case& c, Workspace& ws) override {
     // z3: each result against the quantified formula.
-    std::string script = c.param("header");
+    std::string script = c.param("header") + "\n";
     for (const auto& r : results_) {
       script += "(push)\n(assert (not (= " + r.second + " " + c.param("quantified") +
                 ")))\n(check-sat-using (then qe smt))\n(pop)\n";
     }
     ws.write("z3.smt2", script);
     const Workspace::Run run = ws.run("z3 -T:20 z3.smt2", 30.0);
-    z3_ = lines(run.text);
+    // Only the answers: an error line (a script z3 cannot read) leaves the
+    // count short, and every answer unknown.
+    z3_.clear();
+    for (const std::string& l : lines(run.text)) {
+      if (l == "sat" || l == "unsat" || l == "unknown" || l == "timeout") z3_.push_back(l);
+    }
+    if (z3_.size() != results_.size()) z3_.assign(results_.size(), "unreadable (" + run.text.substr(0, 200) + ")");
     // Our solver: each result against the first one.
     ours_.clear();
     for (std::size_t i = 1; i < results_.size(); ++i) {
@@ -325,12 +332,12 @@ class QeRoad : public Road {
       const Var* b = pick(rng, bools);
       return {b->name, b->name};
     }
-    const std::vector<const Var*>& pool = !ints.empty() && coin(rng, 0.4) ? ints : reals;
+    const std::vector<const Var*>& pool = !ints.empty() && coin(rng, 0.6) ? ints : reals;
     const bool integer = pool == ints;
     const std::string dot = integer ? "" : ".0";
     std::string a, s;
     for (const Var* v : pool) {
-      const int k = uniform(rng, -2, 2);
+      const int k = integer ? uniform(rng, -3, 3) : uniform(rng, -2, 2);
       if (k == 0 || coin(rng, 0.3)) continue;
       a +=
           (a.empty() ? (k < 0 ? "0 - " : "") : (k < 0 ? " - " : " + ")) + std::to_string(std::abs(k)) + " * " + v->name;
