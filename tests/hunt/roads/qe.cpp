@@ -4,6 +4,7 @@
 // booleans, each run from the file as the package reads one; z3 proves
 // every result equivalent to the quantified formula, and our SMT solver
 // proves the results of the engines equivalent to each other.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -213,7 +214,10 @@ class QeRoad : public Road {
       vars.push_back({"n", 'i', false});
       if (coin(rng)) vars.push_back({"m", 'i', false});
     }
-    const Text body = formula(rng, vars, uniform(rng, 1, 3));
+    Text body = formula(rng, vars, uniform(rng, 1, 3));
+    // Often a chain of definitions of the quantified variables in front,
+    // as the structural engine's inliner substitutes them.
+    if (coin(rng, 0.5)) body = definitions(rng, vars, body);
     // One line each: a reproducer keeps its parameters a line each.
     std::string decls, quantified, smt_bound, header = "(set-logic ALL)";
     for (const Var& v : vars) {
@@ -356,6 +360,32 @@ class QeRoad : public Road {
                                                                        {">=", ">="}, {"=", "="},   {"!=", "distinct"}};
     const auto& rel = pick(rng, rels);
     return {"(" + a + " " + rel.first + " " + std::to_string(k) + ")", "(" + rel.second + " " + s + " " + kn + ")"};
+  }
+
+  // body conjoined with equalities q = k * r + c, each quantified q
+  // defined by a later variable (of its sort) or a constant.
+  static Text definitions(std::mt19937_64& rng, const std::vector<Var>& vars, const Text& body) {
+    Text t = body;
+    for (char sort : {'r', 'i'}) {
+      std::vector<const Var*> of;
+      for (const Var& v : vars) {
+        if (v.sort == sort) of.push_back(&v);
+      }
+      std::shuffle(of.begin(), of.end(), rng);
+      const std::string dot = sort == 'r' ? ".0" : "";
+      for (std::size_t i = 0; i < of.size(); ++i) {
+        if (of[i]->free || coin(rng, 0.3)) continue;
+        const int c = uniform(rng, 0, 3);
+        std::string a = std::to_string(c), s = std::to_string(c) + dot;
+        if (i + 1 < of.size()) {
+          const int k = uniform(rng, 1, 2);
+          a = std::to_string(k) + " * " + of[i + 1]->name + " + " + a;
+          s = "(+ (* " + std::to_string(k) + dot + " " + of[i + 1]->name + ") " + s + ")";
+        }
+        t = {"(" + of[i]->name + " = " + a + ") & " + t.aprob, "(and (= " + of[i]->name + " " + s + ") " + t.smt + ")"};
+      }
+    }
+    return t;
   }
 
   static Text formula(std::mt19937_64& rng, const std::vector<Var>& vars, int depth) {
