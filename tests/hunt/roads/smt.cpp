@@ -348,6 +348,7 @@ struct Ours {
   std::string itp_result;  // the interpolating environment's answer
   std::string itp;         // empty when refused
   std::string itp_refusal;
+  std::string why;  // what made the first query unknown
 };
 
 // The case's options: one per logic family, so that each mode meets the
@@ -373,7 +374,6 @@ std::string solve_in_child(const Case& c, const Problem& p) {
   {
     zolt_config cfg = zolt_create_default_config(p.logic.c_str());
     zolt_set_option(cfg, "model_generation", "true");
-    zolt_set_option(cfg, "unsat_core_generation", "1");
     set_options(cfg, c);
     zolt_env e = zolt_create_env(cfg);
     zolt_destroy_config(cfg);
@@ -393,6 +393,7 @@ std::string solve_in_child(const Case& c, const Problem& p) {
     }
     const zolt_result r0 = zolt_solve(e);
     out << "result " << result_text(r0) << "\n";
+    if (r0 == ZOLT_UNKNOWN) out << "why " << one_line(zolt_last_error_message(e)) << "\n";
     if (r0 == ZOLT_SAT) {
       for (const auto& [name, sort] : p.constants) {
         const zolt_term v = zolt_get_model_value(e, zolt_from_string(e, name.c_str()));
@@ -403,7 +404,7 @@ std::string solve_in_child(const Case& c, const Problem& p) {
         const zolt_term v = zolt_get_model_value(e, asserted[i]);
         if (ZOLT_ERROR_TERM(v) || !zolt_term_is_true(e, v)) out << "false " << i << "\n";
       }
-    } else if (r0 == ZOLT_UNSAT) {
+    } else if (r0 == ZOLT_UNSAT && contains(c.files.at("options.txt"), "unsat_core_generation=1")) {
       std::size_t n = 0;
       zolt_term* core = zolt_get_unsat_core(e, &n);
       if (core == nullptr) return fail(e, "unsat core");
@@ -483,10 +484,19 @@ class SmtRoad : public Road {
     // Solver modes: each case one choice of the logic's own options.
     std::string opts;
     const std::string& l = c.params["logic"];
-    if (l == "QF_FP") opts += "theory.fp.mode=" + std::to_string(uniform(rng, 0, 2)) + "\n";
+    if (l == "QF_FP") {
+      const int mode = uniform(rng, 0, 2);
+      opts += "theory.fp.mode=" + std::to_string(mode) + "\n";
+      // The lazy mode does not combine with the BV solver.
+      if (mode == 0) opts += "theory.fp.bv_combination_enabled=false\n";
+    }
     if (l == "QF_BV" || l == "QF_ABV") opts += std::string("theory.bv.eager=") + (coin(rng) ? "true" : "false") + "\n";
     if (l == "QF_ABV") opts += "theory.arr.mode=" + std::to_string(uniform(rng, 0, 2)) + "\n";
     if (l == "QF_LIA" || l == "QF_LRA") opts += "random_seed=" + std::to_string(uniform(rng, 1, 9)) + "\n";
+    // Cores come from proofs, which the eager bit-blasters and the FP
+    // solver do not give.
+    const bool proofs = l != "QF_FP" && !contains(opts, "eager=true");
+    opts += std::string("unsat_core_generation=") + (proofs ? "1" : "0") + "\n";
     c.files["options.txt"] = opts;
     return c;
   }
@@ -501,8 +511,9 @@ class SmtRoad : public Road {
       const std::size_t sp = l.find(' ');
       const std::string key = l.substr(0, sp), rest = sp == std::string::npos ? "" : l.substr(sp + 1);
       if (key == "error") return Answer::error(rest);
-      if (key == "refused") return Answer::unknown("our solver refused the case's options");
+      if (key == "refused") return Answer::unknown("our solver refused the options " + c.files.at("options.txt"));
       if (key == "result") ours_.results.push_back(rest);
+      if (key == "why") ours_.why = rest;
       if (key == "value") {
         const std::size_t sp2 = rest.find(' ');
         ours_.model.push_back({rest.substr(0, sp2), rest.substr(sp2 + 1)});
@@ -557,7 +568,6 @@ class SmtRoad : public Road {
   }
 
   Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
-    (void)c;
     if (t.kind == Answer::Kind::Error) {
       why = "our solver failed: " + t.why;
       return Outcome::Disagreed;
@@ -606,16 +616,23 @@ class SmtRoad : public Road {
       const std::size_t half = problem_.assertions.size() / 2;
       std::string a, b;
       for (std::size_t i = 0; i < problem_.assertions.size(); ++i) (i < half ? a : b) += problem_.assertions[i] + " ";
-      const std::set<std::string> declared = tokens(problem_.decls), in_a = tokens(a), in_b = tokens(b);
+      // The declared names: the word after each declare-fun or declare-sort.
+      std::set<std::string> declared;
+      for (const std::string& l : lines(problem_.decls)) {
+        const std::size_t sp = l.find(' ');
+        if (sp != std::string::npos) declared.insert(l.substr(sp + 1, l.find(' ', sp + 1) - sp - 1));
+      }
+      const std::set<std::string> in_a = tokens(a), in_b = tokens(b);
       for (const std::string& s : tokens(ours_.itp)) {
-        if (declared.count(s) && s != "declare-fun" && s != "declare-sort" && (!in_a.count(s) || !in_b.count(s))) {
+        if (declared.count(s) && (!in_a.count(s) || !in_b.count(s))) {
           why = "the interpolant " + ours_.itp + " names " + s + ", not shared by A and B";
           return Outcome::Disagreed;
         }
       }
     }
     if (unknown) {
-      why = "a query or a check no solver decided";
+      why = c.param("logic") + ": a query or a check no solver decided (ours " + ours_.results[0] + " " +
+            ours_.results[1] + ", theirs " + o.detail + ") " + ours_.why;
       return Outcome::Unknown;
     }
     return Outcome::Agreed;
