@@ -824,7 +824,8 @@ void BrelanDeclarationsHeld::restore() {
   }
 }
 
-int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete) {
+int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete,
+                       const std::function<void(BrelanHrcNode_ptr)>& declared) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if ((status->status & BRELAN_STATUS_READ) == 0) {
     brelan_cmd_utils_missing_step_error(env, BRELAN_STATUS_READ);
@@ -843,6 +844,7 @@ int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool di
   const bool ok = ErrorMgr_protect(errors_of(env), [&] {
     BrelanCompiler_construct_hierarchy(compiler);
     BrelanCompiler_populate_symbol_table(compiler);
+    if (declared) declared(BrelanCompiler_get_hrc_node(compiler));
     if (!BrelanCompiler_type_check(compiler)) ErrorMgr_rpterr(errors_of(env), "Type System Violation detected\n");
     BrelanCompiler_create_network(compiler);
     BrelanCompiler_fill_prop_db(compiler);
