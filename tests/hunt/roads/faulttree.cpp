@@ -201,7 +201,9 @@ struct Architecture {
       return "  CONTRACT " + name + "\n    assume : " + pool.text(c.assume, ports) +
              ";\n    guarantee : " + pool.text(c.guarantee, ports) + ";\n";
     };
+    std::set<std::string> written;
     for (const Refinement& r : refinements) {
+      if (!written.insert(r.type).second) continue;
       const bool sys = r.path == "Sys";
       const std::string in = sys ? "x" : "i", out = sys ? "y" : "o";
       t += "COMPONENT " + r.type + (sys ? " system" : "") + "\nINTERFACE\n  INPUT PORT " + in +
@@ -225,10 +227,12 @@ struct Architecture {
   }
 };
 
-// Contracts over (i, o): the shapes of contracts that make fault trees
-// worth reading (a response, a copy, an assumption on the input), or
-// random formulas.
-Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, bool sys) {
+// Contracts over (i, o). In a family, the guarantees of an architecture
+// fit together, so that its trees have cut sets worth reading: responses
+// `delay` steps later (family 0), some time later (1), or in the same step
+// (2); now and then one contract leaves its family. Family -1: the shapes
+// of contracts at random, or random formulas.
+Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, int family, int delay) {
   const int i = p.var(0), o = p.var(1);
   Contract c;
   const std::vector<int> assumes{p.constant(true), p.unary(Op::Globally, p.unary(Op::Future, i)),
@@ -236,18 +240,21 @@ Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, bool sys) {
   ltl::GenOptions go;
   go.bounded = false;
   go.past = coin(rng, 0.3);
-  c.assume = coin(rng, 0.8) ? pick(rng, assumes) : ltl::random_formula(p, rng, 2, 2, go);
+  c.assume = coin(rng, 0.85) ? pick(rng, assumes) : ltl::random_formula(p, rng, 2, 2, go);
+  if (family >= 0 && coin(rng, 0.9)) {
+    int later = o;
+    for (int k = 0; k < delay; ++k) later = p.unary(Op::Next, later);
+    const int then = family == 0 ? later : family == 1 ? p.unary(Op::Future, o) : o;
+    c.guarantee = p.unary(Op::Globally, p.mk_implies(i, then));
+    return c;
+  }
   const int response = p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Next, o)));
-  const std::vector<int> guarantees{response, p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Future, o))),
+  const std::vector<int> guarantees{response,
+                                    p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Future, o))),
                                     p.unary(Op::Globally, p.mk_implies(i, o)),
                                     p.mk_and(response, p.unary(Op::Globally, p.unary(Op::Future, o))),
                                     p.unary(Op::Globally, p.mk_implies(o, p.unary(Op::Yesterday, i)))};
-  if (sys && coin(rng, 0.5)) {
-    // Deeper responses for chains of leaves.
-    c.guarantee = p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Future, o)));
-  } else {
-    c.guarantee = coin(rng, 0.8) ? pick(rng, guarantees) : ltl::random_formula(p, rng, 2, 2, go);
-  }
+  c.guarantee = coin(rng, 0.8) ? pick(rng, guarantees) : ltl::random_formula(p, rng, 2, 2, go);
   return c;
 }
 
@@ -256,22 +263,28 @@ Architecture random_architecture(std::mt19937_64& rng) {
   ltl::Pool& p = a.pool;
   static const std::vector<std::string> shapes{"series", "or", "and", "voter", "two-levels"};
   a.shape = pick(rng, shapes);
+  const int family = coin(rng, 0.7) ? uniform(rng, 0, 2) : -1;
   int leaf_types = 0;
   auto new_leaf = [&]() {
     const std::string type = "L" + std::to_string(leaf_types++);
-    a.leaves.emplace_back(type, random_contract(p, rng, false));
+    a.leaves.emplace_back(type, random_contract(p, rng, family, 1));
     return std::make_pair(type, a.leaves.back().second);
   };
-  // Members of one refinement, each a new leaf type, bound in the shape.
+  // Members of one refinement, bound in the shape: each a new leaf type,
+  // or all instances of one (whose obligations teld may share). The
+  // steps the shape takes from its input to its output.
   auto fill = [&](Refinement& r, const std::string& shape, int n) {
+    const bool same = coin(rng, 0.35);
     for (int m = 0; m < n; ++m) {
-      auto [type, c] = new_leaf();
+      auto [type, c] = same && m > 0 ? a.leaves.back() : new_leaf();
       r.members.push_back({(r.path == "Sys" ? "u" : "v") + std::to_string(m), type, "d", c, p.var(0)});
     }
     if (shape == "series") {
       for (int m = 1; m < n; ++m) r.members[static_cast<std::size_t>(m)].input = p.var(m);
       r.output = p.var(n);
-    } else if (shape == "or" || shape == "and") {
+      return n;
+    }
+    if (shape == "or" || shape == "and") {
       r.output = p.var(1);
       for (int m = 2; m <= n; ++m)
         r.output = shape == "or" ? p.mk_or(r.output, p.var(m)) : p.mk_and(r.output, p.var(m));
@@ -279,30 +292,41 @@ Architecture random_architecture(std::mt19937_64& rng) {
       r.output =
           p.mk_or(p.mk_or(p.mk_and(p.var(1), p.var(2)), p.mk_and(p.var(1), p.var(3))), p.mk_and(p.var(2), p.var(3)));
     }
+    return 1;
   };
   Refinement sys;
   sys.path = "Sys";
   sys.contract = "c";
   sys.type = "Sys";
-  sys.parent = random_contract(p, rng, true);
   if (a.shape == "two-levels") {
-    // u0 a middle component refined by two leaves; u1 a leaf, in series
-    // after u0 or in parallel with it.
+    // u0 a middle component refined by two leaves; u1 a leaf or a second
+    // middle one, in series after u0 or in parallel with it.
     Refinement mid;
     mid.path = "Sys.u0";
     mid.contract = "m";
     mid.type = "Mid";
-    mid.parent = random_contract(p, rng, true);
-    fill(mid, coin(rng) ? "series" : "or", 2);
+    const int mid_steps = fill(mid, coin(rng) ? "series" : "or", 2);
+    mid.parent = random_contract(p, rng, family, mid_steps);
     const bool series = coin(rng);
-    auto [type, c] = new_leaf();
+    const bool two_mids = coin(rng, 0.4);
     sys.members.push_back({"u0", "Mid", "m", mid.parent, p.var(0)});
-    sys.members.push_back({"u1", type, "d", c, series ? p.var(1) : p.var(0)});
+    if (two_mids) {
+      sys.members.push_back({"u1", "Mid", "m", mid.parent, series ? p.var(1) : p.var(0)});
+    } else {
+      auto [type, c] = new_leaf();
+      sys.members.push_back({"u1", type, "d", c, series ? p.var(1) : p.var(0)});
+    }
     sys.output = series ? p.var(2) : p.mk_or(p.var(1), p.var(2));
+    sys.parent = random_contract(p, rng, family, series ? mid_steps + (two_mids ? mid_steps : 1) : mid_steps);
     a.refinements.push_back(sys);
     a.refinements.push_back(mid);
+    if (two_mids) {
+      mid.path = "Sys.u1";
+      a.refinements.push_back(mid);
+    }
   } else {
-    fill(sys, a.shape, a.shape == "voter" ? 3 : uniform(rng, 2, 3));
+    const int steps = fill(sys, a.shape, a.shape == "voter" ? 3 : uniform(rng, 2, 3));
+    sys.parent = random_contract(p, rng, family, steps);
     a.refinements.push_back(sys);
   }
   return a;
