@@ -249,8 +249,7 @@ Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, int family, int del
     return c;
   }
   const int response = p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Next, o)));
-  const std::vector<int> guarantees{response,
-                                    p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Future, o))),
+  const std::vector<int> guarantees{response, p.unary(Op::Globally, p.mk_implies(i, p.unary(Op::Future, o))),
                                     p.unary(Op::Globally, p.mk_implies(i, o)),
                                     p.mk_and(response, p.unary(Op::Globally, p.unary(Op::Future, o))),
                                     p.unary(Op::Globally, p.mk_implies(o, p.unary(Op::Yesterday, i)))};
