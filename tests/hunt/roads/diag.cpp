@@ -5,16 +5,9 @@
 // LTL or invariant encoding, and checks the property by BDDs or, for
 // invariants, by SAT-based induction. The oracle searches pairs of runs of
 // the explicit model, and every counterexample is replayed on it.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,7 +18,6 @@
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
-#include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/compile.h"
@@ -41,23 +33,21 @@
 #include "checker/core/mc/model_harness.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
-#include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceExec.h"
 #include "checker/core/trace/TraceMgr.h"
-#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Slist.h"
 #include "checker/core/utils/ustring.h"
 #include "hunt.h"
+#include "inproc.h"
 #include "safety/core/diag/diag.h"
 #include "safety/core/diag/diagCondition.h"
 #include "safety/core/diag/diagObservable.h"
 #include "safety/core/diag/diagProblem.h"
 #include "safety/core/diag/diagTwinPlant.h"
-#include "safety/core/sa/kesp.h"
 
 namespace hunt {
 namespace {
@@ -68,10 +58,10 @@ using harness::State;
 // condition and the options of the check.
 struct Problem {
   harness::Model model{0};
-  std::vector<int> observed;               // indexes of observed variables
-  std::optional<harness::Prop> define;     // DEFINE d0, observed when present
-  harness::Prop left, right;               // the condition's two situations
-  std::vector<harness::Prop> restrictions; // seen in order, on each copy
+  std::vector<int> observed;                             // indexes of observed variables
+  std::optional<harness::Prop> define;                   // DEFINE d0, observed when present
+  harness::Prop left, right;                             // the condition's two situations
+  std::vector<harness::Prop> restrictions;               // seen in order, on each copy
   std::vector<std::pair<char, harness::Prop>> contexts;  // 'L' or 'R'
   bool synchronised = false, history = false, invariant = false;
   bool asynchronous = false;  // one copy may stand still while the other moves
@@ -223,9 +213,8 @@ class Pairs {
         }
     if (p_.invariant) return invariant_violated(shortest);
     // States with an infinite run of equal observations from them.
-    std::vector<char> forever = fixpoint([&](int t, const std::vector<char>& in) {
-      return eq_state(t) && in[static_cast<std::size_t>(t)];
-    });
+    std::vector<char> forever =
+        fixpoint([&](int t, const std::vector<char>& in) { return eq_state(t) && in[static_cast<std::size_t>(t)]; });
     if (!p_.history || p_.delay < 0) {
       for (int s = 0; s < size(); ++s)
         if (reach[static_cast<std::size_t>(s)] && top(s) && forever[static_cast<std::size_t>(s)]) return true;
@@ -233,9 +222,8 @@ class Pairs {
     }
     // With history, T now and equal observations `delay` steps on, from
     // where the twin plant goes on forever: equal, or apart and still.
-    std::vector<char> ext = fixpoint([&](int t, const std::vector<char>& in) {
-      return !eq_state(t) || in[static_cast<std::size_t>(t)];
-    });
+    std::vector<char> ext =
+        fixpoint([&](int t, const std::vector<char>& in) { return !eq_state(t) || in[static_cast<std::size_t>(t)]; });
     std::vector<char> w(static_cast<std::size_t>(size()), 0);
     for (int s = 0; s < size(); ++s) w[static_cast<std::size_t>(s)] = reach[static_cast<std::size_t>(s)] && top(s);
     for (int j = 0; j < p_.delay; ++j) w = post_equal(w);
@@ -368,41 +356,10 @@ class DiagRoad : public Road {
             ", invariant " + c.param("invariant") + ", delay " + c.param("delay") + ", synchronised " +
             c.param("sync") + ", asynchronous " + c.param("async") + ", engine " + c.param("engine"));
     report_ = Report{};
-    const std::string result = ws.path("result.txt");
-    std::remove(result.c_str());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      // The child: the library's output to a file, the report to another.
-      const int log = open(ws.path("teld.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log >= 0) {
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-      }
-      const std::string text = run_library(c, ws);
-      std::ofstream(result) << text;
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    if (pid < 0) return Answer::error("fork failed");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    bool stopped = false;
-    for (;;) {
-      const pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        stopped = true;
-        break;
-      }
-      poll(nullptr, 0, 5);
-    }
-    if (stopped) return Answer::unknown("the library did not end in its time");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      return Answer::error("the library run ended by signal " + std::to_string(WTERMSIG(status)));
-    }
-    std::ifstream in(result);
+    const ChildRun run = run_in_child(ws, [&] { return run_library(c, ws); });
+    if (run.stopped) return Answer::unknown("the library did not end in its time");
+    if (run.status != 0) return Answer::error("the library run ended with status " + std::to_string(run.status));
+    std::istringstream in(run.text);
     std::string line;
     if (!std::getline(in, line)) return Answer::error("no report");
     const std::size_t sp = line.find(' ', line.rfind("NOT", 0) == 0 ? 4 : 0);
@@ -466,14 +423,9 @@ class DiagRoad : public Road {
   // Builds the twin plant, loads the condition and checks its property;
   // the report's text.
   static std::string run_library(const Case& c, Workspace& ws) {
-    MarvoEnv_ptr env = MarvoEnv_create();
-    CInit_init(env);
-    KESP_init(env);
-    OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER));
-    unset_batch(opts);
-    ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+    MarvoEnv_ptr env = child_environment();
     std::string text = "ERROR the library left by a fatal report";
-    ErrorMgr_protect(errmgr, [&] { text = check(c, ws, env); });
+    protect(env, [&] { text = check(c, ws, env); });
     return text;
   }
 
@@ -492,17 +444,11 @@ class DiagRoad : public Road {
                                  static_cast<double>(c.int_param("delay", -1))};
     if (!preconditions_for_LDC_are_met(env, ldc.c_str(), &options)) return "ERROR the preconditions refuse";
     if (Diag_load_conditions(env, &options) != 0) return "ERROR the conditions are not loaded";
-    Enc_init_bool_encoding(env);
-    Enc_init_bdd_encoding(env, nullptr);
-    BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(BASE_ENC(static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER))), "model");
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    build_machines(env);
     FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
     FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
-    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
-    MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
-    MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM));
     auto cond = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
     Prop_ptr stored = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), cond->property_index);
     if (stored == nullptr) return "ERROR no property registered";
@@ -567,7 +513,8 @@ class DiagRoad : public Road {
         State st(m.vars.size());
         for (std::size_t k = 0; k < m.vars.size(); ++k) {
           auto it = s.values.find(std::string(side) + "." + m.vars[k].name);
-          if (it == s.values.end()) return "step " + std::to_string(as.size()) + " misses " + side + "." + m.vars[k].name;
+          if (it == s.values.end())
+            return "step " + std::to_string(as.size()) + " misses " + side + "." + m.vars[k].name;
           int v = -1;
           for (int i = 0; i < m.vars[k].size(); ++i)
             if (m.vars[k].value_text(i) == it->second) v = i;
@@ -617,9 +564,10 @@ class DiagRoad : public Road {
       ml.push_back(l);
       mr.push_back(r);
     }
-    if (loop >= 0 && (as[static_cast<std::size_t>(loop)] != as.back() || bs[static_cast<std::size_t>(loop)] != bs.back() ||
-                      ml[static_cast<std::size_t>(loop)] != ml.back() || mr[static_cast<std::size_t>(loop)] != mr.back() ||
-                      h[static_cast<std::size_t>(loop)] != h.back()))
+    if (loop >= 0 &&
+        (as[static_cast<std::size_t>(loop)] != as.back() || bs[static_cast<std::size_t>(loop)] != bs.back() ||
+         ml[static_cast<std::size_t>(loop)] != ml.back() || mr[static_cast<std::size_t>(loop)] != mr.back() ||
+         h[static_cast<std::size_t>(loop)] != h.back()))
       return "the loop does not close";
     // The violation: T at some step, and the observations equal for the
     // delay after it (forever with -1; no more asked without history in

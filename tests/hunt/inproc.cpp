@@ -1,0 +1,99 @@
+// Library calls of teld run in a forked child: the child's set-up of an
+// environment and its machines, and the parent's wait with a time limit.
+#include "inproc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/enc/enc.h"
+#include "checker/core/fsm/FsmBuilder.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
+#include "safety/core/sa/kesp.h"
+
+namespace hunt {
+
+ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds,
+                      const std::string& log) {
+  ChildRun r;
+  const std::string result = ws.path(".child-result");
+  std::remove(result.c_str());
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(ws.path(log).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
+    }
+    const std::string text = body();
+    std::ofstream(result) << text;
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  if (pid < 0) {
+    r.text = "fork failed";
+    return r;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      r.stopped = true;
+      return r;
+    }
+    poll(nullptr, 0, 5);
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(result);
+  std::stringstream s;
+  s << in.rdbuf();
+  r.text = s.str();
+  return r;
+}
+
+MarvoEnv_ptr child_environment() {
+  MarvoEnv_ptr env = MarvoEnv_create();
+  CInit_init(env);
+  KESP_init(env);
+  unset_batch(static_cast<OptsHandler_ptr>(MarvoEnv_get_value(env, ENV_OPTS_HANDLER)));
+  return env;
+}
+
+void build_machines(MarvoEnv_ptr env) {
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BaseEnc_commit_layer(BASE_ENC(static_cast<BoolEnc_ptr>(MarvoEnv_get_value(env, ENV_BOOL_ENCODER))), "model");
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+  MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+  MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+}
+
+bool protect(MarvoEnv_ptr env, const std::function<void()>& body) {
+  ErrorMgr_ptr errmgr = static_cast<ErrorMgr_ptr>(MarvoEnv_get_value(env, ENV_ERROR_MANAGER));
+  return ErrorMgr_protect(errmgr, body);
+}
+
+}  // namespace hunt
