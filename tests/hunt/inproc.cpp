@@ -27,8 +27,7 @@
 
 namespace hunt {
 
-ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds,
-                      const std::string& log) {
+ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds, const std::string& log) {
   ChildRun r;
   const std::string result = ws.path(".child-result");
   std::remove(result.c_str());

@@ -2,10 +2,10 @@
 // harness's models, fairness dropped, with a define now and then). The
 // library builds the twin plant, loads one condition (left and right
 // situations, path restrictions, contexts) with a delay, history or not,
-// LTL or invariant encoding, and checks the property by BDDs or, for
-// invariants, by SAT-based induction. The oracle searches pairs of runs of
-// the explicit model, and every counterexample is replayed on it.
-
+// LTL or invariant encoding, and checks the property by BDDs or by SAT
+// (induction for invariants, a bounded search for LTL, which takes finite
+// paths too). The oracle searches pairs of runs of the explicit model, and
+// every counterexample is replayed on it.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -17,6 +17,7 @@
 #include "checker/core/bmc/bmcBmc.h"
 #include "checker/core/bmc/bmcInvar.h"
 #include "checker/core/bmc/bmcPkg.h"
+#include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/cmp_struct.h"
@@ -66,7 +67,7 @@ struct Problem {
   bool synchronised = false, history = false, invariant = false;
   bool asynchronous = false;  // one copy may stand still while the other moves
   int delay = -1;
-  std::string engine;  // "bdd" or "sat" (invariants only)
+  std::string engine;  // "bdd", or "sat": induction for invariants, bounded search for LTL
 
   std::string model_text() const {
     std::string t = model.text({});
@@ -193,9 +194,12 @@ class Pairs {
   }
 
   // Whether the property is violated, and the length (in steps) of the
-  // shortest finite counterexample of an invariant (-1 otherwise).
+  // shortest finite counterexample of an invariant; for LTL without a
+  // fixed delay to wait, the length of a lasso that shows the violation
+  // (not always the shortest; -1 otherwise).
   bool violated(int& shortest) {
     shortest = -1;
+    std::vector<int> depth(static_cast<std::size_t>(size()), -1);
     // States reachable with equal observations all along.
     std::vector<char> reach(static_cast<std::size_t>(size()), 0);
     std::vector<int> queue;
@@ -203,22 +207,36 @@ class Pairs {
       for (int b = 0; b < n_; ++b)
         if (m_.initial(st(a)) && m_.initial(st(b)) && valid(a, b) && equal(a, b)) {
           reach[static_cast<std::size_t>(id(a, b, 0, 0))] = 1;
+          depth[static_cast<std::size_t>(id(a, b, 0, 0))] = 0;
           queue.push_back(id(a, b, 0, 0));
         }
     for (std::size_t q = 0; q < queue.size(); ++q)
       for (int t : moves(queue[q]))
         if (eq_state(t) && !reach[static_cast<std::size_t>(t)]) {
           reach[static_cast<std::size_t>(t)] = 1;
+          depth[static_cast<std::size_t>(t)] = depth[static_cast<std::size_t>(queue[q])] + 1;
           queue.push_back(t);
         }
-    if (p_.invariant) return invariant_violated(shortest);
+    // A bounded search of LTL takes finite paths too, where the formula
+    // asks for no more than a fixed delay: the counter's question.
+    if (p_.invariant || (p_.engine == "sat" && p_.delay >= 0)) return invariant_violated(shortest);
     // States with an infinite run of equal observations from them.
     std::vector<char> forever =
         fixpoint([&](int t, const std::vector<char>& in) { return eq_state(t) && in[static_cast<std::size_t>(t)]; });
     if (!p_.history || p_.delay < 0) {
-      for (int s = 0; s < size(); ++s)
-        if (reach[static_cast<std::size_t>(s)] && top(s) && forever[static_cast<std::size_t>(s)]) return true;
-      return false;
+      // The queue holds the reachable states by their depth: the first
+      // states of T tried give short lassos.
+      int tried = 0;
+      for (int s : queue) {
+        if (!top(s) || !forever[static_cast<std::size_t>(s)]) continue;
+        const int loop = lasso_from(s, forever);
+        // The search's bound counts the steps up to the state that repeats
+        // an earlier one.
+        if (loop >= 0 && (shortest < 0 || depth[static_cast<std::size_t>(s)] + loop + 1 < shortest))
+          shortest = depth[static_cast<std::size_t>(s)] + loop + 1;
+        if (++tried == 20) break;
+      }
+      return tried > 0;
     }
     // With history, T now and equal observations `delay` steps on, from
     // where the twin plant goes on forever: equal, or apart and still.
@@ -255,6 +273,26 @@ class Pairs {
       }
     }
     return in;
+  }
+  // From s, within `forever`, a path whose last state steps back into the
+  // path: the steps from s to that last state, by a breadth-first tree
+  // and a back step to an ancestor.
+  int lasso_from(int s, const std::vector<char>& forever) const {
+    std::map<int, int> parent{{s, -1}}, dist{{s, 0}};
+    std::vector<int> queue{s};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const int u = queue[q];
+      for (int t : moves(u)) {
+        if (!eq_state(t) || !forever[static_cast<std::size_t>(t)]) continue;
+        for (int x = u; x >= 0; x = parent[x])
+          if (x == t) return dist[u];
+        if (dist.count(t)) continue;
+        parent[t] = u;
+        dist[t] = dist[u] + 1;
+        queue.push_back(t);
+      }
+    }
+    return -1;
   }
   std::vector<char> post_equal(const std::vector<char>& w) const {
     std::vector<char> out(w.size(), 0);
@@ -340,7 +378,7 @@ class DiagRoad : public Road {
     c.params["invariant"] = coin(rng, 0.4) ? "1" : "0";
     c.params["delay"] = std::to_string(c.params["invariant"] == "1" ? uniform(rng, 0, 3) : uniform(rng, -1, 3));
     c.params["sync"] = coin(rng, 0.3) ? "1" : "0";
-    c.params["engine"] = c.params["invariant"] == "1" && coin(rng, 0.4) ? "sat" : "bdd";
+    c.params["engine"] = coin(rng, 0.4) ? "sat" : "bdd";
     // A fixed delay of an asynchronous twin plant is counted in delta_t,
     // which these models do not have.
     c.params["async"] = c.params["delay"] == "-1" && coin(rng, 0.3) ? "1" : "0";
@@ -382,6 +420,7 @@ class DiagRoad : public Road {
     if (report_.verdict == "OK") return Answer::holds();
     if (report_.verdict == "NOT OK") return Answer::fails();
     if (report_.verdict == "UNKNOWN") return Answer::unknown(report_.why);
+    if (report_.verdict == "BOUNDED") return Answer::bounded();
     return Answer::error(report_.why);
   }
 
@@ -399,10 +438,12 @@ class DiagRoad : public Road {
 
   Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
     const Problem p = make_problem(c);
-    if (t.kind == Answer::Kind::Unknown && o.kind == Answer::Kind::Fails && p.engine == "sat") {
-      // Induction up to its bound: a violation beyond it is out of reach.
-      if (shortest_ > kSatBound) {
-        why = "violation beyond the bound of the induction";
+    if ((t.kind == Answer::Kind::Unknown || t.kind == Answer::Kind::Bounded) && o.kind == Answer::Kind::Fails &&
+        p.engine == "sat") {
+      // Induction or search up to its bound: a violation the oracle shows
+      // only beyond it may be out of reach.
+      if (shortest_ < 0 || shortest_ > kSatBound) {
+        why = "violation beyond the bound of the SAT engine";
         return Outcome::Unknown;
       }
     }
@@ -455,7 +496,6 @@ class DiagRoad : public Road {
     const PropType type = Prop_get_type(stored);
     Prop_ptr prop = Prop_create_partial(env, Prop_get_expr(stored), type);
     if (c.param("engine") == "sat") {
-      if (type != Prop_Invar) return "ERROR the SAT engine is for invariants";
       MarvoEnv_set_value(env, ENV_BOOL_FSM,
                          FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), enc, nullptr));
       cmp_struct_set_encode_variables(cmps);
@@ -463,7 +503,12 @@ class DiagRoad : public Road {
       TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm,
                                             enc);
       Bmc_Pkg_bmc_setup(env, true);
-      Bmc_GenSolveInvar_EenSorensson(env, prop, kSatBound, 0, "", false);
+      if (type == Prop_Invar) {
+        Bmc_GenSolveInvar_EenSorensson(env, prop, kSatBound, 0, "", false);
+      } else {
+        Bmc_GenSolveLtl(env, prop, kSatBound, Bmc_Utils_GetAllLoopbacks(), true, true, 0, "");
+        if (Prop_get_status(prop) == Prop_Unchecked) return "BOUNDED";
+      }
     } else if (type == Prop_Ltl) {
       Ltl_CheckLtlSpec(env, prop);
     } else {
@@ -528,7 +573,10 @@ class DiagRoad : public Road {
     int loop = -1;
     for (int k = 0; k < n; ++k)
       if (report_.steps[static_cast<std::size_t>(k)].loopback) loop = k;
-    if (!p.invariant && loop < 0) return "an LTL counterexample without a loop";
+    // A finite counterexample: of an invariant, or of a bounded search
+    // where a fixed delay is all the formula waits for.
+    const bool finite = p.invariant || (p.engine == "sat" && p.delay >= 0 && loop < 0);
+    if (!finite && loop < 0) return "an LTL counterexample without a loop";
     // The run of the twin plant, with the levels and h_obs_eq it implies.
     std::vector<int> ml(1, 0), mr(1, 0);
     std::vector<char> h;
@@ -576,14 +624,14 @@ class DiagRoad : public Road {
       const int s = pairs.id(as[static_cast<std::size_t>(t)], bs[static_cast<std::size_t>(t)],
                              ml[static_cast<std::size_t>(t)], mr[static_cast<std::size_t>(t)]);
       if (!pairs.top(s)) continue;
-      if (!p.invariant && !p.history) return "";
-      if (!p.invariant && p.delay < 0) {
+      if (!finite && !p.history) return "";
+      if (!finite && p.delay < 0) {
         if (h.back()) return "";
         continue;
       }
       int at = t + p.delay;
       if (at >= n) {
-        if (p.invariant) continue;
+        if (finite) continue;
         at = loop + 1 + (at - n) % (n - 1 - loop);
       }
       if (!p.history || h[static_cast<std::size_t>(at)]) return "";

@@ -216,8 +216,8 @@ class FmeaRoad : public Road {
     if (engine == "bdd") {
       r = ComputeFaultsDeps_DBDD(env, event, st, failure_name, false);
     } else {
-      ReqanProxy_ptr proxy = ReqanProxy_create(env, FlatHierarchy_copy(fh), REQAN_PROXY_DISCRETE,
-                                               REQAN_PROXY_LANG_LTL, false, false);
+      ReqanProxy_ptr proxy =
+          ReqanProxy_create(env, FlatHierarchy_copy(fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_LTL, false, false);
       r = engine == "param" ? ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy, REQAN_PROXY_ALG_SAT_BMC)
                             : ComputeFaultsDeps_DBMC_BDD(env, event, 0, st, failure_name, proxy);
     }
