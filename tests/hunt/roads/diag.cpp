@@ -92,12 +92,15 @@ Problem make_problem(const Case& c) {
   Problem p;
   p.model = harness::Model(static_cast<unsigned>(std::stoul(c.param("model", "1"))));
   harness::Model& m = p.model;
+  // A frozen parameter now and then, which the conditions may read; no
+  // observer sees one.
+  m.add_parameters(c.int_param("frozen", 0));
   m.generate();
   // Fairness would restrict the runs of both copies; the road leaves it out.
   m.justice.clear();
   m.compassion.clear();
   for (std::size_t k = 0; k < m.vars.size(); ++k)
-    if (m.chance(0.4)) p.observed.push_back(static_cast<int>(k));
+    if (!m.vars[k].frozen && m.chance(0.4)) p.observed.push_back(static_cast<int>(k));
   if (m.chance(0.25)) p.define = m.condition(1);
   p.left = m.condition(1);
   // Often the situations are a fault present on the left and absent on
@@ -367,10 +370,13 @@ class DiagRoad : public Road {
     // Models small enough for the search over pairs of states.
     for (;;) {
       const unsigned seed = static_cast<unsigned>(rng() % 1000000007u);
+      const int frozen = coin(rng, 0.3) ? 1 : 0;
       harness::Model m(seed);
+      m.add_parameters(frozen);
       m.generate();
       if (m.n_states <= 36) {
         c.params["model"] = std::to_string(seed);
+        c.params["frozen"] = std::to_string(frozen);
         break;
       }
     }
