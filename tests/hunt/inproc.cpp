@@ -13,15 +13,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/enc.h"
+#include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/trace/TraceExec.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "safety/core/sa/kesp.h"
 
@@ -88,6 +93,19 @@ void build_machines(MarvoEnv_ptr env) {
   BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
   MarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
   MarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+}
+
+void setup_sat(MarvoEnv_ptr env) {
+  FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
+  BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM));
+  MarvoEnv_set_value(env, ENV_BOOL_FSM,
+                     FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), enc, nullptr));
+  cmp_struct_set_encode_variables(cmps);
+  cmp_struct_set_build_bool_model(cmps);
+  TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm, enc);
+  Bmc_Pkg_bmc_setup(env, true);
 }
 
 bool protect(MarvoEnv_ptr env, const std::function<void()>& body) {

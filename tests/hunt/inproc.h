@@ -32,6 +32,10 @@ MarvoEnv_ptr child_environment();
 // and BDD machines of the flat hierarchy, which become the environment's.
 void build_machines(MarvoEnv_ptr env);
 
+// In the child, after build_machines: the boolean machine, the BDD trace
+// executors and the SAT-based engines' set-up.
+void setup_sat(MarvoEnv_ptr env);
+
 // In the child: runs body inside a protected region; false when a fatal
 // report ended it.
 bool protect(MarvoEnv_ptr env, const std::function<void()>& body);

@@ -492,23 +492,13 @@ class DiagRoad : public Road {
     if (!preconditions_for_LDC_are_met(env, ldc.c_str(), &options)) return "ERROR the preconditions refuse";
     if (Diag_load_conditions(env, &options) != 0) return "ERROR the conditions are not loaded";
     build_machines(env);
-    FlatHierarchy_ptr fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-    FsmBuilder_ptr builder = static_cast<FsmBuilder_ptr>(MarvoEnv_get_value(env, ENV_FSM_BUILDER));
-    BddEnc_ptr enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
-    BddFsm_ptr fsm = static_cast<BddFsm_ptr>(MarvoEnv_get_value(env, ENV_BDD_FSM));
     auto cond = static_cast<Diag_Condition_ptr>(Slist_top(Diag_get_conditions_holder(env)->conditions));
     Prop_ptr stored = PropDbAccessor_get_prop_at_index(MarvoEnv_get_prop_db(env), cond->property_index);
     if (stored == nullptr) return "ERROR no property registered";
     const PropType type = Prop_get_type(stored);
     Prop_ptr prop = Prop_create_partial(env, Prop_get_expr(stored), type);
     if (c.param("engine") == "sat") {
-      MarvoEnv_set_value(env, ENV_BOOL_FSM,
-                         FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), enc, nullptr));
-      cmp_struct_set_encode_variables(cmps);
-      cmp_struct_set_build_bool_model(cmps);
-      TracePkg_register_bdd_trace_executors(static_cast<TraceMgr_ptr>(MarvoEnv_get_value(env, ENV_TRACE_MGR)), fsm,
-                                            enc);
-      Bmc_Pkg_bmc_setup(env, true);
+      setup_sat(env);
       if (type == Prop_Invar) {
         Bmc_GenSolveInvar_EenSorensson(env, prop, kSatBound, 0, "", false);
       } else {
