@@ -96,6 +96,8 @@ ChildRun in_child(const std::function<std::string()>& f, double seconds, long me
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  r.stopped = stopped;
+  r.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   if (stopped) {
     r.failed = "stopped at the time limit";
   } else if (WIFSIGNALED(status)) {
