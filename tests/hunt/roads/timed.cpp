@@ -223,11 +223,14 @@ class TimedRoad : public Road {
               why = what + "ic3 answered with a bound";
               return Outcome::Disagreed;
             }
-            // The tableau's witness is a run of the untimed model that the
-            // bound covers when its states fit in it.
-            if (e == 0 && s == R::Sat && lengths_[i] <= bound) {
+            // The tableau's witness is a run of the untimed model; the
+            // engine's bound counts the steps of that model under the
+            // property's monitor, where a lasso takes two steps more than
+            // its states: the monitor's first one and the copy of the
+            // state the loop goes back to.
+            if (e == 0 && s == R::Sat && lengths_[i] + 2 <= bound) {
               why = what + "bmc bounded at " + std::to_string(bound) + " though a violation of " +
-                    std::to_string(lengths_[i]) + " states is within it";
+                    std::to_string(lengths_[i]) + " states (and two steps of the monitor) is within it";
               return Outcome::Disagreed;
             }
             if (s == R::Sat || e == 1) undecided(what + engine + " answered " + kind_name(v.kind));
