@@ -213,8 +213,8 @@ class PredAbsRoad : public Road {
     if (input) step.push_back({"d", "d"});
     const Text init = formula(rng, now, {{"b", "b"}}, uniform(rng, 0, 2));
     // The transition: an update of r and a random relation.
-    const Text update = input ? Text{"next(r) = r + d", "(= r_n (+ r d))"}
-                              : Text{"next(r) = r + 1", "(= r_n (+ r 1.0))"};
+    const Text update =
+        input ? Text{"next(r) = r + d", "(= r_n (+ r d))"} : Text{"next(r) = r + 1", "(= r_n (+ r 1.0))"};
     const Text rel = formula(rng, step, {{"b", "b"}, {"next(b)", "b_n"}}, uniform(rng, 0, 2));
     const bool invar = coin(rng, 0.4);
     const Text inv = invar ? atom(rng, now) : Text{"TRUE", "true"};
@@ -262,8 +262,8 @@ class PredAbsRoad : public Road {
   Answer oracle(const Case& c, Workspace& ws) override {
     std::string script = c.param("header") + "\n";
     for (const Result& r : results_) {
-      script += "(push)\n(assert (not (= " + r.init + " " + c.param("init") +
-                ")))\n(check-sat-using (then qe smt))\n(pop)\n";
+      script +=
+          "(push)\n(assert (not (= " + r.init + " " + c.param("init") + ")))\n(check-sat-using (then qe smt))\n(pop)\n";
       script += "(push)\n(assert (not (= " + r.trans + " " + c.param("trans") +
                 ")))\n(check-sat-using (then qe smt))\n(pop)\n";
     }
@@ -299,8 +299,8 @@ class PredAbsRoad : public Road {
       const Result& r = results_[i / 2];
       const char* part = i % 2 == 0 ? "initial condition" : "transition relation";
       if (z3_[i] == "sat") {
-        why = r.engine + "'s abstract " + part + " " + (i % 2 == 0 ? r.init : r.trans) +
-              " is not the projection, by z3";
+        why =
+            r.engine + "'s abstract " + part + " " + (i % 2 == 0 ? r.init : r.trans) + " is not the projection, by z3";
         return Outcome::Disagreed;
       }
       if (z3_[i] != "unsat") {
@@ -363,7 +363,8 @@ class PredAbsRoad : public Road {
       if (k == 0 || coin(rng, 0.4)) continue;
       a += (a.empty() ? (k < 0 ? "-" : "") : (k < 0 ? " - " : " + ")) + std::to_string(std::abs(k)) + " * " + v.duz;
       const std::string term = "(* " + std::to_string(std::abs(k)) + ".0 " + v.smt + ")";
-      s = s.empty() ? (k < 0 ? "(- " + term + ")" : term) : "(" + std::string(k < 0 ? "-" : "+") + " " + s + " " + term + ")";
+      s = s.empty() ? (k < 0 ? "(- " + term + ")" : term)
+                    : "(" + std::string(k < 0 ? "-" : "+") + " " + s + " " + term + ")";
     }
     if (a.empty()) {
       const Text& v = pick(rng, terms);
@@ -383,8 +384,7 @@ class PredAbsRoad : public Road {
     return {"(" + a + " " + rel.first + " " + duz + ")", "(" + rel.second + " " + s + " " + kn + ")"};
   }
 
-  static Text formula(std::mt19937_64& rng, const std::vector<Text>& terms, const std::vector<Text>& bools,
-                      int depth) {
+  static Text formula(std::mt19937_64& rng, const std::vector<Text>& terms, const std::vector<Text>& bools, int depth) {
     if (depth == 0) {
       if (coin(rng, 0.25)) {
         const Text& b = pick(rng, bools);
