@@ -74,17 +74,15 @@ constexpr std::size_t kExplicitBits = 16;
 
 struct Explicit {
   std::size_t nl = 0, ni = 0;
-  std::vector<char> ok, bad;      // per state * 2^ni + input
-  std::vector<unsigned> next;     // per state * 2^ni + input
-  std::vector<char> initial;      // per state
-  int depth = -1;                 // fewest steps to a failure, -1 when none
-  std::vector<char> vars_of;      // the value of every variable, per state and input
+  std::vector<char> ok, bad;   // per state * 2^ni + input
+  std::vector<unsigned> next;  // per state * 2^ni + input
+  std::vector<char> initial;   // per state
+  int depth = -1;              // fewest steps to a failure, -1 when none
+  std::vector<char> vars_of;   // the value of every variable, per state and input
   std::size_t width = 0;
   const aiger* a = nullptr;
 
-  bool lit(std::size_t si, unsigned l) const {
-    return (vars_of[si * width + l / 2] != 0) != ((l & 1) != 0);
-  }
+  bool lit(std::size_t si, unsigned l) const { return (vars_of[si * width + l / 2] != 0) != ((l & 1) != 0); }
 
   explicit Explicit(const aiger* c) : nl(c->latches.size()), ni(c->inputs.size()), width(c->maxvar + 1), a(c) {
     const std::size_t S = std::size_t(1) << nl, I = std::size_t(1) << ni;
@@ -330,11 +328,10 @@ class AigRoad : public Road {
     aiger_write_to_string(copy.get(), aiger_binary_mode, bin);
     ws.write("case.aig", bin);
     const std::string read = "read case.aig; fold; ";
-    const std::string out =
-        ws.run("berkeley-abc -c 'echo @P; " + read + "pdr; echo @B; " + read + "bmc3 -F 60; echo @I; " + read +
-                   "int; echo @E' 2>&1",
-               60.0)
-            .text;
+    const std::string out = ws.run("berkeley-abc -c 'echo @P; " + read + "pdr; echo @B; " + read +
+                                       "bmc3 -F 60; echo @I; " + read + "int; echo @E' 2>&1",
+                                   60.0)
+                                .text;
     auto section = [&](const char* from, const char* to) {
       const std::size_t cmd = out.find("ABC command line");
       const std::size_t start = cmd == std::string::npos ? 0 : out.find('\n', cmd);
@@ -350,7 +347,8 @@ class AigRoad : public Road {
     // contradict each other.
     exact_ = false;
     truth_ = aig_diff::kUnknown;
-    const bool abc_holds = abc_.pdr == aig_diff::kHolds || abc_.itp == aig_diff::kHolds || abc_.bmc3 == aig_diff::kHolds;
+    const bool abc_holds =
+        abc_.pdr == aig_diff::kHolds || abc_.itp == aig_diff::kHolds || abc_.bmc3 == aig_diff::kHolds;
     const bool abc_fails = abc_.pdr >= 0 || abc_.itp >= 0 || abc_.bmc3 >= 0;
     if (abc_holds && abc_fails) return Answer::error("berkeley-abc's engines contradict each other");
     if (explicit_) {
