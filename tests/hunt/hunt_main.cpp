@@ -477,6 +477,7 @@ int main(int argc, char** argv) {
   int part = 1, parts = 1;
   mutable_paths().teld = hunt_teld_binary;
   mutable_paths().source_dir = hunt_source_dir;
+  mutable_paths().tinsat = hunt_tinsat_binary;
   if (const char* t = std::getenv("TELD_BINARY")) mutable_paths().teld = t;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
