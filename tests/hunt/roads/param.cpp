@@ -1,0 +1,368 @@
+// Road "param": parametric architectures (an array of n leaves in a chain or
+// a bank) checked by teld_check_param_refinement with every engine and
+// assignment bound, against brute force: each admissible value of n is
+// instantiated and its refinement checked by a plain check; every value the
+// report names must be named rightly, and no value may be left out.
+#include <cctype>
+#include <regex>
+
+#include "hunt.h"
+#include "ltl.h"
+
+namespace hunt {
+namespace {
+
+// A region teld prints, a condition over the parameter n, evaluated at a
+// value of n; false when the text cannot be read.
+class Region {
+ public:
+  static bool eval(const std::string& text, long n, bool& value) {
+    Region r(text, n);
+    if (!r.implies(value)) return false;
+    r.skip();
+    return r.at_ == r.text_.size();
+  }
+
+ private:
+  Region(const std::string& t, long n) : text_(t), n_(n) {}
+  void skip() {
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+  }
+  bool eat(const std::string& s) {
+    skip();
+    if (text_.compare(at_, s.size(), s) != 0) return false;
+    at_ += s.size();
+    return true;
+  }
+  bool implies(bool& v) {
+    if (!disjunction(v)) return false;
+    if (eat("->")) {
+      bool w = false;
+      if (!implies(w)) return false;
+      v = !v || w;
+    }
+    return true;
+  }
+  bool disjunction(bool& v) {
+    if (!conjunction(v)) return false;
+    while (eat("|")) {
+      bool w = false;
+      if (!conjunction(w)) return false;
+      v = v || w;
+    }
+    return true;
+  }
+  bool conjunction(bool& v) {
+    if (!negation(v)) return false;
+    while (eat("&")) {
+      bool w = false;
+      if (!negation(w)) return false;
+      v = v && w;
+    }
+    return true;
+  }
+  bool negation(bool& v) {
+    if (eat("!")) {
+      if (!negation(v)) return false;
+      v = !v;
+      return true;
+    }
+    if (eat("TRUE")) return v = true, true;
+    if (eat("FALSE")) return v = false, true;
+    skip();
+    // A parenthesis opens a condition or an arithmetic term: try the first.
+    const std::size_t start = at_;
+    if (eat("(")) {
+      if (implies(v) && eat(")")) return true;
+      at_ = start;
+    }
+    long a = 0, b = 0;
+    if (!term(a)) return false;
+    static const std::vector<std::string> ops{"!=", "<=", ">=", "=", "<", ">"};
+    for (const std::string& op : ops) {
+      if (!eat(op)) continue;
+      if (!term(b)) return false;
+      v = op == "!=" ? a != b : op == "<=" ? a <= b : op == ">=" ? a >= b : op == "=" ? a == b : op == "<" ? a < b : a > b;
+      return true;
+    }
+    return false;
+  }
+  bool term(long& v) {
+    if (!factor(v)) return false;
+    for (;;) {
+      long w = 0;
+      if (eat("+")) {
+        if (!factor(w)) return false;
+        v += w;
+      } else if (eat("-")) {
+        if (!factor(w)) return false;
+        v -= w;
+      } else {
+        return true;
+      }
+    }
+  }
+  bool factor(long& v) {
+    skip();
+    if (eat("(")) return term(v) && eat(")");
+    if (eat("-")) {
+      if (!factor(v)) return false;
+      v = -v;
+      return true;
+    }
+    if (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) {
+      v = 0;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) v = v * 10 + (text_[at_++] - '0');
+      return true;
+    }
+    if (eat("n")) {
+      if (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) return false;
+      v = n_;
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& text_;
+  long n_;
+  std::size_t at_ = 0;
+};
+
+// One step of a refinement report: "implementation" or "environment", and
+// what teld said: the verdict, with the regions that follow it.
+struct Step {
+  std::string kind;
+  std::string verdict;  // OK, BOUND OK, NOT OK, UNKNOWN
+  std::string ok, not_ok, unknown;
+  bool has_ok = false, has_not_ok = false, has_unknown = false;
+};
+
+std::vector<Step> read_steps(const std::string& output) {
+  static const std::regex head(R"re(Checking the correct (implementation|environment) of "[^"]*"\.\.\. \[([A-Z ]+))re");
+  static const std::regex region(R"re(^\s*\[(OK|NOT OK|UNKNOWN) with the following assumption '([^']*)')re");
+  std::vector<Step> out;
+  for (const std::string& l : lines(output)) {
+    std::smatch m;
+    if (std::regex_search(l, m, head)) {
+      Step s;
+      s.kind = m[1].str();
+      s.verdict = m[2].str();
+      out.push_back(s);
+    } else if (!out.empty() && std::regex_search(l, m, region)) {
+      Step& s = out.back();
+      const std::string which = m[1].str();
+      if (which == "OK") s.ok = m[2].str(), s.has_ok = true;
+      if (which == "NOT OK") s.not_ok = m[2].str(), s.has_not_ok = true;
+      if (which == "UNKNOWN") s.unknown = m[2].str(), s.has_unknown = true;
+    }
+  }
+  return out;
+}
+
+class ParamRoad : public Road {
+ public:
+  const char* name() const override { return "param"; }
+  const char* summary() const override {
+    return "parametric refinement (bdd, bmc, ic3, auto; -b bounds) against every instance checked alone";
+  }
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    ltl::Pool pool;
+    ltl::GenOptions o;
+    o.past = coin(rng, 0.3);
+    o.bounded = coin(rng, 0.2);
+    const int hi = uniform(rng, 2, 4);
+    static const std::vector<std::string> shapes{"chain", "or", "and"};
+    const std::string shape = pick(rng, shapes);
+    std::string assumption;
+    if (coin(rng, 0.4)) {
+      const int k = uniform(rng, 1, hi);
+      static const std::vector<std::string> ops{">=", "<=", "!="};
+      assumption = "n " + pick(rng, ops) + " " + std::to_string(k);
+    }
+    auto contract = [&](const std::vector<std::string>& names) {
+      const int a = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, 2, 2, o);
+      int g;
+      if (coin(rng)) {
+        g = pool.unary(ltl::Op::Globally,
+                       pool.mk_implies(ltl::random_formula(pool, rng, 2, 1, o),
+                                       pool.unary(ltl::Op::Next, ltl::random_formula(pool, rng, 2, 1, o))));
+      } else {
+        g = ltl::random_formula(pool, rng, 2, 2, o);
+      }
+      return "    assume : " + pool.text(a, names) + ";\n    guarantee : " + pool.text(g, names) + ";\n";
+    };
+    std::string t = "COMPONENT System system\nINTERFACE\n  PARAMETER n : 1.." + std::to_string(hi) + ";\n";
+    if (!assumption.empty()) t += "  PARAMETER ASSUMPTIONS " + assumption + ";\n";
+    t += "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  CONTRACT c\n" + contract({"x", "y"});
+    t += "REFINEMENT\n  SUB s : array (n) of Leaf;\n";
+    if (shape == "chain") {
+      t += "  CONNECTION s[0].i := x;\n  CONNECTION s[k].i := s[k - 1].o for 1 <= k < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n";
+    } else {
+      t += "  CONNECTION s[k].i := x for 0 <= k < n;\n  CONNECTION y := big_" + shape + "(for 0 <= k < n, s[k].o);\n";
+    }
+    t += "  CONTRACT c REFINEDBY s[k].d for 0 <= k < n;\n\n";
+    t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT d\n" +
+         contract({"i", "o"});
+    c.files["spec.qct"] = t;
+    c.params["high"] = std::to_string(hi);
+    c.params["assumption"] = assumption;
+    static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
+    c.params["engine"] = pick(rng, engines);
+    c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    c.params["assignments"] = std::to_string(coin(rng, 0.5) ? 0 : uniform(rng, 1, hi));
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_param_refinement -i spec.qct -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    if (c.int_param("assignments", 0) > 0) cmd += " -b " + c.param("assignments");
+    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\n", "param.teld", 30.0);
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
+    steps_ = read_steps(run.text);
+    return Answer::holds();
+  }
+
+  // Each admissible value instantiated and checked alone: per value, whether
+  // the implementation step holds and whether every environment step does.
+  Answer oracle(const Case& c, Workspace& ws) override {
+    values_.clear();
+    const int hi = c.int_param("high", 1);
+    for (int v = 1; v <= hi; ++v) {
+      if (!admissible(c, v)) continue;
+      const std::string inst = "inst_" + std::to_string(v) + ".qct";
+      const Workspace::Run run =
+          ws.teld("-teld-discrete-time",
+                  "teld_instantiate_parametric_arch -i spec.qct -p \"n = " + std::to_string(v) + "\" -o " + inst +
+                      "\nreset\nteld_check_refinement -i " + inst + " -a bdd\n",
+                  "value_" + std::to_string(v) + ".teld", 30.0);
+      if (run.stopped) return Answer::unknown("the plain check of n = " + std::to_string(v) + " did not end");
+      const std::vector<Answer> fatal = teld_verdicts(run);
+      if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error)
+        return Answer::error("n = " + std::to_string(v) + ": " + fatal[0].why);
+      const std::vector<Step> steps = read_steps(run.text);
+      Value value{v, true, true};
+      bool imp = false;
+      for (const Step& s : steps) {
+        if (s.verdict != "OK" && s.verdict.rfind("NOT OK", 0) != 0)
+          return Answer::unknown("the plain check of n = " + std::to_string(v) + " answered " + s.verdict);
+        const bool ok = s.verdict == "OK";
+        if (s.kind == "implementation") {
+          value.implementation = ok;
+          imp = true;
+        } else {
+          value.environment = value.environment && ok;
+        }
+      }
+      if (!imp) return Answer::error("the plain check of n = " + std::to_string(v) + " printed no implementation step");
+      values_.push_back(value);
+    }
+    return Answer::holds();
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    if (t.kind == Answer::Kind::Error) {
+      why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    if (o.kind == Answer::Kind::Error || o.kind == Answer::Kind::Unknown) {
+      why = "oracle: " + o.why;
+      return Outcome::Unknown;
+    }
+    if (t.kind == Answer::Kind::Unknown) {
+      why = t.why;
+      return Outcome::Unknown;
+    }
+    // The System's steps: its implementation and one parametric environment.
+    std::vector<const Step*> mine;
+    for (const Step& s : steps_) mine.push_back(&s);
+    if (mine.size() != 2 || mine[0]->kind != "implementation" || mine[1]->kind != "environment") {
+      why = "teld printed " + std::to_string(mine.size()) + " steps, not an implementation and an environment";
+      return Outcome::Disagreed;
+    }
+    const bool bounded = c.param("engine") == "bmc" || c.param("engine") == "ic3";
+    bool unknown = false;
+    for (int k = 0; k < 2; ++k) {
+      const Step& s = *mine[static_cast<std::size_t>(k)];
+      const std::string what = s.kind + " step: ";
+      for (const Value& v : values_) {
+        const bool truth = k == 0 ? v.implementation : v.environment;
+        const std::string at = what + "n = " + std::to_string(v.n) + " ";
+        // Where the report puts the value: holds, fails, open.
+        bool in_ok = false, in_bad = false, in_open = false;
+        if (s.verdict == "OK" || s.verdict == "BOUND OK") {
+          in_ok = true;
+        } else if (s.verdict == "NOT OK" || s.verdict == "UNKNOWN") {
+          const bool second = s.verdict == "NOT OK" ? s.has_ok : s.has_unknown;
+          if (!s.has_not_ok || !second) {
+            why = what + s.verdict + " without its two regions";
+            return Outcome::Disagreed;
+          }
+          if (!Region::eval(s.not_ok, v.n, in_bad) ||
+              !Region::eval(s.verdict == "NOT OK" ? s.ok : s.unknown, v.n, s.verdict == "NOT OK" ? in_ok : in_open)) {
+            why = what + "a region teld printed cannot be read: '" + s.not_ok + "', '" + s.ok + s.unknown + "'";
+            return Outcome::Disagreed;
+          }
+        } else {
+          why = what + "verdict " + s.verdict;
+          return Outcome::Disagreed;
+        }
+        if (in_ok && in_bad) {
+          why = at + "is both in the region that holds and in the one that fails";
+          return Outcome::Disagreed;
+        }
+        if (!in_ok && !in_bad && !in_open) {
+          why = at + "is in no region of the report";
+          return Outcome::Disagreed;
+        }
+        if (in_bad && truth) {
+          why = at + "is reported failing, but its instance holds";
+          return Outcome::Disagreed;
+        }
+        if (in_ok && !truth) {
+          // A bounded engine's region holds up to its bound only.
+          if (bounded && s.verdict != "OK") {
+            unknown = true;
+            continue;
+          }
+          why = at + "is reported holding (" + s.verdict + "), but its instance fails";
+          return Outcome::Disagreed;
+        }
+        if (in_open) unknown = true;
+      }
+    }
+    if (unknown) {
+      why = "a value left open, or failing past a bound";
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
+ private:
+  struct Value {
+    int n;
+    bool implementation, environment;
+  };
+
+  static bool admissible(const Case& c, int v) {
+    const std::string a = c.param("assumption");
+    if (a.empty()) return true;
+    bool value = false;
+    return Region::eval(a, v, value) && value;
+  }
+
+  std::vector<Step> steps_;
+  std::vector<Value> values_;
+};
+
+HUNT_ROAD(ParamRoad);
+
+}  // namespace
+}  // namespace hunt
