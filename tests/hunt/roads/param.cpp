@@ -82,7 +82,12 @@ class Region {
     for (const std::string& op : ops) {
       if (!eat(op)) continue;
       if (!term(b)) return false;
-      v = op == "!=" ? a != b : op == "<=" ? a <= b : op == ">=" ? a >= b : op == "=" ? a == b : op == "<" ? a < b : a > b;
+      v = op == "!="   ? a != b
+          : op == "<=" ? a <= b
+          : op == ">=" ? a >= b
+          : op == "="  ? a == b
+          : op == "<"  ? a < b
+                       : a > b;
       return true;
     }
     return false;
@@ -112,11 +117,13 @@ class Region {
     }
     if (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) {
       v = 0;
-      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) v = v * 10 + (text_[at_++] - '0');
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+        v = v * 10 + (text_[at_++] - '0');
       return true;
     }
     if (eat("n")) {
-      if (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) return false;
+      if (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
+        return false;
       v = n_;
       return true;
     }
