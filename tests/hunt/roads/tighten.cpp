@@ -56,8 +56,8 @@ class Reader {
   bool keyword(char c) {
     skip();
     if (at_ >= text_.size() || text_[at_] != c) return false;
-    if (at_ + 1 < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_ + 1])) || text_[at_ + 1] == '_' ||
-                                   text_[at_ + 1] == '.'))
+    if (at_ + 1 < text_.size() &&
+        (std::isalnum(static_cast<unsigned char>(text_[at_ + 1])) || text_[at_ + 1] == '_' || text_[at_ + 1] == '.'))
       return false;
     ++at_;
     return true;
@@ -143,9 +143,9 @@ class Reader {
     }
     if (eat("TRUE")) return pool_.constant(true);
     if (eat("FALSE")) return pool_.constant(false);
-    static const std::vector<std::pair<char, Op>> ops{{'X', Op::Next},      {'F', Op::Future},       {'G', Op::Globally},
-                                                      {'Y', Op::Yesterday}, {'Z', Op::WeakYesterday}, {'O', Op::Once},
-                                                      {'H', Op::Historically}};
+    static const std::vector<std::pair<char, Op>> ops{
+        {'X', Op::Next},          {'F', Op::Future}, {'G', Op::Globally},    {'Y', Op::Yesterday},
+        {'Z', Op::WeakYesterday}, {'O', Op::Once},   {'H', Op::Historically}};
     for (const auto& [c, op] : ops) {
       if (!keyword(c)) continue;
       int lo = 0, hi = 0;
