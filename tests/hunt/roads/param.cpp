@@ -6,6 +6,7 @@
 #include <cctype>
 #include <regex>
 
+#include "contracts.h"
 #include "hunt.h"
 #include "ltl.h"
 
@@ -166,6 +167,18 @@ std::vector<Step> read_steps(const std::string& output) {
   return out;
 }
 
+// The names of the atoms of kAtoms over two integer ports, in their order.
+std::vector<std::string> atom_names(const std::string& in, const std::string& out) {
+  std::vector<std::string> names;
+  for (const contracts::AtomKind& k : contracts::kAtoms) {
+    std::string t = k.text;
+    for (std::size_t at; (at = t.find("%i")) != std::string::npos;) t.replace(at, 2, in);
+    for (std::size_t at; (at = t.find("%o")) != std::string::npos;) t.replace(at, 2, out);
+    names.push_back("(" + t + ")");
+  }
+  return names;
+}
+
 class ParamRoad : public Road {
  public:
   const char* name() const override { return "param"; }
@@ -182,28 +195,37 @@ class ParamRoad : public Road {
     o.bounded = coin(rng, 0.2);
     const int hi = uniform(rng, 2, 4);
     static const std::vector<std::string> shapes{"chain", "or", "and"};
-    const std::string shape = pick(rng, shapes);
+    const std::string drawn_shape = pick(rng, shapes);
     std::string assumption;
     if (coin(rng, 0.4)) {
       const int k = uniform(rng, 1, hi);
       static const std::vector<std::string> ops{">=", "<=", "!="};
       assumption = "n " + pick(rng, ops) + " " + std::to_string(k);
     }
-    auto contract = [&](const std::vector<std::string>& names) {
-      const int a = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, 2, 2, o);
+    // Integer ports (the SMT engines answer those) carry contracts over
+    // the comparisons of kAtoms, and can only be chained.
+    const bool integers = coin(rng, 0.35);
+    if (integers) o.bounded = false;
+    const int vars = integers ? static_cast<int>(contracts::kAtoms.size()) : 2;
+    auto contract = [&](const std::vector<std::string>& ports) {
+      std::vector<std::string> names = ports;
+      if (integers) names = atom_names(ports[0], ports[1]);
+      const int a = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, vars, 2, o);
       int g;
       if (coin(rng)) {
         g = pool.unary(ltl::Op::Globally,
-                       pool.mk_implies(ltl::random_formula(pool, rng, 2, 1, o),
-                                       pool.unary(ltl::Op::Next, ltl::random_formula(pool, rng, 2, 1, o))));
+                       pool.mk_implies(ltl::random_formula(pool, rng, vars, 1, o),
+                                       pool.unary(ltl::Op::Next, ltl::random_formula(pool, rng, vars, 1, o))));
       } else {
-        g = ltl::random_formula(pool, rng, 2, 2, o);
+        g = ltl::random_formula(pool, rng, vars, 2, o);
       }
       return "    assume : " + pool.text(a, names) + ";\n    guarantee : " + pool.text(g, names) + ";\n";
     };
+    const std::string type = integers ? "integer" : "boolean";
+    const std::string shape = integers ? "chain" : drawn_shape;
     std::string t = "COMPONENT System system\nINTERFACE\n  PARAMETER n : 1.." + std::to_string(hi) + ";\n";
     if (!assumption.empty()) t += "  PARAMETER ASSUMPTIONS " + assumption + ";\n";
-    t += "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  CONTRACT c\n" + contract({"x", "y"});
+    t += "  INPUT PORT x : " + type + ";\n  OUTPUT PORT y : " + type + ";\n  CONTRACT c\n" + contract({"x", "y"});
     t += "REFINEMENT\n  SUB s : array (n) of Leaf;\n";
     if (shape == "chain") {
       t += "  CONNECTION s[0].i := x;\n  CONNECTION s[k].i := s[k - 1].o for 1 <= k < n;\n"
@@ -212,13 +234,15 @@ class ParamRoad : public Road {
       t += "  CONNECTION s[k].i := x for 0 <= k < n;\n  CONNECTION y := big_" + shape + "(for 0 <= k < n, s[k].o);\n";
     }
     t += "  CONTRACT c REFINEDBY s[k].d for 0 <= k < n;\n\n";
-    t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT d\n" +
+    t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : " + type + ";\n  OUTPUT PORT o : " + type + ";\n  CONTRACT d\n" +
          contract({"i", "o"});
     c.files["spec.qct"] = t;
     c.params["high"] = std::to_string(hi);
     c.params["assumption"] = assumption;
     static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
-    c.params["engine"] = pick(rng, engines);
+    static const std::vector<std::string> smt_engines{"bmc", "ic3", "auto"};
+    c.params["engine"] = pick(rng, integers ? smt_engines : engines);
+    c.params["ports"] = type;
     c.params["bound"] = std::to_string(uniform(rng, 4, 12));
     c.params["assignments"] = std::to_string(coin(rng, 0.5) ? 0 : uniform(rng, 1, hi));
     return c;
@@ -230,9 +254,10 @@ class ParamRoad : public Road {
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     if (c.int_param("assignments", 0) > 0) cmd += " -b " + c.param("assignments");
     const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\n", "param.teld", 30.0);
+    // ic3 over integer ports need not end: no answer is no wrong answer.
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    if (run.stopped) return Answer::unknown("teld did not end in its time");
     steps_ = read_steps(run.text);
     return Answer::holds();
   }
@@ -242,14 +267,17 @@ class ParamRoad : public Road {
   Answer oracle(const Case& c, Workspace& ws) override {
     values_.clear();
     const int hi = c.int_param("high", 1);
+    // Over integer ports the instances are infinite-state: ic3 decides them
+    // (or says it cannot), where BDDs decide the boolean ones.
+    const bool integers = c.param("ports") == "integer";
     for (int v = 1; v <= hi; ++v) {
       if (!admissible(c, v)) continue;
       const std::string inst = "inst_" + std::to_string(v) + ".qct";
       const Workspace::Run run =
           ws.teld("-teld-discrete-time",
                   "teld_instantiate_parametric_arch -i spec.qct -p \"n = " + std::to_string(v) + "\" -o " + inst +
-                      "\nreset\nteld_check_refinement -i " + inst + " -a bdd\n",
-                  "value_" + std::to_string(v) + ".teld", 30.0);
+                      "\nreset\nteld_check_refinement -i " + inst + " -a " + (integers ? "ic3" : "bdd") + "\n",
+                  "value_" + std::to_string(v) + ".teld", integers ? 20.0 : 30.0);
       if (run.stopped) return Answer::unknown("the plain check of n = " + std::to_string(v) + " did not end");
       const std::vector<Answer> fatal = teld_verdicts(run);
       if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error)

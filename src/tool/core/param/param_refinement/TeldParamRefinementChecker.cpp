@@ -10,6 +10,7 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/ParamTeldConnection.h"
@@ -104,6 +105,17 @@ void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamChe
 }
 
 namespace {
+
+// The row that runs the engine on this specification: bmc is SAT bounded
+// model checking on a finite-state specification and SMT bounded model
+// checking on one that needs the SMT solver, as for the plain refinement.
+const TeldEngineRow& prc_engine_row(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldEngine engine) {
+  const TeldEngineModel model = TeldSpec_is_zoltrix_required(spec) ? TELD_ENGINE_SMT_MODEL : TELD_ENGINE_FINITE_MODEL;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    if (row.engine == engine && (row.model == TELD_ENGINE_ANY_MODEL || row.model == model)) return row;
+  }
+  return TeldEngine_row(env, engine);
+}
 
 bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
 
@@ -308,7 +320,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
     verdict = 1;
   } else {
     int mark = 3;
-    const TeldEngineRow& row = TeldEngine_row(env, self->algorithm);
+    const TeldEngineRow& row = prc_engine_row(env, spec, self->algorithm);
     // The parameter values are read off the witnesses of the discrete
     // problem; hybrid time keeps its refusal.
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) TeldEngine_require(env, row);
