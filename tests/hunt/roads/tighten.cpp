@@ -454,6 +454,7 @@ class TightenRoad : public Road {
     Case c;
     static const std::vector<std::string> modes{"w", "s", "core"};
     c.params["mode"] = pick(rng, modes);
+    c.params["same"] = coin(rng, 0.3) ? "1" : "0";
     // Draw until the case has few enough parameters to brute force, and
     // mostly one with something to show: a refinement that holds (else
     // nothing is tightened), formulas unsatisfiable together (else no core).
@@ -643,26 +644,33 @@ class TightenRoad : public Road {
     const bool series = coin(rng);
     p.members.push_back({"s.d", contract(), 0, 1});
     p.types.push_back("A");
+    // Two instances of one type share its contract and its guards.
+    const bool same = subs == 2 && c.param("same") == "1";
     if (subs == 2) {
       p.members.push_back({"t.d", contract(), series ? 1 : 0, 2});
-      p.types.push_back("B");
+      p.types.push_back(same ? "A" : "B");
+      if (same) p.members[1].contract = p.members[0].contract;
     }
-    if (p.mode == "w") {
-      p.parent_template = guards.weaken(compiled(pool, p.parent.assume));
-      for (const auto& m : p.members) p.templates.push_back(guards.weaken(compiled(pool, m.contract.guarantee)));
-    } else {
-      p.parent_template = guards.strengthen(compiled(pool, p.parent.guarantee));
-      for (const auto& m : p.members) p.templates.push_back(guards.strengthen(compiled(pool, m.contract.assume)));
+    const bool down = p.mode == "w";
+    p.parent_template =
+        down ? guards.weaken(compiled(pool, p.parent.assume)) : guards.strengthen(compiled(pool, p.parent.guarantee));
+    for (std::size_t i = 0; i < p.members.size(); ++i) {
+      const contracts::Contract& k = p.members[i].contract;
+      p.templates.push_back(same && i == 1 ? p.templates[0]
+                            : down         ? guards.weaken(compiled(pool, k.guarantee))
+                                           : guards.strengthen(compiled(pool, k.assume)));
     }
     std::string t = "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n" +
                     contract_text("c", p.parent, {"x", "y"}) + "REFINEMENT\n  SUB s : A;\n";
     if (subs == 2) {
-      t += "  SUB t : B;\n  CONNECTION s.i := x;\n  CONNECTION t.i := " + std::string(series ? "s.o" : "x") +
+      t += "  SUB t : " + p.types[1] +
+           ";\n  CONNECTION s.i := x;\n  CONNECTION t.i := " + std::string(series ? "s.o" : "x") +
            ";\n  CONNECTION y := t.o;\n  CONTRACT c REFINEDBY s.d, t.d;\n";
     } else {
       t += "  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n  CONTRACT c REFINEDBY s.d;\n";
     }
     for (std::size_t i = 0; i < p.members.size(); ++i) {
+      if (i > 0 && p.types[i] == p.types[0]) continue;
       t += "\nCOMPONENT " + p.types[i] + "\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n" +
            contract_text("d", p.members[i].contract, {"i", "o"});
     }
