@@ -455,6 +455,7 @@ class TightenRoad : public Road {
     static const std::vector<std::string> modes{"w", "s", "core"};
     c.params["mode"] = pick(rng, modes);
     c.params["same"] = coin(rng, 0.3) ? "1" : "0";
+    c.params["shared"] = coin(rng, 0.3) ? "1" : "0";
     // Draw until the case has few enough parameters to brute force, and
     // mostly one with something to show: a refinement that holds (else
     // nothing is tightened), formulas unsatisfiable together (else no core).
@@ -476,7 +477,8 @@ class TightenRoad : public Road {
     if (mode == "core") {
       cmd = "teld_check_validation_prop -i spec.qct -P p -u\n";
     } else {
-      cmd = "teld_tighten_contract_refinement -i spec.qct -C c -g " + mode + "\n";
+      cmd = "teld_tighten_contract_refinement -i spec.qct -C c -g " + mode + (c.param("shared") == "1" ? " -s" : "") +
+            "\n";
     }
     const Workspace::Run run = ws.teld("-teld-discrete-time", cmd, "tighten.teld", 60.0);
     const std::vector<Answer> fatal = teld_verdicts(run);
@@ -541,6 +543,8 @@ class TightenRoad : public Road {
     // subcontract, the contracts and members they stand in.
     contracts::Contract parent;
     int parent_template = -1;
+    bool shared = false;  // -s: the second contract c2 shares the member
+    contracts::Contract second;
     std::vector<contracts::Member> members;
     std::vector<std::string> types;
     std::vector<int> templates;
@@ -571,6 +575,7 @@ class TightenRoad : public Road {
       }
       std::vector<contracts::Obligation> obs;
       contracts::refinement(pool, false, "System", "c", top, 0, members.back().output, ms, {}, obs);
+      if (shared) contracts::refinement(pool, false, "System", "c2", second, 0, members.back().output, ms, {}, obs);
       for (const auto& ob : obs) out.push_back(ob.formula);
       return out;
     }
@@ -660,14 +665,21 @@ class TightenRoad : public Road {
                             : down         ? guards.weaken(compiled(pool, k.guarantee))
                                            : guards.strengthen(compiled(pool, k.assume)));
     }
+    // With -s, a second contract of System refined by the same member: its
+    // refinement must hold too, over the same guarded subcontract.
+    p.shared = subs == 1 && c.param("shared") == "1";
+    if (p.shared) p.second = contract();
     std::string t = "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n" +
-                    contract_text("c", p.parent, {"x", "y"}) + "REFINEMENT\n  SUB s : A;\n";
+                    contract_text("c", p.parent, {"x", "y"}) +
+                    (p.shared ? contract_text("c2", p.second, {"x", "y"}) : std::string()) +
+                    "REFINEMENT\n  SUB s : A;\n";
     if (subs == 2) {
       t += "  SUB t : " + p.types[1] +
            ";\n  CONNECTION s.i := x;\n  CONNECTION t.i := " + std::string(series ? "s.o" : "x") +
            ";\n  CONNECTION y := t.o;\n  CONTRACT c REFINEDBY s.d, t.d;\n";
     } else {
       t += "  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n  CONTRACT c REFINEDBY s.d;\n";
+      if (p.shared) t += "  CONTRACT c2 REFINEDBY s.d;\n";
     }
     for (std::size_t i = 0; i < p.members.size(); ++i) {
       if (i > 0 && p.types[i] == p.types[0]) continue;
