@@ -297,6 +297,19 @@ class ParamRoad : public Road {
         }
       }
       if (!imp) return Answer::error("the plain check of n = " + std::to_string(v) + " printed no implementation step");
+      // Under bmc, a value the report keeps but whose instance fails must
+      // fail beyond the bound: plain bmc at the same bound finds no
+      // violation of it (an engine the discrete roads check on its own).
+      if (c.param("engine") == "bmc" && (!value.implementation || !value.environment)) {
+        const Workspace::Run b =
+            ws.teld("-teld-discrete-time", "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
+                    "bmc_" + std::to_string(v) + ".teld", 30.0);
+        if (b.stopped) return Answer::unknown("plain bmc of n = " + std::to_string(v) + " did not end");
+        for (const Step& s : read_steps(b.text)) {
+          if (s.verdict.rfind("NOT OK", 0) != 0) continue;
+          (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
+        }
+      }
       values_.push_back(value);
     }
     return Answer::holds();
@@ -364,6 +377,11 @@ class ParamRoad : public Road {
         if (in_ok && !truth) {
           // A bounded engine's region holds up to its bound only.
           if (bounded && s.verdict != "OK") {
+            if (k == 0 ? v.implementation_in_bound : v.environment_in_bound) {
+              why = at + "is reported holding (" + s.verdict + "), but plain bmc shows its instance failing within " +
+                    "the bound " + c.param("bound");
+              return Outcome::Disagreed;
+            }
             unknown = true;
             continue;
           }
@@ -384,6 +402,8 @@ class ParamRoad : public Road {
   struct Value {
     int n;
     bool implementation, environment;
+    // Under bmc: whether plain bmc at the case's bound shows the step fail.
+    bool implementation_in_bound = false, environment_in_bound = false;
   };
 
   static bool admissible(const Case& c, int v) {
