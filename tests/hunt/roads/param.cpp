@@ -9,6 +9,7 @@
 #include "contracts.h"
 #include "hunt.h"
 #include "ltl.h"
+#include "ltl_read.h"
 
 namespace hunt {
 namespace {
@@ -266,6 +267,7 @@ class ParamRoad : public Road {
   // the implementation step holds and whether every environment step does.
   Answer oracle(const Case& c, Workspace& ws) override {
     values_.clear();
+    conflict_.clear();
     const int hi = c.int_param("high", 1);
     // Over integer ports the instances are infinite-state: ic3 decides them
     // (or says it cannot), where BDDs decide the boolean ones.
@@ -310,14 +312,89 @@ class ParamRoad : public Road {
           (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
         }
       }
+      if (!integers) {
+        // The tableau on the instance's own obligations, apart from teld:
+        // its answer is the truth, and the plain check must agree with it.
+        // When the tableau gives up (a large instance), the plain check
+        // stands alone.
+        bool imp_ok = true, env_ok = true;
+        std::string why;
+        if (!tableau(c, v, imp_ok, env_ok, why)) {
+          imp_ok = value.implementation;
+          env_ok = value.environment;
+        } else if (imp_ok != value.implementation || env_ok != value.environment) {
+          conflict_ = "n = " + std::to_string(v) + ": the plain check says implementation " +
+                      (value.implementation ? "OK" : "NOT OK") + ", environment " +
+                      (value.environment ? "OK" : "NOT OK") + "; the tableau " + (imp_ok ? "OK" : "NOT OK") + ", " +
+                      (env_ok ? "OK" : "NOT OK");
+        }
+        value.implementation = imp_ok;
+        value.environment = env_ok;
+      }
       values_.push_back(value);
     }
     return Answer::holds();
   }
 
+  // The refinement of the instance of n = v decided by the hunts' tableau:
+  // the contracts read back from the case's file, the connections of its
+  // shape substituted (x is variable 0, s[k].o variable k + 1).
+  static bool tableau(const Case& c, int v, bool& imp_ok, bool& env_ok, std::string& why) {
+    auto file = c.files.find("spec.qct");
+    if (file == c.files.end()) return why = "no specification", false;
+    const std::string& text = file->second;
+    static const std::regex formulas(R"(assume : (.*);\n    guarantee : (.*);)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), formulas), end; it != end; ++it)
+      found.emplace_back((*it)[1].str(), (*it)[2].str());
+    if (found.size() != 2) return why = "the contracts cannot be found in the specification", false;
+    ltl::Pool pool;
+    const int a = ltl::read(pool, found[0].first, {{"x", 0}, {"y", 1}});
+    const int g = ltl::read(pool, found[0].second, {{"x", 0}, {"y", 1}});
+    const int la = ltl::read(pool, found[1].first, {{"i", 0}, {"o", 1}});
+    const int lg = ltl::read(pool, found[1].second, {{"i", 0}, {"o", 1}});
+    if (a < 0 || g < 0 || la < 0 || lg < 0) return why = "a contract formula cannot be read", false;
+    const bool chain = contains(text, "s[k].i := s[k - 1].o");
+    const bool any = contains(text, "big_or");
+    int y = pool.var(v);
+    if (!chain) {
+      y = pool.var(1);
+      for (int k = 2; k <= v; ++k) y = any ? pool.mk_or(y, pool.var(k)) : pool.mk_and(y, pool.var(k));
+    }
+    const int pa = pool.substitute(a, {{0, pool.var(0)}, {1, y}});
+    const int pg = pool.substitute(g, {{0, pool.var(0)}, {1, y}});
+    std::vector<int> assumptions, normalised;
+    for (int k = 0; k < v; ++k) {
+      const std::map<int, int> bind{{0, pool.var(chain ? k : 0)}, {1, pool.var(k + 1)}};
+      assumptions.push_back(pool.substitute(la, bind));
+      normalised.push_back(pool.mk_implies(assumptions.back(), pool.substitute(lg, bind)));
+    }
+    auto unsat = [&](int f, bool& out) {
+      const ltl::Sat s = ltl::satisfiable(pool, f, v + 1, 60000);
+      if (s.result == ltl::Sat::Result::Unknown) return why = "the tableau did not decide", false;
+      out = s.result == ltl::Sat::Result::Unsat;
+      return true;
+    };
+    int imp = pool.mk_not(pool.mk_implies(pa, pg));
+    for (int n : normalised) imp = pool.mk_and(n, imp);
+    if (!unsat(imp, imp_ok)) return false;
+    env_ok = true;
+    for (int j = 0; j < v && env_ok; ++j) {
+      int env = pool.mk_and(pa, pool.mk_not(assumptions[static_cast<std::size_t>(j)]));
+      for (int i = 0; i < v; ++i)
+        if (i != j) env = pool.mk_and(normalised[static_cast<std::size_t>(i)], env);
+      if (!unsat(env, env_ok)) return false;
+    }
+    return true;
+  }
+
   Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
     if (t.kind == Answer::Kind::Error) {
       why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    if (!conflict_.empty()) {
+      why = conflict_;
       return Outcome::Disagreed;
     }
     if (o.kind == Answer::Kind::Error || o.kind == Answer::Kind::Unknown) {
@@ -415,6 +492,7 @@ class ParamRoad : public Road {
 
   std::vector<Step> steps_;
   std::vector<Value> values_;
+  std::string conflict_;  // the plain check of an instance against the tableau
 };
 
 HUNT_ROAD(ParamRoad);
