@@ -7,9 +7,8 @@
 #   bench/tool/sizes/run.sh teld-binary [family...]
 #
 # Families: big_and (a big_and of 1,000 copies of a big_and of n, syntax
-# check), flat (n flat modules in a .pexa leaf, implementation check),
-# clocks (n clocks in a .pexa leaf), cores (a guarantee listed n times,
-# fault tree).
+# check), cores (a guarantee listed n times in a consistency, its unsat
+# cores).
 set -eu
 teld=$1
 shift
@@ -21,6 +20,14 @@ big_and() {
   printf 'COMPONENT Sys system\nINTERFACE\n  INPUT PORT req : boolean;\n'
   printf '  OUTPUT PORT ack : array 0..999 of boolean;\n  CONTRACT c\n    assume : TRUE;\n'
   printf '    guarantee : G (req -> big_and(for 0 <= i < 1000, big_and(for 0 <= j < %d, ack[i] or ack[j])));\n' "$1"
+}
+
+cores() {
+  printf 'COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n  CONTRACT c1\n    assume : TRUE;\n'
+  printf '    guarantee : G a;\n  CONTRACT c2\n    assume : TRUE;\n    guarantee : F !a;\nREFINEMENT\n'
+  printf '  CONSISTENCY NAME dup := c2.GUARANTEE'
+  awk -v n="$1" 'BEGIN { for (k = 0; k < n; k++) printf ", c1.GUARANTEE" }'
+  printf ';\n'
 }
 
 # The least CPU seconds of three runs of the script on teld.
@@ -51,6 +58,15 @@ for family in $families; do
         printf 'teld_check_syntax -i %s\nquit\n' "$work/in.qct" >"$work/script"
         t=$(least)
         row big_and "1000x$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+    cores)
+      for n in 25 50 100 200; do
+        cores "$n" >"$work/in.qct"
+        printf 'teld_check_validation_prop -i %s -P dup -u\nquit\n' "$work/in.qct" >"$work/script"
+        t=$(least -teld-discrete-time)
+        row cores "$n" "$t" "$prev"
         prev=$t
       done
       ;;
