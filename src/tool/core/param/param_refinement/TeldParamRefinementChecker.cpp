@@ -325,8 +325,12 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
     // problem; hybrid time keeps its refusal.
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) TeldEngine_require(env, row);
     for (;;) {
+      // A violation that a finite prefix shows (a parameter value the
+      // guarantee excludes, a bad state) is searched by reachability: a
+      // lasso-only search would miss it within the bound on a machine whose
+      // runs return to no state.
       const CrrVerdict answer = TeldSat_check_satisfiability(
-          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0);
+          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0, true);
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
