@@ -8,7 +8,8 @@
 #
 # Families: big_and (a big_and of 1,000 copies of a big_and of n, syntax
 # check), cores (a guarantee listed n times in a consistency, its unsat
-# cores).
+# cores), nested (a .pexa leaf holding a chain of n nested modules,
+# implementation check by the default engine).
 set -eu
 teld=$1
 shift
@@ -28,6 +29,23 @@ cores() {
   printf '  CONSISTENCY NAME dup := c2.GUARANTEE'
   awk -v n="$1" 'BEGIN { for (k = 0; k < n; k++) printf ", c1.GUARANTEE" }'
   printf ';\n'
+}
+
+nested() {
+  printf 'MODULE M%d\nVAR\n  b : boolean;\nTRANS next(b) = b\n\n' "$1"
+  k=$(($1 - 1))
+  while [ "$k" -ge 1 ]; do
+    printf 'MODULE M%d\nVAR\n  b : boolean;\n  m : M%d;\nTRANS next(b) = b\n\n' "$k" $((k + 1))
+    k=$((k - 1))
+  done
+  printf 'MODULE Leaf\nVAR\n  x : boolean;\n  r : boolean;\n  clock : continuous;\n  m : M1;\n'
+  printf 'INIT clock = 0\nINVAR clock <= 1\nFLOW der(clock) = 1\nTRANS next(r) = x\nDEFINE\n  y := r;\n\n'
+  printf 'MODULE main\nVAR\n  Leaf : Leaf;\n'
+}
+
+leaf_contract() {
+  printf 'COMPONENT Leaf system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n'
+  printf '  CONTRACT after_step\n    assume : TRUE;\n    guarantee : G ((x & X TRUE) -> X y);\n'
 }
 
 # The least CPU seconds of three runs of the script on teld.
@@ -67,6 +85,17 @@ for family in $families; do
         printf 'teld_check_validation_prop -i %s -P dup -u\nquit\n' "$work/in.qct" >"$work/script"
         t=$(least -teld-discrete-time)
         row cores "$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+    nested)
+      leaf_contract >"$work/sys.qct"
+      for n in 125 250 500 1000; do
+        nested "$n" >"$work/Leaf.pexa"
+        printf 'teld_check_implementation -i %s -I %s -C after_step\nquit\n' "$work/sys.qct" "$work/Leaf.pexa" \
+          >"$work/script"
+        t=$(least)
+        row nested "$n" "$t" "$prev"
         prev=$t
       done
       ;;
