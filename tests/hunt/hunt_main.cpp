@@ -519,6 +519,9 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
+  // Cases run teld from their own directories: a relative path given here
+  // is the caller's.
+  mutable_paths().teld = fs::absolute(paths().teld).string();
   if (list) {
     for (const auto& r : roads()) std::printf("%-12s %s\n", r->name(), r->summary());
     return 0;
