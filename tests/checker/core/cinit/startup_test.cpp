@@ -246,12 +246,14 @@ TEST(OutOfMemoryDeathTest, AnEnvironmentStartedInACommandKeepsItsHandler) {
         MMoutOfMemory = error_out_of_memory_in_command;
         MarvoEnv_ptr inner = MarvoEnv_create();
         CInit_init(inner);
+        // _exit: the environments are not released here, and the leak
+        // check at a normal exit would replace the status.
         try {
           MMalloc(SIZE_MAX / 2);
         } catch (const std::bad_alloc&) {
-          std::exit(3);
+          _exit(3);
         }
-        std::exit(0);
+        _exit(0);
       },
       testing::ExitedWithCode(3), "### Out of memory allocating [0-9]+ bytes\n#{50}\n");
 }
