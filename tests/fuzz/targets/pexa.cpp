@@ -13,6 +13,7 @@
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
+#include "checker/core/compile/cmp_struct.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -42,11 +43,23 @@ const char* const kSpec =
 
 // One contract environment in hybrid time with the specification
 // compiled, for every run of the process; the streams write to /dev/null.
+// Its build-state record is its own: the core environment's stays the
+// process's current one outside the checks (see cmp_struct.h).
 struct World {
   MarvoEnv_ptr env = MarvoEnv_create();
   ErrorMgr_ptr errors = nullptr;
   TeldSpec_ptr spec = nullptr;
+  cmp_struct_ptr record = nullptr;
   World() {
+    struct Restore {
+      cmp_struct_ptr held = cmps;
+      cmp_struct_ptr* own;
+      ~Restore() {
+        *own = cmps;
+        cmps = held;
+      }
+    } restore{cmps, &record};
+    cmps = nullptr;
     std::freopen("/dev/null", "w", stdout);
     CInit_init(env);
     fuzz::quiet_streams(env);
@@ -72,6 +85,11 @@ void check_implementation(fuzz::CoreEnv& core, const uint8_t* data, size_t size)
   static World world;
   const char* file = core.write_file(data, size);
   if (file == nullptr) return;
+  struct Current {
+    cmp_struct_ptr held = cmps;
+    ~Current() { cmps = held; }
+  } current;
+  cmps = world.record;
   ErrorMgr_protect(world.errors, [&] {
     teld_cmd_check_leaf(world.spec, "Leaf", nullptr, TeldEngine::Bmc, 3, -1, TELD_CMD_LEAVES_IMPLEMENTATION, nullptr,
                         nullptr, file);
