@@ -49,10 +49,10 @@ TEST_F(TeldParamCmdTest, ACounterexampleOutsideTheCandidatesIsFiledByItsOwnValue
   EXPECT_EQ(ParamCrrSingleResult_get_unchecked_count(single), 0);
 }
 
-// The kzeno engine looks only for runs that return to a state they passed;
-// the violations of "F time > N" (time that stays put) are none it finds, so
-// it decides no assignment: all three are left open, none is called invalid,
-// and the summary is unknown, not OK.
+// The kzeno engine looks only for runs that return to a state they passed,
+// and time that grows returns to none: it decides no assignment of
+// "F time > N", so all three are left open, none is called invalid, and the
+// summary is unknown, not OK.
 TEST_F(TeldParamCmdTest, AnObligationNoAnswerDecidesLeavesEveryCandidateOpen) {
   const std::string file = std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_param_check_unknown/files/kzeno.qct";
   ASSERT_EQ(check({"teld_check_param_refinement", "-i", file.c_str(), "-a", "kzeno", "-t", "time"}), 0) << w.errors();
