@@ -140,8 +140,8 @@ class HybridRoad : public Road {
         // A counterexample is still replayed: the evaluation over its
         // lasso needs no tableau.
         std::string reason;
-        const contracts::Shown sh = v.answer.kind == K::Fails ? replayed(c, ob, v.trace, reason)
-                                                              : contracts::Shown::Unsure;
+        const contracts::Shown sh =
+            v.answer.kind == K::Fails ? replayed(c, ob, v.trace, reason) : contracts::Shown::Unsure;
         if (sh == contracts::Shown::No) {
           why = what + "counterexample " + std::to_string(v.trace) + ": " + reason;
           return Outcome::Disagreed;
