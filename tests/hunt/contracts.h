@@ -83,6 +83,9 @@ std::vector<Verdict> refinement_verdicts(const std::string& output);
 struct Trace {
   std::vector<std::map<std::string, std::string>> steps;  // each name's value as printed
   int loop = -1;
+  // Per step, whether the transition into it was a time elapse (a timed
+  // trace's "-- [ time elapse ... ] --"); false for the first step.
+  std::vector<bool> timed;
 };
 std::map<int, Trace> read_traces(const std::string& output);
 // The steps (from 0) each printed trace marks as a loop start, by number:
