@@ -137,8 +137,19 @@ class HybridRoad : public Road {
         return Outcome::Disagreed;
       }
       if (sat_[i] == ltl::Sat::Result::Unknown) {
-        unknown = true;
-        unknown_why = what + "the tableau did not decide";
+        // A counterexample is still replayed: the evaluation over its
+        // lasso needs no tableau.
+        std::string reason;
+        const contracts::Shown sh =
+            v.answer.kind == K::Fails ? replayed(c, ob, v.trace, reason) : contracts::Shown::Unsure;
+        if (sh == contracts::Shown::No) {
+          why = what + "counterexample " + std::to_string(v.trace) + ": " + reason;
+          return Outcome::Disagreed;
+        }
+        if (sh == contracts::Shown::Unsure) {
+          unknown = true;
+          unknown_why = what + "the tableau did not decide";
+        }
         continue;
       }
       const bool sat = sat_[i] == ltl::Sat::Result::Sat;

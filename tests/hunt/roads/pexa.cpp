@@ -142,6 +142,11 @@ class PexaRoad : public Road {
       why = "a complete engine answered with a bound where the contract fails";
       return Outcome::Disagreed;
     }
+    if (t.kind == K::Bounded && bmc && o.kind == K::Fails && c.int_param("bound", 0) >= kViolationSteps) {
+      why = "bmc bounded at " + c.param("bound") + " though every failing contract of a timer fails within " +
+            std::to_string(kViolationSteps) + " steps";
+      return Outcome::Disagreed;
+    }
     if (t.kind == K::Bounded || t.kind == K::Unknown) {
       why = c.param("engine") + " " + kind_name(t.kind) + " on contract " + c.param("contract") + ", which " +
             (o.kind == K::Holds ? "holds" : "fails");
@@ -155,6 +160,13 @@ class PexaRoad : public Road {
   }
 
  private:
+  // Every contract a timer of this generator breaks is broken along a
+  // lasso of at most 7 states, 6 steps: a start, the elapses and time
+  // points on the way past the contract's constant and to the exit, and an
+  // idle elapse that loops (the longest shortest lassos bmc finds over
+  // every timer). A bmc search of 8 steps or more must find one.
+  static constexpr int kViolationSteps = 8;
+
   static std::string qct(const Case& c) {
     const std::string k = c.param("k");
     static const std::vector<std::string> guarantees{"G (busy -> c <= %k)", "G (busy -> c < %k)",

@@ -243,6 +243,7 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
       }
     } quiet{MarvoEnv_get_stream_mgr(env), StreamMgr_reset_error_stream(MarvoEnv_get_stream_mgr(env))};
     StreamMgr_set_error_stream(quiet.streams, nullptr);
+    // A second check that fails leaves the first one's answer.
     for (int bound_kind : {2, 1}) {
       o.factor = bound_kind;
       wrapper.reset();
