@@ -207,23 +207,48 @@ std::map<int, Trace> read_traces(const std::string& output) {
   static const std::regex value(R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = (\S+)\s*$)");
   std::map<int, Trace> out;
   Trace* current = nullptr;
-  bool loop_next = false;
+  bool loop_next = false, elapse = false;
   for (const std::string& l : lines(output)) {
     std::smatch m;
     if (contains(l, "-- Loop starts here")) {
       loop_next = true;
       continue;
     }
+    if (contains(l, "-- [ time elapse")) elapse = true;
+    if (contains(l, "-- [ discrete transition")) elapse = false;
     if (std::regex_search(l, m, state)) {
       current = &out[std::stoi(m[1].str())];
       // Only what changed is printed: a step starts from the one before.
       current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
+      current->timed.push_back(elapse && current->steps.size() > 1);
       loop_next = false;
+      elapse = false;
       continue;
     }
     if (current != nullptr && std::regex_match(l, m, value)) current->steps.back()[m[1].str()] = m[2].str();
     if (contains(l, "Trace Description:")) current = nullptr;
+  }
+  return out;
+}
+
+std::map<int, std::vector<int>> loop_marks(const std::string& text) {
+  std::map<int, std::vector<int>> out;
+  bool mark = false;
+  for (const std::string& l : lines(text)) {
+    if (contains(l, "-- Loop starts here")) {
+      mark = true;
+      continue;
+    }
+    const auto at = l.find("-> State");
+    if (at == std::string::npos) continue;
+    if (mark) {
+      const auto colon = l.find(": ", at);
+      const auto dot = l.find('.', colon);
+      if (colon != std::string::npos && dot != std::string::npos)
+        out[std::stoi(l.substr(colon + 2))].push_back(std::stoi(l.substr(dot + 1)) - 1);
+    }
+    mark = false;
   }
   return out;
 }

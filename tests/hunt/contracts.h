@@ -83,8 +83,15 @@ std::vector<Verdict> refinement_verdicts(const std::string& output);
 struct Trace {
   std::vector<std::map<std::string, std::string>> steps;  // each name's value as printed
   int loop = -1;
+  // Per step, whether the transition into it was a time elapse (a timed
+  // trace's "-- [ time elapse ... ] --"); false for the first step.
+  std::vector<bool> timed;
 };
 std::map<int, Trace> read_traces(const std::string& output);
+// The steps (from 0) each printed trace marks as a loop start, by number:
+// a trace whose loop the engine does not name marks every state equal to
+// its last one.
+std::map<int, std::vector<int>> loop_marks(const std::string& output);
 
 // The trace as a run over the obligation's variables: a lasso, or a finite
 // prefix (loop -1) when the trace has no loop; false when a value is

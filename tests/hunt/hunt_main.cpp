@@ -290,9 +290,16 @@ void write_reproducer(const Road& road, const Case& c, const Workspace& ws, cons
     f << "#!/bin/sh\n# What the hunt ran, from this directory (teld as built: " << paths().teld
       << ").\n# Replayed whole by: teld_hunt --replay " << dir << "\n";
     for (const std::string& cmd : ws.commands()) {
-      std::string line = cmd;
+      // The workspace's path becomes "."; built by appending, which GCC 12's
+      // -Wrestrict does not misread as replace() in a loop.
       const std::string from = ws.dir();
-      for (std::size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), ".");
+      std::string line;
+      std::size_t pos = 0;
+      for (std::size_t at; (at = cmd.find(from, pos)) != std::string::npos; pos = at + from.size()) {
+        line.append(cmd, pos, at - pos);
+        line += '.';
+      }
+      line.append(cmd, pos, std::string::npos);
       f << line << "\n";
     }
   }

@@ -1,17 +1,11 @@
-// Library calls of teld run in a forked child: the child's set-up of an
-// environment and its machines, and the parent's wait with a time limit.
+// Library calls of teld run in a forked child: its output kept in the
+// workspace, the set-up of an environment and of its machines.
 #include "inproc.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "checker/core/bmc/bmcPkg.h"
 #include "checker/core/cinit/cinit.h"
@@ -33,44 +27,20 @@
 namespace hunt {
 
 ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds, const std::string& log) {
-  ChildRun r;
-  const std::string result = ws.path(".child-result");
-  std::remove(result.c_str());
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(ws.path(log).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-    }
-    const std::string text = body();
-    std::ofstream(result) << text;
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  if (pid < 0) {
-    r.text = "fork failed";
-    return r;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      r.stopped = true;
-      return r;
-    }
-    poll(nullptr, 0, 5);
-  }
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(result);
-  std::stringstream s;
-  s << in.rdbuf();
-  r.text = s.str();
-  return r;
+  const std::string path = ws.path(log);
+  return in_child(
+      [&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          dup2(fd, STDOUT_FILENO);
+          dup2(fd, STDERR_FILENO);
+          close(fd);
+        }
+        std::string text = body();
+        std::fflush(nullptr);
+        return text;
+      },
+      seconds);
 }
 
 MarvoEnv_ptr child_environment() {

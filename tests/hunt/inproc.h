@@ -1,25 +1,20 @@
 // Roads that call teld's libraries rather than its commands: each case runs
-// in a forked child, so that a crash or a hang of the code under test ends
-// the child and not the driver, and every environment starts fresh.
+// in a forked child with its output kept in the workspace, in a fresh
+// environment set up as the commands would have it.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "child.h"
 #include "hunt.h"
 
 namespace hunt {
 
-// Runs `body` in a forked child whose standard output and error go to
-// `log` in the workspace; the child hands back the text the body returns.
-// `stopped` when the time ran out; `status` the child's exit status, or
-// 128 + signal.
-struct ChildRun {
-  std::string text;
-  int status = -1;
-  bool stopped = false;
-};
+// Runs `body` in a forked child (in_child of child.h) whose standard
+// output and error go to `log` in the workspace, so that what the
+// libraries print stays out of the campaign's lines.
 ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds = 60.0,
                       const std::string& log = "teld.log");
 

@@ -135,6 +135,7 @@ void zolt_destroy_env(zolt_env e) { delete rec(e); }
 
 int zolt_set_termination_test(zolt_env e, zolt_termination_test func, void* user_data) {
   EnvRecord* r = rec(e);
+  if (r == nullptr) return -1;
   return guarded_silent(-1, [&] {
     r->termination_test.func = func;
     r->termination_test.user_data = user_data;

@@ -169,6 +169,7 @@ char* zolt_decl_repr(zolt_decl d) {
 // ---- numbers ----
 
 int zolt_term_to_number(zolt_env e, zolt_term t, mpq_ptr out) {
+  if (e.impl == nullptr) return -1;
   return guarded_silent(-1, [&] {
     QNumber value;
     if (!tmgr(e)->is_number(head(t), &value)) {

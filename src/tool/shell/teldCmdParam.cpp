@@ -38,6 +38,26 @@ const char* param_cmd_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
 
+// A name assigned twice keeps its last value without a word otherwise:
+// the user is told which value stands.
+void param_cmd_warn_repeated(MarvoEnv_ptr env, node_ptr tree, const char* source) {
+  auto name_of = [](node_ptr assignment) { return car(car(car(assignment))); };
+  for (node_ptr a = tree; a != Nil; a = cdr(a)) {
+    bool earlier = false;
+    for (node_ptr b = tree; b != a; b = cdr(b)) earlier = earlier || name_of(b) == name_of(a);
+    // Told once, at the first assignment of the name.
+    if (earlier) continue;
+    node_ptr last = a;
+    for (node_ptr b = cdr(a); b != Nil; b = cdr(b)) {
+      if (name_of(b) == name_of(a)) last = b;
+    }
+    if (last == a) continue;
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                           "Warning: %N is assigned more than once in %s; the last value, %N, is used\n", name_of(a),
+                           source != nullptr ? source : "", cdr(car(car(last))));
+  }
+}
+
 // The handler of the assignments the reader just left in the parse tree,
 // or null after the error naming what was read.
 TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const char* source) {
@@ -45,6 +65,7 @@ TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const c
   if (status == 0) {
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       node_ptr tree = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), teld_parsed);
+      param_cmd_warn_repeated(env, tree, source);
       handler = TeldParamFileHandler_create_from_cons(env, tree);
     });
   }
@@ -61,9 +82,22 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
                                         int (*reader)(MarvoEnv_ptr, const char*)) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   const char* value = param_cmd_string(opts, option);
+  const bool text = std::strcmp(option, "p") == 0;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (text && (value == nullptr || value[std::strspn(value, " \t\r\n")] == '\0')) {
+    StreamMgr_print_error(streams, "Error: the -p option was given no parameter assignment\n");
+    return param_cmd_handler(env, 1, value);
+  }
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
-  return param_cmd_handler(env, status, value);
+  TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
+  // The syntax error alone does not say what -p reads.
+  if (handler == nullptr && text) {
+    StreamMgr_print_error(streams,
+                          "The -p option takes assignments NAME = VALUE separated by commas, each VALUE a "
+                          "non-negative integer, TRUE or FALSE (as in -p \"N = 2, M = 3\")\n");
+  }
+  return handler;
 }
 
 // Resets the command state when the command fails on any way out.

@@ -199,8 +199,8 @@ class FmeaRoad : public Road {
             c.param("traces"));
     traces_.clear();
     const ChildRun run = run_in_child(ws, [&] { return run_library(c, ws); });
-    if (run.stopped) return Answer::unknown("the library did not end in its time");
-    if (run.status != 0) return Answer::error("the library run ended with status " + std::to_string(run.status));
+    if (run.failed == "stopped at the time limit") return Answer::unknown("the library did not end in its time");
+    if (!run.failed.empty()) return Answer::error("the library run: " + run.failed);
     std::istringstream in(run.text);
     std::string first, line;
     std::getline(in, first);

@@ -79,6 +79,7 @@ TEST(ZoltrixConfig, AFailedEnvGivesErrorValues) {
   EXPECT_TRUE(ZOLT_ERROR_TERM(zolt_from_string(e, "x")));
   EXPECT_EQ(zolt_assert_formula(e, zolt_error_term), -1);
   EXPECT_EQ(zolt_solve(e), ZOLT_UNKNOWN);
+  EXPECT_EQ(zolt_set_termination_test(e, nullptr, nullptr), -1);
   EXPECT_STREQ(zolt_last_error_message(e), "no environment: its creation failed");
 }
 

@@ -76,4 +76,39 @@ TEST_F(ZoltTccTest, UnregisteredAtomIsRefused) {
   EXPECT_EQ(zolt_tcc_check(nullptr, 0, &culprit), -1);
 }
 
+// A literal the term builder folded to a constant (2 + 2n = 1 over the
+// integers is `false') is a literal like any other: assumed against its
+// value it is a conflict, for the check and for the solve, and its value is
+// known before any assumption.
+TEST_F(ZoltTccTest, ConstantsKeepTheirValue) {
+  const zolt_term t = zolt_make_true(env), f = zolt_make_false(env);
+  ASSERT_EQ(zolt_tcc_add_constraint(tcc, t), 0);
+  ASSERT_EQ(zolt_tcc_add_constraint(tcc, f), 0);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, f), 0);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, zolt_make_not(env, f)), 1);
+  EXPECT_EQ(zolt_tcc_get_value(tcc, t), 1);
+  struct Case {
+    zolt_term lit;
+    int value;
+    int consistent;
+  };
+  for (const Case& c : {Case{f, 1, 0}, Case{f, 0, 1}, Case{t, 0, 0}, Case{t, 1, 1}}) {
+    ASSERT_EQ(zolt_tcc_undo_all(tcc), 0);
+    ASSERT_EQ(zolt_tcc_assume(tcc, x, 1), 0);
+    ASSERT_EQ(zolt_tcc_assume(tcc, c.lit, c.value), 0);
+    zolt_term culprit = zolt_error_term;
+    EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), c.consistent) << c.value;
+    if (c.consistent == 0) {
+      EXPECT_EQ(culprit.impl, c.lit.impl);
+    }
+    EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), c.consistent) << c.value;
+  }
+  // Asserted, `false' leaves no literal consistent.
+  ASSERT_EQ(zolt_tcc_undo_all(tcc), 0);
+  ASSERT_EQ(zolt_tcc_assert_formula(tcc, f), 0);
+  zolt_term culprit = zolt_error_term;
+  EXPECT_EQ(zolt_tcc_check(tcc, 0, &culprit), 0);
+  EXPECT_EQ(zolt_tcc_solve(tcc, &culprit), 0);
+}
+
 }  // namespace

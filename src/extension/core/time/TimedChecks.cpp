@@ -292,9 +292,24 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
   return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), kept) + 1;
 }
 
+int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
+                        bool abstraction, bool bmc, MarvoEnv_ptr src);
+
 int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                    bool abstraction, bool bmc) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
+  // A report of the untimed environment (a term its solver refuses) has
+  // no region of that environment to go back to and would end the
+  // process: it ends this check instead.
+  int rc = 0;
+  const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(translate_untime_get_disc_env(translation)), [&] {
+    rc = check_each_property(translation, ltl, properties, bound, abstraction, bmc, src);
+  });
+  return ran ? rc : 1;
+}
+
+int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
+                        bool abstraction, bool bmc, MarvoEnv_ptr src) {
   for (Prop_ptr property : properties) {
     MonitorScope scope(translation, property);
     const OutputFollows output(src, scope.disc());

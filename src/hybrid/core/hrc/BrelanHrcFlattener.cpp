@@ -176,7 +176,12 @@ void copy_vars(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, void (*add)(
 
 void copy_exprs(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, HrcNode_ptr dest,
                 void (*add)(HrcNode_ptr, node_ptr)) {
-  for (node_ptr e : Olist_range<node_ptr>(from)) add(dest, flatten(self, e, c));
+  for (node_ptr e : Olist_range<node_ptr>(from)) {
+    // The flattened expression is a new node: made at the line of the
+    // section it comes from, it lets a later refusal name that line.
+    ParserLine at(node_get_lineno(e));
+    add(dest, flatten(self, e, c));
+  }
 }
 
 void copy_brelan_exprs(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, BrelanHrcNode_ptr dest,
@@ -366,9 +371,11 @@ void brelan_hrc_flattener_create_proc_from_hrc(BrelanHrcFlattener_ptr self, Brel
       BrelanSymbolicHA_add_justice_expr(ha, e);
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_flow_exprs_iter(destination))) {
+      BrelanSymbolicHA_note_flow_line(ha, node_get_lineno(e));
       BrelanSymbolicHA_add_flow_expr(ha, brelan_hrc_flattener_no_case(env, e, ExprMgr_true(em)));
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_explicit_flow_exprs_iter(destination))) {
+      BrelanSymbolicHA_note_flow_line(ha, node_get_lineno(e));
       BrelanSymbolicHA_add_explicit_flow_expr(ha, brelan_hrc_flattener_no_case(env, e, ExprMgr_true(em)));
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_urgent_exprs_iter(destination))) {

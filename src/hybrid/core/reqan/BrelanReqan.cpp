@@ -191,12 +191,12 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   const int algorithm = wrapper_algorithm(engine);
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
   // The first check fixed the translation; an engine that cannot run on
-  // it leaves the answer unknown.
+  // it fails the check.
   if (self->for_bdd != (engine == BRELAN_REQAN_BDD)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "The hybrid model was translated for %s: the %s engine cannot check on it.\n",
                           self->for_bdd ? "the BDD engine" : "the SMT engines", self->for_bdd ? "SMT" : "BDD");
-    return PROP(prop.release());
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (self->for_bdd && !self->bdd_encoded) {
     BrelanTranslateBase_ptr t = self->translation;
@@ -212,7 +212,12 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   o.second_bound = o.bound;
   teld::Owned<BrelanHreltlWrap_destroy> wrapper(BrelanHreltlWrap_create(self->translation, 1, algorithm, &o));
-  BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrapper.get()), PROP(prop.get()));
+  // An engine that failed leaves the property unchecked, which would read
+  // as a bound reached or an unknown answer: the check fails instead.
+  if (BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrapper.get()), PROP(prop.get())) != 0) {
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the hybrid engine could not check the property\n");
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  }
   return PROP(prop.release());
 }
 

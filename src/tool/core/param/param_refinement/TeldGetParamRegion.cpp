@@ -1,6 +1,7 @@
 // The candidate parameter assignments a counterexample stands for.
 #include "tool/core/param/param_refinement/TeldGetParamRegion.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bdd/util.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldDiagProperty.h"
@@ -138,6 +140,17 @@ int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr componen
   const bool use_smt = TeldSpec_does_language_require_zoltrix(spec);
   std::vector<node_ptr> covered;
   bool failed = false;
+  // The trace checks' own verdict lines are no part of the refinement's
+  // report: the output stream is detached while they run, whatever way
+  // they end.
+  struct Detached {
+    StreamMgr_ptr streams;
+    std::FILE* held;
+    ~Detached() {
+      StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, held);
+    }
+  } detached{MarvoEnv_get_stream_mgr(env), StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env))};
   const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it) && !failed; it = Set_GetNextIter(it)) {
       auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
