@@ -1,5 +1,5 @@
-// Library calls of teld run in a forked child: its output kept in the
-// workspace, the set-up of an environment and of its machines.
+// Library calls of teld run in a forked child: the child's set-up of an
+// environment and its machines, over the forked run of child.h.
 #include "inproc.h"
 
 #include <fcntl.h>
@@ -30,15 +30,12 @@ ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, d
   const std::string path = ws.path(log);
   return in_child(
       [&] {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {
           dup2(fd, STDOUT_FILENO);
           dup2(fd, STDERR_FILENO);
-          close(fd);
         }
-        std::string text = body();
-        std::fflush(nullptr);
-        return text;
+        return body();
       },
       seconds);
 }

@@ -1,6 +1,6 @@
 // Roads that call teld's libraries rather than its commands: each case runs
-// in a forked child with its output kept in the workspace, in a fresh
-// environment set up as the commands would have it.
+// in a forked child, so that a crash or a hang of the code under test ends
+// the child and not the driver, and every environment starts fresh.
 #pragma once
 
 #include <functional>
@@ -12,9 +12,9 @@
 
 namespace hunt {
 
-// Runs `body` in a forked child (in_child of child.h) whose standard
-// output and error go to `log` in the workspace, so that what the
-// libraries print stays out of the campaign's lines.
+// Runs `body` in a forked child (in_child, with its time limit and memory
+// cap) whose standard output and error go to `log` in the workspace; the
+// child hands back the text the body returns.
 ChildRun run_in_child(Workspace& ws, const std::function<std::string()>& body, double seconds = 60.0,
                       const std::string& log = "teld.log");
 
