@@ -401,8 +401,8 @@ class DiagRoad : public Road {
             c.param("sync") + ", asynchronous " + c.param("async") + ", engine " + c.param("engine"));
     report_ = Report{};
     const ChildRun run = run_in_child(ws, [&] { return run_library(c, ws); });
-    if (run.stopped) return Answer::unknown("the library did not end in its time");
-    if (run.status != 0) return Answer::error("the library run ended with status " + std::to_string(run.status));
+    if (run.failed == "stopped at the time limit") return Answer::unknown("the library did not end in its time");
+    if (!run.failed.empty()) return Answer::error("the library run: " + run.failed);
     std::istringstream in(run.text);
     std::string line;
     if (!std::getline(in, line)) return Answer::error("no report");

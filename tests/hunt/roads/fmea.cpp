@@ -199,15 +199,15 @@ class FmeaRoad : public Road {
             c.param("traces"));
     traces_.clear();
     const ChildRun run = run_in_child(ws, [&] { return run_library(c, ws); });
-    if (run.stopped) return Answer::unknown("the library did not end in its time");
-    if (run.status != 0) return Answer::error("the library run ended with status " + std::to_string(run.status));
+    if (run.failed == "stopped at the time limit") return Answer::unknown("the library did not end in its time");
+    if (!run.failed.empty()) return Answer::error("the library run: " + run.failed);
     std::istringstream in(run.text);
     std::string first, line;
     std::getline(in, first);
     if (first.rfind("UNKNOWN", 0) == 0) return Answer::unknown(first);
     if (first.rfind("SETS ", 0) != 0) return Answer::error(first);
     while (std::getline(in, line)) {
-      if (line.rfind("ERROR", 0) == 0) return Answer::error(line + "\n" + run.text);
+      if (line.rfind("ERROR", 0) == 0) return Answer::error(line);
       if (line.rfind("trace", 0) == 0) {
         traces_.emplace_back();
         continue;
@@ -368,11 +368,13 @@ class FmeaRoad : public Road {
       const std::string path = prefix + "fault_cfg_" + std::to_string(i) + ".trc";
       Trace_ptr trace = TracePkg_read_trace(env, sexp, path.c_str(), true, false);
       if (trace == nullptr) {
+        // The reader's complaint: the last line of the log.
         std::fflush(nullptr);
-        std::ifstream f(path), l(ws.path("teld.log"));
-        std::stringstream t;
-        t << f.rdbuf() << "\n---- log\n" << l.rdbuf();
-        return "ERROR " + path + " is not read back\n" + t.str();
+        std::ifstream log(ws.path("teld.log"));
+        std::string last;
+        for (std::string l; std::getline(log, l);)
+          if (!l.empty()) last = l;
+        return "ERROR fault_cfg_" + std::to_string(i) + ".trc is not read back: " + last + "\n";
       }
       text += "trace " + std::to_string(i) + "\n";
       for (TraceIter s = Trace_first_iter(trace); s != TRACE_END_ITER; s = TraceIter_get_next(s)) {

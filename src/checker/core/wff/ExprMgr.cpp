@@ -122,10 +122,13 @@ void ExprMgr_pkg_init(MarvoEnv_ptr env) {
     ExprMgr_ptr self = ExprMgr_create(env);
     // The environment's manager answers the symbol categories from the
     // table it is given, which moving next to the leaves and removing it
-    // ask for; the builders' other questions stay unanswered, their
-    // simplifications doing without.
+    // ask for, and whether a name is a declared constant, so that two
+    // different constants compare unequal (an evaluation under a trace's
+    // values folds to a constant); the builders' other questions stay
+    // unanswered, their simplifications doing without.
     ExprSymbolQueries queries{};
     queries.get_symbol_category = table_symbol_category;
+    queries.is_symbol_constant = SymbTable_is_symbol_constant;
     ExprMgr_set_symbol_queries(self, &queries);
     MarvoEnv_set_value(env, ENV_EXPR_MANAGER, self);
   }

@@ -54,6 +54,19 @@ TEST_F(BaseEvaluatorTest, ExpressionsEvaluateToConstants) {
   for (const auto& c : cases) EXPECT_EQ(BaseEvaluator_evaluate(ev, c.expr), c.expected) << c.what;
 }
 
+// Symbolic constants of the table fold as numbers do: an enumeration
+// variable compared with a constant it does not hold is FALSE, so that a
+// define over it has a value in every step.
+TEST_F(BaseEvaluatorTest, SymbolicConstantsCompare) {
+  SymbLayer_declare_constant(layer, n("red"));
+  SymbLayer_declare_constant(layer, n("green"));
+  set(n("c"), n("red"));
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(EQUAL, n("c"), n("green"))), F());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(NOTEQUAL, n("c"), n("green"))), T());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(EQUAL, n("c"), n("red"))), T());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(AND, op(EQUAL, n("c"), n("green")), T())), F());
+}
+
 TEST_F(BaseEvaluatorTest, MissingValuesGiveFailuresNotAborts) {
   set(n("y"), T());
   EXPECT_EQ(failure(BaseEvaluator_evaluate(ev, op(PLUS, n("x"), num(1)))), "Uknown symbol: 'x'");
