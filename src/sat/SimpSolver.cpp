@@ -162,9 +162,21 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
     removeClause(cr);
     c.strengthen(l);
   } else {
-    detachClause(cr, true);
-    c.strengthen(l);
-    attachClause(cr);
+    // A literal past the two watched ones leaves the watches as they are:
+    // the clause keeps its place in both watch lists, without the strict
+    // detach's scan and shift of two long lists.
+    if (c[0] == l || c[1] == l) {
+      detachClause(cr, true);
+      c.strengthen(l);
+      attachClause(cr);
+    } else {
+      c.strengthen(l);
+      // What the detach and the attach would have counted.
+      if (c.learnt())
+        learnt_literals--;
+      else
+        problem_literals--;
+    }
     vec<CRef>& occ = occLists[var(l)];
     int j = 0;
     for (; j < occ.size() && occ[j] != cr; j++) {
