@@ -106,16 +106,6 @@ std::string Hierarchy::qct() const {
   return t;
 }
 
-namespace {
-
-// The obligations of one refinement: parent contract p over (input, output)
-// with the output bound to `out`; subcontracts with their port bindings.
-struct Member {
-  std::string id;
-  Contract contract;
-  int input, output;  // the numbers of the ports their ports are bound to
-};
-
 // In a hierarchy of integer ports, ports are bound by their numbers, and a
 // contract's atom k becomes the obligation's atom (k, in, out).
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
@@ -156,8 +146,6 @@ void refinement(ltl::Pool& pool, bool integers, const std::string& component, co
     out.push_back({component, "environment of " + members[j].id, env, names, atom_list});
   }
 }
-
-}  // namespace
 
 std::vector<Obligation> obligations(Hierarchy& h) {
   std::vector<Obligation> out;

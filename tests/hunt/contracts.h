@@ -69,6 +69,22 @@ struct Obligation {
 };
 std::vector<Obligation> obligations(Hierarchy& h);
 
+// A refining member of a refinement: its contract, over variables 0 (its
+// input) and 1 (its output), and the obligation's variables these ports are
+// bound to.
+struct Member {
+  std::string id;
+  Contract contract;
+  int input, output;
+};
+// The obligations of one refinement, appended to `out`: the implementation
+// of parent contract p (its ports bound to parent_in and parent_out) by the
+// members' normalised guarantees, then each member's environment; over the
+// ports' atoms (kAtoms) when `integers`.
+void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
+                const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
+                const std::vector<std::string>& names, std::vector<Obligation>& out);
+
 // One verdict line of the refinement report, with its counterexample's
 // number (0 for none).
 struct Verdict {

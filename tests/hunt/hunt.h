@@ -142,10 +142,11 @@ struct Registration {
 #define HUNT_ROAD(T) static ::hunt::Registration<T> HUNT_CONCAT(hunt_registration_, __LINE__)
 
 // Paths the roads need: the teld binary, the source tree (for shipped
-// examples). Set by the driver from its command line or from the build.
+// examples), the SAT solver's driver. Set by the driver from its command line or from the build.
 struct Paths {
   std::string teld;
   std::string source_dir;
+  std::string tinsat;  // the stand-alone SAT solver on DIMACS files
 };
 const Paths& paths();
 

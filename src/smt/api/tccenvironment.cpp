@@ -117,6 +117,20 @@ int TCCEnvironment::constant_conflict() const {
   return -1;
 }
 
+bool TCCEnvironment::has_false_arithmetic_equality() const {
+  TermManager* mgr = env->get_term_manager();
+  for (int e : trail) {
+    if ((e & 1) == 0) continue;
+    const Term_* a = env->get_dpll()->term_of_var(e >> 1);
+    const Type* ty = nullptr;
+    if (a != nullptr && mgr->is_equality(a->get_symbol(), &ty) &&
+        (ty == mgr->get_real_type() || ty == mgr->get_int_type())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int TCCEnvironment::check(const Term_** culprit) {
   *culprit = nullptr;
   if (asserted_unsat) return 0;
@@ -128,6 +142,15 @@ int TCCEnvironment::check(const Term_** culprit) {
   // The trail stays assigned after the run, so that get_value reads what
   // the assumptions implied.
   if (env->get_dpll()->solve(assumptions, true)) {
+    // A false equality over numbers reaches the arithmetic as a split into
+    // two inequalities, between which only a decision chooses: without
+    // decisions its conflicts go unseen. Such a trail is confirmed by a
+    // complete search, and then run again without decisions, so that the
+    // values read afterwards are still only the implied ones.
+    if (has_false_arithmetic_equality()) {
+      if (solve(culprit) == 0) return 0;
+      env->get_dpll()->solve(assumptions, true);
+    }
     consistent_prefix = static_cast<unsigned>(trail.size());
     return 1;
   }

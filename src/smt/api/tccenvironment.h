@@ -39,6 +39,7 @@ class TCCEnvironment {
   const Term_* atom_of(const Term_* lit, bool* odd) const;
   const Term_* culprit_of(int entry) const;
   int constant_conflict() const;
+  bool has_false_arithmetic_equality() const;
 
   Configuration config;
   Environment* env = nullptr;

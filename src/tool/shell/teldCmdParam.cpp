@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
@@ -153,6 +154,21 @@ struct ParamCmdConfigFiles {
   std::vector<std::string> refusals;
 };
 
+// The parse tree just read, compiled as a parametric specification whose
+// refinements name elements of SUB arrays; its errors name the
+// specification's file.
+TeldSpec_ptr param_cmd_compile_partial(MarvoEnv_ptr env) {
+  TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  if (spec != nullptr && !ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        TeldSyntacticCheck_check_refinedby_array_indexes(spec, teld_parsed);
+      })) {
+    TeldSpec_destroy(spec);
+    return nullptr;
+  }
+  return spec;
+}
+
 // The -b bound on the assignments: 0 is the default, a negative one is
 // refused.
 int param_cmd_assignment_bound(TeldCmdOpts_ptr opts) {
@@ -249,7 +265,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   const int bound = param_cmd_assignment_bound(opts);
   teld_cmd_parse_qct_model(opts);
-  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  teld::Owned<TeldSpec_destroy> spec(param_cmd_compile_partial(env));
   if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
   // The assignments are read after the specification: both readers leave
   // their tree in the same place.
@@ -367,7 +383,7 @@ TeldSpec_ptr param_cmd_check_spec(TeldCmdOpts_ptr opts) {
                                   file, read != nullptr ? read : "standard input");
   }
   teld_cmd_parse_qct_model(opts);
-  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  TeldSpec_ptr spec = param_cmd_compile_partial(env);
   if (spec == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   TeldSpec_normalize(spec);
   TeldCmdState_set_teld(state, spec);

@@ -183,6 +183,7 @@ class TimedRoad : public Road {
       const R s = sat_[i];
       if (s == R::Unknown) undecided(what + "the tableau did not decide");
       bool shown[2] = {false, false};
+      int states[2] = {0, 0};  // the states of each engine's counterexample
       for (int e = 0; e < 2; ++e) {
         const EngineRun& r = runs_[static_cast<std::size_t>(e)];
         const std::string engine = e == 0 ? "bmc" : "ic3";
@@ -208,7 +209,7 @@ class TimedRoad : public Road {
               return Outcome::Disagreed;
             }
             std::string reason;
-            const contracts::Shown sh = replayed(ob, untimed_[i], r, r.verdicts[i].trace, reason);
+            const contracts::Shown sh = replayed(ob, untimed_[i], r, r.verdicts[i].trace, reason, &states[e]);
             if (sh == contracts::Shown::No) {
               why = what + engine + "'s counterexample " + std::to_string(r.verdicts[i].trace) + ": " + reason;
               return Outcome::Disagreed;
@@ -223,11 +224,14 @@ class TimedRoad : public Road {
               why = what + "ic3 answered with a bound";
               return Outcome::Disagreed;
             }
-            // The tableau's witness is a run of the untimed model that the
-            // bound covers when its states fit in it.
-            if (e == 0 && s == R::Sat && lengths_[i] <= bound) {
+            // The tableau's witness is a run of the untimed model; the
+            // engine's bound counts the steps of that model under the
+            // property's monitor, where a lasso takes two steps more than
+            // its states: the monitor's first one and the copy of the
+            // state the loop goes back to.
+            if (e == 0 && s == R::Sat && lengths_[i] + 2 <= bound) {
               why = what + "bmc bounded at " + std::to_string(bound) + " though a violation of " +
-                    std::to_string(lengths_[i]) + " states is within it";
+                    std::to_string(lengths_[i]) + " states (and two steps of the monitor) is within it";
               return Outcome::Disagreed;
             }
             if (s == R::Sat || e == 1) undecided(what + engine + " answered " + kind_name(v.kind));
@@ -237,7 +241,20 @@ class TimedRoad : public Road {
             return Outcome::Disagreed;
         }
       }
-      (void)shown;
+      // The engines against each other, where the tableau may not have
+      // decided: a replayed counterexample refutes the other's OK, and one
+      // of ic3 within the bound refutes bmc's bound.
+      const bool ran = !runs_[0].stopped && !runs_[1].stopped;
+      if (ran && shown[0] && runs_[1].verdicts[i].answer.kind == K::Holds) {
+        why = what + "ic3 OK, but bmc's counterexample shows a violation";
+        return Outcome::Disagreed;
+      }
+      const K b = ran ? runs_[0].verdicts[i].answer.kind : K::Unknown;
+      if (ran && shown[1] && (b == K::Bounded || b == K::Unknown) && states[1] + 2 <= bound) {
+        why = what + "bmc bounded at " + std::to_string(bound) + ", but ic3's counterexample of " +
+              std::to_string(states[1]) + " states is within it";
+        return Outcome::Disagreed;
+      }
     }
     if (unknown) {
       why = unknown_why;
@@ -269,7 +286,7 @@ class TimedRoad : public Road {
   // finite trace is the start of a run that satisfies the
   // untimed obligation, whichever its last transition is.
   contracts::Shown replayed(const contracts::Obligation& ob, int untimed, const EngineRun& r, int trace,
-                            std::string& why) {
+                            std::string& why, int* length) {
     auto it = r.traces.find(trace);
     if (it == r.traces.end()) {
       why = "not printed";
@@ -310,6 +327,7 @@ class TimedRoad : public Road {
         run.values.back().back() = iota[n - 1] != iota[loop];
       }
     }
+    *length = run.length();
     const int vars = static_cast<int>(ob.names.size()) + 2;
     if (run.loop >= 0) return contracts::shows(pool_, untimed, vars, run, why);
     // A finite trace: either last transition.

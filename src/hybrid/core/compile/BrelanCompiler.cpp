@@ -398,6 +398,22 @@ bool fraction_parts(const std::string& text, std::string* num, std::string* den)
 
 bool all_zero_digits(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
 
+// The names a check resolves are new nodes made at the reader's current
+// line: set to the line of the expression being checked, it is the line
+// the check's messages show.
+class CheckedLine {
+ public:
+  explicit CheckedLine(node_ptr e) : saved_(marvo_yylineno) {
+    if (e != Nil && node_get_lineno(e) > 0) marvo_yylineno = node_get_lineno(e);
+  }
+  ~CheckedLine() { marvo_yylineno = saved_; }
+  CheckedLine(const CheckedLine&) = delete;
+  CheckedLine& operator=(const CheckedLine&) = delete;
+
+ private:
+  int saved_;
+};
+
 struct Checker {
   BrelanCompiler_ptr self;
   MarvoEnv_ptr env;
@@ -658,6 +674,7 @@ struct Checker {
     NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     for (node_ptr e : Olist_range<node_ptr>(it)) {
       for (node_ptr g : conjuncts(e)) {
+        const CheckedLine line(node_get_lineno(g) > 0 ? g : e);
         node_ptr spec = NodeMgr_find_node(nodes, kind, hrc_prefix_utils_contextualize_expr(env, g, ctx), Nil);
         if (!TypeChecker_is_specification_wellformed(tc, spec)) return false;
       }
@@ -668,6 +685,7 @@ struct Checker {
   bool check_assigns(Oiter it, int target_kind, node_ptr ctx) const {
     NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     for (node_ptr a : Olist_range<node_ptr>(it)) {
+      const CheckedLine line(a);
       node_ptr target = target_kind == 0 ? car(a) : NodeMgr_find_node(nodes, target_kind, car(a), Nil);
       node_ptr eq = NodeMgr_find_node(nodes, EQDEF, target, cdr(a));
       node_ptr spec = NodeMgr_find_node(nodes, ASSIGN, hrc_prefix_utils_contextualize_expr(env, eq, ctx), Nil);
@@ -794,9 +812,11 @@ struct Checker {
         for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_invar_exprs_iter(h))) convex(e, c, true);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_flow_exprs_iter(n))) {
+        const CheckedLine line(e);
         for (node_ptr g : conjuncts(e)) flow_check(g, c, false);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_explicit_flow_exprs_iter(n))) {
+        const CheckedLine line(e);
         for (node_ptr g : conjuncts(e)) flow_check(g, c, true);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_urgent_exprs_iter(n))) {

@@ -3,6 +3,7 @@
 // properties of every instance.
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
+#include "kit/Assert.h"
 #include "checker/core/hrc/hrcSymbTableUtils.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/opt.h"
@@ -72,8 +74,9 @@ std::vector<BrelanHrcNode_ptr> children_of(BrelanHrcNode_ptr node) {
   std::vector<BrelanHrcNode_ptr> result;
   Slist_ptr list = HrcNode_get_child_hrc_nodes(hrc(node));
   for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
-    result.insert(result.begin(), BRELAN_HRC_NODE(Siter_element(it)));
+    result.push_back(BRELAN_HRC_NODE(Siter_element(it)));
   }
+  std::reverse(result.begin(), result.end());
   return result;
 }
 
@@ -97,7 +100,10 @@ Reserved reserved_names(MarvoEnv_ptr env, BrelanHrcNode_ptr node, node_ptr c) {
   r.insert(stutter);
   r.insert(delta);
   for (BrelanHrcNode_ptr child : children_of(node)) {
-    node_ptr name = HrcNode_get_flattened_instance_name(hrc(child));
+    // c is the node's own flattened name (the walk starts at the root with
+    // none): the child's follows from it, not from a walk back to the root
+    // for every child, which costs the depth each time on a chain.
+    node_ptr name = hrc_prefix_utils_concat_context(env, c, HrcNode_get_instance_name(hrc(child)));
     if (is_main) {
       r.insert(brelan_utils_get_time_var(env, name));
       r.insert(brelan_utils_get_delta_var(env, name));
@@ -570,6 +576,7 @@ void BrelanHrcFlattener_destroy(BrelanHrcFlattener_ptr self) { Object_destroy(OB
 
 void BrelanHrcFlattener_populate_symbol_table(BrelanHrcFlattener_ptr self) {
   const std::unordered_set<node_ptr> before = brelan_hrc_layer_symbols(self->layer);
+  TELD_ASSERT(HrcNode_get_flattened_instance_name(hrc(self->root)) == Nil);
   try {
     populate_rec(self->table, self->layer, self->root, Nil);
   } catch (...) {

@@ -180,6 +180,28 @@ void LazyBVSolverInterface::pop_backtrack_point() {
   while (!retold_atoms_.empty() && !atom_map_.has_atom(retold_atoms_.back())) {
     retold_atoms_.pop_back();
   }
+  // The levels the pop keeps may hold what came in after the point: the
+  // literals of atoms it retracted, which go with their atoms, and
+  // equalities of the other theories, which stay (they follow from what
+  // stays) but whose atoms this solver told itself and the atom map forgot
+  // with the point; those are told again, so that every entry of the trail
+  // names an atom of the map.
+  std::size_t kept = 0, mark = 0;
+  for (std::size_t i = 0; i < trail_.size(); ++i) {
+    for (; mark < level_marks_.size() && level_marks_[mark] == i; ++mark) level_marks_[mark] = kept;
+    if (trail_[i] != tlit_Undef && !atom_map_.has_atom(tlit_atom(trail_[i]))) {
+      continue;
+    }
+    trail_[kept++] = trail_[i];
+  }
+  for (; mark < level_marks_.size(); ++mark) level_marks_[mark] = kept;
+  trail_.resize(kept);
+  for (const TheoryEq* q : assumed_eqs_) {
+    const Term_* e = make_interface_equality(mgr_, q->lhs(), q->rhs());
+    if (e != mgr_->get_true_term() && e != mgr_->get_false_term()) {
+      do_tell_atom(e);
+    }
+  }
 }
 
 bool LazyBVSolverInterface::assume(TheoryLit lit) {

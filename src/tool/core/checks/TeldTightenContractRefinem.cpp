@@ -305,8 +305,9 @@ struct Valuation {
       case OP_GLOBAL:
       case OP_FUTURE:
       case OP_NEXT:
-        // Of a constant, the same at every step.
-        return constant(a) ? a : NodeMgr_find_node(nodes, kind, a, Nil);
+        // Of a constant, the same at every step; a bounded G or F keeps its
+        // interval.
+        return constant(a) ? a : NodeMgr_find_node(nodes, kind, a, cdr(f));
       case UNTIL:
         if (constant(b)) return b;
         if (is_false(a)) return b;

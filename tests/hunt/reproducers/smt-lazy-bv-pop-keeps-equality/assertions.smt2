@@ -1,0 +1,4 @@
+(and (bvule ((_ sign_extend 3) ((_ extract 2 2) x0)) x0) (=> (bvugt (bvsmod x2 (ite (= #b1001 x1) x2 #b0001)) (bvnot (bvshl #b0010 #b1100))) (bvsge x0 ((_ zero_extend 1) ((_ extract 2 0) (ite (bvsge x0 x2) x2 x1))))))
+(= a1 (store (store a0 #b0111 x2) (bvsmod x2 x2) (bvxor x0 #b1001)))
+(=> (=> (bvugt (bvsdiv (bvsmod x1 #b1011) x2) (bvsmod (bvnot x2) (bvmul x1 x0))) (bvugt x0 ((_ sign_extend 2) ((_ extract 3 2) ((_ zero_extend 3) ((_ extract 1 1) x0)))))) (or (bvult x2 (select a0 (select a0 x1))) (bvsge (bvudiv (ite (bvslt x0 x1) x1 #b0010) (bvashr x2 #b1110)) (bvnot (ite (= a0 a0) x0 x2)))))
+(not (=> (bvule ((_ sign_extend 3) ((_ extract 1 1) (bvneg x2))) (bvneg ((_ zero_extend 2) ((_ extract 1 0) x2)))) (distinct (bvsrem x1 (bvneg #b0001)) (ite (= (bvnot x0) x2) (bvudiv #b0011 x2) (bvmul #b0001 x0)))))

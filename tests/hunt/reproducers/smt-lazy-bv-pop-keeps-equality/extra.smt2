@@ -1,0 +1,1 @@
+(not (or (bvugt (bvand (bvor x2 x2) (bvsdiv #b1001 #b0111)) (ite (= x0 (select a0 x1)) (select a1 #b0110) (ite (= x1 x2) x1 x1))) (bvsge (bvashr (bvneg #b0111) (ite (bvsle x1 x2) #b0011 x2)) (bvneg (select a0 #b0100)))))
