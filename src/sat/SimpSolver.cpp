@@ -148,7 +148,7 @@ void SimpSolver::removeClause(CRef cr) {
   Solver::removeClause(cr);
 }
 
-bool SimpSolver::strengthenClause(CRef cr, Lit l) {
+bool SimpSolver::strengthenClause(CRef cr, Lit l, bool dropOcc) {
   // Simplification works on the level-0 clauses only.
   TELD_ASSERT(decisionLevel() == 0);
   Clause& c = ca[cr];
@@ -162,16 +162,30 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
     removeClause(cr);
     c.strengthen(l);
   } else {
-    detachClause(cr, true);
-    c.strengthen(l);
-    attachClause(cr);
-    vec<CRef>& occ = occLists[var(l)];
-    int j = 0;
-    for (; j < occ.size() && occ[j] != cr; j++) {
+    // A literal past the two watched ones leaves the watches as they are:
+    // the clause keeps its place in both watch lists, without the strict
+    // detach's scan and shift of two long lists.
+    if (c[0] == l || c[1] == l) {
+      detachClause(cr, true);
+      c.strengthen(l);
+      attachClause(cr);
+    } else {
+      c.strengthen(l);
+      // What the detach and the attach would have counted.
+      if (c.learnt())
+        learnt_literals--;
+      else
+        problem_literals--;
     }
-    if (j < occ.size()) {
-      for (; j < occ.size() - 1; j++) occ[j] = occ[j + 1];
-      occ.shrink(1);
+    if (dropOcc) {
+      vec<CRef>& occ = occLists[var(l)];
+      int j = 0;
+      for (; j < occ.size() && occ[j] != cr; j++) {
+      }
+      if (j < occ.size()) {
+        for (; j < occ.size() - 1; j++) occ[j] = occ[j + 1];
+        occ.shrink(1);
+      }
     }
     TELD_ASSERT(litOccCount[toInt(l)] > 0);
     litOccCount[toInt(l)]--;
@@ -339,10 +353,24 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
     for (int i = 1; i < c.size(); i++)
       if (occLists[var(c[i])].size() < occLists[best].size()) best = var(c[i]);
 
+    // A clause strengthened on best leaves this very list. Erasing each one
+    // at once shifts the rest of the list (quadratic when a unit strengthens
+    // the many clauses of one variable): its entry is blanked instead, and
+    // the list compacted in order after the scan, to what the erasures would
+    // have left. Nothing else reads the list during the scan.
     vec<CRef>& cs = occLists.lookup(best);
+    bool blanked = false;
+    auto compact = [&]() {
+      if (!blanked) return;
+      int k = 0;
+      for (int i = 0; i < cs.size(); i++)
+        if (cs[i] != CRef_Undef) cs[k++] = cs[i];
+      cs.shrink(cs.size() - k);
+    };
     for (int j = 0; j < cs.size(); j++) {
       if (c.mark()) break;
       CRef dr = cs[j];
+      if (dr == CRef_Undef) continue;
       Clause& d = ca[dr];
       if (!d.mark() && dr != cr && (subsumeLimit == -1 || d.size() < subsumeLimit)) {
         if (cannotSubsume(c, d)) continue;
@@ -352,11 +380,20 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
           removeClause(dr);
         } else if (l != lit_Error) {
           deleted_literals++;
-          if (!strengthenClause(dr, ~l)) return false;
-          if (var(l) == best) j--;
+          // A binary clause is removed whole and stays in the list, marked.
+          const bool leaves = var(l) == best && d.size() > 2;
+          if (leaves) {
+            cs[j] = CRef_Undef;
+            blanked = true;
+          }
+          if (!strengthenClause(dr, ~l, !leaves)) {
+            compact();
+            return false;
+          }
         }
       }
     }
+    compact();
   }
   return true;
 }

@@ -190,7 +190,9 @@ class SimpSolver : public Solver {
   bool backwardSubsumptionCheck(bool verbose = false);
   bool eliminateVar(Var v);
   void removeClause(CRef cr);
-  bool strengthenClause(CRef cr, Lit l);
+  // dropOcc false leaves cr in the occurrence list of var(l): for the caller
+  // that scans that list and drops the entry itself.
+  bool strengthenClause(CRef cr, Lit l, bool dropOcc = true);
   bool implied(const vec<Lit>& c);
   void relocAll(ClauseAllocator& to);
 };

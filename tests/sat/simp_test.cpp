@@ -344,3 +344,52 @@ TEST(SatSimpSolver, QueueKeepsOrderWhileGrowing) {
 }
 
 }  // namespace
+
+// Strengthening off a literal that is not watched, on many clauses at once
+// (an activation literal made false by a unit), and on the scanned
+// variable itself (a binary clause strengthens the longer clauses of its
+// rarer variable): the clauses lose exactly that literal, the literal count
+// follows, the watches still propagate, and the occurrence lists keep the
+// clauses that were not changed, so a later unit still strengthens them.
+TEST(SatSimpSolver, StrengtheningKeepsWatchesAndOccurrences) {
+  auto add = [](SimpSolver& to, std::initializer_list<int> c) {
+    vec<Lit> ps;
+    for (int l : c) ps.push(simpL(l));
+    to.addClause(ps);
+  };
+  const int m = 40;
+  // Variables: g = 1, a = 2, b = 3, then x_i, y_i, z_i from 4.
+  InspectedSimp s;
+  makeVars(s, 3 + 3 * m);
+  auto x = [](int i) { return 4 + 3 * i; };
+  for (int i = 0; i < m; i++) add(s, {x(i), x(i) + 1, x(i) + 2, 1});
+  s.addClause(simpL(-1));
+  ASSERT_TRUE(s.eliminate(false));
+  for (const auto& c : s.problem()) EXPECT_EQ(c.size(), 3u) << "g left in a clause";
+  EXPECT_EQ(s.problem_literals, (uint64_t)(3 * m));
+  for (int i = 0; i < m; i += 7) {
+    vec<Lit> as;
+    as.push(simpL(-x(i)));
+    as.push(simpL(-(x(i) + 1)));
+    ASSERT_TRUE(s.solve(as));
+    EXPECT_EQ(s.modelValue(simpL(x(i) + 2)), l_True) << "clause " << i << " lost its watches";
+    as.push(simpL(-(x(i) + 2)));
+    EXPECT_FALSE(s.solve(as));
+  }
+
+  // a occurs in few clauses, b in many: the scan of (a b) runs over a's list,
+  // strengthening the clauses with -a and b and leaving those with a alone.
+  InspectedSimp t;
+  makeVars(t, 3 + 3 * m);
+  for (int i = 0; i < m; i++) t.addClause(simpL(3), simpL(x(i)), simpL(x(i) + 1));
+  for (int i = 0; i < 6; i++) {
+    add(t, {-2, 3, x(i), x(i) + 2});
+    t.addClause(simpL(2), simpL(x(i) + 1), simpL(x(i) + 2));
+  }
+  t.addClause(simpL(2), simpL(3));
+  ASSERT_TRUE(t.eliminate(false));
+  for (const auto& c : t.problem()) EXPECT_FALSE(hasLit(c, -2)) << "-a left in a clause";
+  t.addClause(simpL(-2));
+  ASSERT_TRUE(t.eliminate(false));
+  for (const auto& c : t.problem()) EXPECT_FALSE(hasLit(c, 2)) << "a left in a clause: its occurrence was lost";
+}
