@@ -162,21 +162,9 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l, bool dropOcc) {
     removeClause(cr);
     c.strengthen(l);
   } else {
-    // A literal past the two watched ones leaves the watches as they are:
-    // the clause keeps its place in both watch lists, without the strict
-    // detach's scan and shift of two long lists.
-    if (c[0] == l || c[1] == l) {
-      detachClause(cr, true);
-      c.strengthen(l);
-      attachClause(cr);
-    } else {
-      c.strengthen(l);
-      // What the detach and the attach would have counted.
-      if (c.learnt())
-        learnt_literals--;
-      else
-        problem_literals--;
-    }
+    detachClause(cr, true);
+    c.strengthen(l);
+    attachClause(cr);
     if (dropOcc) {
       vec<CRef>& occ = occLists[var(l)];
       int j = 0;
