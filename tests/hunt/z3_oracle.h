@@ -19,7 +19,7 @@ inline std::vector<std::string> z3_answers(Workspace& ws, const std::string& nam
                                            const std::vector<std::string>& assertions, int seconds) {
   // Each query has a few seconds of its own, so that one hard query
   // leaves the others their answers.
-  std::string script = header + "\n(set-option :timeout 3000)\n";
+  std::string script = header + "\n(set-option :timeout 1000)\n";
   for (const std::string& a : assertions) {
     script += "(push)\n(assert " + a + ")\n(check-sat)\n(check-sat-using (then qe smt))\n(pop)\n";
   }
