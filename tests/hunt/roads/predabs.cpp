@@ -29,6 +29,7 @@
 #include "hunt.h"
 #include "smt/api/zoltrix.h"
 #include "teld_test_exact.h"
+#include "z3_oracle.h"
 
 namespace hunt {
 namespace {
@@ -260,22 +261,12 @@ class PredAbsRoad : public Road {
   }
 
   Answer oracle(const Case& c, Workspace& ws) override {
-    std::string script = c.param("header") + "\n";
+    std::vector<std::string> queries;
     for (const Result& r : results_) {
-      script +=
-          "(push)\n(assert (not (= " + r.init + " " + c.param("init") + ")))\n(check-sat-using (then qe smt))\n(pop)\n";
-      script += "(push)\n(assert (not (= " + r.trans + " " + c.param("trans") +
-                ")))\n(check-sat-using (then qe smt))\n(pop)\n";
+      queries.push_back("(not (= " + r.init + " " + c.param("init") + "))");
+      queries.push_back("(not (= " + r.trans + " " + c.param("trans") + "))");
     }
-    ws.write("z3.smt2", script);
-    const Workspace::Run run = ws.run("z3 -T:30 z3.smt2", 40.0);
-    z3_.clear();
-    for (const std::string& l : lines(run.text)) {
-      if (l == "sat" || l == "unsat" || l == "unknown" || l == "timeout") z3_.push_back(l);
-    }
-    if (z3_.size() != 2 * results_.size()) {
-      z3_.assign(2 * results_.size(), "unreadable (" + run.text.substr(0, 200) + ")");
-    }
+    z3_ = z3_answers(ws, "z3.smt2", c.param("header"), queries, 30);
     ours_.clear();
     for (std::size_t i = 1; i < results_.size(); ++i) {
       for (int part = 0; part < 2; ++part) {

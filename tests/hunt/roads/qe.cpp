@@ -25,6 +25,7 @@
 #include "hunt.h"
 #include "smt/api/zoltrix.h"
 #include "teld_test_exact.h"
+#include "z3_oracle.h"
 
 namespace hunt {
 namespace {
@@ -255,20 +256,9 @@ class QeRoad : public Road {
 
   Answer oracle(const Case& c, Workspace& ws) override {
     // z3: each result against the quantified formula.
-    std::string script = c.param("header") + "\n";
-    for (const auto& r : results_) {
-      script += "(push)\n(assert (not (= " + r.second + " " + c.param("quantified") +
-                ")))\n(check-sat-using (then qe smt))\n(pop)\n";
-    }
-    ws.write("z3.smt2", script);
-    const Workspace::Run run = ws.run("z3 -T:20 z3.smt2", 30.0);
-    // Only the answers: an error line (a script z3 cannot read) leaves the
-    // count short, and every answer unknown.
-    z3_.clear();
-    for (const std::string& l : lines(run.text)) {
-      if (l == "sat" || l == "unsat" || l == "unknown" || l == "timeout") z3_.push_back(l);
-    }
-    if (z3_.size() != results_.size()) z3_.assign(results_.size(), "unreadable (" + run.text.substr(0, 200) + ")");
+    std::vector<std::string> queries;
+    for (const auto& r : results_) queries.push_back("(not (= " + r.second + " " + c.param("quantified") + "))");
+    z3_ = z3_answers(ws, "z3.smt2", c.param("header"), queries, 20);
     // Our solver: each result against the first one.
     ours_.clear();
     for (std::size_t i = 1; i < results_.size(); ++i) {
