@@ -354,4 +354,29 @@ Shown shows(ltl::Pool& pool, int f, int vars, const ltl::Lasso& run, std::string
   return Shown::Unsure;
 }
 
+std::vector<EngineRun> run_engines(Workspace& ws, const std::string& time_flag, const std::vector<std::string>& engines,
+                                   double seconds, Answer* fatal) {
+  std::vector<EngineRun> runs;
+  *fatal = Answer::holds();
+  for (const std::string& engine : engines) {
+    const std::string word = engine.substr(0, engine.find(' '));
+    const Workspace::Run run =
+        ws.teld(time_flag, "teld_check_refinement -i spec.qct -a " + engine + "\nteld_show_traces -v -a\n",
+                word + ".teld", seconds);
+    EngineRun r;
+    r.stopped = run.stopped;
+    if (!run.stopped) {
+      const std::vector<Answer> answers = teld_verdicts(run);
+      if (!answers.empty() && answers[0].kind == Answer::Kind::Error) {
+        *fatal = answers[0];
+        return runs;
+      }
+      r.verdicts = refinement_verdicts(run.text);
+      r.traces = read_traces(run.text);
+    }
+    runs.push_back(r);
+  }
+  return runs;
+}
+
 }  // namespace hunt::contracts

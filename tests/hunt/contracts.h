@@ -104,6 +104,21 @@ struct Trace {
   std::vector<bool> timed;
 };
 std::map<int, Trace> read_traces(const std::string& output);
+
+// What one engine's teld_check_refinement of spec.qct printed: its verdicts
+// and every trace, or that it was stopped at its time limit.
+struct EngineRun {
+  bool stopped = false;
+  std::vector<Verdict> verdicts;
+  std::map<int, Trace> traces;
+};
+
+// Checks the refinements of spec.qct once per engine ("bmc -k 4", "ic3"), in
+// the time model of time_flag and with every trace shown, each run in a
+// script named after the engine's first word; a fatal error of teld is
+// returned as its answer and ends the runs.
+std::vector<EngineRun> run_engines(Workspace& ws, const std::string& time_flag, const std::vector<std::string>& engines,
+                                   double seconds, Answer* fatal);
 // The steps (from 0) each printed trace marks as a loop start, by number:
 // a trace whose loop the engine does not name marks every state equal to
 // its last one.

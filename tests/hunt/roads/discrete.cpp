@@ -215,23 +215,9 @@ class DiscreteSmtRoad : public Road {
   }
 
   Answer under_test(const Case& c, Workspace& ws) override {
-    runs_.clear();
-    const std::vector<std::string> engines{"bmc -k " + c.param("bound"), "ic3"};
-    for (const std::string& engine : engines) {
-      const Workspace::Run run = ws.teld(
-          "-teld-discrete-time", "teld_check_refinement -i spec.qct -a " + engine + "\nteld_show_traces -v -a\n",
-          engine == "ic3" ? "ic3.teld" : "bmc.teld", 15.0);
-      EngineRun r;
-      r.stopped = run.stopped;
-      if (!run.stopped) {
-        const std::vector<Answer> fatal = teld_verdicts(run);
-        if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-        r.verdicts = contracts::refinement_verdicts(run.text);
-        r.traces = contracts::read_traces(run.text);
-      }
-      runs_.push_back(r);
-    }
-    return Answer::holds();
+    Answer fatal = Answer::holds();
+    runs_ = contracts::run_engines(ws, "-teld-discrete-time", {"bmc -k " + c.param("bound"), "ic3"}, 15.0, &fatal);
+    return fatal;
   }
 
   Answer oracle(const Case& c, Workspace& ws) override {
@@ -323,11 +309,7 @@ class DiscreteSmtRoad : public Road {
   }
 
  private:
-  struct EngineRun {
-    bool stopped = false;
-    std::vector<contracts::Verdict> verdicts;
-    std::map<int, contracts::Trace> traces;
-  };
+  using EngineRun = contracts::EngineRun;
 
   static Hierarchy make(const Case& c) {
     std::mt19937_64 rng(std::stoull(c.param("shape", "0")));
