@@ -293,7 +293,7 @@ class TightenRoad : public Road {
  public:
   const char* name() const override { return "tighten"; }
   const char* summary() const override {
-    return "tightening (top-down, bottom-up) and unsat cores against brute force over their parameters";
+    return "tightening (top-down, bottom-up, -s) and unsat cores (own and architecture contexts) by brute force";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
 
