@@ -466,6 +466,10 @@ class TightenRoad : public Road {
     ltl::GenOptions o;
     o.past = coin(rng, 0.3);
     o.bounded = coin(rng, 0.3);
+    // In an architecture's contexts teld reads bounded forms written out as
+    // chains of X, and guards the pieces of those chains: a granularity of
+    // its own, so the cores there are drawn without them.
+    if (p.mode == "arch") o.bounded = false;
     Pool& pool = p.pool;
     Guards guards(pool);
     auto formula = [&](int depth) { return ltl::random_formula(pool, rng, 2, depth, o); };
