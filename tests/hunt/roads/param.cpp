@@ -1,8 +1,10 @@
 // Road "param": parametric architectures (an array of n leaves in a chain or
-// a bank) checked by teld_check_param_refinement with every engine and
-// assignment bound, against brute force: each admissible value of n is
-// instantiated and its refinement checked by a plain check; every value the
-// report names must be named rightly, and no value may be left out.
+// a bank, over boolean or integer ports) checked by
+// teld_check_param_refinement with every engine (bdd, SAT or SMT bmc, ic3,
+// auto) and assignment bound, against brute force over n: each admissible
+// value is instantiated and its refinement decided by the hunts' tableau
+// (boolean ports) and by a plain check; every value the report names must be
+// named rightly, and no value may be left out.
 #include <cctype>
 #include <regex>
 
@@ -184,7 +186,7 @@ class ParamRoad : public Road {
  public:
   const char* name() const override { return "param"; }
   const char* summary() const override {
-    return "parametric refinement (bdd, bmc, ic3, auto; -b bounds) against every instance checked alone";
+    return "parametric refinement (bdd, SAT/SMT bmc, ic3, auto; -b) against each instance by tableau and plain check";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
 

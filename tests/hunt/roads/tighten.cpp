@@ -293,20 +293,20 @@ class TightenRoad : public Road {
  public:
   const char* name() const override { return "tighten"; }
   const char* summary() const override {
-    return "tightening (top-down, bottom-up) and unsat cores against brute force over their parameters";
+    return "tightening (top-down, bottom-up, -s) and unsat cores (own and architecture contexts) by brute force";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; }
 
   Case generate(std::mt19937_64& rng) override {
     Case c;
-    static const std::vector<std::string> modes{"w", "s", "core"};
+    static const std::vector<std::string> modes{"w", "s", "core", "arch"};
     c.params["mode"] = pick(rng, modes);
     c.params["same"] = coin(rng, 0.3) ? "1" : "0";
     c.params["shared"] = coin(rng, 0.3) ? "1" : "0";
     // Draw until the case has few enough parameters to brute force, and
     // mostly one with something to show: a refinement that holds (else
     // nothing is tightened), formulas unsatisfiable together (else no core).
-    const bool wanted = c.params["mode"] != "core" || coin(rng, 0.8);
+    const bool wanted = (c.params["mode"] != "core" && c.params["mode"] != "arch") || coin(rng, 0.8);
     for (int tries = 0; tries < 200; ++tries) {
       c.params["shape"] = std::to_string(rng());
       Problem p = make(c);
@@ -314,7 +314,9 @@ class TightenRoad : public Road {
       if (wanted && tries < 150 && !holds_unguarded(p)) continue;
       break;
     }
-    c.files["spec.qct"] = make(c).qct;
+    const Problem made = make(c);
+    c.files["spec.qct"] = made.qct;
+    if (!made.formulas.empty()) c.params["formulas"] = made.formulas;
     return c;
   }
 
@@ -323,6 +325,8 @@ class TightenRoad : public Road {
     std::string cmd;
     if (mode == "core") {
       cmd = "teld_check_validation_prop -i spec.qct -P p -u\n";
+    } else if (mode == "arch") {
+      cmd = "teld_check_validation_prop -i spec.qct -w -T consistency -c Leaf -r " + c.param("formulas") + " -u\n";
     } else {
       cmd = "teld_tighten_contract_refinement -i spec.qct -C c -g " + mode + (c.param("shared") == "1" ? " -s" : "") +
             "\n";
@@ -340,22 +344,30 @@ class TightenRoad : public Road {
     problem_ = make(c);
     Problem& p = problem_;
     if (p.params > kMaxParams) return Answer::unknown("too many parameters to brute force");
-    // The region: every assignment of the parameters decided.
-    region_.assign(std::size_t{1} << p.params, false);
+    // The region (one per context of the architecture for "arch"): every
+    // assignment of the parameters decided.
+    regions_.clear();
     std::map<int, ltl::Sat::Result> memo;  // obligations met again under other assignments
-    for (unsigned v = 0; v < region_.size(); ++v) {
-      bool in = true;
-      for (int f : p.goals(v)) {
-        auto it = memo.find(f);
-        if (it == memo.end()) it = memo.emplace(f, ltl::satisfiable(p.pool, f, p.vars).result).first;
-        if (it->second == ltl::Sat::Result::Unknown) return Answer::unknown("the tableau did not decide an obligation");
-        if (it->second == ltl::Sat::Result::Sat) {
-          in = false;
-          break;
+    const int contexts = p.mode == "arch" ? static_cast<int>(p.contexts.size()) : 1;
+    for (p.context = 0; p.context < contexts; ++p.context) {
+      std::vector<bool> region(std::size_t{1} << p.params, false);
+      for (unsigned v = 0; v < region.size(); ++v) {
+        bool in = true;
+        for (int f : p.goals(v)) {
+          auto it = memo.find(f);
+          if (it == memo.end()) it = memo.emplace(f, ltl::satisfiable(p.pool, f, p.vars).result).first;
+          if (it->second == ltl::Sat::Result::Unknown)
+            return Answer::unknown("the tableau did not decide an obligation");
+          if (it->second == ltl::Sat::Result::Sat) {
+            in = false;
+            break;
+          }
         }
+        region[v] = in;
       }
-      region_[v] = in;
+      regions_.push_back(region);
     }
+    region_ = regions_[0];
     return Answer::holds();
   }
 
@@ -372,6 +384,7 @@ class TightenRoad : public Road {
       why = t.why;
       return Outcome::Unknown;
     }
+    if (c.param("mode") == "arch") return compare_arch(why);
     return c.param("mode") == "core" ? compare_cores(why) : compare_tightening(why);
   }
 
@@ -400,15 +413,26 @@ class TightenRoad : public Road {
     std::vector<std::string> ids;
     std::vector<int> guarded;
     std::string kind;  // Consistency, Entailment, Possibility
+    // "arch": the instances of Leaf, each with what its input is wired to
+    // (-1 System's free input x, 0 FALSE, 1 TRUE), and the one considered.
+    std::vector<std::pair<std::string, int>> contexts;
+    int context = 0;
+    std::string formulas;  // the -r list
+
+    // f, over Leaf's ports, as it reads in the current context.
+    int in_context(int f) {
+      const int wired = contexts[static_cast<std::size_t>(context)].second;
+      return wired < 0 ? f : pool.substitute(f, {{0, pool.constant(wired == 1)}});
+    }
 
     // The formulas that must all be unsatisfiable for assignment v to lie
     // in the region.
     std::vector<int> goals(unsigned v) {
       std::vector<int> out;
-      if (mode == "core") {
+      if (mode == "core" || mode == "arch") {
         int all = pool.constant(true);
         for (int g : guarded) all = pool.mk_and(all, assign(pool, g, params, v));
-        out.push_back(all);
+        out.push_back(mode == "arch" ? in_context(all) : all);
         return out;
       }
       contracts::Contract top = parent;
@@ -442,6 +466,10 @@ class TightenRoad : public Road {
     ltl::GenOptions o;
     o.past = coin(rng, 0.3);
     o.bounded = coin(rng, 0.3);
+    // In an architecture's contexts teld reads bounded forms written out as
+    // chains of X, and guards the pieces of those chains: a granularity of
+    // its own, so the cores there are drawn without them.
+    if (p.mode == "arch") o.bounded = false;
     Pool& pool = p.pool;
     Guards guards(pool);
     auto formula = [&](int depth) { return ltl::random_formula(pool, rng, 2, depth, o); };
@@ -449,6 +477,35 @@ class TightenRoad : public Road {
       return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(k.assume, ports) +
              ";\n    guarantee : " + pool.text(k.guarantee, ports) + ";\n";
     };
+    if (p.mode == "arch") {
+      // Leaf's guarantees considered in the contexts of its two instances,
+      // whose inputs are wired to a constant or to System's input.
+      const int n = uniform(rng, 2, 4);
+      std::string t =
+          "COMPONENT System system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+          "  CONTRACT c\n    assume : TRUE;\n    guarantee : TRUE;\nREFINEMENT\n  SUB on : Leaf;\n"
+          "  SUB off : Leaf;\n";
+      static const std::vector<std::string> wires{"x", "FALSE", "TRUE"};
+      for (const char* inst : {"on", "off"}) {
+        const int w = uniform(rng, 0, 2);
+        p.contexts.emplace_back(inst, w - 1);
+        t += std::string("  CONNECTION ") + inst + ".i := " + wires[static_cast<std::size_t>(w)] + ";\n";
+      }
+      t += "  CONNECTION y := on.o;\n  CONTRACT c REFINEDBY on.c1, off.c1;\n\nCOMPONENT Leaf\nINTERFACE\n"
+           "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+      for (int i = 1; i <= n; ++i) {
+        const int g = formula(uniform(rng, 1, 2));
+        const std::string id = "c" + std::to_string(i);
+        t += contract_text(id.c_str(), {pool.constant(true), g}, {"i", "o"});
+        p.ids.push_back(id + ".GUARANTEE");
+        p.guarded.push_back(guards.guard(compiled(pool, g)));
+        p.formulas += (i > 1 ? "," : "") + id + ".GUARANTEE";
+      }
+      p.qct = t;
+      p.vars = 2;
+      p.params = guards.count();
+      return p;
+    }
     if (p.mode == "core") {
       const int n = uniform(rng, 2, 4);
       static const std::vector<std::string> kinds{"Consistency", "Consistency", "Entailment", "Possibility"};
@@ -556,9 +613,9 @@ class TightenRoad : public Road {
 
   // The parameter lists of the cores, one per prime implicant: every
   // parameter it names.
-  std::vector<std::set<int>> core_lists() const {
+  std::vector<std::set<int>> core_lists(const std::vector<bool>& region) const {
     std::vector<std::set<int>> out;
-    for (const Cube& c : primes(region_, problem_.params)) {
+    for (const Cube& c : primes(region, problem_.params)) {
       std::set<int> k;
       for (int i = 0; i < problem_.params; ++i)
         if ((c.care >> i) & 1U) k.insert(i);
@@ -718,7 +775,7 @@ class TightenRoad : public Road {
     }
     std::vector<Solution> expected;
     if (unsat) {
-      for (const std::set<int>& k : core_lists()) {
+      for (const std::set<int>& k : core_lists(region_)) {
         Solution s;
         int all = -1;
         for (std::size_t i = 0; i < p.guarded.size(); ++i) {
@@ -735,7 +792,90 @@ class TightenRoad : public Road {
     return match(printed, expected, why);
   }
 
+  // The cores in the architecture: per instance of Leaf, its verdict and
+  // its cores, over the formulas as the instance's wiring makes them.
+  Outcome compare_arch(std::string& why) {
+    Problem& p = problem_;
+    static const std::regex verdict(R"(^Consistency Input_validation_prop IN System\.(\w+): (OK|NOT OK))");
+    static const std::regex heading(R"(^Unsat cores for context 'System\.(\w+)':)");
+    static const std::regex core(R"(^Unsat core (\d+): (.*)$)");
+    static const std::regex subformula(R"(^Subformula of '(\w+)\.([^']*)': (.*)$)");
+    std::map<std::string, std::string> said;
+    std::map<std::string, std::vector<Solution>> printed;
+    std::string context;
+    for (const std::string& l : lines(output_)) {
+      std::smatch m;
+      const std::map<std::string, int> names{{"System." + context + ".o", 1}, {"x", 0}};
+      if (std::regex_search(l, m, verdict)) {
+        said[m[1].str()] = m[2].str();
+      } else if (std::regex_search(l, m, heading)) {
+        context = m[1].str();
+        printed[context];
+      } else if (std::regex_search(l, m, core) && !context.empty()) {
+        const int f = ltl::read(p.pool, m[2].str(), names);
+        if (f < 0) {
+          why = "cannot read the core '" + m[2].str() + "'";
+          return Outcome::Disagreed;
+        }
+        printed[context].emplace_back();
+        printed[context].back()["core"] = f;
+      } else if (std::regex_search(l, m, subformula) && !printed[context].empty()) {
+        const int f = ltl::read(p.pool, m[3].str(), names);
+        if (f < 0 || m[1].str() != context) {
+          why = "cannot read the subformula '" + l + "'";
+          return Outcome::Disagreed;
+        }
+        printed[context].back()[m[2].str()] = f;
+      }
+    }
+    for (std::size_t k = 0; k < p.contexts.size(); ++k) {
+      const std::string& name = p.contexts[k].first;
+      p.context = static_cast<int>(k);
+      const std::vector<bool>& region = regions_[k];
+      const bool unsat = region[region.size() - 1];
+      if (said.count(name) == 0) {
+        why = "teld printed no verdict in the context of " + name;
+        return Outcome::Disagreed;
+      }
+      if ((said[name] == "NOT OK") != unsat) {
+        why = name + ": consistency " + said[name] + ", but the formulas are " + (unsat ? "" : "not ") +
+              "unsatisfiable together there";
+        return Outcome::Disagreed;
+      }
+      std::vector<Solution> expected;
+      if (unsat) {
+        for (const std::set<int>& kept : core_lists(region)) {
+          Solution s;
+          int all = -1;
+          for (std::size_t i = 0; i < p.guarded.size(); ++i) {
+            const int r = remove_guards(p.pool, p.guarded[i], kept);
+            if (r < 0) continue;
+            s[p.ids[i]] = p.in_context(r);
+            all = all < 0 ? s[p.ids[i]] : p.pool.mk_and(all, s[p.ids[i]]);
+          }
+          if (all < 0) continue;
+          s["core"] = all;
+          expected.push_back(s);
+        }
+      }
+      for (const Solution& sol : printed[name]) {
+        const ltl::Sat sat = ltl::satisfiable(p.pool, sol.at("core"), p.vars);
+        if (sat.result == ltl::Sat::Result::Sat) {
+          why = name + ": an unsat core is satisfiable";
+          return Outcome::Disagreed;
+        }
+      }
+      const Outcome o = match(printed[name], expected, why);
+      if (o != Outcome::Agreed) {
+        why = name + ": " + why;
+        return o;
+      }
+    }
+    return Outcome::Agreed;
+  }
+
   Problem problem_;
+  std::vector<std::vector<bool>> regions_;
   std::vector<bool> region_;
   std::string output_;
 };
