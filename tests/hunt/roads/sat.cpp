@@ -126,10 +126,14 @@ class SatRoad : public Road {
     for (int i = 0; i < m; ++i) {
       int len = 3;
       const int r = uniform(rng, 0, 99);
-      if (r < 3) len = small && coin(rng, 0.3) ? 0 : 1;
-      else if (r < 15) len = 2;
-      else if (r < 85) len = 3;
-      else len = uniform(rng, 4, 6);
+      if (r < 3)
+        len = small && coin(rng, 0.3) ? 0 : 1;
+      else if (r < 15)
+        len = 2;
+      else if (r < 85)
+        len = 3;
+      else
+        len = uniform(rng, 4, 6);
       if (len == 0 && !coin(rng, 0.2)) len = 1;
       for (int k = 0; k < len; ++k) {
         const int v = uniform(rng, 1, n);
@@ -140,10 +144,10 @@ class SatRoad : public Road {
       cnf << "0\n";
     }
     c.files["case.cnf"] = cnf.str();
-    static const std::vector<std::string> flags{"-no-pre",        "-proof",        "-no-elim",      "-asymm",
-                                                "-rnd-freq=0.2",  "-no-luby",      "-ccmin-mode=0", "-ccmin-mode=1",
-                                                "-phase-saving=0", "-rnd-init",    "-rcheck",       "-gc-frac=0.01",
-                                                "-rfirst=3",      "-var-decay=0.5", "-min-learnts=1"};
+    static const std::vector<std::string> flags{"-no-pre",         "-proof",         "-no-elim",      "-asymm",
+                                                "-rnd-freq=0.2",   "-no-luby",       "-ccmin-mode=0", "-ccmin-mode=1",
+                                                "-phase-saving=0", "-rnd-init",      "-rcheck",       "-gc-frac=0.01",
+                                                "-rfirst=3",       "-var-decay=0.5", "-min-learnts=1"};
     std::string f;
     for (int k = uniform(rng, 0, 3); k > 0; --k) f += pick(rng, flags) + " ";
     c.params["flags"] = f;
@@ -176,8 +180,7 @@ class SatRoad : public Road {
     if (problem_.max_var <= kBruteVars) {
       ws.note("the library incrementally, seed " + c.param("library_seed") + ", in teld_hunt");
       const ChildRun r = in_child(
-          [&] { return incremental(problem_.clauses, problem_.max_var, std::stoull(c.param("library_seed"))); },
-          30.0);
+          [&] { return incremental(problem_.clauses, problem_.max_var, std::stoull(c.param("library_seed"))); }, 30.0);
       if (!r.failed.empty()) return Answer::error("the library: " + r.failed);
       lib_ = r.text;
     }
