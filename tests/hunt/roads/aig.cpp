@@ -568,7 +568,12 @@ class AigLiveRoad : public Road {
         }
       } else if (e == "bmc") {
         const int bound = c.int_param("bound", 20);
-        if (lasso_ >= 0 && lasso_ < bound) {
+        if (lasso_ >= 0 && lasso_ < bound && contains(c.files.at("options.txt"), "-simpl-live-extract")) {
+          // The bound counts the steps of the strengthened model, whose
+          // stabilising constraints may ask a fair lasso for more steps.
+          unknown = true;
+          why = at + "unknown within its bound on the strengthened model";
+        } else if (lasso_ >= 0 && lasso_ < bound) {
           why = at + "unknown although a fair lasso of " + std::to_string(lasso_) + " steps lies within its bound " +
                 std::to_string(bound);
           return Outcome::Disagreed;
