@@ -13,6 +13,8 @@
 #   ulimit    optional; a limit of virtual memory in kilobytes (ulimit -v)
 #             around teld's run, applied in builds without the address
 #             sanitizer (which reserves far more address space than that)
+#   ulimit_only optional; the case shows what the limit does (running out of
+#             memory) and is skipped where the limit is not applied
 #   interrupt optional; a line of text: once teld has shown it (on either
 #             output), the runner sends it SIGINT, as Ctrl-C would
 #   stdout    optional; the expected standard output
@@ -64,6 +66,10 @@ input=/dev/null
 vlimit=
 if [ -f "$case_dir/ulimit" ] && ! grep -q __asan_init "$teld"; then
   vlimit=$(tr -d ' \n' < "$case_dir/ulimit")
+fi
+if [ -z "$vlimit" ] && [ -f "$case_dir/ulimit_only" ]; then
+  echo "skipped: no memory limit under the address sanitizer"
+  exit 0
 fi
 
 run_teld() {

@@ -15,6 +15,20 @@
 
 namespace hunt {
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+}  // namespace
+
 ChildRun in_child(const std::function<std::string()>& f, double seconds, long megabytes) {
   ChildRun r;
   int pipefd[2];
@@ -26,9 +40,13 @@ ChildRun in_child(const std::function<std::string()>& f, double seconds, long me
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipefd[0]);
-    const rlim_t cap = static_cast<rlim_t>(megabytes) << 20;
-    const struct rlimit lim = {cap, cap};
-    setrlimit(RLIMIT_AS, &lim);
+    // AddressSanitizer reserves far more address space than any cap allows
+    // (its shadow memory): under it only the time limit holds.
+    if (!kAddressSanitizer) {
+      const rlim_t cap = static_cast<rlim_t>(megabytes) << 20;
+      const struct rlimit lim = {cap, cap};
+      setrlimit(RLIMIT_AS, &lim);
+    }
     std::string out;
     int status = 0;
     try {
@@ -78,6 +96,8 @@ ChildRun in_child(const std::function<std::string()>& f, double seconds, long me
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  r.stopped = stopped;
+  r.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   if (stopped) {
     r.failed = "stopped at the time limit";
   } else if (WIFSIGNALED(status)) {

@@ -14,6 +14,8 @@ namespace hunt {
 struct ChildRun {
   std::string text;
   std::string failed;
+  int status = -1;       // the child's exit status, or 128 + the signal that ended it
+  bool stopped = false;  // the time limit ended it
 };
 
 // Runs `f` in a child process with a wall-clock limit in seconds and a cap

@@ -106,16 +106,6 @@ std::string Hierarchy::qct() const {
   return t;
 }
 
-namespace {
-
-// The obligations of one refinement: parent contract p over (input, output)
-// with the output bound to `out`; subcontracts with their port bindings.
-struct Member {
-  std::string id;
-  Contract contract;
-  int input, output;  // the numbers of the ports their ports are bound to
-};
-
 // In a hierarchy of integer ports, ports are bound by their numbers, and a
 // contract's atom k becomes the obligation's atom (k, in, out).
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
@@ -156,8 +146,6 @@ void refinement(ltl::Pool& pool, bool integers, const std::string& component, co
     out.push_back({component, "environment of " + members[j].id, env, names, atom_list});
   }
 }
-
-}  // namespace
 
 std::vector<Obligation> obligations(Hierarchy& h) {
   std::vector<Obligation> out;
@@ -207,23 +195,48 @@ std::map<int, Trace> read_traces(const std::string& output) {
   static const std::regex value(R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = (\S+)\s*$)");
   std::map<int, Trace> out;
   Trace* current = nullptr;
-  bool loop_next = false;
+  bool loop_next = false, elapse = false;
   for (const std::string& l : lines(output)) {
     std::smatch m;
     if (contains(l, "-- Loop starts here")) {
       loop_next = true;
       continue;
     }
+    if (contains(l, "-- [ time elapse")) elapse = true;
+    if (contains(l, "-- [ discrete transition")) elapse = false;
     if (std::regex_search(l, m, state)) {
       current = &out[std::stoi(m[1].str())];
       // Only what changed is printed: a step starts from the one before.
       current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
+      current->timed.push_back(elapse && current->steps.size() > 1);
       loop_next = false;
+      elapse = false;
       continue;
     }
     if (current != nullptr && std::regex_match(l, m, value)) current->steps.back()[m[1].str()] = m[2].str();
     if (contains(l, "Trace Description:")) current = nullptr;
+  }
+  return out;
+}
+
+std::map<int, std::vector<int>> loop_marks(const std::string& text) {
+  std::map<int, std::vector<int>> out;
+  bool mark = false;
+  for (const std::string& l : lines(text)) {
+    if (contains(l, "-- Loop starts here")) {
+      mark = true;
+      continue;
+    }
+    const auto at = l.find("-> State");
+    if (at == std::string::npos) continue;
+    if (mark) {
+      const auto colon = l.find(": ", at);
+      const auto dot = l.find('.', colon);
+      if (colon != std::string::npos && dot != std::string::npos)
+        out[std::stoi(l.substr(colon + 2))].push_back(std::stoi(l.substr(dot + 1)) - 1);
+    }
+    mark = false;
   }
   return out;
 }

@@ -69,6 +69,22 @@ struct Obligation {
 };
 std::vector<Obligation> obligations(Hierarchy& h);
 
+// A refining member of a refinement: its contract, over variables 0 (its
+// input) and 1 (its output), and the obligation's variables these ports are
+// bound to.
+struct Member {
+  std::string id;
+  Contract contract;
+  int input, output;
+};
+// The obligations of one refinement, appended to `out`: the implementation
+// of parent contract p (its ports bound to parent_in and parent_out) by the
+// members' normalised guarantees, then each member's environment; over the
+// ports' atoms (kAtoms) when `integers`.
+void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
+                const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
+                const std::vector<std::string>& names, std::vector<Obligation>& out);
+
 // One verdict line of the refinement report, with its counterexample's
 // number (0 for none).
 struct Verdict {
@@ -83,8 +99,15 @@ std::vector<Verdict> refinement_verdicts(const std::string& output);
 struct Trace {
   std::vector<std::map<std::string, std::string>> steps;  // each name's value as printed
   int loop = -1;
+  // Per step, whether the transition into it was a time elapse (a timed
+  // trace's "-- [ time elapse ... ] --"); false for the first step.
+  std::vector<bool> timed;
 };
 std::map<int, Trace> read_traces(const std::string& output);
+// The steps (from 0) each printed trace marks as a loop start, by number:
+// a trace whose loop the engine does not name marks every state equal to
+// its last one.
+std::map<int, std::vector<int>> loop_marks(const std::string& output);
 
 // The trace as a run over the obligation's variables: a lasso, or a finite
 // prefix (loop -1) when the trace has no loop; false when a value is

@@ -5,7 +5,7 @@
 //   teld_hunt --list
 //   teld_hunt ROAD|all [--seconds N] [--cases N] [--seed S] [--out DIR] [--teld PATH]
 //   teld_hunt --replay DIR...       (a reproducer, or a folder of them)
-//   teld_hunt --regression ROAD     (the road's fixed cases of the test suite)
+//   teld_hunt --regression ROAD [--part I/N]  (the road's fixed cases of the test suite)
 //   teld_hunt --self-test           (the LTL oracle against brute force)
 //
 // Exit status: 0 when no case disagreed, 1 when one did, 2 for a usage error.
@@ -290,9 +290,16 @@ void write_reproducer(const Road& road, const Case& c, const Workspace& ws, cons
     f << "#!/bin/sh\n# What the hunt ran, from this directory (teld as built: " << paths().teld
       << ").\n# Replayed whole by: teld_hunt --replay " << dir << "\n";
     for (const std::string& cmd : ws.commands()) {
-      std::string line = cmd;
+      // The workspace's path becomes "."; built by appending, which GCC 12's
+      // -Wrestrict does not misread as replace() in a loop.
       const std::string from = ws.dir();
-      for (std::size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), ".");
+      std::string line;
+      std::size_t pos = 0;
+      for (std::size_t at; (at = cmd.find(from, pos)) != std::string::npos; pos = at + from.size()) {
+        line.append(cmd, pos, at - pos);
+        line += '.';
+      }
+      line.append(cmd, pos, std::string::npos);
       f << line << "\n";
     }
   }
@@ -446,7 +453,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: teld_hunt --list\n"
                "       teld_hunt ROAD|all [--seconds N] [--cases N] [--seed S] [--out DIR] [--teld PATH]\n"
-               "       teld_hunt --regression ROAD [--teld PATH]\n"
+               "       teld_hunt --regression ROAD [--part I/N] [--teld PATH]\n"
                "       teld_hunt --replay DIR... [--teld PATH]\n"
                "       teld_hunt --self-test\n");
   return 2;
@@ -465,6 +472,9 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   std::string out;
   bool list = false, replay = false, regression = false;
+  // --part I/N: the regression's seeds at positions I, I + N, ... (from 1),
+  // so that the test suite runs a road as N short tests.
+  int part = 1, parts = 1;
   mutable_paths().teld = hunt_teld_binary;
   mutable_paths().source_dir = hunt_source_dir;
   mutable_paths().tinsat = hunt_tinsat_binary;
@@ -486,6 +496,12 @@ int main(int argc, char** argv) {
       return self_test(400);
     } else if (a == "--regression") {
       regression = true;
+    } else if (a == "--part") {
+      const std::string v = value("--part");
+      if (std::sscanf(v.c_str(), "%d/%d", &part, &parts) != 2 || parts < 1 || part < 1 || part > parts) {
+        std::fprintf(stderr, "teld_hunt: --part wants I/N with 1 <= I <= N, not %s\n", v.c_str());
+        return 2;
+      }
     } else if (a == "--seconds") {
       seconds = std::atof(value("--seconds").c_str());
     } else if (a == "--cases") {
@@ -503,6 +519,9 @@ int main(int argc, char** argv) {
       positional.push_back(a);
     }
   }
+  // Cases run teld from their own directories: a relative path given here
+  // is the caller's.
+  mutable_paths().teld = fs::absolute(paths().teld).string();
   if (list) {
     for (const auto& r : roads()) std::printf("%-12s %s\n", r->name(), r->summary());
     return 0;
@@ -560,8 +579,17 @@ int main(int argc, char** argv) {
   long disagreed = 0;
   for (Road* r : chosen) {
     // The test suite's run: the road's own seeds, the same on every machine.
+    std::vector<std::uint64_t> seeds;
+    if (regression) {
+      const std::vector<std::uint64_t> all = r->regression_seeds();
+      for (std::size_t i = static_cast<std::size_t>(part - 1); i < all.size(); i += static_cast<std::size_t>(parts)) {
+        seeds.push_back(all[i]);
+      }
+    }
+    // A part with no seed of the road runs nothing (no seeds would mean
+    // "from seed 1 on, for ever").
     const Tally t = regression
-                        ? hunt_road(*r, 0, 0, 1, out, r->regression_seeds())
+                        ? (seeds.empty() ? Tally{} : hunt_road(*r, 0, 0, 1, out, seeds))
                         : hunt_road(*r, (seconds > 0 || cases > 0 ? seconds : 60) / static_cast<double>(chosen.size()),
                                     cases, seed, out);
     print_tally(r->name(), t);

@@ -70,8 +70,24 @@ int Pool::substitute(int f, const std::map<int, int>& subst) {
 std::string Pool::text(int f, const std::vector<std::string>& names) const {
   const Node& n = node(f);
   auto t = [&](int i) { return text(i, names); };
-  auto un = [&](const char* op) { return std::string(op) + " (" + t(n.a) + ")"; };
-  auto bin = [&](const char* op) { return "(" + t(n.a) + " " + op + " " + t(n.b) + ")"; };
+  auto un = [&](const char* op) {
+    std::string s = op;
+    s += " (";
+    s += t(n.a);
+    s += ")";
+    return s;
+  };
+  // Built by appending: GCC 12's -Wrestrict misreads "(" + string.
+  auto bin = [&](const char* op) {
+    std::string s = "(";
+    s += t(n.a);
+    s += " ";
+    s += op;
+    s += " ";
+    s += t(n.b);
+    s += ")";
+    return s;
+  };
   auto bnd = [&](const char* op) {
     return std::string(op) + " [" + std::to_string(n.lo) + ", " + std::to_string(n.hi) + "] (" + t(n.a) + ")";
   };

@@ -49,6 +49,9 @@ struct BrelanSymbolicHA_TAG {
   Olist_ptr mirrors;
   // The dynamics kinds found in the flows; owned.
   Set_t dynamics;
+  // The model line of the first flow or explicit flow, 0 when unknown:
+  // where a refusal of the dynamics points.
+  int flow_line;
 };
 
 namespace {
@@ -87,6 +90,7 @@ void brelan_symbolic_ha_init(BrelanSymbolicHA_ptr self, MarvoEnv_ptr env) {
   self->invar_assigns = Olist_create();
   self->next_assigns = Olist_create();
   self->flow = self->explicit_flow = ExprMgr_true(em);
+  self->flow_line = 0;
   self->urgent = ExprMgr_false(em);
   self->justice = self->compassion = ExprMgr_true(em);
   for (Olist_ptr& list : self->props) list = Olist_create();
@@ -131,6 +135,11 @@ void BrelanSymbolicHA_add_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
   self->flow = ExprMgr_and(MarvoEnv_get_expr_mgr(EnvObject_get_environment(ENV_OBJECT(self))), self->flow, expr);
 }
 node_ptr BrelanSymbolicHA_get_flow_expr(const BrelanSymbolicHA_ptr self) { return self->flow; }
+
+void BrelanSymbolicHA_note_flow_line(BrelanSymbolicHA_ptr self, int line) {
+  if (self->flow_line == 0) self->flow_line = line;
+}
+int BrelanSymbolicHA_get_flow_line(const BrelanSymbolicHA_ptr self) { return self->flow_line; }
 
 void BrelanSymbolicHA_add_explicit_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr) {
   self->explicit_flow =

@@ -44,6 +44,10 @@ void BrelanSymbolicHA_add_trans_expr(BrelanSymbolicHA_ptr self, node_ptr expr);
 node_ptr BrelanSymbolicHA_get_trans_expr(const BrelanSymbolicHA_ptr self);
 void BrelanSymbolicHA_add_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr);
 node_ptr BrelanSymbolicHA_get_flow_expr(const BrelanSymbolicHA_ptr self);
+// The model line of the first flow noted (a positive line; later ones are
+// ignored), 0 when none was.
+void BrelanSymbolicHA_note_flow_line(BrelanSymbolicHA_ptr self, int line);
+int BrelanSymbolicHA_get_flow_line(const BrelanSymbolicHA_ptr self);
 void BrelanSymbolicHA_add_explicit_flow_expr(BrelanSymbolicHA_ptr self, node_ptr expr);
 node_ptr BrelanSymbolicHA_get_explicit_flow_expr(const BrelanSymbolicHA_ptr self);
 void BrelanSymbolicHA_add_urgent_expr(BrelanSymbolicHA_ptr self, node_ptr expr);

@@ -51,7 +51,9 @@ void TCCEnvironment::add_constraint(const Term_* lit) {
 void TCCEnvironment::assert_formula(const Term_* f) {
   env->assert_formula(f);
   enable_dpll_branching(false);
-  env->check();
+  // A formula the preprocessor folds to `false' never reaches the engine,
+  // which the checks ask directly: its check's answer is kept for them.
+  if (env->check() == 0) asserted_unsat = true;
   // The check may have made variables for the formula's atoms.
   enable_dpll_branching(false);
 }
@@ -100,12 +102,55 @@ const Term_* TCCEnvironment::culprit_of(int entry) const {
   return it == atom_terms.end() ? nullptr : it->second;
 }
 
+// The first entry of the trail that gives a boolean constant the other
+// value, or -1. The engine's variable for `true' or `false' is a proxy like
+// any other, free to take either value: the constants are decided here.
+int TCCEnvironment::constant_conflict() const {
+  TermManager* mgr = env->get_term_manager();
+  for (std::size_t i = 0; i < trail.size(); ++i) {
+    const Term_* a = env->get_dpll()->term_of_var(trail[i] >> 1);
+    const bool positive = (trail[i] & 1) == 0;
+    if ((a == mgr->get_true_term() && !positive) || (a == mgr->get_false_term() && positive)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+bool TCCEnvironment::has_false_arithmetic_equality() const {
+  TermManager* mgr = env->get_term_manager();
+  for (int e : trail) {
+    if ((e & 1) == 0) continue;
+    const Term_* a = env->get_dpll()->term_of_var(e >> 1);
+    const Type* ty = nullptr;
+    if (a != nullptr && mgr->is_equality(a->get_symbol(), &ty) &&
+        (ty == mgr->get_real_type() || ty == mgr->get_int_type())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int TCCEnvironment::check(const Term_** culprit) {
   *culprit = nullptr;
+  if (asserted_unsat) return 0;
+  if (const int at = constant_conflict(); at >= 0) {
+    *culprit = culprit_of(trail[static_cast<std::size_t>(at)]);
+    return 0;
+  }
   std::vector<dpll::Lit> assumptions(trail.begin(), trail.end());
   // The trail stays assigned after the run, so that get_value reads what
   // the assumptions implied.
   if (env->get_dpll()->solve(assumptions, true)) {
+    // A false equality over numbers reaches the arithmetic as a split into
+    // two inequalities, between which only a decision chooses: without
+    // decisions its conflicts go unseen. Such a trail is confirmed by a
+    // complete search, and then run again without decisions, so that the
+    // values read afterwards are still only the implied ones.
+    if (has_false_arithmetic_equality()) {
+      if (solve(culprit) == 0) return 0;
+      env->get_dpll()->solve(assumptions, true);
+    }
     consistent_prefix = static_cast<unsigned>(trail.size());
     return 1;
   }
@@ -117,6 +162,11 @@ int TCCEnvironment::check(const Term_** culprit) {
 
 int TCCEnvironment::solve(const Term_** culprit) {
   *culprit = nullptr;
+  if (asserted_unsat) return 0;
+  if (const int at = constant_conflict(); at >= 0) {
+    *culprit = culprit_of(trail[static_cast<std::size_t>(at)]);
+    return 0;
+  }
   enable_dpll_branching(true);
   struct Off {
     TCCEnvironment* t;
@@ -149,7 +199,12 @@ int TCCEnvironment::solve(const Term_** culprit) {
 lbool TCCEnvironment::get_value(const Term_* lit) {
   bool odd = false;
   DpllSolver* dpll = env->get_dpll();
-  int v = dpll->proxy_for_term(atom_of(lit, &odd));
+  const Term_* a = atom_of(lit, &odd);
+  TermManager* mgr = env->get_term_manager();
+  if (a == mgr->get_true_term() || a == mgr->get_false_term()) {
+    return (a == mgr->get_true_term()) != odd ? l_True : l_False;
+  }
+  int v = dpll->proxy_for_term(a);
   if (v < 0 || v >= dpll->next_var()) {
     return l_Undef;
   }

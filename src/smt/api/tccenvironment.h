@@ -38,12 +38,15 @@ class TCCEnvironment {
   void enable_dpll_branching(bool on);
   const Term_* atom_of(const Term_* lit, bool* odd) const;
   const Term_* culprit_of(int entry) const;
+  int constant_conflict() const;
+  bool has_false_arithmetic_equality() const;
 
   Configuration config;
   Environment* env = nullptr;
   std::vector<int> trail;
   hsh::HashMap<const Term_*, const Term_*> atom_terms;
   unsigned consistent_prefix = 0;
+  bool asserted_unsat = false;  // the asserted formulas have no model
 };
 
 }  // namespace zolt

@@ -83,8 +83,24 @@ Lit DpllSolver::pick_branch_lit() {
     return (ph & 2) != 0 || ph == l_False;
   };
 
-  for (int v : preferred_vars) {
-    if (v < nvars && is_undef(assignment[v]) && !(preprocessor && preprocessor->has_been_eliminated(v))) {
+  auto settled = [this](int v) {
+    return !is_undef(assignment[v]) || (preprocessor && preprocessor->has_been_eliminated(v));
+  };
+  if constexpr (teld::kInvariantChecks) {
+    for (std::size_t i = 0; i < preferred_head && i < preferred_vars.size(); ++i) {
+      const int v = preferred_vars[i];
+      TELD_ASSERT(v < nvars && settled(v));
+    }
+  }
+  // The variables before the head stay assigned until a backtrack below the
+  // level they were assigned at, which restores the head of that level.
+  while (preferred_head < preferred_vars.size() && preferred_vars[preferred_head] < nvars &&
+         settled(preferred_vars[preferred_head])) {
+    ++preferred_head;
+  }
+  for (std::size_t i = preferred_head; i < preferred_vars.size(); ++i) {
+    const int v = preferred_vars[i];
+    if (v < nvars && !settled(v)) {
       bool negative;
       if (preferred_phase[v] == l_True) {
         negative = false;

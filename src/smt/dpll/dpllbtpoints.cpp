@@ -170,6 +170,8 @@ void DpllSolver::pop_backtrack_point() {
   preferred_vars.erase(
       std::remove_if(preferred_vars.begin(), preferred_vars.end(), [nvars](int32_t v) { return v >= nvars; }),
       preferred_vars.end());
+  // Popping the point takes back assignments below every level's head.
+  rescan_preferred();
 
   if (!repair) {
     propagation_head = trail.size();
@@ -361,6 +363,7 @@ uint64_t DpllSolver::remove_clauses(const hsh::HashSet<Clause*>& set) {
     insert_var_order(v);
   }
   trail.resize(j);
+  rescan_preferred();
   theory_trail_pos -= released_before_theory;
   propagation_head = std::min<uint64_t>(propagation_head, trail.size());
   return removed;

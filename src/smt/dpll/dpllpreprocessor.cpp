@@ -1156,6 +1156,7 @@ void DpllPreprocessor::restore(VariableEliminationStep* step, bool& conflict) {
   // variable again once its clauses are back.
   solver.set_decision_var(v, true);
   solver.insert_var_order(v);
+  solver.rescan_preferred();
   for (Clause* r : step->resolvents) {
     if (r->prep_state() == PREP_ACTIVE && !solver.locked(r)) {
       make_active_clause_dropped(r, false);

@@ -616,6 +616,7 @@ void DpllSolver::new_decision_level() {
     theory_trail_pos_by_level.push_back(theory_trail_pos);
   }
   level_start.push_back(static_cast<int32_t>(trail.size()));
+  preferred_head_by_level.push_back(preferred_head);
   TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included
 }
 
@@ -772,6 +773,8 @@ void DpllSolver::cancel_until(uint64_t lvl) {
     trail.resize(start);
     propagation_head = start;
     level_start.resize(lvl);
+    preferred_head = preferred_head_by_level[lvl];
+    preferred_head_by_level.resize(lvl);
   }
   TELD_ASSERT(decision_level() <= lvl && propagation_head <= trail.size());
   TELD_ASSERT(!theory_manager || theory_trail_pos_by_level.size() == level_start.size() + 1);  // level 0 included

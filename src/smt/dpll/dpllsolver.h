@@ -234,9 +234,15 @@ class DpllSolver {
   void insert_var_order(int v);
   void set_decision_var(int v, bool yes);
   void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
-  void clear_preferred_for_branching() { preferred_vars.clear(); }
+  void clear_preferred_for_branching() {
+    preferred_vars.clear();
+    rescan_preferred();
+  }
   const std::vector<int32_t>& get_preferred_for_branching() const { return preferred_vars; }
-  void set_preferred_for_branching(const std::vector<int32_t>& vars) { preferred_vars = vars; }
+  void set_preferred_for_branching(const std::vector<int32_t>& vars) {
+    preferred_vars = vars;
+    rescan_preferred();
+  }
   void set_preferred_phase(int v, lbool phase) { preferred_phase[v] = phase; }
   // The value the variable's first decision tries.
   void set_initial_phase(int v, lbool value) { saved_phase[v] = value; }
@@ -453,9 +459,22 @@ class DpllSolver {
   std::vector<uint8_t> decision;                       // per variable: whether it may be decided
   hsh::HashMap<int, hsh::HashSet<int>> decision_deps;  // variables that may be decided only once others are assigned
   std::vector<int32_t> preferred_vars;                 // variables decided before the heap's, in this order
-  std::vector<Lit> trail;                              // assigned literals in the order assigned
-  std::vector<int32_t> trail_pos;                      // per variable: its trail position, -1 when unassigned
-  std::vector<int32_t> level_start;                    // trail position where each decision level (1, 2, ...) begins
+  // Position in preferred_vars before which every variable is assigned (or
+  // eliminated): the decision scan starts there instead of at the front.
+  std::size_t preferred_head = 0;
+  // Per decision level (1, 2, ...): preferred_head when the level was opened,
+  // which backtracking to the level below restores.
+  std::vector<std::size_t> preferred_head_by_level;
+  // Sends the next decision scan back to the front of preferred_vars: for
+  // changes other than backtracking that may unassign or bring back a
+  // variable before the head.
+  void rescan_preferred() {
+    preferred_head = 0;
+    std::fill(preferred_head_by_level.begin(), preferred_head_by_level.end(), 0);
+  }
+  std::vector<Lit> trail;            // assigned literals in the order assigned
+  std::vector<int32_t> trail_pos;    // per variable: its trail position, -1 when unassigned
+  std::vector<int32_t> level_start;  // trail position where each decision level (1, 2, ...) begins
   std::vector<Clause*> reason;    // per variable: implying clause, null for decisions, or the lazy theory placeholder
   std::vector<int32_t> level;     // per variable: decision level of its assignment
   uint64_t propagation_head = 0;  // trail position of the next literal to propagate

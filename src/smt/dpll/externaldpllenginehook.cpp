@@ -249,6 +249,8 @@ void ExternalDpllEngineHook::cancel_until(uint64_t lvl) {
     trail.resize(start);
     propagation_head = start;
     level_start.resize(lvl);
+    preferred_head = preferred_head_by_level[lvl];
+    preferred_head_by_level.resize(lvl);
   }
   for (int v : ghost_deferred) {
     insert_var_order(v);

@@ -12,6 +12,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termstream.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 #include "smt/dpll/cardinalitychecker.h"
 #include "smt/dpll/tmanagermodelcomputer.h"
@@ -435,13 +436,7 @@ void TheoryManager::do_assume(Lit lit, bool filter) {
   const Term_* atom = dpll_->term_of_var(v);
   const TheoryLit tlit = mk_tlit(atom, sign(lit));
   if (filter && is_filtered(lit, atom)) {
-    Logger& l = log(2) << "filtering out ";
-    if (sign(lit)) {
-      l << "(not " << atom->to_str() << ")";
-    } else {
-      l << atom->to_str();
-    }
-    l << endlog;
+    log(2) << "filtering out " << outtermtext(atom, sign(lit)) << endlog;
     return;
   }
   if (static_cast<std::size_t>(v) >= atom_owners_.size()) {

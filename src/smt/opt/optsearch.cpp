@@ -2,6 +2,7 @@
 // references, log and report line.
 
 #include "smt/opt/optsearch.h"
+#include "kit/Assert.h"
 
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
@@ -11,7 +12,6 @@
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/logger.h"
 
-#include <cassert>
 #include <sstream>
 
 namespace zolt {
@@ -302,7 +302,7 @@ void OptSearch::set_partial_model_handler(OptModelFoundHook* hook, OptSearchIter
 }
 
 void OptSearch::release(OptSearch* search) {
-  assert(search->refcount > 0 && "an objective search released more often than referenced");
+  TELD_ASSERT(search->refcount > 0 && "an objective search released more often than referenced");
   if (--search->refcount == 0) {
     delete search;
   }

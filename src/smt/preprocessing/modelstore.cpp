@@ -3,6 +3,7 @@
 // classes of the model solver, and the model simplifier.
 
 #include "smt/preprocessing/modelstore.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqpropagator.h"
@@ -199,7 +200,7 @@ void ModelStore::compute() {
       value_cache_[atom] = tv;
     }
     if (logger_->get_verbosity() >= 4) {
-      log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << tv->to_str() << endlog;
+      log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << outtermtext(tv) << endlog;
     }
     if (!tm_) {
       continue;
@@ -267,14 +268,14 @@ void ModelStore::compute_full() {
     } else if (r.value == r.term) {
       if (is_new(r.term)) {
         if (chatty) {
-          log(4) << "Unassigned: " << r.term->to_str() << endlog;
+          log(4) << "Unassigned: " << outtermtext(r.term) << endlog;
         }
         model_solver_->tell_atom(r.term);
       }
     } else {
       const Term_* e = make_interface_equality(mgr_, r.term, r.value);
       if (chatty) {
-        log(4) << "THEORY MODEL: " << e->to_str() << endlog;
+        log(4) << "THEORY MODEL: " << outtermtext(e) << endlog;
       }
       add_model_constraint(e, r.flag);
     }
@@ -317,7 +318,7 @@ void ModelStore::compute_full() {
       continue;
     }
     if (chatty) {
-      log(4) << "Working reversing top: " << src->to_str() << " <== " << dst->to_str() << endlog;
+      log(4) << "Working reversing top: " << outtermtext(src) << " <== " << outtermtext(dst) << endlog;
     }
     const Term_* v = get_normalized(dst, false);
     // A later elimination may define a variable through constants the
@@ -347,7 +348,7 @@ void ModelStore::compute_full() {
       }
       const Term_* e = make_interface_equality(mgr_, src, v);
       if (chatty) {
-        log(4) << "REWRITE: " << e->to_str() << endlog;
+        log(4) << "REWRITE: " << outtermtext(e) << endlog;
       }
       add_model_constraint(e, true);
     } else if (mgr_->is_constant(src->get_symbol())) {
@@ -358,7 +359,7 @@ void ModelStore::compute_full() {
       }
     } else {
       if (chatty) {
-        log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
+        log(4) << "REWRITE: " << outtermtext(src) << " --> " << outtermtext(v) << endlog;
       }
       tell(src);
       if (v == T) {
@@ -788,7 +789,7 @@ bool ModelStore::debug_check() {
         continue;
       }
       if (get_normalized(c, false) != T) {
-        log(2) << "Not satsfied: " << c->to_str() << endlog;
+        log(2) << "Not satsfied: " << outtermtext(c) << endlog;
         return false;
       }
     }

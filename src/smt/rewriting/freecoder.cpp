@@ -3,6 +3,7 @@
 // rewriting to proxies, restoration of definitions and the undo trail.
 
 #include "smt/rewriting/freecoder.h"
+#include "smt/terms/termstream.h"
 #include "smt/rewriting/freecodertest.h"
 
 #include <string>
@@ -204,7 +205,7 @@ const Term_* FreeCoder::operator()(const Term_* formula) {
   log(2) << "We can replace " << declared_this_call.size() << " / " << visits << " .." << endlog;
   log(2) << "We can replace: " << endlog;
   for (const Term_* p : new_proxies) {
-    log(2) << p->to_str() << " <== " << proxied_terms.find(p)->second->to_shallow_str() << endlog;
+    log(2) << outtermtext(p) << " <== " << proxied_terms.find(p)->second->to_shallow_str() << endlog;
   }
   ++coding_calls;
   return result;
@@ -354,7 +355,7 @@ void FreeCoder::restore_unconstraint_formula_for_proxy(const Term_* p, const Ter
     const Term_* def = p->get_symbol()->get_output_type() == term_manager->get_bool_type()
                            ? term_manager->make_iff(e, p)
                            : term_manager->make_equal(e, p);
-    log(2) << "restoring the constraint for " << p->to_str() << " <== " << def->to_shallow_str() << endlog;
+    log(2) << "restoring the constraint for " << outtermtext(p) << " <== " << def->to_shallow_str() << endlog;
     acc = term_manager->make_and(acc, def);
   }
   undo_trail.push_back({RESTORED, p, nullptr});
@@ -411,16 +412,16 @@ void FreeCoder::undo(const UndoStep& step) {
       replaceable_terms.erase(step.declared);
       proxied_terms.erase(step.term);
       freed_parent_proxy.erase(step.term);
-      log(2) << "The term proxied by " << step.term->to_str() << " is no longer replacable .." << endlog;
+      log(2) << "The term proxied by " << outtermtext(step.term) << " is no longer replacable .." << endlog;
       break;
     case RESTORED:
       restored_terms.erase(step.term);
-      log(2) << "The constraints corresponding to " << step.term->to_str() << " are no longer restored .." << endlog;
+      log(2) << "The constraints corresponding to " << outtermtext(step.term) << " are no longer restored .." << endlog;
       break;
     case APPEARED:
       appeared_terms.erase(step.term);
       freed_parent_proxy.erase(step.term);
-      log(2) << step.term->to_str() << " will be considered a fresh var again .." << endlog;
+      log(2) << outtermtext(step.term) << " will be considered a fresh var again .." << endlog;
       break;
     case PROXIED:
       proxied_terms.erase(step.term);

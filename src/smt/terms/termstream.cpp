@@ -15,6 +15,10 @@ std::ostream& operator<<(std::ostream& out, const outterm& o) {
   return out;
 }
 
+std::ostream& operator<<(std::ostream& out, const outtermtext& o) {
+  return o.negated ? out << "(not " << o.term->to_str() << ")" : out << o.term->to_str();
+}
+
 std::ostream& operator<<(std::ostream& out, const outshallowterm& o) { return out << outterm(o.mgr, o.term); }
 
 std::ostream& operator<<(std::ostream& out, const outtermlist& o) {

@@ -42,7 +42,16 @@ struct outtermmap {
   outtermmap(TermManager* m, const hsh::HashMap<const Term_*, const Term_*>& t) : mgr(m), terms(t) {}
 };
 
+// A term in its to_str() text, negated when asked: as a log argument the
+// text is built only when the logger writes the line.
+struct outtermtext {
+  const Term_* term;
+  bool negated;
+  explicit outtermtext(const Term_* t, bool neg = false) : term(t), negated(neg) {}
+};
+
 std::ostream& operator<<(std::ostream& out, const outterm& o);
+std::ostream& operator<<(std::ostream& out, const outtermtext& o);
 std::ostream& operator<<(std::ostream& out, const outshallowterm& o);
 std::ostream& operator<<(std::ostream& out, const outtermlist& o);
 std::ostream& operator<<(std::ostream& out, const outtermset& o);

@@ -316,7 +316,17 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
   if (from_file || teld_parsed == Nil) teld_cmd_parse_qct_model(opts);
   // The specification is the command's until it is stored: a failure on
   // the way releases it and leaves the stored one as it was.
-  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  teld::Owned<TeldSpec_destroy> spec(nullptr);
+  {
+    // Errors of the compilation name the specification's file.
+    TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+    spec.reset(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+    if (spec.get() != nullptr && !ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+          TeldSyntacticCheck_check_refinedby_array_indexes(spec.get(), teld_parsed);
+        })) {
+      spec.reset();
+    }
+  }
   if (spec.get() == nullptr) cmd_fail(env);
   // The assignments are read after the specification: both readers leave
   // their tree in the same place.

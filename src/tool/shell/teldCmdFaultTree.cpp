@@ -60,6 +60,17 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
     }
     if ((map_file == nullptr) != (fault_library == nullptr)) {
       StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
+      if (map_file == nullptr) {
+        StreamMgr_print_error(streams,
+                              "The fault library %s (-x) needs a mapping file (-m) too: both are needed, or "
+                              "neither\n",
+                              fault_library);
+      } else {
+        StreamMgr_print_error(streams,
+                              "The mapping file %s (-m) needs a fault library (-x) too: both are needed, or "
+                              "neither\n",
+                              map_file);
+      }
       ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
     teld_cmd_require_discrete_time(env);

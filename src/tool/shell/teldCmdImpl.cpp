@@ -4,6 +4,7 @@
 #include "tool/shell/teldCmdImpl.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -156,7 +157,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       TeldComponent_ptr comp = TeldSpec_get_component(leaf_spec, name);
       if (comp == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
 
-      if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
+      if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm, comp) != 0 ||
           TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
         ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
@@ -237,7 +238,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
           TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
           TeldComponent_ptr leaf_comp =
               TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
-          if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm) != 0 ||
+          if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm, leaf_comp) != 0 ||
               TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
             ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
           }
@@ -259,6 +260,31 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
       if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     }
   }
+}
+
+TeldComponent_ptr teld_cmd_leaf_component(TeldCmdOpts_ptr opts, TeldSpec_ptr spec, bool named, const char** name) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
+  *name = OptsHandler_get_string_option_value(h, "c");
+  TeldComponent_ptr comp = *name != nullptr ? TeldSpec_get_component(spec, impl_atom(env, *name)) : nullptr;
+  if (comp != nullptr) return comp;
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  if (!named && system != nullptr && Olist_get_size(TeldSpec_get_component_list(spec)) == 1) {
+    char* text = sprint_node(MarvoEnv_get_wff_printer(env), TeldComponent_get_name(system));
+    OptsHandler_set_option_value(h, "c", text);
+    std::free(text);
+    *name = OptsHandler_get_string_option_value(h, "c");
+    return system;
+  }
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                        "Error: The specified component %s does not belong to the teld specification\n",
+                        *name != nullptr ? *name : "");
+  if (!named) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "(without -c the component is named after the implementation file: give the component "
+                          "with -c)\n");
+  }
+  return nullptr;
 }
 
 int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv) {
@@ -288,6 +314,7 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     }
     OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     TeldCmdOpts_precondition_impl_file(opts);
+    const bool named = OptsHandler_get_string_option_value(h, "c") != nullptr;
     TeldCmdOpts_default_component(opts);
     TeldCmdOpts_precondition_output_fileformat(opts);
     TeldCmdOpts_precondition_fileformat(opts);
@@ -296,14 +323,10 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const auto algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a"));
     impl_refuse_hybrid_bdd(env, algorithm);
-    const char* comp_name = OptsHandler_get_string_option_value(h, "c");
+    const char* comp_name = nullptr;
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
-    TeldComponent_ptr comp = TeldSpec_get_component(spec, impl_atom(env, comp_name));
-    if (comp == nullptr) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
-                            "Error: The specified component %s does not belong to the teld specification\n", comp_name);
-      return 1;
-    }
+    TeldComponent_ptr comp = teld_cmd_leaf_component(opts, spec, named, &comp_name);
+    if (comp == nullptr) return 1;
     if (contract_name != nullptr && TeldComponent_get_contract(comp, impl_atom(env, contract_name)) == nullptr) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: the specified contract %s does not belong to component %s\n", contract_name,

@@ -33,6 +33,13 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr compone
 // port; 1 after the message of the first failure. 0 otherwise.
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler);
 
+// The component a leaf command checks: the one named by -c; without -c
+// the one named after the implementation file, else the system component
+// when it is the only component. Null after the message saying which
+// component was looked for (named: -c was given by the user). *name is
+// set to the chosen component's name.
+TeldComponent_ptr teld_cmd_leaf_component(TeldCmdOpts_ptr opts, TeldSpec_ptr spec, bool named, const char** name);
+
 int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** argv);
 
 #endif

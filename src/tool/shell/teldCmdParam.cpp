@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
@@ -38,6 +39,26 @@ const char* param_cmd_string(TeldCmdOpts_ptr opts, const char* name) {
   return OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), name);
 }
 
+// A name assigned twice keeps its last value without a word otherwise:
+// the user is told which value stands.
+void param_cmd_warn_repeated(MarvoEnv_ptr env, node_ptr tree, const char* source) {
+  auto name_of = [](node_ptr assignment) { return car(car(car(assignment))); };
+  for (node_ptr a = tree; a != Nil; a = cdr(a)) {
+    bool earlier = false;
+    for (node_ptr b = tree; b != a; b = cdr(b)) earlier = earlier || name_of(b) == name_of(a);
+    // Told once, at the first assignment of the name.
+    if (earlier) continue;
+    node_ptr last = a;
+    for (node_ptr b = cdr(a); b != Nil; b = cdr(b)) {
+      if (name_of(b) == name_of(a)) last = b;
+    }
+    if (last == a) continue;
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                           "Warning: %N is assigned more than once in %s; the last value, %N, is used\n", name_of(a),
+                           source != nullptr ? source : "", cdr(car(car(last))));
+  }
+}
+
 // The handler of the assignments the reader just left in the parse tree,
 // or null after the error naming what was read.
 TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const char* source) {
@@ -45,6 +66,7 @@ TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const c
   if (status == 0) {
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       node_ptr tree = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), teld_parsed);
+      param_cmd_warn_repeated(env, tree, source);
       handler = TeldParamFileHandler_create_from_cons(env, tree);
     });
   }
@@ -61,9 +83,22 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
                                         int (*reader)(MarvoEnv_ptr, const char*)) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   const char* value = param_cmd_string(opts, option);
+  const bool text = std::strcmp(option, "p") == 0;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (text && (value == nullptr || value[std::strspn(value, " \t\r\n")] == '\0')) {
+    StreamMgr_print_error(streams, "Error: the -p option was given no parameter assignment\n");
+    return param_cmd_handler(env, 1, value);
+  }
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
-  return param_cmd_handler(env, status, value);
+  TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
+  // The syntax error alone does not say what -p reads.
+  if (handler == nullptr && text) {
+    StreamMgr_print_error(streams,
+                          "The -p option takes assignments NAME = VALUE separated by commas, each VALUE a "
+                          "non-negative integer, TRUE or FALSE (as in -p \"N = 2, M = 3\")\n");
+  }
+  return handler;
 }
 
 // Resets the command state when the command fails on any way out.
@@ -118,6 +153,21 @@ struct ParamCmdConfigFiles {
   teld::OutputBatch batch;
   std::vector<std::string> refusals;
 };
+
+// The parse tree just read, compiled as a parametric specification whose
+// refinements name elements of SUB arrays; its errors name the
+// specification's file.
+TeldSpec_ptr param_cmd_compile_partial(MarvoEnv_ptr env) {
+  TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  if (spec != nullptr && !ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        TeldSyntacticCheck_check_refinedby_array_indexes(spec, teld_parsed);
+      })) {
+    TeldSpec_destroy(spec);
+    return nullptr;
+  }
+  return spec;
+}
 
 // The -b bound on the assignments: 0 is the default, a negative one is
 // refused.
@@ -215,7 +265,7 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   const int bound = param_cmd_assignment_bound(opts);
   teld_cmd_parse_qct_model(opts);
-  teld::Owned<TeldSpec_destroy> spec(TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed));
+  teld::Owned<TeldSpec_destroy> spec(param_cmd_compile_partial(env));
   if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
   // The assignments are read after the specification: both readers leave
   // their tree in the same place.
@@ -333,7 +383,7 @@ TeldSpec_ptr param_cmd_check_spec(TeldCmdOpts_ptr opts) {
                                   file, read != nullptr ? read : "standard input");
   }
   teld_cmd_parse_qct_model(opts);
-  TeldSpec_ptr spec = TeldCompile_compile_partial(TeldSpec_create(env), teld_parsed);
+  TeldSpec_ptr spec = param_cmd_compile_partial(env);
   if (spec == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   TeldSpec_normalize(spec);
   TeldCmdState_set_teld(state, spec);

@@ -54,19 +54,16 @@ int teld_cmd_teld_check_receptiveness(MarvoEnv_ptr env, int argc, const char** a
     }
     OptsHandler_ptr h = TeldCmdOpts_get_handler(opts);
     TeldCmdOpts_precondition_impl_file(opts);
+    const bool named = OptsHandler_get_string_option_value(h, "c") != nullptr;
     TeldCmdOpts_default_component(opts);
     const char* impl_file = OptsHandler_get_string_option_value(h, "I");
-    const char* comp_name = OptsHandler_get_string_option_value(h, "c");
+    const char* comp_name = nullptr;
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
 
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     recept_time_domain(env);
-    TeldComponent_ptr comp = TeldSpec_get_component(spec, recept_atom(env, comp_name));
-    if (comp == nullptr) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
-                            "Error: The specified component %s does not belong to the teld specification\n", comp_name);
-      return 1;
-    }
+    TeldComponent_ptr comp = teld_cmd_leaf_component(opts, spec, named, &comp_name);
+    if (comp == nullptr) return 1;
     if (contract_name != nullptr && TeldComponent_get_contract(comp, recept_atom(env, contract_name)) == nullptr) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                             "Error: the specified contract %s does not belong to component %s\n", contract_name,

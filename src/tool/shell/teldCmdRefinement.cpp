@@ -73,7 +73,14 @@ struct RefinementCommandParts {
   CheckRefinementDumper_ptr dumper = nullptr;
   RefinementChecker_ptr checker = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
+  // Set while the checks run: a failure then left the report without its
+  // end, and the check that failed without a verdict.
+  bool checking = false;
   ~RefinementCommandParts() {
+    if (checking && output != nullptr && TeldOutputMgr_is_text(output) && !TeldOutputMgr_is_summary_held(output)) {
+      StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+      CheckRefinementDumper_print_summary(env, 5);
+    }
     if (output != nullptr) *output_failed = !TeldOutputMgr_end(output);
     if (checker != nullptr) teld_cmd_destroy_refinement_checker(env, checker, dumper, own_result);
     if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
@@ -228,7 +235,9 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         CheckRefinementResult_begin_summary(result);
         parts.checker = ref_make_checker(env, spec, parts.output, settings);
         RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        parts.checking = true;
         RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
+        parts.checking = false;
         CheckRefinementDumper_end(parts.dumper);
         return 0;
       }
@@ -243,12 +252,16 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         CheckRefinementResult_begin_summary(parts.own_result);
         parts.checker = ref_make_checker(env, spec, parts.output, settings);
         RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        parts.checking = true;
         RefinementChecker_check_component_single(parts.checker, comp_name);
+        parts.checking = false;
         CheckRefinementDumper_end(parts.dumper);
         return 0;
       }
       parts.checker = ref_make_checker(env, spec, parts.output, settings);
+      parts.checking = true;
       RefinementChecker_check_component_tree(parts.checker, comp_name);
+      parts.checking = false;
       // Only a complete tree check replaces the stored result.
       CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
       TeldCmdState_set_refinement(state, RefinementChecker_get_result(parts.checker));

@@ -547,10 +547,16 @@ TEST_F(TeldImplCmdTest, ACounterThatOnlyGrowsIsRefutedByItsPrefixUnderEveryEngin
         int step = 0;
         for (TraceIter it = Trace_first_iter(t); !TraceIter_is_end(it); it = TraceIter_get_next(it), ++step) {
           node_ptr value = Trace_step_get_value(t, it, w.op(DOT, w.top("Counter"), w.atom("time")));
-          if (value != Nil) EXPECT_EQ(w.show(value), std::to_string(time_at(step))) << contract << " step " << step;
+          if (value != Nil) {
+            EXPECT_EQ(w.show(value), std::to_string(time_at(step))) << contract << " step " << step;
+          }
         }
-        if (k >= 0) EXPECT_GE(step, k + 1) << contract;
-        if (bounded) EXPECT_EQ(step, k + 1) << contract;
+        if (k >= 0) {
+          EXPECT_GE(step, k + 1) << contract;
+        }
+        if (bounded) {
+          EXPECT_EQ(step, k + 1) << contract;
+        }
       }
       EXPECT_EQ(trace, TraceMgr_get_size(traces()));
     }

@@ -1,7 +1,6 @@
-// teld_check_param_refinement on the road where no engine answer decides an
-// obligation: the verdict is unknown (never the OK an empty invalid region
-// would read as), and the candidate assignments left open are counted in
-// the stored result and printed.
+// teld_check_param_refinement when the assignments bound cuts the candidates
+// short: what a counterexample outside them shows is filed, and nothing is
+// left open that a check could decide.
 #include <string>
 
 #include "tool/core/results/CheckRefinementResult.h"
@@ -26,24 +25,20 @@ class TeldParamCmdTest : public TeldShellTest {
 };
 
 // One candidate enumerated (N = 3, the bound 1), and a counterexample for
-// N = 2 that it does not cover: the obligation is unknown, with N = 3 left
-// open and counted; with every candidate enumerated it is decided.
-TEST_F(TeldParamCmdTest, AnUndecidedObligationIsUnknownWithItsCandidatesCounted) {
+// N = 2 that it does not cover: the trace's own value N = 2 is the invalid
+// assignment and the check on the rest holds, so nothing is left open and
+// the answer is the one every candidate enumerated gives.
+TEST_F(TeldParamCmdTest, ACounterexampleOutsideTheCandidatesIsFiledByItsOwnValue) {
   const std::string file = std::string(TELD_SOURCE_DIR) + "/tests/e2e/cases/teld_param_check/files/unknown.qct";
   ASSERT_EQ(check({"teld_check_param_refinement", "-i", file.c_str(), "-C", "c", "-b", "1"}), 0) << w.errors();
   const std::string text = output();
-  EXPECT_NE(text.find("Checking the correct implementation of \"c\"... [UNKNOWN]\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[UNKNOWN with the following assumption 'N = 3': 1 assignments not checked]"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("some checks are unknown"), std::string::npos) << text;
-  EXPECT_NE(w.errors().find("the remaining 1 assignments are left unchecked"), std::string::npos);
+  EXPECT_NE(text.find("[OK with the following assumption '(N > 1 & !(N = 2))']"), std::string::npos) << text;
+  EXPECT_NE(text.find("[NOT OK with the following assumption 'N = 2']"), std::string::npos) << text;
+  EXPECT_EQ(text.find("UNKNOWN"), std::string::npos) << text;
   ParamCrrSingleResult_ptr single = stored("top", "c");
   ASSERT_NE(single, nullptr);
-  EXPECT_TRUE(ParamCrrSingleResult_is_unknown(single));
-  EXPECT_FALSE(ParamCrrSingleResult_is_valid(single, w.env));
-  EXPECT_FALSE(ParamCrrSingleResult_is_bound_ok(single, w.env));
-  EXPECT_EQ(ParamCrrSingleResult_get_unchecked_count(single), 1);
-  EXPECT_EQ(CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)), CRR_VERDICT_UNKNOWN);
+  EXPECT_FALSE(ParamCrrSingleResult_is_unknown(single));
+  EXPECT_EQ(ParamCrrSingleResult_get_unchecked_count(single), 0);
 
   ASSERT_EQ(check({"teld_check_param_refinement", "-C", "c"}), 0) << w.errors();
   EXPECT_NE(output().find("[NOT OK with the following assumption 'N = 2']"), std::string::npos);

@@ -118,6 +118,14 @@ DiagramNode* dd_referenced(DDMgr_ptr self, DiagramNode* result, const char* mess
       self->state->report_pending = false;
       ErrorMgr_finish_parsing_err(dd_error_manager(self));
     }
+    // The package ran out of memory (its own limit or the system's): the
+    // user hears that, as from any other allocation of a command, not the
+    // name of the wrapper that asked.
+    const int code = Bdx_ReadErrorCode(self->dd);
+    if (code == BDX_MEMORY_OUT || code == BDX_MAX_MEM_EXCEEDED) {
+      Bdx_ClearErrorCode(self->dd);
+      ErrorMgr_error_command_out_of_memory(dd_error_manager(self));
+    }
     ErrorMgr_rpterr(dd_error_manager(self), "%s", message);
   }
   Bdx_Ref(result);

@@ -15,11 +15,17 @@
 // circuit's gates, a model's declarations): a fully mixed hash would turn
 // every question on a table of millions into a cache and TLB miss, while
 // this one keeps the nodes of each 64 KB of records together (their order
-// kept, 8 bytes to a slot unit) and scatters only those windows.
+// kept, 8 bytes to a slot unit) and scatters only those windows. A window
+// goes to a block of slots of its own length, aligned: windows placed at
+// any slot overlap in part, and the keys of a large expression (records
+// of every other slot unit) then pile up where several overlap into runs
+// of thousands of slots that each question walks.
 inline std::size_t node_address_slot(const void* node, std::size_t mask) {
+  constexpr unsigned kWindowBits = 13;
   const auto units = reinterpret_cast<std::uintptr_t>(node) >> 3;
-  const std::uint64_t window = units >> 13;
-  return static_cast<std::size_t>(units + ((window * UINT64_C(0x9E3779B97F4A7C15)) >> 29)) & mask;
+  const std::uint64_t window = units >> kWindowBits;
+  const std::uint64_t block = (window * UINT64_C(0x9E3779B97F4A7C15)) >> 20;
+  return static_cast<std::size_t>((block << kWindowBits) | (units & ((1u << kWindowBits) - 1))) & mask;
 }
 
 // A map from non-null nodes to values of V, by open addressing over

@@ -253,6 +253,10 @@ void set_time_domain(node_ptr atom) {
   StreamMgr_print_error(
       MarvoEnv_get_stream_mgr(env()),
       "Either remove @TIME_DOMAIN or change the @TIME_DOMAIN to none or specify the -time command line option.");
+  // The tool has no -time option of its own: name the one that reads
+  // timed models.
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env()),
+                        "\n(teld has no -time option: it reads timed models when started with -teld-timed)");
   ErrorMgr_finish_parsing_err(MarvoEnv_get_error_mgr(env()));
 }
 

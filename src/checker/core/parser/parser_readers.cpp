@@ -150,7 +150,8 @@ void Parser_OpenInput(MarvoEnv_ptr env, const char* filename) {
   marvo_yylex_destroy();
   if (filename != nullptr) {
     in = Parser_open_for_reading(filename);
-    if (in == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open input file %s", filename);
+    if (in == nullptr)
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open input file %s: %s", filename, Parser_open_failure());
     marvo_yylineno = 1;
   } else {
     marvo_yylineno = 0;
@@ -360,7 +361,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   psl_property_name = Nil;
   Parser_clear_pending_input();
   std::FILE* in = Parser_open_for_reading(filename);
-  if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);
+  if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s: %s", filename, Parser_open_failure());
   psl_yylex_destroy();
   struct FileGuard {
     std::FILE* f;

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -54,15 +56,20 @@ class ParserInputFileGuard {
 
 // The file a reader's scanner reads, or null when it cannot be opened; a
 // directory is refused too (it opens, but reads as nothing, and a
-// scanner's first read of it would stop the process).
+// scanner's first read of it would stop the process). On null, errno
+// tells why (EISDIR for a directory).
 inline std::FILE* Parser_open_for_reading(const char* name) {
   std::FILE* in = std::fopen(name, "r");
   struct stat st;
   if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(in);
+    errno = EISDIR;
     return nullptr;
   }
   return in;
 }
+
+// Why the last Parser_open_for_reading gave null, as the reports show it.
+inline const char* Parser_open_failure() { return std::strerror(errno); }
 
 #endif

@@ -132,7 +132,11 @@ void Error_quit(MarvoEnv_ptr env) {
   if (self != nullptr) ErrorMgr_destroy(self);
 }
 
-void init_memory() { MMoutOfMemory = error_out_of_memory; }
+// An environment started during a command (an untimed model's) leaves the
+// command's handler in place: its failure ends the command, not the process.
+void init_memory() {
+  if (MMoutOfMemory != error_out_of_memory_in_command) MMoutOfMemory = error_out_of_memory;
+}
 
 namespace {
 

@@ -218,6 +218,22 @@ struct Simplifier {
         node_ptr l = run(car(e));
         return resolve(k, l, run(cdr(e)));
       }
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_ONCE:
+      case OP_HISTORICAL:
+      case BOUNDED_U:
+      case BOUNDED_S: {
+        // The bound of a temporal operator is an interval of steps, never a
+        // set: its ends are simplified, but [k, k] stays an interval.
+        node_ptr f = run(car(e));
+        node_ptr range = cdr(e);
+        if (range != Nil && node_get_type(range) == TWODOTS) {
+          node_ptr lo = run(car(range));
+          range = find(self, TWODOTS, lo, run(cdr(range)));
+        }
+        return find(self, k, f, range);
+      }
       case CASE:
       case IFTHENELSE: {
         node_ptr c = run(car(car(e)));

@@ -287,6 +287,14 @@ struct Inliner : Ctx {
 
   // ---- substitution
 
+  // A substitution under maps the cache has not seen: what an expression
+  // became under fewer definitions is no answer under more (y = z + 1 kept
+  // z once z = 0 was learnt).
+  node_ptr fresh_subst(node_ptr x, const NodeMap* M, const NodeMap* D, bool* flag) {
+    clear_assoc(in->subst_cache);
+    return subst(x, M, D, flag);
+  }
+
   static node_ptr lookup(const NodeMap* m, node_ptr x) {
     if (m == nullptr) return Nil;
     auto it = m->find(x);
@@ -345,15 +353,12 @@ struct Inliner : Ctx {
                               "be already flattened");
     }
 
+    // The cache holds what this x became under the maps of this very
+    // substitution (see fresh_subst): a hit is the whole answer.
     node_ptr cached = (node_ptr)find_assoc(in->subst_cache, x);
     if (cached != Nil) {
-      node_ptr y = car(cached);
-      if (y == x) return x;
-      bool local = false;
-      node_ptr res = subst(y, M, D, &local);
-      if (local) insert_assoc(in->subst_cache, x, mk(COLON, res, NODE_FROM_INT(1)));
-      if (flag != nullptr) *flag = true;  // x itself is replaced
-      return res;
+      if (NODE_TO_INT(cdr(cached)) != 0 && flag != nullptr) *flag = true;
+      return car(cached);
     }
 
     bool local = false;
@@ -497,7 +502,7 @@ struct Inliner : Ctx {
         for (size_t j = i + 1; j < A.size(); ++j) {
           if (A[j].removed) continue;
           node_ptr v = car(A[j].eq);
-          node_ptr r2 = subst(cdr(A[j].eq), &M, &D, nullptr);
+          node_ptr r2 = fresh_subst(cdr(A[j].eq), &M, &D, nullptr);
           if (occurs_in(v, r2)) {
             R = Set_AddMember(R, A[j].eq);
             A[j].removed = true;
@@ -518,7 +523,7 @@ struct Inliner : Ctx {
         node_ptr v = car(A[n].eq), r = cdr(A[n].eq);
         if (n + 1 != A.size()) {
           bool local = false;
-          r = subst(r, &M, &D, &local);
+          r = fresh_subst(r, &M, &D, &local);
           if (local) A[n].eq = mk(node_get_type(A[n].eq), v, r);
         }
         kept = Set_AddMember(kept, A[n].eq);
@@ -544,7 +549,7 @@ struct Inliner : Ctx {
       // that it does not inline; substituted, one may read as a conjunct
       // already there. Kept twice, it would make each pass longer than the
       // one before, and a limitless inlining would never end.
-      e = distinct_conjuncts(subst(e2, &M, &D, &pass_flag));
+      e = distinct_conjuncts(fresh_subst(e2, &M, &D, &pass_flag));
       if (pass_flag && changed != nullptr) *changed = true;
       Set_ReleaseSet(R);
 

@@ -68,6 +68,8 @@ KervilZenoCallbackParam engine_param(const KervilZenoOpts& opts, node_ptr factor
   p.k_zeno_max_k = opts.param.k_zeno_max_k;
   p.use_bmc = opts.use_bmc;
   p.bmc_max_k = opts.bmc_max_k;
+  p.step_init = opts.param.step_init;
+  p.step_trans = opts.param.step_trans;
   return p;
 }
 
@@ -102,6 +104,10 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   kervil_bounds_get_consts(st, SexpFsm_get_invar(fsm), constants.get(), numbers_only);
   kervil_bounds_get_consts(st, SexpFsm_get_trans(fsm), constants.get(), numbers_only);
   kervil_bounds_get_consts(st, Prop_get_expr_core(prop), constants.get(), numbers_only);
+  // The constraints moved out of the property still bound its clocks.
+  for (node_ptr moved : {opts.param.step_init, opts.param.step_trans}) {
+    if (moved != Nil) kervil_bounds_get_consts(st, moved, constants.get(), numbers_only);
+  }
   node_ptr bound = kervil_check_zeno_get_max_bounds(env, enc, st, constants.get(), layer.factor());
   KervilZenoCallbackParam param = engine_param(opts, layer.factor(), bound);
   node_ptr constant = kervil_kzeno_bound_constant(bound, layer.factor());
@@ -147,6 +153,8 @@ void KervilZenoOpts_init(KervilZenoOpts* opts) {
   opts->param.k_zeno_max_k = -1;
   opts->param.use_bmc = false;
   opts->param.bmc_max_k = -1;
+  opts->param.step_init = Nil;
+  opts->param.step_trans = Nil;
 }
 
 void KervilZenoOpts_print(std::FILE* file, MasterPrinter_ptr printer, KervilZenoOpts opts) {
@@ -291,9 +299,19 @@ int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_i
   auto* param = static_cast<KervilZenoCallbackParam*>(data);
   const Ic3SmtEngine* ops = Ic3_smt_get_engine(ENV_OBJ_GET_ENV(encoder));
   zolt_ic3 h = *engine;
-  const int rc = kervil_kzeno_constrain_engine(h, encoder, prop_index, param->time_var, param->k_zeno_factor_var,
-                                               param->kzeno_bound);
+  int rc = kervil_kzeno_constrain_engine(h, encoder, prop_index, param->time_var, param->k_zeno_factor_var,
+                                         param->kzeno_bound);
   if (rc != 0) return rc;
+  zolt_env zenv = ZoltEnc_get_environment(encoder);
+  if (param->step_init != Nil) {
+    rc = ops->set_init(h, zolt_make_and(zenv, zolt_ic3_get_init(h), ZoltEnc_expr_to_term(encoder, param->step_init)));
+    if (rc != 0) return rc;
+  }
+  if (param->step_trans != Nil) {
+    rc =
+        ops->set_trans(h, zolt_make_and(zenv, zolt_ic3_get_trans(h), ZoltEnc_expr_to_term(encoder, param->step_trans)));
+    if (rc != 0) return rc;
+  }
   ops->setopt(h, "live.klive_use_bmc", param->bmc_lockstep ? "true" : "false");
   if (param->k_zeno_max_k >= 0) ops->setopt(h, "live.klive_max_k", std::to_string(param->k_zeno_max_k).c_str());
   if (param->bmc_max_k > 0) ops->setopt(h, "bmc.max_k", std::to_string(param->bmc_max_k).c_str());

@@ -25,6 +25,12 @@ struct KervilZenoCallbackParam {
   int k_zeno_max_k;            // "live.klive_max_k", set when >= 0
   bool use_bmc;                // initialise the engine in mode 4 (bounded) instead of 1
   int bmc_max_k;               // "bmc.max_k", set when > 0
+  // Constraints of the caller's property moved into the model, Nil when
+  // none: step_init on the first state (at time 0), step_trans on every
+  // step (at times 0 and 1). The engine checks the infinite runs of the
+  // model that satisfy both.
+  node_ptr step_init;
+  node_ptr step_trans;
 };
 
 // The options of one K-Zeno check, passed by value. Callers fill time_var,

@@ -38,6 +38,7 @@
 #include "checker/core/wff/wff.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/SortingNetwork.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -442,6 +443,11 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
 
   Step step = Step::Head;
   while (step != Step::Stop) {
+    // Layers are entered one by one (a jump goes straight to the last), a
+    // pass starts no deeper than its bound, and STALL counts at most three
+    // passes in a row without a new cube before it stops.
+    TELD_ASSERT(c >= 0 && (jump || c <= cmax) && 0 <= kstart && kstart <= K && kmin <= K);
+    TELD_ASSERT(retries >= 0 && retries <= 3);
     switch (step) {
       case Step::Head: {
         if (jump) c = last_layer;

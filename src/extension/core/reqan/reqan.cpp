@@ -77,6 +77,16 @@ void reqan_reject_untyped(MarvoEnv_ptr env, Prop_ptr prop) {
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
+// A bounded engine that did not run leaves the property unchecked, which
+// reads as a bound reached: the caller hears of the failure instead.
+void reqan_fail_unless_ran(MarvoEnv_ptr env, int rc, const char* engine) {
+  if (rc == 0) return;
+  std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
+  std::fprintf(err, "Error: the %s engine could not check the property\n", engine);
+  std::fflush(err);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
 Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
   ReqanPropHolder holder{built};
   reqan_reject_untyped(env, built);
@@ -88,22 +98,24 @@ Prop_ptr reqan_run_bdd(MarvoEnv_ptr env, Prop_ptr built, bool empty) {
 Prop_ptr reqan_run_sbmc(MarvoEnv_ptr env, Prop_ptr built, int length, int loopback, bool empty, bool finite_prefixes) {
   ReqanPropHolder holder{built};
   reqan_reject_untyped(env, built);
+  int rc = 0;
   switch (Prop_get_type(built)) {
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
       if (finite_prefixes) {
-        Bmc_SBMCGenSolveLtl_prefixes(env, built, length, loopback);
+        rc = Bmc_SBMCGenSolveLtl_prefixes(env, built, length, loopback);
       } else {
-        Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
+        rc = Bmc_SBMCGenSolveLtl(env, built, length, loopback, true, true, 0, nullptr);
       }
       break;
     case Prop_Invar:
       if (empty) reqan_prop_set_empty_fsm_sbmc(built, env);
-      Bmc_GenSolveInvarZigzag(env, built, length);
+      rc = Bmc_GenSolveInvarZigzag(env, built, length);
       break;
     default:
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
+  reqan_fail_unless_ran(env, rc, "bmc");
   return holder.release();
 }
 
@@ -114,23 +126,26 @@ Prop_ptr reqan_run_zolt(MarvoEnv_ptr env, ZoltEnc_ptr encoder, Prop_ptr built, c
   // Without an encoder the check makes one and lets it go on every way out.
   teld::Owned<ZoltEnc_destroy> own(encoder == nullptr ? zolt_bmc_new_encoder(MarvoEnv_get_bdd_enc(env)) : nullptr);
   ZoltEnc_ptr enc = encoder != nullptr ? encoder : own.get();
+  int rc = 0;
   switch (Prop_get_type(built)) {
     case Prop_Ltl:
       if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
       if (options->finite_prefixes) {
-        Zolt_Sbmc_zigzag_incr_prefixes(env, enc, built, options->bound, options->virtual_unrolling,
-                                       options->completeness_check);
+        rc = Zolt_Sbmc_zigzag_incr_prefixes(env, enc, built, options->bound, options->virtual_unrolling,
+                                            options->completeness_check);
       } else {
-        Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling, options->completeness_check);
+        rc = Zolt_Sbmc_zigzag_incr(env, enc, built, options->bound, options->virtual_unrolling,
+                                   options->completeness_check);
       }
       break;
     case Prop_Invar:
       if (empty) reqan_prop_set_empty_fsm_zolt(built, env, enc);
-      ZoltBmc_SolveInvar_ZigZag(env, built, enc, options->bound);
+      rc = ZoltBmc_SolveInvar_ZigZag(env, built, enc, options->bound);
       break;
     default:
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Invalid property type");
   }
+  reqan_fail_unless_ran(env, rc, "bmc");
   return holder.release();
 }
 

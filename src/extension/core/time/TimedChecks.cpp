@@ -101,6 +101,172 @@ std::vector<BaseEnc_ptr> monitor_encodings(MarvoEnv_ptr disc) {
   return encs;
 }
 
+// ---- Step constraints ----
+//
+// The untimed LTL property reads "assumptions -> body", where most
+// assumptions are G c with c about one step: the monitors' clocks, the
+// alternation of elapses and discrete steps. On the infinite runs of a
+// model, G c -> body holds exactly when body holds on the runs of the
+// model constrained by c at every step; so such a c is moved into the
+// model's init and trans, and the tableau, the fairness and the lasso
+// search of the engine no longer carry it.
+
+// What an expression reads, as bits.
+constexpr unsigned kReadsInput = 1;  // an input at the step itself
+constexpr unsigned kReadsNext = 2;   // the next state (X, next)
+constexpr unsigned kReadsPrev = 4;   // the previous state (Y)
+constexpr unsigned kNotStep = 8;     // anything else: stays in the formula
+
+unsigned step_shape(SymbTable_ptr st, node_ptr e, std::unordered_map<node_ptr, unsigned>& memo) {
+  if (e == Nil) return 0;
+  auto found = memo.find(e);
+  if (found != memo.end()) return found->second;
+  unsigned shape = 0;
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case TRUE:
+    case FALSE:
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+      break;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      if (SymbTable_is_symbol_define(st, e)) {
+        // A define is read where it stands: its body decides.
+        memo[e] = kNotStep;  // a cycle never moves
+        shape = step_shape(st, SymbTable_get_define_flatten_body(st, e), memo);
+      } else if (SymbTable_is_symbol_input_var(st, e)) {
+        shape = kReadsInput;
+      } else if (!SymbTable_is_symbol_state_frozen_var(st, e) && !SymbTable_is_symbol_constant(st, e)) {
+        shape = kNotStep;
+      }
+      break;
+    case OP_NEXT:
+    case NEXT: {
+      // The next state has no inputs in the engine's step.
+      const unsigned inner = step_shape(st, car(e), memo);
+      shape = inner != 0 ? kNotStep : kReadsNext;
+      break;
+    }
+    case OP_PREC: {
+      const unsigned inner = step_shape(st, car(e), memo);
+      shape = (inner & ~kReadsInput) != 0 ? kNotStep : kReadsPrev;
+      break;
+    }
+    case NOT:
+    case UMINUS:
+      shape = step_shape(st, car(e), memo);
+      break;
+    case AND:
+    case OR:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case LE:
+    case GT:
+    case GE:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+      shape = step_shape(st, car(e), memo) | step_shape(st, cdr(e), memo);
+      break;
+    default:
+      shape = kNotStep;
+  }
+  // A step spans two states: one constraint reads the next or the
+  // previous one, not both.
+  if ((shape & kReadsNext) != 0 && (shape & kReadsPrev) != 0) shape = kNotStep;
+  memo[e] = shape;
+  return shape;
+}
+
+// e with every Y f replaced by prev (f itself at time 0, or FALSE) and every
+// X f by next(f).
+node_ptr step_rewrite(NodeMgr_ptr nodes, ExprMgr_ptr em, node_ptr e, bool prev_false) {
+  if (e == Nil) return Nil;
+  switch (node_get_type(e)) {
+    case TRUE:
+    case FALSE:
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case NEXT:
+      return e;
+    case OP_NEXT:
+      return NodeMgr_find_node(nodes, NEXT, car(e), Nil);
+    case OP_PREC:
+      return prev_false ? ExprMgr_false(em) : ExprMgr_attime(em, car(e), 0, nullptr);
+    default:
+      return NodeMgr_find_node(nodes, node_get_type(e), step_rewrite(nodes, em, car(e), prev_false),
+                               step_rewrite(nodes, em, cdr(e), prev_false));
+  }
+}
+
+struct StepSplit {
+  node_ptr formula = Nil;  // the property without the moved assumptions
+  node_ptr init = Nil;     // at time 0, Nil when none
+  node_ptr trans = Nil;    // at times 0 and 1, Nil when none
+};
+
+node_ptr conjoin(ExprMgr_ptr em, node_ptr a, node_ptr b) { return a == Nil ? b : ExprMgr_and(em, a, b); }
+
+void collect_conjuncts(node_ptr e, std::vector<node_ptr>& out) {
+  if (e != Nil && node_get_type(e) == AND) {
+    collect_conjuncts(car(e), out);
+    collect_conjuncts(cdr(e), out);
+  } else if (e != Nil) {
+    out.push_back(e);
+  }
+}
+
+StepSplit split_step_constraints(MarvoEnv_ptr disc, node_ptr formula) {
+  StepSplit split;
+  split.formula = formula;
+  // The cone of influence would build the model from the formula alone,
+  // without the variables of the moved constraints.
+  if (formula == Nil || node_get_type(formula) != IMPLIES || opt_cone_of_influence(MarvoEnv_get_opts_handler(disc))) {
+    return split;
+  }
+  SymbTable_ptr st = MarvoEnv_get_symb_table(disc);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(disc);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(disc);
+  std::vector<node_ptr> assumptions;
+  collect_conjuncts(car(formula), assumptions);
+  std::unordered_map<node_ptr, unsigned> memo;
+  node_ptr kept = Nil;
+  for (node_ptr a : assumptions) {
+    const unsigned shape = node_get_type(a) == OP_GLOBAL ? step_shape(st, car(a), memo) : kNotStep;
+    if ((shape & kNotStep) != 0 || ((shape & kReadsPrev) != 0 && (shape & kReadsInput) != 0)) {
+      kept = conjoin(em, kept, a);
+      continue;
+    }
+    node_ptr c = car(a);
+    if ((shape & kReadsPrev) != 0) {
+      // Y is false on the first state; on every later one it reads the
+      // state before.
+      split.init = conjoin(em, split.init, ExprMgr_attime(em, step_rewrite(nodes, em, c, true), 0, nullptr));
+      split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, em, c, false), 1, nullptr));
+    } else {
+      split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, em, c, false), 0, nullptr));
+    }
+  }
+  if (split.init == Nil && split.trans == Nil) return split;
+  split.formula = kept == Nil ? cdr(formula) : NodeMgr_find_node(nodes, IMPLIES, kept, cdr(formula));
+  return split;
+}
+
 // The monitor layer of one property and the untimed property declared in
 // it; everything goes again, in the reverse order, whatever ends the check.
 class MonitorScope {
@@ -114,8 +280,16 @@ class MonitorScope {
       BaseEnc_commit_layer(enc, kMonitorLayer);
       committed_.push_back(enc);
     }
+    if (Prop_get_type(untimed_) == Prop_Ltl) {
+      split_ = split_step_constraints(disc_, Prop_get_expr(untimed_));
+      if (split_.formula != Prop_get_expr(untimed_)) {
+        checked_ = Prop_create_partial(disc_, split_.formula, Prop_Ltl);
+        Prop_set_name(checked_, Prop_get_name(untimed_));
+      }
+    }
   }
   ~MonitorScope() {
+    if (checked_ != nullptr) Prop_destroy(checked_);
     if (untimed_ != nullptr) Prop_destroy(untimed_);
     for (auto it = committed_.rbegin(); it != committed_.rend(); ++it) {
       if (BaseEnc_layer_occurs(*it, kMonitorLayer)) BaseEnc_remove_layer(*it, kMonitorLayer);
@@ -124,7 +298,13 @@ class MonitorScope {
   }
   MonitorScope(const MonitorScope&) = delete;
   MonitorScope& operator=(const MonitorScope&) = delete;
+  // The untimed property with all its assumptions.
   Prop_ptr untimed() const { return untimed_; }
+  // The property the engine checks, with the step constraints below
+  // moved out of it.
+  Prop_ptr checked() const { return checked_ != nullptr ? checked_ : untimed_; }
+  node_ptr step_init() const { return split_.init; }
+  node_ptr step_trans() const { return split_.trans; }
   SymbLayer_ptr layer() const { return layer_; }
   MarvoEnv_ptr disc() const { return disc_; }
   SymbTable_ptr symb_table() const { return st_; }
@@ -134,6 +314,8 @@ class MonitorScope {
   SymbTable_ptr st_;
   SymbLayer_ptr layer_ = nullptr;
   Prop_ptr untimed_ = nullptr;
+  Prop_ptr checked_ = nullptr;
+  StepSplit split_;
   std::vector<BaseEnc_ptr> committed_;
 };
 
@@ -186,7 +368,7 @@ class OutputFollows {
 int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool ltl, int bound, bool abstraction,
                bool bmc, NodeList_ptr diverging) {
   MarvoEnv_ptr disc = scope.disc();
-  Prop_ptr untimed = scope.untimed();
+  Prop_ptr untimed = scope.checked();
   if (!ltl && bmc) {
     BmcQuietOption quiet(disc);
     return Zoltrix_bmc_check_invar(disc, untimed, bound, 1, ZOLT_BMC_INVAR_FALSIFICATION, true, false, false, 0,
@@ -208,6 +390,8 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   options.param.time_var = tavox_translate_untime_get_time_var(translation);
   options.param.bmc_lockstep = true;
   options.param.k_zeno_max_k = bound;
+  options.param.step_init = scope.step_init();
+  options.param.step_trans = scope.step_trans();
   DivergingMap map(translate_untime_get_diverging(translation));
   // The monitors of infinite precision may grow along a loop as well.
   SymbLayerIter iter;
@@ -220,7 +404,10 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   diverging_vars_walker_init(&walker, disc);
   // The property reads the model's defines by their names: flattened, the
   // walker finds their bodies.
-  collect_diverging_vars(&walker, map.get(), Compile_FlattenSexp(scope.symb_table(), Prop_get_expr_core(untimed), Nil));
+  // The clocks' growth is read from all the assumptions, the moved ones
+  // included.
+  collect_diverging_vars(&walker, map.get(),
+                         Compile_FlattenSexp(scope.symb_table(), Prop_get_expr_core(scope.untimed()), Nil));
   diverging_vars_walker_deinit(&walker);
   map.fill_empty(ExprMgr_true(MarvoEnv_get_expr_mgr(disc)));
   log_diverging_vars_map(disc, map.get(), 4);
@@ -292,16 +479,31 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
   return TraceMgr_register_trace(MarvoEnv_get_trace_mgr(src), kept) + 1;
 }
 
+int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
+                        bool abstraction, bool bmc, MarvoEnv_ptr src);
+
 int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                    bool abstraction, bool bmc) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
+  // A report of the untimed environment (a term its solver refuses) has
+  // no region of that environment to go back to and would end the
+  // process: it ends this check instead.
+  int rc = 0;
+  const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(translate_untime_get_disc_env(translation)), [&] {
+    rc = check_each_property(translation, ltl, properties, bound, abstraction, bmc, src);
+  });
+  return ran ? rc : 1;
+}
+
+int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
+                        bool abstraction, bool bmc, MarvoEnv_ptr src) {
   for (Prop_ptr property : properties) {
     MonitorScope scope(translation, property);
     const OutputFollows output(src, scope.disc());
     teld::Owned<NodeList_destroy> diverging(NodeList_create());
     const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get());
     if (rc != 0) {
-      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(scope.disc(), scope.untimed());
+      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(scope.disc(), scope.checked());
       Ic3ZoltIc3Opts fits;
       Ic3_zoltic3_opts_init_invar(&fits, scope.disc());
       fits.mode = 0;
@@ -311,10 +513,10 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
       }
       return rc;
     }
-    Prop_set_status(property, Prop_get_status(scope.untimed()));
-    Prop_set_number(property, Prop_get_number(scope.untimed()));
+    Prop_set_status(property, Prop_get_status(scope.checked()));
+    Prop_set_number(property, Prop_get_number(scope.checked()));
     if (Prop_get_status(property) == Prop_False) {
-      const int id = register_timed_counterexample(translation, scope.untimed(), diverging.get(), bmc);
+      const int id = register_timed_counterexample(translation, scope.checked(), diverging.get(), bmc);
       if (id > 0) Prop_set_trace(property, id);
     }
   }

@@ -8,6 +8,7 @@
 #ifndef TELD_HYBRID_CORE_COMPILE_BRELANCOMPILE_H
 #define TELD_HYBRID_CORE_COMPILE_BRELANCOMPILE_H
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -80,7 +81,11 @@ class BrelanDeclarationsHeld {
 // 0 when the read model was compiled (the network under
 // "env_brelan_model"), 1 otherwise. A failed compilation takes back what
 // it built (declarations, network, properties) and nothing else.
-int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete);
+// declared, when given, runs once the model's symbols are declared and
+// before its expressions are type checked, on the model's hierarchy; a
+// fatal report there fails the compilation.
+int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete,
+                       const std::function<void(BrelanHrcNode_ptr)>& declared = nullptr);
 // The int under "env_brelan_model_type", 0 without a model.
 int BrelanGetModelType(MarvoEnv_ptr env);
 // The status under "env_brelan_compile_struct".

@@ -1,5 +1,8 @@
 // The hybrid compiler: hierarchy construction from the parse tree,
 // declarations, the hybrid type checks and the property database.
+#include <gmpxx.h>
+
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +33,8 @@
 #include "checker/core/utils/Slist.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/utils/ustring.h"
+#include "checker/core/utils/utils.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/compile/brelan_compile_utils.h"
 #include "hybrid/core/hreltl/Hreltl.h"
@@ -339,6 +344,76 @@ bool brelan_compiler_populate_symbol_table(BrelanCompiler_ptr self) {
 
 // ---- Type checks ----------------------------------------------------------------------------
 
+// The largest decimal exponent of a number the SMT engine builds (DEFINE
+// numbers are refused above it there): a model's numbers keep to it.
+constexpr int kMaxDecimalExponent = 4000;
+
+// A deeper divisor is not folded: it is left to the engines.
+constexpr int kMaxFoldDepth = 256;
+
+std::string number_text(node_ptr n) { return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))); }
+
+// The exponent of a number text ("1.5e-3": -3, none: 0); false when it is
+// out of the range of kMaxDecimalExponent.
+bool number_exponent(const std::string& text, int* exponent) {
+  *exponent = 0;
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) return true;
+  std::string digits = text.substr(e + 1);
+  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
+  return util_str2int(digits.c_str(), exponent) == 0 && *exponent <= kMaxDecimalExponent &&
+         *exponent >= -kMaxDecimalExponent;
+}
+
+// The value of a decimal number text within the exponent range.
+mpq_class decimal_value(const std::string& text, int exponent) {
+  std::string mantissa = text.substr(0, text.find_first_of("eE"));
+  const std::size_t point = mantissa.find('.');
+  long scale = exponent;
+  if (point != std::string::npos) {
+    scale -= static_cast<long>(mantissa.size() - point - 1);
+    mantissa.erase(point, 1);
+  }
+  mantissa.erase(0, std::min(mantissa.find_first_not_of('0'), mantissa.size()));
+  mpq_class value(mantissa.empty() ? mpz_class(0) : mpz_class(mantissa));
+  mpz_class power;
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(scale < 0 ? -scale : scale));
+  if (scale < 0) {
+    value /= power;
+  } else {
+    value *= power;
+  }
+  return value;
+}
+
+// The numerator and denominator texts of a fraction constant "f'n/d".
+bool fraction_parts(const std::string& text, std::string* num, std::string* den) {
+  const std::size_t slash = text.find('/');
+  if (text.size() < 3 || slash == std::string::npos || slash < 2) return false;
+  *num = text.substr(2, slash - 2);
+  *den = text.substr(slash + 1);
+  return !num->empty() && !den->empty() && num->find_first_not_of("0123456789") == std::string::npos &&
+         den->find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool all_zero_digits(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+
+// The names a check resolves are new nodes made at the reader's current
+// line: set to the line of the expression being checked, it is the line
+// the check's messages show.
+class CheckedLine {
+ public:
+  explicit CheckedLine(node_ptr e) : saved_(marvo_yylineno) {
+    if (e != Nil && node_get_lineno(e) > 0) marvo_yylineno = node_get_lineno(e);
+  }
+  ~CheckedLine() { marvo_yylineno = saved_; }
+  CheckedLine(const CheckedLine&) = delete;
+  CheckedLine& operator=(const CheckedLine&) = delete;
+
+ private:
+  int saved_;
+};
+
 struct Checker {
   BrelanCompiler_ptr self;
   MarvoEnv_ptr env;
@@ -365,6 +440,108 @@ struct Checker {
       }
     }
     return result;
+  }
+
+  // The value of a constant expression (numbers, sums, differences,
+  // products and quotients of them, and defines of such), when it is one.
+  std::optional<mpq_class> constant_value(node_ptr e, node_ptr ctx, int depth) const {
+    if (e == Nil || depth > kMaxFoldDepth) return std::nullopt;
+    int exponent = 0;
+    switch (node_get_type(e)) {
+      case NUMBER:
+        return mpq_class(node_get_int(e));
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+        if (!number_exponent(number_text(e), &exponent)) return std::nullopt;
+        return decimal_value(number_text(e), exponent);
+      case NUMBER_FRAC: {
+        std::string num, den;
+        if (!fraction_parts(number_text(e), &num, &den) || all_zero_digits(den)) return std::nullopt;
+        return mpq_class(mpz_class(num), mpz_class(den));
+      }
+      case UMINUS: {
+        auto v = constant_value(car(e), ctx, depth + 1);
+        if (v) *v = -*v;
+        return v;
+      }
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE: {
+        auto a = constant_value(car(e), ctx, depth + 1);
+        auto b = a ? constant_value(cdr(e), ctx, depth + 1) : std::nullopt;
+        if (!a || !b) return std::nullopt;
+        if (node_get_type(e) == PLUS) return *a + *b;
+        if (node_get_type(e) == MINUS) return *a - *b;
+        if (node_get_type(e) == TIMES) return *a * *b;
+        if (*b == 0) return std::nullopt;
+        return *a / *b;
+      }
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
+        if (!ResolveSymbol_is_define(rs)) return std::nullopt;
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        return constant_value(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), depth + 1);
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // A division by a constant zero, a fraction constant with a zero
+  // denominator or a number whose exponent is out of range has no value
+  // the engines could use (the discretised flows would lose the equation):
+  // one error, at the line of the number or the division, or of the
+  // statement e belongs to.
+  void numbers(node_ptr e, node_ptr ctx) const {
+    std::vector<node_ptr> stack{e};
+    std::unordered_set<node_ptr> seen;
+    while (!stack.empty()) {
+      node_ptr x = stack.back();
+      stack.pop_back();
+      if (x == Nil || !seen.insert(x).second) continue;
+      auto at = [&] {
+        const int line = node_get_lineno(x) != 0 ? node_get_lineno(x) : node_get_lineno(e);
+        if (line != 0) marvo_yylineno = line;
+      };
+      int exponent = 0;
+      switch (node_get_type(x)) {
+        case DIVIDE:
+        case MOD: {
+          auto divisor = constant_value(cdr(x), ctx, 0);
+          if (divisor && *divisor == 0) {
+            at();
+            ErrorMgr_error_div_by_zero(errors_of(env), x);
+          }
+          break;
+        }
+        case NUMBER_FRAC: {
+          std::string num, den;
+          if (fraction_parts(number_text(x), &num, &den) && all_zero_digits(den)) {
+            at();
+            ErrorMgr_error_div_by_zero(errors_of(env), x);
+          }
+          continue;
+        }
+        case NUMBER_REAL:
+        case NUMBER_EXP:
+          if (!number_exponent(number_text(x), &exponent)) {
+            at();
+            ErrorMgr_rpterr(errors_of(env),
+                            "The exponent of the number %s is out of the range the SMT engine supports\n",
+                            number_text(x).c_str());
+          }
+          continue;
+        default:
+          break;
+      }
+      // The children of a leaf, a name or a bit are no expressions.
+      if (node_is_leaf(x) || node_get_type(x) == ATOM || node_get_type(x) == BIT) continue;
+      stack.push_back(cdr(x));
+      stack.push_back(car(x));
+    }
   }
 
   void state_formula(node_ptr f, node_ptr ctx) const {
@@ -497,6 +674,7 @@ struct Checker {
     NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     for (node_ptr e : Olist_range<node_ptr>(it)) {
       for (node_ptr g : conjuncts(e)) {
+        const CheckedLine line(node_get_lineno(g) > 0 ? g : e);
         node_ptr spec = NodeMgr_find_node(nodes, kind, hrc_prefix_utils_contextualize_expr(env, g, ctx), Nil);
         if (!TypeChecker_is_specification_wellformed(tc, spec)) return false;
       }
@@ -507,6 +685,7 @@ struct Checker {
   bool check_assigns(Oiter it, int target_kind, node_ptr ctx) const {
     NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
     for (node_ptr a : Olist_range<node_ptr>(it)) {
+      const CheckedLine line(a);
       node_ptr target = target_kind == 0 ? car(a) : NodeMgr_find_node(nodes, target_kind, car(a), Nil);
       node_ptr eq = NodeMgr_find_node(nodes, EQDEF, target, cdr(a));
       node_ptr spec = NodeMgr_find_node(nodes, ASSIGN, hrc_prefix_utils_contextualize_expr(env, eq, ctx), Nil);
@@ -633,9 +812,11 @@ struct Checker {
         for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_invar_exprs_iter(h))) convex(e, c, true);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_flow_exprs_iter(n))) {
+        const CheckedLine line(e);
         for (node_ptr g : conjuncts(e)) flow_check(g, c, false);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_explicit_flow_exprs_iter(n))) {
+        const CheckedLine line(e);
         for (node_ptr g : conjuncts(e)) flow_check(g, c, true);
       }
       for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_urgent_exprs_iter(n))) {
@@ -666,6 +847,17 @@ struct Checker {
       }
     }
 
+    for (Oiter list :
+         {HrcNode_get_init_exprs_iter(h), HrcNode_get_trans_exprs_iter(h), HrcNode_get_invar_exprs_iter(h),
+          HrcNode_get_justice_exprs_iter(h), HrcNode_get_compassion_exprs_iter(h), BrelanHrcNode_get_flow_exprs_iter(n),
+          BrelanHrcNode_get_explicit_flow_exprs_iter(n), BrelanHrcNode_get_urgent_exprs_iter(n)}) {
+      for (node_ptr e : Olist_range<node_ptr>(list)) numbers(e, c);
+    }
+    for (Oiter list : {HrcNode_get_init_assign_exprs_iter(h), HrcNode_get_invar_assign_exprs_iter(h),
+                       HrcNode_get_next_assign_exprs_iter(h)}) {
+      for (node_ptr a : Olist_range<node_ptr>(list)) numbers(a, c);
+    }
+
     Slist_ptr children = HrcNode_get_child_hrc_nodes(h);
     for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
       if (!r) break;
@@ -686,6 +878,9 @@ bool brelan_compiler_type_check(BrelanCompiler_ptr self) {
     node_ptr symbol = SymbTable_iter_get_symbol(st, &it);
     Compile_check_next(st, symbol, Nil, true);
     Compile_check_input_next(st, symbol, Nil);
+    if (SymbTable_is_symbol_define(st, symbol)) {
+      checker.numbers(SymbTable_get_define_body(st, symbol), SymbTable_get_define_context(st, symbol));
+    }
   }
   if (!TypeChecker_check_layer(checker.tc, SymbTable_get_layer(st, kModelLayer))) return false;
   return checker.check_node(self->root, Nil);
@@ -824,7 +1019,8 @@ void BrelanDeclarationsHeld::restore() {
   }
 }
 
-int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete) {
+int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool discrete,
+                       const std::function<void(BrelanHrcNode_ptr)>& declared) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if ((status->status & BRELAN_STATUS_READ) == 0) {
     brelan_cmd_utils_missing_step_error(env, BRELAN_STATUS_READ);
@@ -843,6 +1039,7 @@ int BrelanCompileModel(MarvoEnv_ptr env, BrelanCompileStruct_ptr status, bool di
   const bool ok = ErrorMgr_protect(errors_of(env), [&] {
     BrelanCompiler_construct_hierarchy(compiler);
     BrelanCompiler_populate_symbol_table(compiler);
+    if (declared) declared(BrelanCompiler_get_hrc_node(compiler));
     if (!BrelanCompiler_type_check(compiler)) ErrorMgr_rpterr(errors_of(env), "Type System Violation detected\n");
     BrelanCompiler_create_network(compiler);
     BrelanCompiler_fill_prop_db(compiler);

@@ -3,6 +3,7 @@
 // properties of every instance.
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
+#include "kit/Assert.h"
 #include "checker/core/hrc/hrcSymbTableUtils.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/opt/opt.h"
@@ -72,8 +74,9 @@ std::vector<BrelanHrcNode_ptr> children_of(BrelanHrcNode_ptr node) {
   std::vector<BrelanHrcNode_ptr> result;
   Slist_ptr list = HrcNode_get_child_hrc_nodes(hrc(node));
   for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
-    result.insert(result.begin(), BRELAN_HRC_NODE(Siter_element(it)));
+    result.push_back(BRELAN_HRC_NODE(Siter_element(it)));
   }
+  std::reverse(result.begin(), result.end());
   return result;
 }
 
@@ -97,7 +100,10 @@ Reserved reserved_names(MarvoEnv_ptr env, BrelanHrcNode_ptr node, node_ptr c) {
   r.insert(stutter);
   r.insert(delta);
   for (BrelanHrcNode_ptr child : children_of(node)) {
-    node_ptr name = HrcNode_get_flattened_instance_name(hrc(child));
+    // c is the node's own flattened name (the walk starts at the root with
+    // none): the child's follows from it, not from a walk back to the root
+    // for every child, which costs the depth each time on a chain.
+    node_ptr name = hrc_prefix_utils_concat_context(env, c, HrcNode_get_instance_name(hrc(child)));
     if (is_main) {
       r.insert(brelan_utils_get_time_var(env, name));
       r.insert(brelan_utils_get_delta_var(env, name));
@@ -176,7 +182,12 @@ void copy_vars(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, void (*add)(
 
 void copy_exprs(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, HrcNode_ptr dest,
                 void (*add)(HrcNode_ptr, node_ptr)) {
-  for (node_ptr e : Olist_range<node_ptr>(from)) add(dest, flatten(self, e, c));
+  for (node_ptr e : Olist_range<node_ptr>(from)) {
+    // The flattened expression is a new node: made at the line of the
+    // section it comes from, it lets a later refusal name that line.
+    ParserLine at(node_get_lineno(e));
+    add(dest, flatten(self, e, c));
+  }
 }
 
 void copy_brelan_exprs(BrelanHrcFlattener_ptr self, Oiter from, node_ptr c, BrelanHrcNode_ptr dest,
@@ -366,9 +377,11 @@ void brelan_hrc_flattener_create_proc_from_hrc(BrelanHrcFlattener_ptr self, Brel
       BrelanSymbolicHA_add_justice_expr(ha, e);
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_flow_exprs_iter(destination))) {
+      BrelanSymbolicHA_note_flow_line(ha, node_get_lineno(e));
       BrelanSymbolicHA_add_flow_expr(ha, brelan_hrc_flattener_no_case(env, e, ExprMgr_true(em)));
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_explicit_flow_exprs_iter(destination))) {
+      BrelanSymbolicHA_note_flow_line(ha, node_get_lineno(e));
       BrelanSymbolicHA_add_explicit_flow_expr(ha, brelan_hrc_flattener_no_case(env, e, ExprMgr_true(em)));
     }
     for (node_ptr e : Olist_range<node_ptr>(BrelanHrcNode_get_urgent_exprs_iter(destination))) {
@@ -563,6 +576,7 @@ void BrelanHrcFlattener_destroy(BrelanHrcFlattener_ptr self) { Object_destroy(OB
 
 void BrelanHrcFlattener_populate_symbol_table(BrelanHrcFlattener_ptr self) {
   const std::unordered_set<node_ptr> before = brelan_hrc_layer_symbols(self->layer);
+  TELD_ASSERT(HrcNode_get_flattened_instance_name(hrc(self->root)) == Nil);
   try {
     populate_rec(self->table, self->layer, self->root, Nil);
   } catch (...) {

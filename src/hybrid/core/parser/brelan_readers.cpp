@@ -100,7 +100,7 @@ int BrelanParser_ReadPexaFromFile(MarvoEnv_ptr env, const char* file, node_ptr* 
       std::FILE* in = stdin;
       if (file != nullptr) {
         in = Parser_open_for_reading(file);
-        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", file);
+        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s: %s", file, Parser_open_failure());
       }
       input = std::make_unique<BrelanStreamInput>(in, in != stdin);
     }

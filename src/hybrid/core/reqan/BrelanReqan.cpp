@@ -191,12 +191,12 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   const int algorithm = wrapper_algorithm(engine);
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
   // The first check fixed the translation; an engine that cannot run on
-  // it leaves the answer unknown.
+  // it fails the check.
   if (self->for_bdd != (engine == BRELAN_REQAN_BDD)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "The hybrid model was translated for %s: the %s engine cannot check on it.\n",
                           self->for_bdd ? "the BDD engine" : "the SMT engines", self->for_bdd ? "SMT" : "BDD");
-    return PROP(prop.release());
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (self->for_bdd && !self->bdd_encoded) {
     BrelanTranslateBase_ptr t = self->translation;
@@ -212,8 +212,46 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   o.second_bound = o.bound;
   teld::Owned<BrelanHreltlWrap_destroy> wrapper(BrelanHreltlWrap_create(self->translation, 1, algorithm, &o));
-  BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrapper.get()), PROP(prop.get()));
-  return PROP(prop.release());
+  // An engine that failed leaves the property unchecked, which would read
+  // as a bound reached or an unknown answer: the check fails instead.
+  if (BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrapper.get()), PROP(prop.get())) != 0) {
+    ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the hybrid engine could not check the property\n");
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  }
+  if (algorithm != BRELAN_HRELTL_WRAP_KZENO || Prop_get_status(PROP(prop.get())) != Prop_Unchecked) {
+    return PROP(prop.release());
+  }
+  // K-Zeno counts a step of time when the clock has moved past the factor
+  // (1) since the last one: on a model whose delays are longer K grows
+  // with every unit of delay, each K costs IC3 frames, and a liveness that
+  // holds ends at the frame bound. A second check then takes the largest
+  // of 1, the model's constants and the delays after which its invariants
+  // and guards reach their thresholds (bound kind 2), or of 1 and the
+  // constants alone (kind 1) when a rate is a quotient the delays cannot
+  // read: any positive factor is sound, and one of the model's time scale
+  // keeps K small. It comes second because its counterexamples are longer
+  // (their loops must let more time pass), and quiet: the first check has
+  // said what there was to say about the model.
+  teld::Owned<BrelanProp_destroy> scaled(BrelanProp_create_partial(env, formula, kind));
+  {
+    struct Quiet {
+      StreamMgr_ptr streams;
+      std::FILE* held;
+      ~Quiet() {
+        StreamMgr_reset_error_stream(streams);
+        StreamMgr_set_error_stream(streams, held);
+      }
+    } quiet{MarvoEnv_get_stream_mgr(env), StreamMgr_reset_error_stream(MarvoEnv_get_stream_mgr(env))};
+    StreamMgr_set_error_stream(quiet.streams, nullptr);
+    for (int bound_kind : {2, 1}) {
+      o.factor = bound_kind;
+      wrapper.reset();
+      wrapper.reset(BrelanHreltlWrap_create(self->translation, 1, algorithm, &o));
+      if (BrelanMcWrapper_call_mc(BRELAN_MC_WRAPPER(wrapper.get()), PROP(scaled.get())) == 0) break;
+    }
+  }
+  if (Prop_get_status(PROP(scaled.get())) == Prop_Unchecked) return PROP(prop.release());
+  return PROP(scaled.release());
 }
 
 PropType kind_of(Prop_ptr p) { return p != nullptr ? Prop_get_type(p) : Prop_HybridLtl; }

@@ -210,7 +210,7 @@ int BrelanScenarioParser_ReadScenarioFromFile(MarvoEnv_ptr env, const char* path
       std::FILE* in = stdin;
       if (path != nullptr) {
         in = Parser_open_for_reading(path);
-        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", path);
+        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s: %s", path, Parser_open_failure());
       }
       input = std::make_unique<ScenarioStreamInput>(in, in != stdin);
     }

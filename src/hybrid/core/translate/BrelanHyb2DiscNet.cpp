@@ -165,6 +165,14 @@ void check_sections(Run& run, node_ptr name, BrelanSymbolicHA_ptr ha) {
   }
 }
 
+// Refuses the dynamics of a process at the line of its first flow (the
+// message alone would point at whatever line the reader stopped on).
+[[noreturn]] void refuse_dynamics(Run& run, BrelanSymbolicHA_ptr ha, const char* text) {
+  const int line = BrelanSymbolicHA_get_flow_line(ha);
+  if (line > 0) marvo_yylineno = line;
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(run.src), "%s", text);
+}
+
 bool has_kind(Set_t kinds, int kind) {
   return Set_IsMember(kinds, reinterpret_cast<Set_Element_t>(static_cast<intptr_t>(kind)));
 }
@@ -190,15 +198,14 @@ void check_dynamics(Run& run, node_ptr name, BrelanNetworkProcHybrid_ptr proc) {
   Set_t kinds = BrelanDynHandler_get_dynamics(handler);
   BrelanSymbolicHA_set_dynamics(ha, kinds);
   if (lha) return;
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(run.src);
   if (has_kind(kinds, BRELAN_DYN_TRANSCENDENTAL_SOLUTION) || has_kind(kinds, BRELAN_DYN_NON_LINEAR)) {
-    ErrorMgr_rpterr(errors,
+    refuse_dynamics(run, ha,
                     "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
                     "We cannot handle this kind of dynamics.\n");
   }
   if (BrelanHyb2DiscOpt_is_use_rel_abs(run.opt) &&
       (has_kind(kinds, BRELAN_DYN_LINEAR_SYMBOLIC) || has_kind(kinds, BRELAN_DYN_POLYNOMIAL_SOLUTION))) {
-    ErrorMgr_rpterr(errors,
+    refuse_dynamics(run, ha,
                     "The system dynamic is linear with SYMBOLIC parameters or it has polynomial explicit-time "
                     "solutions.\nWe cannot handle this kind of dynamics with relational abstraction.\n");
   }
@@ -463,7 +470,7 @@ node_ptr copy_assigns(Run& run, BrelanSymbolicHA_ptr ha, FlatHierarchy_ptr fh, b
 
 // The discretised flows of a named process: for every mode, its
 // condition implies the discrete relation of its dynamics.
-node_ptr discretize_flows(Run& run, node_ptr src_name, node_ptr delta) {
+node_ptr discretize_flows(Run& run, BrelanSymbolicHA_ptr ha, node_ptr src_name, node_ptr delta) {
   BrelanDynHandler_ptr handler = run.handlers.at(src_name);
   BrelanDynHandler_build_flow_expr(handler);
   const bool rel_abs = BrelanHyb2DiscOpt_is_use_rel_abs(run.opt);
@@ -483,7 +490,7 @@ node_ptr discretize_flows(Run& run, node_ptr src_name, node_ptr delta) {
           run.src, run.dst, run.layer(), delta, BrelanHyb2DiscOpt_get_rel_abs_l(o), BrelanHyb2DiscOpt_get_rel_abs_m(o),
           BrelanHyb2DiscOpt_get_rel_abs_n(o), BrelanHyb2DiscOpt_is_rel_abs_num_sound(o)));
     } else {
-      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(run.src), "Brelan cannot handle precisely the system dynamic.\n");
+      refuse_dynamics(run, ha, "Brelan cannot handle precisely the system dynamic.\n");
     }
     std::unique_ptr<BrelanTranslateFlowBase_TAG, void (*)(BrelanTranslateFlowBase_ptr)> held(
         flow, BrelanTranslateFlowBase_destroy);
@@ -545,7 +552,7 @@ FlatHierarchy_ptr hybrid_process(Run& run, BrelanNetworkProcHybrid_ptr proc, nod
       run.conj(run.conj(run.port(BrelanSymbolicHA_get_trans_expr(ha)), next_assigns), run.eq(delta, run.zero()));
   // A timed step follows the flows for delta, never backwards, and only
   // where no urgent condition holds unless it takes no time.
-  node_ptr timed = discretize_flows(run, src_name, delta);
+  node_ptr timed = discretize_flows(run, ha, src_name, delta);
   timed = run.conj(timed, run.implies(run.port(BrelanSymbolicHA_get_urgent_expr(ha)), run.eq(delta, run.zero())));
   timed = run.conj(timed, ExprMgr_ge(run.em(), delta, run.zero(), run.st()));
   timed = run.conj(timed, zero_flow(run, proc, delta));

@@ -37,6 +37,7 @@
 #include "hybrid/core/translate/BrelanTranslate_private.h"
 #include "hybrid/core/utils/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "kit/Assert.h"
 
 struct BrelanKZeno_TAG {
   EnvObject_TAG parent;  // in the environment of the encoder
@@ -489,7 +490,12 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
     Olist_append(ported, c);
   }
   Olist_destroy(candidates);
-  self->checker = BrelanKZeno_create(Zolt_get_zolt_encoding(dst), brelan_utils_get_time_var(dst, Nil), ported);
+  // The chain was accepted with its time variables added and merged: the
+  // discretised model has the one global clock whose divergence K-Zeno counts.
+  ZoltEnc_ptr encoder = Zolt_get_zolt_encoding(dst);
+  node_ptr clock = brelan_utils_get_time_var(dst, Nil);
+  TELD_ASSERT(clock != Nil && SymbTable_is_symbol_var(BaseEnc_get_symb_table(BASE_ENC(encoder)), clock));
+  self->checker = BrelanKZeno_create(encoder, clock, ported);
   Olist_destroy(ported);
 }
 

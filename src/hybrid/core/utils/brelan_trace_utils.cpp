@@ -106,6 +106,16 @@ Trace_ptr brelan_trace_utils_map(MarvoEnv_ptr from_env, MarvoEnv_ptr to_env, Tra
     }
   }
   copy_rigid_values(from_env, to_env, trace, result);
+  // A frozen counterexample names the loop its property fails on; equal
+  // values over the smaller language of the copy would mark many more.
+  if (Trace_is_frozen(trace)) {
+    Trace_freeze(result);
+    TraceIter to = Trace_first_iter(result);
+    for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step) && !TraceIter_is_end(to);
+         step = TraceIter_get_next(step), to = TraceIter_get_next(to)) {
+      if (Trace_step_is_loopback(trace, step)) Trace_step_copy_loopback(result, to);
+    }
+  }
   return result;
 }
 

@@ -23,7 +23,9 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/utils/EnvObject.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/utils/utils.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 
@@ -151,6 +153,17 @@ node_ptr frac_node(MarvoEnv_ptr env, const std::string& num, const std::string& 
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER_FRAC, reinterpret_cast<node_ptr>(s), Nil);
 }
 
+// Whether the exponent of a number text (none counts as 0) is within the
+// SMT engine's range of decimal exponents.
+bool exponent_in_range(const std::string& text) {
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) return true;
+  std::string digits = text.substr(e + 1);
+  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
+  int exponent = 0;
+  return util_str2int(digits.c_str(), &exponent) == 0 && exponent <= 4000 && exponent >= -4000;
+}
+
 // The decimal texts of a NUMBER or NUMBER_REAL text: the point dropped,
 // the leading zeros dropped, the denominator a power of ten with one zero
 // per digit after the point. An exponent (as in 1.5e-3) moves the point.
@@ -202,8 +215,18 @@ void num_den_texts(MarvoEnv_ptr env, node_ptr n, std::string* num, std::string* 
       decimal_fraction(std::to_string(node_get_int(n)), num, den);
       return;
     case NUMBER_REAL:
-      decimal_fraction(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))), num, den);
+    case NUMBER_EXP: {
+      // Read as the SMT engine reads a DEFINE's number; an exponent beyond
+      // its range would be expanded into that many digits.
+      const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+      if (!exponent_in_range(text)) {
+        if (node_get_lineno(n) != 0) marvo_yylineno = node_get_lineno(n);
+        ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
+                        "The exponent of the number %s is out of the range the SMT engine supports\n", text);
+      }
+      decimal_fraction(text, num, den);
       return;
+    }
     case UMINUS: {
       num_den_texts(env, car(n), num, den);
       // Two negations cancel: the texts stay plain decimal digits.
@@ -225,7 +248,6 @@ void num_den_texts(MarvoEnv_ptr env, node_ptr n, std::string* num, std::string* 
     default:
       fatal_unreachable_code(__FILE__, __LINE__, "brelan_utils_get_num_den_from_node");
   }
-  (void)env;
 }
 
 }  // namespace

@@ -402,7 +402,13 @@ FeMaps_ptr FeMaps_create(FeLibDoc_ptr doc, UStringMgr_ptr strings, StreamMgr_ptr
   try {
     Reader(self, opts).read();
   } catch (const FeLibError& e) {
-    StreamMgr_print_error(streams, "Fault library error: %s\n", e.what());
+    // The library's file heads the message when the document knows it.
+    const char* file = doc != nullptr && doc->URL != nullptr ? reinterpret_cast<const char*>(doc->URL) : nullptr;
+    if (file != nullptr) {
+      StreamMgr_print_error(streams, "Fault library error: file %s: %s\n", file, e.what());
+    } else {
+      StreamMgr_print_error(streams, "Fault library error: %s\n", e.what());
+    }
     FeMaps_destroy(self);
     return nullptr;
   }

@@ -2,6 +2,7 @@
 // equivalence (breadth first over classes linked by writes) and the frugal
 // read-over-write instantiation.
 #include "smt/theory/arrays/arrsolver.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/classifier.h"
@@ -40,7 +41,7 @@ bool Solver::generate_row_lemmas() {
 bool Solver::check_propagate_read(const Term_* r) {
   poll();
   if (shown(4)) {
-    log(4) << "propagating read: " << r->to_str() << endlog;
+    log(4) << "propagating read: " << outtermtext(r) << endlog;
   }
   const Term_* ra = rep(r->get_child(0));
   const Term_* ri = rep(r->get_child(1));
@@ -68,7 +69,7 @@ bool Solver::check_propagate_read(const Term_* r) {
           for (const Term_* r2 : rit->second.elements()) {
             if (rep(r2->get_child(1)) == ri && rep(r2) != rr) {
               if (shown(4)) {
-                log(4) << "conflict on index: " << r2->to_str() << endlog;
+                log(4) << "conflict on index: " << outtermtext(r2) << endlog;
               }
               if (add_row_lemma(cur, visit_edges, r2, r)) {
                 return false;
@@ -78,7 +79,7 @@ bool Solver::check_propagate_read(const Term_* r) {
         }
         if (const_arrays.contains(t) && rep(t->get_child(0)) != rr) {
           if (shown(4)) {
-            log(4) << "conflict on const: " << t->to_str() << endlog;
+            log(4) << "conflict on const: " << outtermtext(t) << endlog;
           }
           if (add_row_lemma(cur, visit_edges, t, r)) {
             return false;
@@ -161,7 +162,7 @@ bool Solver::generate_const_lemmas() {
 bool Solver::check_propagate_const(const Term_* c) {
   poll();
   if (shown(4)) {
-    log(4) << "propagating const: " << c->to_str() << endlog;
+    log(4) << "propagating const: " << outtermtext(c) << endlog;
   }
   const Term_* rc = rep(c);
   const Term_* rv = rep(c->get_child(0));
@@ -186,7 +187,7 @@ bool Solver::check_propagate_const(const Term_* c) {
     for (const Term_* t : members) {
       if (t != c && const_arrays.contains(t) && rep(t->get_child(0)) != rv) {
         if (shown(4)) {
-          log(4) << "conflict on const: " << t->to_str() << endlog;
+          log(4) << "conflict on const: " << outtermtext(t) << endlog;
         }
         if (add_consteq_lemma(cur, visit_edges, t, c)) {
           return false;

@@ -1,6 +1,7 @@
 // The array solver by axiom instantiation: registration of array terms,
 // the complete check, lemma hand-over, retraction, models and statistics.
 #include "smt/theory/arrays/arrsolver.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/symboltag.h"
@@ -81,7 +82,7 @@ bool Solver::tell_atom(const Term_* atom) {
   TermVisitor<ArrTermVisitor> v(&cb, true);
   v.visit(atom, true);
   if (shown(5)) {
-    log(5) << "tell_atom: " << atom->to_str() << ": " << (cb.taken ? "taken" : "passed") << endlog;
+    log(5) << "tell_atom: " << outtermtext(atom) << ": " << (cb.taken ? "taken" : "passed") << endlog;
   }
   return cb.taken;
 }
@@ -94,7 +95,7 @@ bool Solver::retract_atom(const Term_* atom) {
   TermVisitor<ArrTermVisitor> v(&cb, true);
   v.visit(atom, true);
   if (shown(5)) {
-    log(5) << "remove_atom: " << atom->to_str() << ": " << (cb.taken ? "removed" : "passed") << endlog;
+    log(5) << "remove_atom: " << outtermtext(atom) << ": " << (cb.taken ? "removed" : "passed") << endlog;
   }
   return cb.taken;
 }
@@ -149,7 +150,7 @@ bool Solver::do_tell_term(const Term_* t) {
     array_terms.insert(t);
     taken = true;
     if (shown(5)) {
-      log(5) << "tell_term: take array output: " << t->to_str() << endlog;
+      log(5) << "tell_term: take array output: " << outtermtext(t) << endlog;
     }
   }
   if (is_write(t)) {
@@ -161,21 +162,21 @@ bool Solver::do_tell_term(const Term_* t) {
       write_lemmas_done.insert(t);
     }
     if (shown(5)) {
-      log(5) << "tell_term: take array write:" << t->to_str() << endlog;
+      log(5) << "tell_term: take array write:" << outtermtext(t) << endlog;
     }
     return true;
   }
   if (is_read(t)) {
     add_read(t->get_child(0), t);
     if (shown(5)) {
-      log(5) << "tell_term: take array read:" << t->to_str() << endlog;
+      log(5) << "tell_term: take array read:" << outtermtext(t) << endlog;
     }
     return true;
   }
   if (is_const(t)) {
     const_arrays.insert(t);
     if (shown(5)) {
-      log(5) << "tell_term: added const array" << t->to_str() << endlog;
+      log(5) << "tell_term: added const array" << outtermtext(t) << endlog;
     }
     return true;
   }
@@ -186,7 +187,7 @@ bool Solver::do_tell_term(const Term_* t) {
         array_args[x][t] = p;
         taken = true;
         if (shown(5)) {
-          log(5) << "tell_term: take function argument array output: " << x->to_str() << endlog;
+          log(5) << "tell_term: take function argument array output: " << outtermtext(x) << endlog;
         }
       }
     }
@@ -198,7 +199,7 @@ bool Solver::do_remove_term(const Term_* t) {
   bool removed = false;
   if (is_write(t)) {
     if (shown(5)) {
-      log(5) << "remove_term: remove array write:" << t->to_str() << endlog;
+      log(5) << "remove_term: remove array write:" << outtermtext(t) << endlog;
     }
     remove_write(t->get_child(0), t);
     writes.remove(t);
@@ -206,7 +207,7 @@ bool Solver::do_remove_term(const Term_* t) {
     removed = true;
   } else if (is_read(t)) {
     if (shown(5)) {
-      log(5) << "remove_term: remove array read:" << t->to_str() << endlog;
+      log(5) << "remove_term: remove array read:" << outtermtext(t) << endlog;
     }
     remove_read(t->get_child(0), t);
     removed = true;
@@ -219,7 +220,7 @@ bool Solver::do_remove_term(const Term_* t) {
       auto it = array_args.find(x);
       if (it != array_args.end()) {
         if (shown(5)) {
-          log(5) << "remove_term: remove function argument array output: " << x->to_str() << endlog;
+          log(5) << "remove_term: remove function argument array output: " << outtermtext(x) << endlog;
         }
         it->second.erase(t);
         if (it->second.empty()) {
@@ -231,7 +232,7 @@ bool Solver::do_remove_term(const Term_* t) {
   }
   if (is_array_typed(t)) {
     if (shown(5)) {
-      log(5) << "remove_term: remove array output: " << t->to_str() << endlog;
+      log(5) << "remove_term: remove array output: " << outtermtext(t) << endlog;
     }
     array_terms.remove(t);
     removed = true;

@@ -2,6 +2,7 @@
 // the complete check over the current model, lemma hand-over, models and
 // statistics.
 #include "smt/theory/arrays/arrsolverlod.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
@@ -643,7 +644,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
     out.push_back(mk_tlit(atom));
     ++num_write_lemmas;
     if (shown(4)) {
-      log(4) << "Generate Write Lemma: " << atom->to_str() << " ==> " << atom->get_id() << " .." << endlog;
+      log(4) << "Generate Write Lemma: " << outtermtext(atom) << " ==> " << atom->get_id() << " .." << endlog;
     }
     if (proofs_on()) {
       set_lemma_proof(new WriteProof(w, w->get_child(1)));

@@ -2,6 +2,7 @@
 // conflicts become clauses of their own once they recur, and EUF models:
 // one value term per congruence class.
 #include "smt/theory/euf/eufsolverinterface.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/terms/termmanager.h"
 
@@ -167,7 +168,7 @@ void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface
       }
     }
     if (show) {
-      Logger& l = log(2) << "---" << r->to_str() << "---\n";
+      Logger& l = log(2) << "---" << outtermtext(r) << "---\n";
       for (const Term_* m : members) {
         l << m->to_str() << " ";
       }

@@ -1,6 +1,7 @@
 // The EUF theory solver's atoms, literals, interface equalities, checks,
 // conflicts, explanations, levels, statistics and external proofs.
 #include "smt/theory/euf/eufsolverinterface.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
@@ -159,7 +160,7 @@ bool EufSolverInterface::owns_atom(const Term_* atom) const {
 
 std::pair<bool, bool> EufSolverInterface::tell_atom(const Term_* atom) {
   if (shown(4)) {
-    log(4) << "tell_atom: " << atom->to_str() << endlog;
+    log(4) << "tell_atom: " << outtermtext(atom) << endlog;
   }
   const bool owned = owns_atom(atom);
   const bool wanted = owned || settings->take_all_atoms || mgr_->is_equality(atom->get_symbol());
@@ -170,7 +171,7 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term_* atom) {
 void EufSolverInterface::retract_atom(const Term_* atom) {
   if (solver->get_representative(atom)) {
     if (shown(4)) {
-      log(4) << "retract_atom: " << atom->to_str() << endlog;
+      log(4) << "retract_atom: " << outtermtext(atom) << endlog;
     }
     solver->retract_atom(atom);
   }
@@ -232,7 +233,7 @@ bool EufSolverInterface::assume(TheoryLit lit) {
 bool EufSolverInterface::assume(TheoryEq* eq) {
   const Term_* atom = make_interface_equality(mgr_, eq->lhs(), eq->rhs());
   if (shown(4)) {
-    log(4) << "assume eq: " << atom->to_str() << endlog;
+    log(4) << "assume eq: " << outtermtext(atom) << endlog;
   }
   if (atom == mgr_->get_true_term()) {
     return true;

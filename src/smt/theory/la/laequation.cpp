@@ -2,9 +2,9 @@
 // of a variable by a row, and text.
 
 #include "smt/theory/la/laequation.h"
+#include "kit/Assert.h"
 
 #include <algorithm>
-#include <cassert>
 #include <sstream>
 #include <utility>
 
@@ -84,7 +84,7 @@ void Equation::add_var(const QNumber& k, int v) {
 }
 
 void Equation::add_const(const QNumber& k) {
-  assert(get_basic_var() < 0 && "a tableau row carries no constant");
+  TELD_ASSERT(get_basic_var() < 0 && "a tableau row carries no constant");
   if (!has_const()) {
     const_or_basic = reinterpret_cast<uintptr_t>(new QNumber(k)) | 1u;
     return;
@@ -132,7 +132,7 @@ void Equation::change_basic_var(int v) {
     return;
   }
   auto it = find(v);
-  assert(it != coeffs.end() && it->var == v && "the new basic variable occurs in the row");
+  TELD_ASSERT(it != coeffs.end() && it->var == v && "the new basic variable occurs in the row");
   QNumber f = QNumber(-1L) / it->coeff;
   for (VarCoeff& e : coeffs) {
     if (e.var != v) {
@@ -141,7 +141,7 @@ void Equation::change_basic_var(int v) {
   }
   // Assigned rather than computed: the basic entry is exactly -1.
   it->coeff = -1L;
-  assert(!has_const() && "a tableau row carries no constant");
+  TELD_ASSERT(!has_const() && "a tableau row carries no constant");
   const_or_basic = static_cast<uintptr_t>(2 * static_cast<intptr_t>(v) + 2);
 }
 
@@ -168,7 +168,7 @@ int Equation::guess_basic_var(int prev) {
 Equation& Equation::substitute_var(int v, const Equation& eq, std::vector<int>* touched,
                                    std::vector<VarCoeff>& scratch) {
   auto pos = find(v);
-  assert(pos != coeffs.end() && pos->var == v && "the substituted variable occurs");
+  TELD_ASSERT(pos != coeffs.end() && pos->var == v && "the substituted variable occurs");
   const QNumber c = pos->coeff;
   // The unit factors skip the multiplication: they are the common case in
   // pivoting.

@@ -3,6 +3,7 @@
 // implied literals and explanations, split equalities and their lemmas, the
 // EUF fragment, decision levels, model values and model comparison.
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/itp/classifier.h"
 #include "smt/itp/proof.h"
@@ -11,6 +12,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 namespace zolt {
@@ -25,12 +27,23 @@ std::string la_lit_text(TheoryLit l) {
   return tlit_negated(l) ? std::string("(not ").append(a).append(")") : a;
 }
 
-std::string la_lits_text(const std::vector<TheoryLit>& ls) {
-  std::string s("[ ");
-  for (TheoryLit l : ls) {
-    s.append(la_lit_text(l)).append(" ");
+// Log arguments that print a literal or a list of literals: the logger
+// writes (and so builds the text of) only the lines its verbosity shows.
+struct LaLitText {
+  TheoryLit lit;
+};
+struct LaLitsText {
+  const std::vector<TheoryLit>& lits;
+};
+
+std::ostream& operator<<(std::ostream& out, const LaLitText& t) { return out << la_lit_text(t.lit); }
+
+std::ostream& operator<<(std::ostream& out, const LaLitsText& t) {
+  out << "[ ";
+  for (TheoryLit l : t.lits) {
+    out << la_lit_text(l) << " ";
   }
-  return s.append("]");
+  return out << "]";
 }
 
 // Every constraint index pushed into the simplex by a check for the
@@ -397,7 +410,7 @@ bool LaSolverInterface::assume(TheoryLit lit) {
   const Term_* atom = tlit_atom(lit);
   auto si = split_info.find(atom);
   if (si != split_info.end() && (si->second & 1) && tlit_negated(lit)) {
-    log(4) << "ignoring: " << la_lit_text(lit) << endlog;
+    log(4) << "ignoring: " << LaLitText{lit} << endlog;
     if (!euf_fragment && (si->second & 2)) {
       queue_split(atom, true);
     }
@@ -437,7 +450,7 @@ bool LaSolverInterface::do_push(int k) {
   ++num_pushed;
   const TheoryLit lit = mapper.constraint_to_lit(k);
   if (lit != tlit_Undef) {
-    log(4) << "assume: " << la_lit_text(lit) << endlog;
+    log(4) << "assume: " << LaLitText{lit} << endlog;
   }
   return push_into_simplex(k);
 }
@@ -496,7 +509,7 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
     eq_conflicts.drop_failed();
     return eq_conflicts.fail(eq);
   }
-  log(4) << "assume theory eq: " << e->to_str() << endlog;
+  log(4) << "assume theory eq: " << outtermtext(e) << endlog;
   la::LinearTerm lt;
   TheoryEq* copy = eq->new_copy();
   const int k = mapper.map_teq(copy, &lt);
@@ -571,7 +584,7 @@ bool LaSolverInterface::check(bool approx) {
         ++temp.count;
         const TheoryLit lit = mapper.constraint_to_lit(k);
         if (lit != tlit_Undef) {
-          log(4) << "assume: " << la_lit_text(lit) << endlog;
+          log(4) << "assume: " << LaLitText{lit} << endlog;
         }
         ok = push_into_simplex(k);
         if (!ok) {
@@ -688,7 +701,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     for (int i : cs) {
       append_reason(i, eq_conflicts, out);
     }
-    log(4) << "get_conflict(DL): " << la_lits_text(out) << endlog;
+    log(4) << "get_conflict(DL): " << LaLitsText{out} << endlog;
     return;
   }
   const bool from_laz = laz_solver && laz_solver->get_conflict(&cs);
@@ -709,7 +722,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
     append_reason(i, eq_conflicts, out);
   }
   set_last_proof(eq_conflicts.take_proof());
-  log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << la_lits_text(out) << endlog;
+  log(4) << "get_conflict(" << (from_laz ? "Z" : "Q") << "): " << LaLitsText{out} << endlog;
 }
 
 proof::Proof* LaSolverInterface::get_conflict_proof() { return proof::incref(last_proof.get()); }
@@ -725,7 +738,7 @@ TheoryLit LaSolverInterface::get_next_implied() {
     return tlit_Undef;
   }
   const TheoryLit lit = mapper.constraint_to_lit(k);
-  log(4) << "get_next_implied: " << la_lit_text(lit) << endlog;
+  log(4) << "get_next_implied: " << LaLitText{lit} << endlog;
   return lit;
 }
 

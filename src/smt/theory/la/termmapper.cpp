@@ -2,11 +2,11 @@
 // numbering of constraints with their link to theory literals.
 
 #include "smt/theory/la/termmapper.h"
+#include "kit/Assert.h"
 
 #include "smt/terms/termstream.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace zolt::la {
 
@@ -303,7 +303,8 @@ void LinearTermMapper::unmap_term(const Term_* t) {
   }
   const std::size_t p = it->second.first;
   const std::size_t n = it->second.second;
-  assert(static_cast<int>(std::max(p, n)) == next_constraint - 1 && "constraint indices are given back newest first");
+  TELD_ASSERT(static_cast<int>(std::max(p, n)) == next_constraint - 1 &&
+              "constraint indices are given back newest first");
   for (std::size_t c : {p, n}) {
     if (c != 0 && c < constraint_lits.size() && constraint_lits[c] != tlit_Undef) {
       lit_constraints.erase(constraint_lits[c]);
@@ -319,15 +320,15 @@ void LinearTermMapper::unmap_teq(const TheoryEq* teq) {
   TEqKey key{teq->lhs(), teq->rhs()};
 #ifndef NDEBUG
   auto it = teq_constraints.find(key);
-  assert((it == teq_constraints.end() || it->second == next_constraint - 1) &&
-         "constraint indices are given back newest first");
+  TELD_ASSERT((it == teq_constraints.end() || it->second == next_constraint - 1) &&
+              "constraint indices are given back newest first");
 #endif
   --next_constraint;
   teq_constraints.erase(key);
 }
 
 void LinearTermMapper::free_constraint([[maybe_unused]] int c) {
-  assert(c == next_constraint - 1 && "constraint indices are given back newest first");
+  TELD_ASSERT(c == next_constraint - 1 && "constraint indices are given back newest first");
   --next_constraint;
 }
 

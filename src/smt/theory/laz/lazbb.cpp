@@ -5,6 +5,7 @@
 // over their sources.
 
 #include "smt/theory/laz/lazsolver.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/itp/classifier.h"
 #include "smt/terms/utils/exception.h"
@@ -198,7 +199,7 @@ void Solver::build_branch_and_bound_clause_from_var() {
   log(4) << "building B&B clause from violated int var" << endlog;
   const int x = nonint_vars[random_below(static_cast<uint32_t>(nonint_vars.size()))];
   const Term_* t = get_term_for_var(x);
-  log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
+  log(4) << "found violated var: " << x << ", term: " << outtermtext(t) << endlog;
   QNumber k;
   la_solver->get_floor_value(x, &k);
   bb_clause.clear();
@@ -271,7 +272,8 @@ bool Solver::build_branch_and_bound_clause_from_defining_constraint() {
   bb_clause.push_back(first);
   bb_clause.push_back(eq);
   bb_clause.push_back(bound);
-  log(4) << "B&B clause is: " << first->to_str() << " | " << eq->to_str() << " | " << bound->to_str() << endlog;
+  log(4) << "B&B clause is: " << outtermtext(first) << " | " << outtermtext(eq) << " | " << outtermtext(bound)
+         << endlog;
   bb_clause_extended = true;
   mark_extended_bb_constraint(eq);
   mark_extended_bb_constraint(bound);

@@ -3,6 +3,7 @@
 // the nested sat check.
 
 #include "smt/theory/na/transcendental.h"
+#include "smt/terms/termstream.h"
 
 #include "smt/api/environment.h"
 #include "smt/preprocessing/toplevelpropagator.h"
@@ -155,7 +156,7 @@ void NtaSolver::tell_atom(const Term_* atom) {
     return;
   }
   if (update_relevant(atom, true)) {
-    log(4) << "tell_atom: transcendental functions found: [" << atom->get_id() << "] " << atom->to_str() << endlog;
+    log(4) << "tell_atom: transcendental functions found: [" << atom->get_id() << "] " << outtermtext(atom) << endlog;
     la_->ensure_mapped(pi_);
   }
 }
@@ -504,7 +505,7 @@ void NtaSolver::increase_precision(bool all) {
     if (all || info.precision_requested) {
       ++info.precision;
       info.precision_requested = false;
-      log(4) << "increased precision for " << kv.first->to_str() << " to " << info.precision << endlog;
+      log(4) << "increased precision for " << outtermtext(kv.first) << " to " << info.precision << endlog;
     }
   }
 }
@@ -535,7 +536,7 @@ bool NtaSolver::check(bool try_sat, const std::vector<TheoryLit>& trail, LemmaLi
       QNumber v;
       std::optional<Bounds> b = get_cur_bounds(pi_, pit->second.precision);
       if (b && value(pi_, v) && violated(v, *b)) {
-        log(4) << "refining violated bounds for " << pi_->to_str() << endlog;
+        log(4) << "refining violated bounds for " << outtermtext(pi_) << endlog;
         const unsigned n = pi_axioms_.make_bounds(pi_, *b, lemmas, proofs);
         log(4) << "  got " << n << " refinement lemmas" << endlog;
       }
@@ -567,7 +568,7 @@ bool NtaSolver::check(bool try_sat, const std::vector<TheoryLit>& trail, LemmaLi
           }
           bounds = *b;
         }
-        log(4) << "performing " << (basic ? "basic" : "bounds") << " refinement for " << t->to_str() << endlog;
+        log(4) << "performing " << (basic ? "basic" : "bounds") << " refinement for " << outtermtext(t) << endlog;
         const unsigned n = get_lemmas(basic, t, info, bounds, lemmas, proofs);
         log(4) << "  got " << n << " refinement lemmas" << endlog;
         if (n == 0 && !basic) {
@@ -702,7 +703,7 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
     const Term_* hi = mgr_->make_number(b->second);
     // Strict ends unless the enclosure is exact, or is sine's whole range.
     const bool strict = !(b->first == b->second) && !(is_sin(t) && b->first == -1L && b->second == 1L);
-    log(4) << "adding bounds: " << b->first.to_str() << (strict ? " < " : " <= ") << g->to_str()
+    log(4) << "adding bounds: " << b->first.to_str() << (strict ? " < " : " <= ") << outtermtext(g)
            << (strict ? " < " : " <= ") << b->second.to_str() << endlog;
     if (strict) {
       bounds = mgr_->make_and(

@@ -5,6 +5,7 @@
 #include "tool/core/checks/TeldCheckValidationProp.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,8 +349,13 @@ void TeldComputeUnsatCore_on_validation_prop(TeldSpec_ptr spec, TeldComponent_pt
   {
     teld::Owned<Olist_destroy> resolved(TeldValidationProp_get_props_resolved(env, property));
     Oiter id = Olist_first(TeldValidationProp_get_props(property));
+    // A formula listed again adds nothing to a conjunction: one guard for
+    // it, or every copy is a core of its own and the synthesis pays for
+    // each parameter.
+    std::set<std::pair<node_ptr, node_ptr>> listed;
     for (node_ptr f : Olist_range<node_ptr>(resolved.get())) {
-      add(Oiter_is_end(id) ? f : static_cast<node_ptr>(Oiter_element(id)), f);
+      node_ptr name = Oiter_is_end(id) ? f : static_cast<node_ptr>(Oiter_element(id));
+      if (listed.insert({name, f}).second) add(name, f);
       if (!Oiter_is_end(id)) id = Oiter_next(id);
     }
   }
@@ -470,9 +476,12 @@ void cvp_arch_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, con
     conjunction = ExprMgr_and(exprs, conjunction, guarded);
   };
   size_t i = 0;
+  // One guard for a formula listed again, as in a component's context.
+  std::set<std::pair<node_ptr, node_ptr>> listed;
   for (Set_Iterator_t it = Set_GetFirstIter(entry->props); !Set_IsEndIter(it); it = Set_GetNextIter(it), ++i) {
     node_ptr f = Prop_get_expr_core(static_cast<Prop_ptr>(Set_GetMember(entry->props, it)));
-    add(i < ids.size() ? ids[i] : f, f);
+    node_ptr name = i < ids.size() ? ids[i] : f;
+    if (listed.insert({name, f}).second) add(name, f);
   }
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   if (kind != VALIDATION_CONSISTENCY && entry->assertion != nullptr) {

@@ -158,7 +158,21 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
 
 void TeldEnvUtils_add_zolt_and_encoders_to_env(MarvoEnv_ptr env) {
   Enc_init_bool_encoding(env);
-  Enc_init_bdd_encoding(env, nullptr);
+  {
+    // Without a flattened hierarchy the static order has nothing to work
+    // on and would only warn: it is off while this encoding is made (the
+    // order is the same), and the user's choice is back after it.
+    OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
+    struct Heuristics {
+      OptsHandler_ptr opts;
+      int held;
+      ~Heuristics() { set_bdd_static_order_heuristics(opts, held); }
+    } heuristics{opts, get_bdd_static_order_heuristics(opts)};
+    if (!MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+      set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+    }
+    Enc_init_bdd_encoding(env, nullptr);
+  }
   auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   MarvoEnv_set_value(env, ENV_ZOLT_ENCODER, ZoltEnc_create(bdd_enc, true));
 }

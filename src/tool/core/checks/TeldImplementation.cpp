@@ -99,12 +99,13 @@ class OutputDetached {
 
 // ---- Reading and building the model -----------------------------------------------
 
-int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
+int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine,
+                                                   TeldComponent_ptr comp) {
   (void)engine;
   // The messages of reading the implementation quote its model text.
   const TeldModelTextScope model_text(env);
   if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID)
-    return TeldImplementation_compile_flatten_pexa_model(env, file);
+    return TeldImplementation_compile_flatten_pexa_model(env, file, comp);
   // A timed model is read as any model file; it is untimed once its flat
   // model is built.
   return TeldImplementation_compile_flatten_duz_model(env, file);
@@ -115,12 +116,15 @@ int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* f
   return CompileFlatten_flatten_duz(env, true);
 }
 
-int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file) {
+int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file, TeldComponent_ptr comp) {
   BrelanCompileStruct_ptr status = BrelanCompile_get_status(env);
   // As with a model-language file, the messages of the model name it.
   set_input_file(ti_opts(env), file);
   if (BrelanParseFile(env, status, file) != 0) return 1;
-  return BrelanCompileModel(env, status, false);
+  if (comp == nullptr) return BrelanCompileModel(env, status, false);
+  return BrelanCompileModel(env, status, false, [comp](BrelanHrcNode_ptr root) {
+    TeldComponent_check_implementation_compatibility(comp, HRC_NODE(root));
+  });
 }
 
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {

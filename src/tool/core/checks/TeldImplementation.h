@@ -21,10 +21,14 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct BrelanCompiler_TAG* BrelanCompiler_ptr;
 
 // Reads the implementation file into env and flattens it; 0 on success.
-int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);
+// With comp given, a hybrid model's ports are compared with the
+// component's before its expressions are type checked, so that a port of
+// the wrong type is named rather than met in an expression.
+int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine,
+                                                   TeldComponent_ptr comp = nullptr);
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file);
 // A hybrid model: parsed and compiled into the hybrid network.
-int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file);
+int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file, TeldComponent_ptr comp = nullptr);
 // Builds what the engine (as the user asked it) needs; 0 on success. An
 // engine not built yet fails the running command.
 int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine);

@@ -305,8 +305,9 @@ struct Valuation {
       case OP_GLOBAL:
       case OP_FUTURE:
       case OP_NEXT:
-        // Of a constant, the same at every step.
-        return constant(a) ? a : NodeMgr_find_node(nodes, kind, a, Nil);
+        // Of a constant, the same at every step; a bounded G or F keeps its
+        // interval.
+        return constant(a) ? a : NodeMgr_find_node(nodes, kind, a, cdr(f));
       case UNTIL:
         if (constant(b)) return b;
         if (is_false(a)) return b;
@@ -394,14 +395,26 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
   }
   // Nothing to tighten: the specification stays as it is, and the scripts
   // check it so.
-  auto nothing_to_tighten = [&] {
-    StreamMgr_nprint_output(streams, printer,
-                            "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
-                            TeldContract_get_id(contract), TeldComponent_get_name(component));
+  auto nothing_to_tighten = [&](bool fails) {
+    if (fails) {
+      // With -s the refinements of the contracts sharing the members are
+      // steps of the region too.
+      StreamMgr_nprint_output(streams, printer,
+                              same_level ? "\nThe contract refinement of '%N' defined in '%N', or of a contract "
+                                           "sharing its subcontracts (-s), does not hold, so there is nothing to "
+                                           "tighten (teld_check_refinement shows why)\n"
+                                         : "\nThe contract refinement of '%N' defined in '%N' does not hold, so "
+                                           "there is nothing to tighten (teld_check_refinement shows why)\n",
+                              TeldContract_get_id(contract), TeldComponent_get_name(component));
+    } else {
+      StreamMgr_nprint_output(streams, printer,
+                              "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
+                              TeldContract_get_id(contract), TeldComponent_get_name(component));
+    }
     if (output != nullptr && output->spec_base != nullptr) tc_write_spec(spec, *output, 1);
   };
   if (Olist_is_empty(params.get())) {
-    nothing_to_tighten();
+    nothing_to_tighten(false);
     return 0;
   }
   StreamMgr_nprint_output(streams, printer, "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n",
@@ -451,7 +464,7 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
   // kept) make every step hold, as with -s when a contract sharing the
   // members is not refined correctly. No solution is there to report.
   if (ExprMgr_is_false(exprs, region)) {
-    nothing_to_tighten();
+    nothing_to_tighten(true);
     return 0;
   }
 

@@ -56,6 +56,17 @@ struct Guarder {
     return p;
   }
 
+  // A temporal operator over an interval of steps (G [l, h] a and its
+  // kin): the rules of the unbounded operators would drop the interval, so
+  // it is guarded whole, as a piece no rule names.
+  static bool ranged(node_ptr f) {
+    const int kind = node_get_type(f);
+    if (kind == BOUNDED_U || kind == BOUNDED_S) return true;
+    return (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_ONCE || kind == OP_HISTORICAL) && cdr(f) != Nil;
+  }
+  // The kind the rules below read f as: none of theirs for a ranged one.
+  static int rule_kind(node_ptr f) { return ranged(f) ? -1 : node_get_type(f); }
+
   // a -> b and a <-> b in the connectives the rules below guard.
   node_ptr unfold(node_ptr f) const {
     if (node_get_type(f) == IMPLIES) return op(OR, neg(car(f)), cdr(f));
@@ -64,7 +75,7 @@ struct Guarder {
 
   node_ptr weaken(node_ptr f) {
     if (f == Nil) return f;
-    const int kind = node_get_type(f);
+    const int kind = rule_kind(f);
     switch (kind) {
       case IMPLIES:
       case IFF:
@@ -111,7 +122,7 @@ struct Guarder {
 
   node_ptr strengthen(node_ptr f) {
     if (f == Nil) return f;
-    const int kind = node_get_type(f);
+    const int kind = rule_kind(f);
     switch (kind) {
       case IMPLIES:
       case IFF:
@@ -270,8 +281,9 @@ struct Remover {
       case NOT:
       case OP_GLOBAL:
       case OP_FUTURE: {
+        // The interval of a bounded G or F stays with it.
         node_ptr a = run(car(f));
-        return a == Nil ? Nil : NodeMgr_find_node(nodes, kind, a, Nil);
+        return a == Nil ? Nil : NodeMgr_find_node(nodes, kind, a, cdr(f));
       }
       default: {
         node_ptr a = run(car(f));

@@ -1203,6 +1203,41 @@ bool TeldSyntacticCheck_check_refinedby_symbol(TeldComponent_ptr comp, node_ptr 
             reference, TeldComponent_get_name(comp));
 }
 
+void TeldSyntacticCheck_check_refinedby_array_indexes(TeldSpec_ptr spec, node_ptr tree) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  const char* file = given != nullptr ? given : "stdin";
+  for (node_ptr l = tree != Nil ? cdr(tree) : Nil; l != Nil; l = cdr(l)) {
+    node_ptr decl = car(l);
+    if (decl == Nil || node_get_type(decl) != TELD_COMPONENT) continue;
+    node_ptr name = car(decl);
+    TeldComponent_ptr comp =
+        node_get_type(name) == TELD_SYSTEM && car(name) == Nil
+            ? TeldSpec_get_system(spec)
+            : TeldSpec_get_component(spec, tsc_normal(env, node_get_type(name) == TELD_SYSTEM ? car(name) : name));
+    node_ptr refinement = cdr(cdr(decl));
+    if (comp == nullptr || refinement == Nil) continue;
+    for (node_ptr items = car(refinement); items != Nil; items = cdr(items)) {
+      node_ptr item = car(items);
+      if (item == Nil || node_get_type(item) != TELD_REFINE) continue;
+      for (node_ptr m = cdr(item); m != Nil; m = cdr(m)) {
+        node_ptr reference = car(m);
+        if (reference != Nil && node_get_type(reference) == TELD_REFINEDBY_BODY) reference = car(reference);
+        if (reference != Nil && node_get_type(reference) == CONS) reference = car(reference);
+        if (reference == Nil || node_get_type(reference) != DOT) continue;
+        node_ptr context = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, car(reference)));
+        if (context == Nil || node_get_type(context) == ARRAY || !TeldComponent_is_subcomponent_array(comp, context)) {
+          continue;
+        }
+        tsc_error(env,
+                  "\nfile %s: line %d: the refining contract \"%N\" names the SUB array %N without an index: a "
+                  "contract belongs to one element, as in %N[0].%N or %N[i].%N for 0 <= i < n\n",
+                  file, node_get_lineno(item), reference, context, context, cdr(reference), context, cdr(reference));
+      }
+    }
+  }
+}
+
 namespace {
 
 // The three steps of a refining reference; the parametric variant accepts

@@ -48,6 +48,12 @@ bool TeldSyntacticCheck_check_symbol_comp_instance(TeldComponent_ptr comp, node_
 bool TeldSyntacticCheck_is_contract_defined(TeldComponent_ptr comp, node_ptr reference);
 bool TeldSyntacticCheck_check_refinedby_symbol(TeldComponent_ptr comp, node_ptr reference);
 void TeldSyntacticCheck_check_refinedby_decl(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference);
+// Refuses, at the file and line of tree (the parse tree spec was compiled
+// from), a refining reference "s.c" whose s is a SUB array: a contract
+// belongs to one element. The parametric checks accept such a reference;
+// the commands that instantiate or check a parametric architecture would
+// otherwise fail on it at a name of the flattened model.
+void TeldSyntacticCheck_check_refinedby_array_indexes(TeldSpec_ptr spec, node_ptr tree);
 
 // decl is a declaration (name . type); types annotated noncontinuous must
 // not be clocks, continuous or events.

@@ -148,7 +148,7 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
       std::FILE* in = stdin;
       if (c_name != nullptr) {
         in = Parser_open_for_reading(c_name);
-        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", c_name);
+        if (in == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s: %s", c_name, Parser_open_failure());
       }
       if (keep != nullptr) {
         bool too_large = false;

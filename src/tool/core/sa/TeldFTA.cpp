@@ -420,7 +420,7 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
       Compile_hrc_from_parse_tree(env, MarvoEnv_get_node_mgr(env), sym_intern(env, "main"), Parser_get_parsed_tree());
   made.fh = TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred);
   if (made.fh == nullptr) {
-    fta_leaf_fails(env, "Error: the fault library %s does not extend the model of %s\n", fault_library, duz);
+    fta_leaf_fails(env, "Error: the model of %s could not be extended with the fault library %s\n", duz, fault_library);
   }
   // No fault mode, or no contract to fail: nothing to say about the leaf.
   if (Olist_is_empty(made.hvars) || TeldComponent_get_contract_list(comp) == nullptr) return;

@@ -24,6 +24,7 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -676,6 +677,48 @@ struct PredList {
   PredList& operator=(const PredList&) = delete;
 };
 
+// A probability text is a whole number in [0, 1]; a missing one passes.
+bool valid_probability(const char* text) {
+  if (text == nullptr) return true;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno != ERANGE && v >= 0.0 && v <= 1.0;
+}
+
+// The fault tree reads the library without its semantic check: a
+// probability outside [0, 1] (a negative one, nan) would pass into the
+// events file and every figure computed from it. Each is reported at the
+// library's file and line; true when there is none.
+bool probabilities_valid(FeMaps_ptr maps, const char* file, StreamMgr_ptr streams) {
+  bool valid = true;
+  auto refuse = [&](FeLibElem_ptr elem, const char* what, const char* name, const char* prob) {
+    StreamMgr_print_error(streams, "Error: file %s: line %ld: %s '%s' invalid probability value '%s'\n", file,
+                          FeLibElem_get_line(elem), what, name, prob);
+    valid = false;
+  };
+  for (Oiter it = Olist_first(FeMaps_get_ncs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    NCinfo* nc = FeMaps_get_nc_info(maps, UStringMgr_get_string_text(static_cast<string_ptr>(Oiter_element(it))));
+    if (nc == nullptr) continue;
+    for (FMinfo* fm : nc->fault_models) {
+      for (const FaultModeInfo& mode : fm->fault_modes) {
+        const char* name = UStringMgr_get_string_text(mode.name);
+        if (!valid_probability(mode.prob)) refuse(mode.elem, "In Fault Mode", name, mode.prob);
+        if (mode.latent.elem != nullptr && !valid_probability(mode.latent.prob)) {
+          refuse(mode.latent.elem, "In the latency of Fault Mode", name, mode.latent.prob);
+        }
+      }
+    }
+  }
+  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    const char* name = UStringMgr_get_string_text(static_cast<string_ptr>(Oiter_element(it)));
+    CCinfo* cc = FeMaps_get_cc_info(maps, name);
+    if (cc != nullptr && !valid_probability(cc->prob.c_str()))
+      refuse(cc->elem, "In Common Cause", name, cc->prob.c_str());
+  }
+  return valid;
+}
+
 }  // namespace
 
 FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
@@ -690,6 +733,7 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
     }
   } maps{FeMaps_create(doc, MarvoEnv_get_string_mgr(env), streams, MarvoEnv_get_opts_handler(env))};
   if (maps.maps == nullptr) return nullptr;
+  if (!probabilities_valid(maps.maps, fault_library, streams)) return nullptr;
   PredList found;
   HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
   if (extended == nullptr) return nullptr;

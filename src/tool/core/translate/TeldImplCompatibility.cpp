@@ -311,5 +311,16 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
   }
   int instance_errors = ic_check_interface(comp, impl, HrcNode_get_flattened_instance_name(module));
   if (!hybrid) instance_errors += ic_compare_counts(comp, main, module);
-  if (instance_errors != 0 || errors != 0) Teld_warning_or_error_message(env, false, "");
+  if (instance_errors != 0 || errors != 0) {
+    // A model-language file read in hybrid time is the likely cause: say
+    // which time model reads it.
+    const std::string file = ic_input_file(env);
+    if (hybrid && file.size() >= 4 && file.compare(file.size() - 4, 4, ".duz") == 0) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "In hybrid time an implementation is a .pexa file; start teld with "
+                            "-teld-discrete-time to check %s\n",
+                            file.c_str());
+    }
+    Teld_warning_or_error_message(env, false, "");
+  }
 }

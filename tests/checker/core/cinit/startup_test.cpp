@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -231,6 +232,28 @@ TEST(OutOfMemoryDeathTest, CoreHandlerReportsAndExitsWithOne) {
         std::exit(0);
       },
       testing::ExitedWithCode(1), "### Out of memory allocating [0-9]+ bytes\n#{50}\n");
+}
+
+// An environment started while a command runs (the untimed model of a
+// timed check) keeps the command's handler: running out of memory after
+// it ends the command, not the process.
+TEST(OutOfMemoryDeathTest, AnEnvironmentStartedInACommandKeepsItsHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        MarvoEnv_ptr env = MarvoEnv_create();
+        MarvoCore_init(env, nullptr, 0);
+        MMoutOfMemory = error_out_of_memory_in_command;
+        MarvoEnv_ptr inner = MarvoEnv_create();
+        CInit_init(inner);
+        try {
+          MMalloc(SIZE_MAX / 2);
+        } catch (const std::bad_alloc&) {
+          std::exit(3);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "### Out of memory allocating [0-9]+ bytes\n#{50}\n");
 }
 
 }  // namespace

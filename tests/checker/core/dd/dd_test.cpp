@@ -74,7 +74,8 @@ TEST_F(DdWrapperTest, VariableIndicesUpToTheLimit) {
 #endif
   EXPECT_TRUE(reports([&] { add_new_var_with_index(dd, 2147483645); }));
   const std::string text = errors();
-  EXPECT_NE(text.find("add_new_var_with_index: result = NULL"), std::string::npos) << text;
+  EXPECT_NE(text.find("### Out of memory: command abandoned"), std::string::npos) << text;
+  EXPECT_EQ(text.find("result = NULL"), std::string::npos) << text;
   EXPECT_EQ(text.find("max. number exceeded"), std::string::npos);
   add_handle x = add_new_var_with_index(dd, 3);  // still usable
   EXPECT_EQ(dd_get_size(dd), 4);

@@ -97,6 +97,9 @@ TEST_F(ModelLexerTest, ErrorsAreFatalWithTheirMessage) {
       {"# 4294967338 \"f\"\n", "Unexpected preprocessor directive:\n # 4294967338 \"f\"\n"},
       {"x # y", "illegal character : \"#\""},
       {"a @ b", "illegal character : \"@\""},
+      // Bytes outside printable ASCII are shown escaped, never raw.
+      {"a \xc3\xa9", "illegal character : \"\\xC3\""},
+      {"a \x01", "illegal character : \"\\x01\""},
       {"0ub3_1111", ""},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "checker/core/wff/SexpInliner.h"
 #include "symb_fixture.h"
 
@@ -125,6 +127,40 @@ TEST_F(InlinerTest, AssignmentsAndBlacklist) {
   SexpInliner_blacklist_name(inliner, s);
   EXPECT_EQ(inline_expr(op(NOT, s)), ExprMgr_not(em, s)) << wff_text(InlineRes_get_inlined_expr(res));
   EXPECT_EQ(inline_expr(op(AND, s, op(GT, y, num(0)))), op(AND, s, op(GT, y, num(0))));
+}
+
+// A definition learnt after a right side was first substituted still
+// reaches it: y = z + 1 with z = x and x = 0 gives y = 1, and no learnt
+// variable is left in the inlined expression (a caller that drops the
+// equalities of quantified variables would lose what they said).
+TEST_F(InlinerTest, LaterDefinitionsReachEarlierRightSides) {
+  node_ptr s = var("s");
+  node_ptr defs = op(AND, eq(x, num(0)), eq(y, plus(z, num(1))));
+  struct Case {
+    node_ptr rest;
+    node_ptr inlined;
+  };
+  const Case cases[] = {
+      {op(GT, y, num(5)), F()},
+      {op(OR, s, op(GT, y, num(5))), Nil},
+      {op(OR, s, op(GT, plus(y, z), num(0))), Nil},
+  };
+  std::function<bool(node_ptr, node_ptr)> mentions = [&](node_ptr e, node_ptr v) {
+    if (e == Nil) return false;
+    if (e == v) return true;
+    const int k = node_get_type(e);
+    if (k == ATOM || k == NUMBER || k == DOT) return false;
+    return mentions(car(e), v) || mentions(cdr(e), v);
+  };
+  for (const Case& c : cases) {
+    node_ptr got = inline_expr(op(AND, defs, op(AND, eq(z, x), c.rest)));
+    if (c.inlined != Nil) {
+      EXPECT_EQ(got, c.inlined) << wff_text(got);
+    }
+    for (node_ptr v : {x, y, z}) EXPECT_FALSE(mentions(got, v)) << wff_text(got) << " mentions " << wff_text(v);
+    EXPECT_TRUE(Set_IsMember(InlineRes_get_equivalences(res), eq(y, num(1))))
+        << wff_text(InlineRes_get_equivalences_expr(res));
+  }
 }
 
 TEST_F(InlinerTest, ForcedEquivalencesAndInvariants) {

@@ -302,6 +302,46 @@ TEST_F(QeHybridTest, EnginesZeroAndOneAgreeOnAnElimination) {
   EXPECT_NE(err_text().find("keeps no variable of a theory predicate"), std::string::npos);
 }
 
+// Integer predicates that the term builder decides or tightens: 2 + 2n = 1
+// becomes `false', which the walk must not assume true. Every variant, and
+// the structural engine over the hybrid core, against the SMT engine.
+TEST_F(QeHybridTest, IntegerPredicatesTheBuilderDecides) {
+  node_ptr n = var("n");
+  node_ptr two_n = op(TIMES, num(2), n);
+  struct Case {
+    node_ptr body;
+    node_ptr expected;
+  };
+  const Case cases[] = {
+      {op(EQUAL, op(PLUS, num(2), two_n), num(1)), F()},
+      {op(EQUAL, op(PLUS, num(2), two_n), num(4)), T()},
+      {op(AND, op(GE, two_n, num(1)), op(LE, two_n, num(1))), F()},
+      {op(OR, var("b"), op(EQUAL, two_n, num(1))), var("b")},
+      {op(AND, var("c"), op(NOTEQUAL, two_n, num(1))), var("c")},
+  };
+  for (const Case& c : cases) {
+    node_ptr formula = op(EXIST, NodeMgr_cons(nodes, n, Nil), c.body);
+    std::vector<QeOpts> all;
+    for (const QeHybridOpts& h : hybrid_variants()) {
+      QeOpts o = opts;
+      o.engine = QE_ENGINE_HYBRID;
+      o.hybrid = h;
+      all.push_back(o);
+    }
+    QeOpts structural = opts;
+    structural.engine = QE_ENGINE_STRUCTURAL;
+    all.push_back(structural);
+    for (const QeOpts& o : all) {
+      node_ptr r = Nil;
+      ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Qe_quantifier_elimination(env, formula, o); })) << err_text();
+      BddHeld got(dd, bdd_of(r));
+      BddHeld want(dd, bdd_of(c.expected));
+      EXPECT_EQ(got.get(), want.get()) << exact_test::smt(c.body) << " engine " << o.engine << " partitioning "
+                                       << o.hybrid.partitioning << " backjumping " << o.hybrid.backjumping;
+    }
+  }
+}
+
 TEST_F(QeHybridTest, BackjumpingRefutesAnUnsatisfiableFormulaWithoutAWalk) {
   node_ptr f = op(AND, var("b"), op(AND, op(GT, var("x"), var("y")), op(GT, var("y"), var("x"))));
   Set_t kept = set_of({var("b")});

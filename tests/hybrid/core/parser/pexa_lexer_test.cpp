@@ -74,8 +74,12 @@ TEST_F(PexaLexerTest, LexicalErrorsEndTheReadThroughParserError) {
       {"MODULE m\nINIT x # 1", "line 2: illegal character : \"#\""},
       {"MODULE m\nINIT x = \"ab", "line 2: illegal character : \"\"\""},
       // Read with "%d" it would wrap to 0, another constant.
-      {"MODULE m\nINIT x = 4294967296", "line 2: illegal integer: \"4294967296\""},
-      {"MODULE m\nINIT x = 99999999999999999999999", "line 2: illegal integer: \"99999999999999999999999\""},
+      {"MODULE m\nINIT x = 4294967296",
+       "line 2: illegal integer: \"4294967296\"\n(an integer literal is at most 2147483647, so integers range over "
+       "-2147483647 .. 2147483647)"},
+      {"MODULE m\nINIT x = 99999999999999999999999",
+       "line 2: illegal integer: \"99999999999999999999999\"\n(an integer literal is at most 2147483647, so integers "
+       "range over -2147483647 .. 2147483647)"},
       {"MODULE m\n#define X\nINIT x", "line 2: Unexpected preprocessor directive:\n #define X\n\n"},
       {"MODULE m\n# 4294967297 \"m.pexa\"\nINIT x",
        "line 2: Unexpected preprocessor directive:\n # 4294967297 \"m.pexa\"\n\n"},

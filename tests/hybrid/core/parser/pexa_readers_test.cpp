@@ -26,9 +26,9 @@ TEST_F(PexaReaderTest, FilesAreReadInModuleMode) {
 TEST_F(PexaReaderTest, MissingFilesAreFatalWithoutParserError) {
   const std::string missing = dir + "/none.pexa";
   EXPECT_EQ(guarded([&] { return BrelanParser_ReadPexaFromFile(env, missing.c_str(), &parsed); }), -1);
-  EXPECT_EQ(err_text(), "\nfile m.pexa: cannot open input file " + missing + "\n");
+  EXPECT_EQ(err_text(), "\nfile m.pexa: cannot open input file " + missing + ": No such file or directory\n");
   EXPECT_EQ(guarded([&] { return BrelanParser_ReadPexaFromFile(env, dir.c_str(), &parsed); }), -1);
-  EXPECT_EQ(err_text(), "\nfile m.pexa: cannot open input file " + dir + "\n");
+  EXPECT_EQ(err_text(), "\nfile m.pexa: cannot open input file " + dir + ": Is a directory\n");
 }
 
 // After a report that ends a read, the scanner's buffer and stream, the

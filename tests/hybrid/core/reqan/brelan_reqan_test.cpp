@@ -151,11 +151,11 @@ TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
   })) << errors();
   kept(r);
   EXPECT_EQ(Prop_get_status(r), Prop_False) << "consistent";
-  // The chain is kept for later checks; BDD cannot check on it: no answer.
-  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    r = kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
+  // The chain is kept for later checks; BDD cannot check on it: the check
+  // fails, with no answer that could read as a verdict.
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
   }));
-  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
   EXPECT_NE(errors().find("the BDD engine cannot check on it"), std::string::npos);
   errors();
   Set_ReleaseSet(reqs);
@@ -240,7 +240,7 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
   TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
   for (int engine : {BRELAN_REQAN_KZENO, BRELAN_REQAN_DEFAULT, BRELAN_REQAN_SMT_BMC}) {
     Prop_ptr r = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       BrelanProp_ptr req = BrelanProp_create_partial(
           env,
           NodeMgr_find_node(
@@ -251,12 +251,21 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
           Prop_HybridLtl);
       keep(PROP(req));
       Set_t reqs = Set_MakeSingleton(req);
+      struct Release {
+        Set_t s;
+        ~Release() { Set_ReleaseSet(s); }
+      } release{reqs};
       r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
-      Set_ReleaseSet(reqs);
-    })) << errors();
+    });
     // Consistent: K-Zeno finds the witness, by either code. The chain
-    // has the global clock, which SMT BMC refuses: no answer from it.
-    EXPECT_EQ(Prop_get_status(r), engine == BRELAN_REQAN_SMT_BMC ? Prop_Unchecked : Prop_False) << engine;
+    // has the global clock, which SMT BMC refuses: the check fails.
+    if (engine == BRELAN_REQAN_SMT_BMC) {
+      EXPECT_FALSE(ran);
+      EXPECT_NE(errors().find("Error: the hybrid engine could not check the property"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(ran) << errors();
+    EXPECT_EQ(Prop_get_status(r), Prop_False) << engine;
   }
   errors();
 }
@@ -301,14 +310,13 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
         << c.what << errors();
     EXPECT_EQ(Prop_get_status(r), c.status) << c.what << out.take();
   }
-  // The translation is the BDD one from now on: SMT BMC cannot check on it.
-  Prop_ptr r = nullptr;
-  ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
-    r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
-    Set_ReleaseSet(reqs);
+  // The translation is the BDD one from now on: SMT BMC cannot check on
+  // it, and the check fails.
+  Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
   }));
-  EXPECT_EQ(Prop_get_status(r), Prop_Unchecked);
+  Set_ReleaseSet(reqs);
   EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
 }
 

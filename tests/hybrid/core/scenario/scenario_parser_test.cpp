@@ -167,7 +167,7 @@ TEST_F(ScenarioTest, AFileWithASyntaxErrorReportsItsLineAndTokenAndLeavesNoTree)
 
   const std::string missing = dir + "/none.scn";
   EXPECT_EQ(guarded([&] { return BrelanScenarioParser_ReadScenarioFromFile(env, missing.c_str()); }), -1);
-  EXPECT_EQ(err_text(), "\nfile s.scn: cannot open input file " + missing + "\n");
+  EXPECT_EQ(err_text(), "\nfile s.scn: cannot open input file " + missing + ": No such file or directory\n");
 }
 
 TEST_F(ScenarioTest, ADeepParseEndedByAReportLeavesNothingBehind) {

@@ -47,11 +47,11 @@ class BrelanUtilsTest : public BrelanUtilsFixture {
     MMfree(den);
     return texts;
   }
-  node_ptr real(const char* text) {
-    return NodeMgr_find_node(nodes, NUMBER_REAL,
-                             reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)),
-                             Nil);
+  node_ptr real(const char* text, int kind = NUMBER_REAL) {
+    return NodeMgr_find_node(
+        nodes, kind, reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), text)), Nil);
   }
+  node_ptr exp(const char* text) { return real(text, NUMBER_EXP); }
 };
 
 TEST_F(BrelanUtilsTest, ProcessVariablesUseTheReservedNames) {
@@ -122,6 +122,17 @@ TEST_F(BrelanUtilsTest, AZeroDenominatorIsRefused) {
   }
 }
 
+// An exponent beyond the SMT engine's range would be expanded into that
+// many digits: it is refused.
+TEST_F(BrelanUtilsTest, AnExponentOutOfRangeIsRefused) {
+  for (const char* text : {"1e999999999", "1e-4001", "1e99999999999999999999"}) {
+    EXPECT_NE(report_of([&] { num_den(exp(text)); }).find("out of the range the SMT engine supports"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(num_den(exp("1e-4000")).second.size(), 4001u);
+}
+
 TEST_F(BrelanUtilsTest, NumeratorAndDenominatorTextsOfConstants) {
   struct Case {
     node_ptr n;
@@ -137,6 +148,11 @@ TEST_F(BrelanUtilsTest, NumeratorAndDenominatorTextsOfConstants) {
       {ExprMgr_unary_minus(em, real("2.5")), "-25", "10"},
       {brelan_utils_num_frac(em, "6", "8"), "6", "8"},
       {brelan_utils_num_frac(em, "-6", "8"), "-6", "8"},
+      // Exponents move the point, as the SMT engine reads a DEFINE's number.
+      {exp("1.5e-3"), "15", "10000"},
+      {exp("1e3"), "1000", "1"},
+      {exp("2.5E+2"), "250", "1"},
+      {exp("0e7"), "0", "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(text_of(c.n));

@@ -263,7 +263,7 @@ TEST_F(FeMapsTest, FaultyLibrariesAreRefused) {
       continue;
     }
     EXPECT_EQ(maps, nullptr) << c.text;
-    EXPECT_EQ(errors(), "Fault library error: " + c.message + "\n") << c.text;
+    EXPECT_EQ(errors(), "Fault library error: file library.xml: " + c.message + "\n") << c.text;
     FeMaps_destroy(maps);
   }
 }
@@ -282,7 +282,8 @@ TEST_F(FeMapsTest, GeneratedNameMeetingAFaultModeIsRefused) {
       "</fault_modes></fault_model></fault_models></nominal_component_extensions></extensions></fault_extension>\n";
   EXPECT_EQ(read_text(text), nullptr);
   EXPECT_EQ(errors(),
-            "Fault library error: element \"fault_model\" at line 2 makes the name \"o__#read\" twice in its fault "
+            "Fault library error: file library.xml: element \"fault_model\" at line 2 makes the name \"o__#read\" "
+            "twice in its fault "
             "module (the instance of fault mode o__#read and the nominal value of o)\n");
 }
 
@@ -291,9 +292,9 @@ TEST_F(FeMapsTest, LinesPast65535AreReportedAsTheyAre) {
   text += std::string(70000, '\n');
   text += "<nominal_component_extensions/></extensions></fault_extension>\n";
   EXPECT_EQ(read_text(text), nullptr);
-  EXPECT_EQ(
-      errors(),
-      "Fault library error: element \"nominal_component_extensions\" at line 70001 has no attribute \"module\"\n");
+  EXPECT_EQ(errors(),
+            "Fault library error: file library.xml: element \"nominal_component_extensions\" at line 70001 has no "
+            "attribute \"module\"\n");
 }
 
 }  // namespace

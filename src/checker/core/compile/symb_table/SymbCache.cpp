@@ -234,20 +234,30 @@ bool has_type_class(SymbTableType kind) { return (kind & (STT_VAR | STT_VARIABLE
 // Whether a trigger ran.
 bool declare(SymbCache_ptr self, node_ptr name, SymbTableType kind, SymbType_ptr type, node_ptr context,
              node_ptr body) {
+  // Everything that allocates comes first: running out of memory (which
+  // ends the command) then leaves the cache as it was, and the tables can
+  // still be taken down.
+  if (self->index == self->capacity) {
+    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity * 2));
+    self->capacity *= 2;
+  }
   Record* r = take_record(self);
+  NameEntry* slot = nullptr;
+  try {
+    slot = &self->symbols[name];
+  } catch (...) {
+    give_back(self, r);
+    throw;
+  }
   r->kind = kind;
   r->type = type;
   r->context = context;
   r->body = body;
   r->refs = kind == STT_CONSTANT ? 1 : 0;
-  NameEntry& entry = self->symbols[name];
+  NameEntry& entry = *slot;
   const bool redeclared = entry.record == REMOVED;
   entry.record = r;
   entry.kind = kind;
-  if (self->index == self->capacity) {
-    self->capacity *= 2;
-    self->order = static_cast<node_ptr*>(MMrealloc(self->order, sizeof(node_ptr) * self->capacity));
-  }
   self->order[self->index] = name;
   r->slot = self->index++;
   self->counters[kind_index(kind)]++;

@@ -20,6 +20,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/abstraction/abstractionInt.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/qe/utils/qeUtils.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
@@ -213,8 +214,10 @@ node_ptr next_to_leaves(MarvoEnv_ptr env, node_ptr e) {
   if (e == Nil) return Nil;
   const int kind = node_get_type(e);
   if (kind == NEXT) return abstraction_make_next(env, car(e));
-  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == NUMBER || kind == TRUE || kind == FALSE ||
-      kind == FAILURE) {
+  // Constants carry their values, not children: a real or a word constant
+  // is a leaf as much as an integer.
+  if (kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == FAILURE ||
+      abstraction_is_constant_kind(kind)) {
     return e;
   }
   node_ptr l = next_to_leaves(env, car(e));

@@ -70,6 +70,15 @@ void log_step(TranslateUntime_ptr self, const char* text) {
   }
 }
 
+// The untimed model is no more, whatever of its packages is left.
+void forget_disc_packages(TranslateUntime_ptr self) {
+  self->disc_cmps = nullptr;
+  self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
+  self->clock_type = nullptr;
+  self->time_threshold = Nil;
+  self->parent.dst_model = nullptr;
+}
+
 // Takes the discretised environment's packages down (when they are up)
 // with its compile status current, and forgets the untimed names.
 void stop_disc_packages(TranslateUntime_ptr self) {
@@ -79,11 +88,7 @@ void stop_disc_packages(TranslateUntime_ptr self) {
     tavox_quit_packages(self->disc_env, kDiscPackages, kDiscPackageCount);
     CInit_end(self->disc_env);
   }
-  self->disc_cmps = nullptr;
-  self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
-  self->clock_type = nullptr;
-  self->time_threshold = Nil;
-  self->parent.dst_model = nullptr;
+  forget_disc_packages(self);
 }
 
 void free_diverging(TranslateUntime_ptr self) {
@@ -469,7 +474,15 @@ void tavox_translate_untime_model(TranslateBase_ptr base) {
     TranslateUntime_ptr self;
     bool done = false;
     ~Failure() {
-      if (!done) stop_disc_packages(self);
+      if (done) return;
+      // It runs while a failure unwinds: a second one (memory still short
+      // while the tables go down) would end the process. The failure that
+      // is unwinding is the one the command reports.
+      try {
+        stop_disc_packages(self);
+      } catch (...) {
+        forget_disc_packages(self);
+      }
     }
   } failure{self};
   UntimeCmpsScope scope(self->disc_cmps);

@@ -7,6 +7,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Assert.h"
 #include "safety/core/sa/ft/ft.h"
 
 namespace {
@@ -50,6 +51,8 @@ FaultTree_ptr expand(MarvoEnv_ptr env, FaultTree_ptr tree) {
       return gate;
     }
     case FT_TYPE_AND: {
+      // check_case_cap walked the same OR-reachable gates first.
+      TELD_ASSERT(count_latent_children(tree) <= FT_LATENT_MAX_INPUTS);
       if (count_latent_children(tree) == 0) return ft_copy(env, tree);
       ft_list_ptr cases = ft_list_init();
       ft_mk_latent_aux(env, tree->name.c_str(), tree->desc.c_str(), tree->children, 0, ft_list_get_size(tree->children),
@@ -92,6 +95,7 @@ void make_case(MarvoEnv_ptr env, const char* name, const char* desc, ft_list_ptr
     any_latent = any_latent || latent;
     ft_list_cons(input, inputs);
   }
+  TELD_ASSERT(ft_list_get_size(inputs) == count && static_cast<int>(mask.size()) == count);
   const std::string case_name =
       any_latent ? std::string(name) + " LATENT case " + mask : std::string(name) + " NON-LATENT case";
   ft_list_cons(ft_make_and(env, case_name.c_str(), desc, inputs), out);
@@ -107,6 +111,9 @@ FaultTree_ptr ft_mk_latent(MarvoEnv_ptr env, FaultTree_ptr tree) {
 
 void ft_mk_latent_aux(MarvoEnv_ptr env, const char* name, const char* desc, ft_list_ptr children, int pos, int count,
                       bool all_latent, ft_list_ptr* out) {
+  // Each call decides one more input; the marks of the inputs before pos
+  // are this case's.
+  TELD_ASSERT(0 <= pos && pos <= count && count == ft_list_get_size(children));
   if (pos == count) {
     // The case in which every input stays latent is not a failure anyone
     // would notice, and is not represented.

@@ -1,6 +1,7 @@
 // The candidate parameter assignments a counterexample stands for.
 #include "tool/core/param/param_refinement/TeldGetParamRegion.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bdd/util.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldDiagProperty.h"
@@ -75,10 +77,8 @@ bool gpr_needs_matching(node_ptr f) {
   }
 }
 
-// The first candidate whose every pair the trace's first step meets (the
-// parameters are frozen).
-void gpr_match(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace, Set_t* region) {
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+// The frozen variables of the trace's first step, by name.
+std::vector<std::pair<std::string, node_ptr>> gpr_frozen(MarvoEnv_ptr env, Trace_ptr trace) {
   std::vector<std::pair<std::string, node_ptr>> frozen;
   TraceStepIter iter;
   Trace_step_iter(&iter, trace, Trace_first_iter(trace), TRACE_SECTION_MASK(SECT_FROZEN_VARS));
@@ -87,6 +87,14 @@ void gpr_match(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace, Set_t* regio
   while (Trace_step_iter_fetch(&iter, &symbol, &value)) {
     frozen.emplace_back(gpr_text(env, TeldNode_remove_nil_context_from_expr(env, symbol)), value);
   }
+  return frozen;
+}
+
+// The first candidate whose every pair the trace's first step meets (the
+// parameters are frozen).
+void gpr_match(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace, Set_t* region) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  const std::vector<std::pair<std::string, node_ptr>> frozen = gpr_frozen(env, trace);
   for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
     bool all = true;
@@ -138,6 +146,17 @@ int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr componen
   const bool use_smt = TeldSpec_does_language_require_zoltrix(spec);
   std::vector<node_ptr> covered;
   bool failed = false;
+  // The trace checks' own verdict lines are no part of the refinement's
+  // report: the output stream is detached while they run, whatever way
+  // they end.
+  struct Detached {
+    StreamMgr_ptr streams;
+    std::FILE* held;
+    ~Detached() {
+      StreamMgr_reset_output_stream(streams);
+      StreamMgr_set_output_stream(streams, held);
+    }
+  } detached{MarvoEnv_get_stream_mgr(env), StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env))};
   const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it) && !failed; it = Set_GetNextIter(it)) {
       auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
@@ -159,4 +178,25 @@ int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr componen
   if (!finished || failed) return 1;
   for (node_ptr c : covered) *region = Set_AddMember(*region, c);
   return 0;
+}
+
+node_ptr TeldGetParamRegion_trace_assignment(MarvoEnv_ptr env, node_ptr pattern, Trace_ptr trace) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  const std::vector<std::pair<std::string, node_ptr>> frozen = gpr_frozen(env, trace);
+  std::vector<node_ptr> pairs;
+  for (node_ptr l = pattern; l != Nil; l = cdr(l)) {
+    const std::string p = gpr_text(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+    node_ptr value = Nil;
+    for (const auto& [s, v] : frozen) {
+      if (gpr_names(s, p)) {
+        value = v;
+        break;
+      }
+    }
+    if (value == Nil) return Nil;
+    pairs.push_back(NodeMgr_find_node(nodes, EQDEF, car(car(l)), value));
+  }
+  node_ptr list = Nil;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+  return list;
 }

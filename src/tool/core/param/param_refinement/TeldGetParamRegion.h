@@ -20,4 +20,9 @@
 int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr component, Set_t candidates, Trace_ptr trace,
                                    node_ptr obligation, Set_t* region);
 
+// The assignment the trace's first step makes to the parameters `pattern`
+// names (a candidate: its names in its order, its values ignored), built as
+// candidates are; Nil when the step lacks one of them.
+node_ptr TeldGetParamRegion_trace_assignment(MarvoEnv_ptr env, node_ptr pattern, Trace_ptr trace);
+
 #endif

@@ -10,6 +10,7 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/compile/TeldAsyncVars.h"
 #include "tool/core/model/ParamTeldConnection.h"
@@ -105,6 +106,17 @@ void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamChe
 
 namespace {
 
+// The row that runs the engine on this specification: bmc is SAT bounded
+// model checking on a finite-state specification and SMT bounded model
+// checking on one that needs the SMT solver, as for the plain refinement.
+const TeldEngineRow& prc_engine_row(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldEngine engine) {
+  const TeldEngineModel model = TeldSpec_is_zoltrix_required(spec) ? TELD_ENGINE_SMT_MODEL : TELD_ENGINE_FINITE_MODEL;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    if (row.engine == engine && (row.model == TELD_ENGINE_ANY_MODEL || row.model == model)) return row;
+  }
+  return TeldEngine_row(env, engine);
+}
+
 bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
 
 // A type with bounds over parameters at its widest: array sizes and range
@@ -179,6 +191,21 @@ void prc_prepare_component(ParamRefinementChecker_ptr self, TeldComponent_ptr co
         value = NodeMgr_find_node(nodes, CONS, value, value);
       }
       insert_assoc(ranges, p, value);
+    }
+  }
+  // Candidates the bound cut short may miss the least or greatest value a
+  // parameter takes, and the obligations are built for the values inside
+  // these ranges only: a parameter of the component's own then spans its
+  // declared range.
+  if (self->assign_bound > 0 && Set_GiveCardinality(set) >= self->assign_bound) {
+    for (const auto& [p, pair] : assoc_entries<node_ptr, node_ptr>(ranges)) {
+      node_ptr type = TeldComponent_get_var_type(comp, p);
+      if (!prc_is(type, TWODOTS) || !prc_is(car(type), NUMBER) || !prc_is(cdr(type), NUMBER)) continue;
+      const int lo = std::min(node_get_int(car(type)), node_get_int(car(pair)));
+      const int hi = std::max(node_get_int(cdr(type)), node_get_int(cdr(pair)));
+      insert_assoc(ranges, p,
+                   NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(lo), Nil),
+                                     NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(hi), Nil)));
     }
   }
   // Parametric ports at their widest.
@@ -259,6 +286,14 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   node_ptr valid = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
   node_ptr invalid = ExprMgr_false(exprs);
   TeldParamHeldSet candidates(Set_Copy(self->candidates[name]));
+  // When the bound on the assignments may have cut the candidates short,
+  // values outside them exist: running out of candidates then shows nothing
+  // about those, and a counterexample may stand for none of the candidates.
+  const int enumerated = Set_GiveCardinality(candidates.set);
+  const bool cut = self->assign_bound > 0 && enumerated >= self->assign_bound;
+  node_ptr pattern =
+      enumerated > 0 ? static_cast<node_ptr>(Set_GetMember(candidates.set, Set_GetFirstIter(candidates.set))) : Nil;
+  std::set<node_ptr> excluded;  // the assignments moved to the invalid region
   int verdict = 4;
   bool bound = false;
   // The candidates an undecided obligation leaves open, counted in the
@@ -271,7 +306,9 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       rest.push_back(static_cast<node_ptr>(Set_GetMember(candidates.set, it)));
     }
     open_count = static_cast<int>(rest.size());
-    open_region = rest.empty() ? Nil : prc_region(env, comp, rest);
+    // Past the candidates, every value not shown failing is open too.
+    open_region = cut ? ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid))
+                      : (rest.empty() ? Nil : prc_region(env, comp, rest));
     valid = ExprMgr_false(exprs);
     verdict = 3;
   };
@@ -283,13 +320,17 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
     verdict = 1;
   } else {
     int mark = 3;
-    const TeldEngineRow& row = TeldEngine_row(env, self->algorithm);
+    const TeldEngineRow& row = prc_engine_row(env, spec, self->algorithm);
     // The parameter values are read off the witnesses of the discrete
     // problem; hybrid time keeps its refusal.
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) TeldEngine_require(env, row);
     for (;;) {
+      // A violation that a finite prefix shows (a parameter value the
+      // guarantee excludes, a bad state) is searched by reachability: a
+      // lasso-only search would miss it within the bound on a machine whose
+      // runs return to no state.
       const CrrVerdict answer = TeldSat_check_satisfiability(
-          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0);
+          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0, true);
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
@@ -319,7 +360,13 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       for (Set_Iterator_t it = Set_GetFirstIter(covered.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         found.push_back(static_cast<node_ptr>(Set_GetMember(covered.set, it)));
       }
-      if (found.empty() && !Set_IsEmpty(candidates.set)) {
+      if (found.empty() && enumerated > 0) {
+        // The trace's own values of the parameters (they are frozen) are a
+        // violated assignment, one of the candidates or not.
+        node_ptr seen = TeldGetParamRegion_trace_assignment(env, pattern, trace);
+        if (seen != Nil && excluded.count(seen) == 0) found.push_back(seen);
+      }
+      if (found.empty() && (!Set_IsEmpty(candidates.set) || cut)) {
         // The counterexample stands for no candidate left (its values lie
         // outside the candidates the bound let in): a new check would
         // answer the same, and calling the rest invalid could call valid
@@ -334,8 +381,11 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       node_ptr region = prc_region(env, comp, found);
       invalid = ExprMgr_or(exprs, invalid, region);
       obligation = ExprMgr_and(exprs, obligation, ExprMgr_not(exprs, region));
-      for (node_ptr a : found) candidates.set = Set_RemoveMember(candidates.set, a);
-      if (Set_IsEmpty(candidates.set)) {
+      for (node_ptr a : found) {
+        excluded.insert(a);
+        candidates.set = Set_RemoveMember(candidates.set, a);
+      }
+      if (Set_IsEmpty(candidates.set) && !cut) {
         valid = ExprMgr_false(exprs);
         invalid = ExprMgr_true(exprs);
         verdict = 5;

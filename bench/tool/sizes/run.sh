@@ -1,0 +1,103 @@
+#!/bin/sh
+# Growth of the readers with the size of hostile inputs: for each family and
+# size it writes the input, runs one command on it three times and prints
+# the least CPU seconds, the ratio to the previous size (the growth per
+# doubling when the sizes double) and the last line the command printed.
+#
+#   bench/tool/sizes/run.sh teld-binary [family...]
+#
+# Families: big_and (a big_and of 1,000 copies of a big_and of n, syntax
+# check), cores (a guarantee listed n times in a consistency, its unsat
+# cores), nested (a .pexa leaf holding a chain of n nested modules,
+# implementation check by the default engine).
+set -eu
+teld=$1
+shift
+families=${*:-big_and}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+big_and() {
+  printf 'COMPONENT Sys system\nINTERFACE\n  INPUT PORT req : boolean;\n'
+  printf '  OUTPUT PORT ack : array 0..999 of boolean;\n  CONTRACT c\n    assume : TRUE;\n'
+  printf '    guarantee : G (req -> big_and(for 0 <= i < 1000, big_and(for 0 <= j < %d, ack[i] or ack[j])));\n' "$1"
+}
+
+cores() {
+  printf 'COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n  CONTRACT c1\n    assume : TRUE;\n'
+  printf '    guarantee : G a;\n  CONTRACT c2\n    assume : TRUE;\n    guarantee : F !a;\nREFINEMENT\n'
+  printf '  CONSISTENCY NAME dup := c2.GUARANTEE'
+  awk -v n="$1" 'BEGIN { for (k = 0; k < n; k++) printf ", c1.GUARANTEE" }'
+  printf ';\n'
+}
+
+nested() {
+  printf 'MODULE M%d\nVAR\n  b : boolean;\nTRANS next(b) = b\n\n' "$1"
+  k=$(($1 - 1))
+  while [ "$k" -ge 1 ]; do
+    printf 'MODULE M%d\nVAR\n  b : boolean;\n  m : M%d;\nTRANS next(b) = b\n\n' "$k" $((k + 1))
+    k=$((k - 1))
+  done
+  printf 'MODULE Leaf\nVAR\n  x : boolean;\n  r : boolean;\n  clock : continuous;\n  m : M1;\n'
+  printf 'INIT clock = 0\nINVAR clock <= 1\nFLOW der(clock) = 1\nTRANS next(r) = x\nDEFINE\n  y := r;\n\n'
+  printf 'MODULE main\nVAR\n  Leaf : Leaf;\n'
+}
+
+leaf_contract() {
+  printf 'COMPONENT Leaf system\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n'
+  printf '  CONTRACT after_step\n    assume : TRUE;\n    guarantee : G ((x & X TRUE) -> X y);\n'
+}
+
+# The least CPU seconds of three runs of the script on teld.
+least() {
+  best=
+  for _ in 1 2 3; do
+    /usr/bin/time -f '%U %S' -o "$work/time" "$teld" -quiet "$@" <"$work/script" >"$work/out" 2>&1 || true
+    t=$(awk '{ printf "%.2f", $1 + $2 }' "$work/time")
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+
+row() {
+  family=$1 n=$2 t=$3 prev=$4
+  ratio=$(awk -v t="$t" -v p="$prev" 'BEGIN { if (p == "" || p == 0) print "-"; else printf "%.2f", t / p }')
+  last=$(sed 's/^\(teld > \)*//' "$work/out" | grep -v '^\s*$' | tail -n 1 | cut -c1-70)
+  printf '| %s | %s | %s | %s | %s |\n' "$family" "$n" "$t" "$ratio" "$last"
+}
+
+printf '| family | n | CPU s (least of 3) | ratio to previous | last line |\n|---|---:|---:|---:|---|\n'
+for family in $families; do
+  prev=
+  case $family in
+    big_and)
+      for n in 40 80 160 320; do
+        big_and "$n" >"$work/in.qct"
+        printf 'teld_check_syntax -i %s\nquit\n' "$work/in.qct" >"$work/script"
+        t=$(least)
+        row big_and "1000x$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+    cores)
+      for n in 25 50 100 200; do
+        cores "$n" >"$work/in.qct"
+        printf 'teld_check_validation_prop -i %s -P dup -u\nquit\n' "$work/in.qct" >"$work/script"
+        t=$(least -teld-discrete-time)
+        row cores "$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+    nested)
+      leaf_contract >"$work/sys.qct"
+      for n in 125 250 500 1000; do
+        nested "$n" >"$work/Leaf.pexa"
+        printf 'teld_check_implementation -i %s -I %s -C after_step\nquit\n' "$work/sys.qct" "$work/Leaf.pexa" \
+          >"$work/script"
+        t=$(least)
+        row nested "$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+  esac
+done

@@ -1,0 +1,298 @@
+// Road "hybrid": refinement checks in hybrid time (auto and ic3, both
+// K-Zeno, SMT bmc and bdd) on random hierarchies over boolean ports,
+// against the hunts' tableau on each obligation read over the discretised
+// run; every counterexample is read back and shown to violate the
+// obligation along a run that lets time pass infinitely often.
+#include "contracts.h"
+#include "hunt.h"
+
+namespace hunt {
+namespace {
+
+using contracts::Hierarchy;
+using ltl::Op;
+using ltl::Pool;
+
+// The discretised run over boolean ports: each step is a discrete one (no
+// time passes, variable `d` of the step's first point) or a time elapse,
+// which keeps every port and goes from a time point (`tp`) to an open
+// interval or back; time passes infinitely often. On it X f is "a discrete
+// step follows and f holds after it", Y f "a discrete step led here from a
+// point where f held".
+int discretised(Pool& pool, int f, int d) {
+  const Pool::Node n = pool.node(f);
+  auto sub = [&](int g) { return g < 0 ? g : discretised(pool, g, d); };
+  switch (n.op) {
+    case Op::True:
+    case Op::False:
+    case Op::Var:
+      return f;
+    case Op::Next:
+      return pool.mk_and(pool.var(d), pool.unary(Op::Next, sub(n.a)));
+    case Op::Yesterday:
+      return pool.unary(Op::Yesterday, pool.mk_and(pool.var(d), sub(n.a)));
+    default:
+      break;
+  }
+  return n.b < 0 ? pool.unary(n.op, sub(n.a)) : pool.binary(n.op, sub(n.a), sub(n.b));
+}
+
+// The runs of the discretised model over `ports` port variables (0..ports-1),
+// d = ports and tp = ports + 1. Without continuous ports the bdd engine
+// reads a run as steps alone (`points` false: any step may follow a time
+// elapse); the others also alternate time points and open intervals, and a
+// discrete step leaves a time point for a time point.
+int hybrid_runs(Pool& pool, int ports, bool points) {
+  const int d = pool.var(ports), tp = pool.var(ports + 1);
+  auto X = [&](int g) { return pool.unary(Op::Next, g); };
+  auto G = [&](int g) { return pool.unary(Op::Globally, g); };
+  const int ntp = pool.mk_not(tp), nd = pool.mk_not(d);
+  int frame = pool.constant(true);
+  for (int v = 0; v < ports; ++v) frame = pool.mk_and(frame, pool.binary(Op::Iff, pool.var(v), X(pool.var(v))));
+  int runs = pool.mk_and(G(pool.mk_implies(nd, frame)), G(pool.unary(Op::Future, nd)));
+  if (!points) return pool.mk_and(runs, G(tp));
+  int step = pool.mk_and(pool.mk_and(tp, d), X(tp));
+  step = pool.mk_or(step, pool.mk_and(pool.mk_and(tp, nd), X(ntp)));
+  step = pool.mk_or(step, pool.mk_and(pool.mk_and(ntp, nd), X(tp)));
+  return pool.mk_and(runs, pool.mk_and(tp, G(step)));
+}
+
+class HybridRoad : public Road {
+ public:
+  const char* name() const override { return "hybrid"; }
+  const char* summary() const override {
+    return "refinement in hybrid time (auto, ic3, bmc, bdd) against an LTL tableau of the discretised run; traces "
+           "replayed";
+  }
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    c.params["shape"] = std::to_string(rng());
+    c.files["spec.qct"] = make(c).qct();
+    static const std::vector<std::string> engines{"auto", "ic3", "bmc", "bdd"};
+    c.params["engine"] = pick(rng, engines);
+    c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    const Workspace::Run run = ws.teld("", cmd + "\nteld_show_traces -v -a\n", "run.teld", 30.0);
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    if (run.stopped) return Answer::error("stopped at its time limit");
+    verdicts_ = contracts::refinement_verdicts(run.text);
+    traces_ = contracts::read_traces(run.text);
+    loop_marks_ = contracts::loop_marks(run.text);
+    return Answer::holds();
+  }
+
+  Answer oracle(const Case& c, Workspace& ws) override {
+    (void)ws;
+    Hierarchy h = make(c);
+    obligations_ = contracts::obligations(h);
+    pool_ = std::move(h.pool);
+    sat_.clear();
+    lengths_.clear();
+    for (auto& ob : obligations_) {
+      const int ports = ob.variables();
+      ob.formula = pool_.mk_and(hybrid_runs(pool_, ports, points(c)), discretised(pool_, ob.formula, ports));
+      const ltl::Sat s = ltl::satisfiable(pool_, ob.formula, ports + 2, 1000000);
+      if (s.result == ltl::Sat::Result::Sat && !ltl::holds(pool_, ob.formula, s.witness))
+        return Answer::error("the tableau's witness does not satisfy the obligation (an oracle fault)");
+      sat_.push_back(s.result);
+      lengths_.push_back(s.witness.length());
+    }
+    return Answer::holds();
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    using K = Answer::Kind;
+    if (t.kind == K::Error) {
+      why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    if (o.kind == K::Error) {
+      why = o.why;
+      return Outcome::Unknown;
+    }
+    if (verdicts_.size() != obligations_.size()) {
+      why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " +
+            std::to_string(obligations_.size()) + " obligations";
+      return Outcome::Disagreed;
+    }
+    const bool bounded = c.param("engine") == "bmc";
+    const int bound = c.int_param("bound", 0);
+    bool unknown = false;
+    std::string unknown_why;
+    for (std::size_t i = 0; i < obligations_.size(); ++i) {
+      const auto& ob = obligations_[i];
+      const auto& v = verdicts_[i];
+      const std::string what = ob.component + " " + ob.check + ": ";
+      if (v.component != ob.component) {
+        why = what + "reported under component " + v.component;
+        return Outcome::Disagreed;
+      }
+      if (sat_[i] == ltl::Sat::Result::Unknown) {
+        unknown = true;
+        unknown_why = what + "the tableau did not decide";
+        continue;
+      }
+      const bool sat = sat_[i] == ltl::Sat::Result::Sat;
+      switch (v.answer.kind) {
+        case K::Holds:
+          if (sat) {
+            why = what + "OK, but a time-divergent run violates it";
+            return Outcome::Disagreed;
+          }
+          break;
+        case K::Fails: {
+          if (!sat) {
+            why = what + "NOT OK, but no time-divergent run violates it";
+            return Outcome::Disagreed;
+          }
+          std::string reason;
+          const contracts::Shown sh = replayed(c, ob, v.trace, reason);
+          if (sh == contracts::Shown::No) {
+            why = what + "counterexample " + std::to_string(v.trace) + ": " + reason;
+            return Outcome::Disagreed;
+          }
+          if (sh == contracts::Shown::Unsure) {
+            unknown = true;
+            unknown_why = what + reason;
+          }
+          break;
+        }
+        case K::Bounded:
+        case K::Unknown:
+          if (!bounded && v.answer.kind == K::Bounded) {
+            why = what + "a complete engine answered with a bound";
+            return Outcome::Disagreed;
+          }
+          if (sat && lengths_[i] <= bound) {
+            why = what + kind_name(v.answer.kind) + " though a violation of length " + std::to_string(lengths_[i]) +
+                  " is within the bound " + std::to_string(bound);
+            return Outcome::Disagreed;
+          }
+          if (sat) {
+            unknown = true;
+            unknown_why = what + "a violation past the bound";
+          }
+          break;
+        case K::Error:
+          why = what + v.answer.why;
+          return Outcome::Disagreed;
+      }
+    }
+    if (unknown) {
+      why = unknown_why;
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
+ private:
+  static bool points(const Case& c) { return c.param("engine") != "bdd"; }
+
+  static Hierarchy make(const Case& c) {
+    std::mt19937_64 rng(std::stoull(c.param("shape", "0")));
+    ltl::GenOptions o;
+    o.past = coin(rng, 0.4);
+    o.bounded = false;  // refused in hybrid time
+    return contracts::random_hierarchy(rng, o);
+  }
+
+  // Whether the trace, read as a run of the ports, is one of a discretised
+  // run that violates the obligation: some choice of discrete steps and
+  // time elapses (a change of a port is a discrete step; an elapse leaves
+  // or enters a time point) lets time pass in its loop and satisfies the
+  // obligation. A loop is tried once, then gone round twice, which the
+  // alternation of points and intervals may need.
+  contracts::Shown replayed(const Case& c, const contracts::Obligation& ob, int trace, std::string& why) {
+    auto it = traces_.find(trace);
+    if (it == traces_.end()) {
+      why = "not printed";
+      return contracts::Shown::No;
+    }
+    if (loop_marks_[trace].size() > 1) {
+      why = "the trace marks " + std::to_string(loop_marks_[trace].size()) + " loop starts";
+      return contracts::Shown::No;
+    }
+    ltl::Lasso ports;
+    if (!contracts::to_lasso(it->second, ob.names, ports, why)) return contracts::Shown::No;
+    if (ports.values.empty()) {
+      why = "the trace has no step";
+      return contracts::Shown::No;
+    }
+    if (ports.loop < 0) {
+      why = "a hybrid counterexample with no loop";
+      return contracts::Shown::Unsure;
+    }
+    for (int rounds = 1; rounds <= 2; ++rounds) {
+      ltl::Lasso run = ports;
+      for (int r = 1; r < rounds; ++r)
+        for (int s = ports.loop; s < ports.length(); ++s)
+          run.values.push_back(ports.values[static_cast<std::size_t>(s)]);
+      std::vector<bool> d(static_cast<std::size_t>(run.length()));
+      if (choose(ob, run, d, 0, true, points(c))) return contracts::Shown::Yes;
+    }
+    why = "no choice of discrete steps and time elapses along it violates the obligation";
+    return contracts::Shown::Unsure;
+  }
+
+  // Depth-first over the kind of each step (d[s]: step s is discrete),
+  // `point`: whether step s starts at a time point.
+  bool choose(const contracts::Obligation& ob, const ltl::Lasso& run, std::vector<bool>& d, int s, bool point,
+              bool points) {
+    const int n = run.length();
+    const int ports = ob.variables();
+    if (s == n) {
+      // The loop closes on a step of the same kind of point, and time
+      // passes in it.
+      bool point_at_loop = true;
+      for (int k = 0; k < run.loop; ++k)
+        point_at_loop = d[static_cast<std::size_t>(k)] || !points ? point_at_loop : !point_at_loop;
+      if (point != point_at_loop) return false;
+      bool elapse = false;
+      for (int k = run.loop; k < n; ++k) elapse = elapse || !d[static_cast<std::size_t>(k)];
+      if (!elapse) return false;
+      ltl::Lasso full;
+      full.loop = run.loop;
+      bool tp = true;
+      for (int k = 0; k < n; ++k) {
+        std::vector<bool> letter = run.values[static_cast<std::size_t>(k)];
+        letter.push_back(d[static_cast<std::size_t>(k)]);
+        letter.push_back(tp);
+        full.values.push_back(letter);
+        tp = d[static_cast<std::size_t>(k)] || !points ? tp : !tp;
+      }
+      return ltl::holds(pool_, ob.formula, full);
+    }
+    const auto& now = run.values[static_cast<std::size_t>(s)];
+    const auto& next = run.values[static_cast<std::size_t>(s + 1 < n ? s + 1 : run.loop)];
+    const bool same = std::equal(now.begin(), now.begin() + ports, next.begin());
+    for (bool discrete : {true, false}) {
+      if (discrete && !point) continue;
+      if (!discrete && !same) continue;
+      d[static_cast<std::size_t>(s)] = discrete;
+      if (choose(ob, run, d, s + 1, discrete || !points ? point : !point, points)) return true;
+    }
+    return false;
+  }
+
+  std::vector<contracts::Verdict> verdicts_;
+  std::map<int, contracts::Trace> traces_;
+  std::map<int, std::vector<int>> loop_marks_;
+  std::vector<contracts::Obligation> obligations_;
+  std::vector<ltl::Sat::Result> sat_;
+  std::vector<int> lengths_;
+  Pool pool_;
+};
+
+HUNT_ROAD(HybridRoad);
+
+}  // namespace
+}  // namespace hunt

@@ -1,0 +1,501 @@
+// Road "param": parametric architectures (an array of n leaves in a chain or
+// a bank) checked by teld_check_param_refinement with every engine and
+// assignment bound, against brute force: each admissible value of n is
+// instantiated and its refinement checked by a plain check; every value the
+// report names must be named rightly, and no value may be left out.
+#include <cctype>
+#include <regex>
+
+#include "contracts.h"
+#include "hunt.h"
+#include "ltl.h"
+#include "ltl_read.h"
+
+namespace hunt {
+namespace {
+
+// A region teld prints, a condition over the parameter n, evaluated at a
+// value of n; false when the text cannot be read.
+class Region {
+ public:
+  static bool eval(const std::string& text, long n, bool& value) {
+    Region r(text, n);
+    if (!r.implies(value)) return false;
+    r.skip();
+    return r.at_ == r.text_.size();
+  }
+
+ private:
+  Region(const std::string& t, long n) : text_(t), n_(n) {}
+  void skip() {
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+  }
+  bool eat(const std::string& s) {
+    skip();
+    if (text_.compare(at_, s.size(), s) != 0) return false;
+    at_ += s.size();
+    return true;
+  }
+  bool implies(bool& v) {
+    if (!disjunction(v)) return false;
+    if (eat("->")) {
+      bool w = false;
+      if (!implies(w)) return false;
+      v = !v || w;
+    }
+    return true;
+  }
+  bool disjunction(bool& v) {
+    if (!conjunction(v)) return false;
+    while (eat("|")) {
+      bool w = false;
+      if (!conjunction(w)) return false;
+      v = v || w;
+    }
+    return true;
+  }
+  bool conjunction(bool& v) {
+    if (!negation(v)) return false;
+    while (eat("&")) {
+      bool w = false;
+      if (!negation(w)) return false;
+      v = v && w;
+    }
+    return true;
+  }
+  bool negation(bool& v) {
+    if (eat("!")) {
+      if (!negation(v)) return false;
+      v = !v;
+      return true;
+    }
+    if (eat("TRUE")) return v = true, true;
+    if (eat("FALSE")) return v = false, true;
+    skip();
+    // A parenthesis opens a condition or an arithmetic term: try the first.
+    const std::size_t start = at_;
+    if (eat("(")) {
+      if (implies(v) && eat(")")) return true;
+      at_ = start;
+    }
+    long a = 0, b = 0;
+    if (!term(a)) return false;
+    static const std::vector<std::string> ops{"!=", "<=", ">=", "=", "<", ">"};
+    for (const std::string& op : ops) {
+      if (!eat(op)) continue;
+      if (!term(b)) return false;
+      v = op == "!="   ? a != b
+          : op == "<=" ? a <= b
+          : op == ">=" ? a >= b
+          : op == "="  ? a == b
+          : op == "<"  ? a < b
+                       : a > b;
+      return true;
+    }
+    return false;
+  }
+  bool term(long& v) {
+    if (!factor(v)) return false;
+    for (;;) {
+      long w = 0;
+      if (eat("+")) {
+        if (!factor(w)) return false;
+        v += w;
+      } else if (eat("-")) {
+        if (!factor(w)) return false;
+        v -= w;
+      } else {
+        return true;
+      }
+    }
+  }
+  bool factor(long& v) {
+    skip();
+    if (eat("(")) return term(v) && eat(")");
+    if (eat("-")) {
+      if (!factor(v)) return false;
+      v = -v;
+      return true;
+    }
+    if (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) {
+      v = 0;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_])))
+        v = v * 10 + (text_[at_++] - '0');
+      return true;
+    }
+    if (eat("n")) {
+      if (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
+        return false;
+      v = n_;
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& text_;
+  long n_;
+  std::size_t at_ = 0;
+};
+
+// One step of a refinement report: "implementation" or "environment", and
+// what teld said: the verdict, with the regions that follow it.
+struct Step {
+  std::string kind;
+  std::string verdict;  // OK, BOUND OK, NOT OK, UNKNOWN
+  std::string ok, not_ok, unknown;
+  bool has_ok = false, has_not_ok = false, has_unknown = false;
+};
+
+std::vector<Step> read_steps(const std::string& output) {
+  static const std::regex head(R"re(Checking the correct (implementation|environment) of "[^"]*"\.\.\. \[([A-Z ]+))re");
+  static const std::regex region(R"re(^\s*\[(OK|NOT OK|UNKNOWN) with the following assumption '([^']*)')re");
+  std::vector<Step> out;
+  for (const std::string& l : lines(output)) {
+    std::smatch m;
+    if (std::regex_search(l, m, head)) {
+      Step s;
+      s.kind = m[1].str();
+      s.verdict = m[2].str();
+      out.push_back(s);
+    } else if (!out.empty() && std::regex_search(l, m, region)) {
+      Step& s = out.back();
+      const std::string which = m[1].str();
+      if (which == "OK") s.ok = m[2].str(), s.has_ok = true;
+      if (which == "NOT OK") s.not_ok = m[2].str(), s.has_not_ok = true;
+      if (which == "UNKNOWN") s.unknown = m[2].str(), s.has_unknown = true;
+    }
+  }
+  return out;
+}
+
+// The names of the atoms of kAtoms over two integer ports, in their order.
+std::vector<std::string> atom_names(const std::string& in, const std::string& out) {
+  std::vector<std::string> names;
+  for (const contracts::AtomKind& k : contracts::kAtoms) {
+    std::string t = k.text;
+    for (std::size_t at; (at = t.find("%i")) != std::string::npos;) t.replace(at, 2, in);
+    for (std::size_t at; (at = t.find("%o")) != std::string::npos;) t.replace(at, 2, out);
+    names.push_back("(" + t + ")");
+  }
+  return names;
+}
+
+class ParamRoad : public Road {
+ public:
+  const char* name() const override { return "param"; }
+  const char* summary() const override {
+    return "parametric refinement (bdd, bmc, ic3, auto; -b bounds) against every instance checked alone";
+  }
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    ltl::Pool pool;
+    ltl::GenOptions o;
+    o.past = coin(rng, 0.3);
+    o.bounded = coin(rng, 0.2);
+    const int hi = uniform(rng, 2, 4);
+    static const std::vector<std::string> shapes{"chain", "or", "and"};
+    const std::string drawn_shape = pick(rng, shapes);
+    std::string assumption;
+    if (coin(rng, 0.4)) {
+      const int k = uniform(rng, 1, hi);
+      static const std::vector<std::string> ops{">=", "<=", "!="};
+      assumption = "n " + pick(rng, ops) + " " + std::to_string(k);
+    }
+    // Integer ports (the SMT engines answer those) carry contracts over
+    // the comparisons of kAtoms, and can only be chained.
+    const bool integers = coin(rng, 0.35);
+    if (integers) o.bounded = false;
+    const int vars = integers ? static_cast<int>(contracts::kAtoms.size()) : 2;
+    auto contract = [&](const std::vector<std::string>& ports) {
+      std::vector<std::string> names = ports;
+      if (integers) names = atom_names(ports[0], ports[1]);
+      const int a = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, vars, 2, o);
+      int g;
+      if (coin(rng)) {
+        g = pool.unary(ltl::Op::Globally,
+                       pool.mk_implies(ltl::random_formula(pool, rng, vars, 1, o),
+                                       pool.unary(ltl::Op::Next, ltl::random_formula(pool, rng, vars, 1, o))));
+      } else {
+        g = ltl::random_formula(pool, rng, vars, 2, o);
+      }
+      return "    assume : " + pool.text(a, names) + ";\n    guarantee : " + pool.text(g, names) + ";\n";
+    };
+    const std::string type = integers ? "integer" : "boolean";
+    const std::string shape = integers ? "chain" : drawn_shape;
+    std::string t = "COMPONENT System system\nINTERFACE\n  PARAMETER n : 1.." + std::to_string(hi) + ";\n";
+    if (!assumption.empty()) t += "  PARAMETER ASSUMPTIONS " + assumption + ";\n";
+    t += "  INPUT PORT x : " + type + ";\n  OUTPUT PORT y : " + type + ";\n  CONTRACT c\n" + contract({"x", "y"});
+    t += "REFINEMENT\n  SUB s : array (n) of Leaf;\n";
+    if (shape == "chain") {
+      t += "  CONNECTION s[0].i := x;\n  CONNECTION s[k].i := s[k - 1].o for 1 <= k < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n";
+    } else {
+      t += "  CONNECTION s[k].i := x for 0 <= k < n;\n  CONNECTION y := big_" + shape + "(for 0 <= k < n, s[k].o);\n";
+    }
+    t += "  CONTRACT c REFINEDBY s[k].d for 0 <= k < n;\n\n";
+    t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : " + type + ";\n  OUTPUT PORT o : " + type + ";\n  CONTRACT d\n" +
+         contract({"i", "o"});
+    c.files["spec.qct"] = t;
+    c.params["high"] = std::to_string(hi);
+    c.params["assumption"] = assumption;
+    static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
+    static const std::vector<std::string> smt_engines{"bmc", "ic3", "auto"};
+    c.params["engine"] = pick(rng, integers ? smt_engines : engines);
+    c.params["ports"] = type;
+    c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    c.params["assignments"] = std::to_string(coin(rng, 0.5) ? 0 : uniform(rng, 1, hi));
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_param_refinement -i spec.qct -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    if (c.int_param("assignments", 0) > 0) cmd += " -b " + c.param("assignments");
+    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\n", "param.teld", 30.0);
+    // ic3 over integer ports need not end: no answer is no wrong answer.
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    steps_ = read_steps(run.text);
+    return Answer::holds();
+  }
+
+  // Each admissible value instantiated and checked alone: per value, whether
+  // the implementation step holds and whether every environment step does.
+  Answer oracle(const Case& c, Workspace& ws) override {
+    values_.clear();
+    conflict_.clear();
+    const int hi = c.int_param("high", 1);
+    // Over integer ports the instances are infinite-state: ic3 decides them
+    // (or says it cannot), where BDDs decide the boolean ones.
+    const bool integers = c.param("ports") == "integer";
+    for (int v = 1; v <= hi; ++v) {
+      if (!admissible(c, v)) continue;
+      const std::string inst = "inst_" + std::to_string(v) + ".qct";
+      const Workspace::Run run =
+          ws.teld("-teld-discrete-time",
+                  "teld_instantiate_parametric_arch -i spec.qct -p \"n = " + std::to_string(v) + "\" -o " + inst +
+                      "\nreset\nteld_check_refinement -i " + inst + " -a " + (integers ? "ic3" : "bdd") + "\n",
+                  "value_" + std::to_string(v) + ".teld", integers ? 20.0 : 30.0);
+      if (run.stopped) return Answer::unknown("the plain check of n = " + std::to_string(v) + " did not end");
+      const std::vector<Answer> fatal = teld_verdicts(run);
+      if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error)
+        return Answer::error("n = " + std::to_string(v) + ": " + fatal[0].why);
+      const std::vector<Step> steps = read_steps(run.text);
+      Value value{v, true, true};
+      bool imp = false;
+      for (const Step& s : steps) {
+        if (s.verdict != "OK" && s.verdict.rfind("NOT OK", 0) != 0)
+          return Answer::unknown("the plain check of n = " + std::to_string(v) + " answered " + s.verdict);
+        const bool ok = s.verdict == "OK";
+        if (s.kind == "implementation") {
+          value.implementation = ok;
+          imp = true;
+        } else {
+          value.environment = value.environment && ok;
+        }
+      }
+      if (!imp) return Answer::error("the plain check of n = " + std::to_string(v) + " printed no implementation step");
+      // Under bmc, a value the report keeps but whose instance fails must
+      // fail beyond the bound: plain bmc at the same bound finds no
+      // violation of it (an engine the discrete roads check on its own).
+      if (c.param("engine") == "bmc" && (!value.implementation || !value.environment)) {
+        const Workspace::Run b =
+            ws.teld("-teld-discrete-time", "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
+                    "bmc_" + std::to_string(v) + ".teld", 30.0);
+        if (b.stopped) return Answer::unknown("plain bmc of n = " + std::to_string(v) + " did not end");
+        for (const Step& s : read_steps(b.text)) {
+          if (s.verdict.rfind("NOT OK", 0) != 0) continue;
+          (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
+        }
+      }
+      if (!integers) {
+        // The tableau on the instance's own obligations, apart from teld:
+        // its answer is the truth, and the plain check must agree with it.
+        // When the tableau gives up (a large instance), the plain check
+        // stands alone.
+        bool imp_ok = true, env_ok = true;
+        std::string why;
+        if (!tableau(c, v, imp_ok, env_ok, why)) {
+          imp_ok = value.implementation;
+          env_ok = value.environment;
+        } else if (imp_ok != value.implementation || env_ok != value.environment) {
+          conflict_ = "n = " + std::to_string(v) + ": the plain check says implementation " +
+                      (value.implementation ? "OK" : "NOT OK") + ", environment " +
+                      (value.environment ? "OK" : "NOT OK") + "; the tableau " + (imp_ok ? "OK" : "NOT OK") + ", " +
+                      (env_ok ? "OK" : "NOT OK");
+        }
+        value.implementation = imp_ok;
+        value.environment = env_ok;
+      }
+      values_.push_back(value);
+    }
+    return Answer::holds();
+  }
+
+  // The refinement of the instance of n = v decided by the hunts' tableau:
+  // the contracts read back from the case's file, the connections of its
+  // shape substituted (x is variable 0, s[k].o variable k + 1).
+  static bool tableau(const Case& c, int v, bool& imp_ok, bool& env_ok, std::string& why) {
+    auto file = c.files.find("spec.qct");
+    if (file == c.files.end()) return why = "no specification", false;
+    const std::string& text = file->second;
+    static const std::regex formulas(R"(assume : (.*);\n    guarantee : (.*);)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), formulas), end; it != end; ++it)
+      found.emplace_back((*it)[1].str(), (*it)[2].str());
+    if (found.size() != 2) return why = "the contracts cannot be found in the specification", false;
+    ltl::Pool pool;
+    const int a = ltl::read(pool, found[0].first, {{"x", 0}, {"y", 1}});
+    const int g = ltl::read(pool, found[0].second, {{"x", 0}, {"y", 1}});
+    const int la = ltl::read(pool, found[1].first, {{"i", 0}, {"o", 1}});
+    const int lg = ltl::read(pool, found[1].second, {{"i", 0}, {"o", 1}});
+    if (a < 0 || g < 0 || la < 0 || lg < 0) return why = "a contract formula cannot be read", false;
+    const bool chain = contains(text, "s[k].i := s[k - 1].o");
+    const bool any = contains(text, "big_or");
+    int y = pool.var(v);
+    if (!chain) {
+      y = pool.var(1);
+      for (int k = 2; k <= v; ++k) y = any ? pool.mk_or(y, pool.var(k)) : pool.mk_and(y, pool.var(k));
+    }
+    const int pa = pool.substitute(a, {{0, pool.var(0)}, {1, y}});
+    const int pg = pool.substitute(g, {{0, pool.var(0)}, {1, y}});
+    std::vector<int> assumptions, normalised;
+    for (int k = 0; k < v; ++k) {
+      const std::map<int, int> bind{{0, pool.var(chain ? k : 0)}, {1, pool.var(k + 1)}};
+      assumptions.push_back(pool.substitute(la, bind));
+      normalised.push_back(pool.mk_implies(assumptions.back(), pool.substitute(lg, bind)));
+    }
+    auto unsat = [&](int f, bool& out) {
+      const ltl::Sat s = ltl::satisfiable(pool, f, v + 1, 60000);
+      if (s.result == ltl::Sat::Result::Unknown) return why = "the tableau did not decide", false;
+      out = s.result == ltl::Sat::Result::Unsat;
+      return true;
+    };
+    int imp = pool.mk_not(pool.mk_implies(pa, pg));
+    for (int n : normalised) imp = pool.mk_and(n, imp);
+    if (!unsat(imp, imp_ok)) return false;
+    env_ok = true;
+    for (int j = 0; j < v && env_ok; ++j) {
+      int env = pool.mk_and(pa, pool.mk_not(assumptions[static_cast<std::size_t>(j)]));
+      for (int i = 0; i < v; ++i)
+        if (i != j) env = pool.mk_and(normalised[static_cast<std::size_t>(i)], env);
+      if (!unsat(env, env_ok)) return false;
+    }
+    return true;
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    if (t.kind == Answer::Kind::Error) {
+      why = "teld failed: " + t.why;
+      return Outcome::Disagreed;
+    }
+    if (!conflict_.empty()) {
+      why = conflict_;
+      return Outcome::Disagreed;
+    }
+    if (o.kind == Answer::Kind::Error || o.kind == Answer::Kind::Unknown) {
+      why = "oracle: " + o.why;
+      return Outcome::Unknown;
+    }
+    if (t.kind == Answer::Kind::Unknown) {
+      why = t.why;
+      return Outcome::Unknown;
+    }
+    // The System's steps: its implementation and one parametric environment.
+    std::vector<const Step*> mine;
+    for (const Step& s : steps_) mine.push_back(&s);
+    if (mine.size() != 2 || mine[0]->kind != "implementation" || mine[1]->kind != "environment") {
+      why = "teld printed " + std::to_string(mine.size()) + " steps, not an implementation and an environment";
+      return Outcome::Disagreed;
+    }
+    const bool bounded = c.param("engine") == "bmc" || c.param("engine") == "ic3";
+    bool unknown = false;
+    for (int k = 0; k < 2; ++k) {
+      const Step& s = *mine[static_cast<std::size_t>(k)];
+      const std::string what = s.kind + " step: ";
+      for (const Value& v : values_) {
+        const bool truth = k == 0 ? v.implementation : v.environment;
+        const std::string at = what + "n = " + std::to_string(v.n) + " ";
+        // Where the report puts the value: holds, fails, open.
+        bool in_ok = false, in_bad = false, in_open = false;
+        if (s.verdict == "OK" || s.verdict == "BOUND OK") {
+          in_ok = true;
+        } else if (s.verdict == "NOT OK" || s.verdict == "UNKNOWN") {
+          const bool second = s.verdict == "NOT OK" ? s.has_ok : s.has_unknown;
+          if (!s.has_not_ok || !second) {
+            why = what + s.verdict + " without its two regions";
+            return Outcome::Disagreed;
+          }
+          if (!Region::eval(s.not_ok, v.n, in_bad) ||
+              !Region::eval(s.verdict == "NOT OK" ? s.ok : s.unknown, v.n, s.verdict == "NOT OK" ? in_ok : in_open)) {
+            why = what + "a region teld printed cannot be read: '" + s.not_ok + "', '" + s.ok + s.unknown + "'";
+            return Outcome::Disagreed;
+          }
+        } else {
+          why = what + "verdict " + s.verdict;
+          return Outcome::Disagreed;
+        }
+        if (in_ok && in_bad) {
+          why = at + "is both in the region that holds and in the one that fails";
+          return Outcome::Disagreed;
+        }
+        if (!in_ok && !in_bad && !in_open) {
+          why = at + "is in no region of the report";
+          return Outcome::Disagreed;
+        }
+        if (in_bad && truth) {
+          why = at + "is reported failing, but its instance holds";
+          return Outcome::Disagreed;
+        }
+        if (in_ok && !truth) {
+          // A bounded engine's region holds up to its bound only.
+          if (bounded && s.verdict != "OK") {
+            if (k == 0 ? v.implementation_in_bound : v.environment_in_bound) {
+              why = at + "is reported holding (" + s.verdict + "), but plain bmc shows its instance failing within " +
+                    "the bound " + c.param("bound");
+              return Outcome::Disagreed;
+            }
+            unknown = true;
+            continue;
+          }
+          why = at + "is reported holding (" + s.verdict + "), but its instance fails";
+          return Outcome::Disagreed;
+        }
+        if (in_open) unknown = true;
+      }
+    }
+    if (unknown) {
+      why = "a value left open, or failing past a bound";
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
+ private:
+  struct Value {
+    int n;
+    bool implementation, environment;
+    // Under bmc: whether plain bmc at the case's bound shows the step fail.
+    bool implementation_in_bound = false, environment_in_bound = false;
+  };
+
+  static bool admissible(const Case& c, int v) {
+    const std::string a = c.param("assumption");
+    if (a.empty()) return true;
+    bool value = false;
+    return Region::eval(a, v, value) && value;
+  }
+
+  std::vector<Step> steps_;
+  std::vector<Value> values_;
+  std::string conflict_;  // the plain check of an instance against the tableau
+};
+
+HUNT_ROAD(ParamRoad);
+
+}  // namespace
+}  // namespace hunt
