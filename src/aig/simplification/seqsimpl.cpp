@@ -694,7 +694,10 @@ void SeqSimpl::get_trace(unsigned long prop_index, const std::vector<std::vector
         sim.get(sv[i], cur[i]);
         if (cur[i] == 2) cur[i] = 0;
       }
-      for (std::size_t i = w; i < out.size(); ++i) {
+      // A loop shorter than the engine's leaves out some of its steps, and
+      // with them, maybe, the only step where a fairness condition holds:
+      // the loop closes only over at least one whole round of its inputs.
+      for (std::size_t i = w; i + (m - w) <= out.size(); ++i) {
         bool same = true;
         const AigList& st = out[i];
         for (std::size_t j = 0; j < sv.size() && same; ++j) {

@@ -4,7 +4,11 @@
 // preprocessing options the case turns; against an explicit search of the
 // circuit's states (when they are few enough) and berkeley-abc's pdr, bmc3
 // and int. Every counterexample is replayed on the circuit, bmc's must be a
-// shortest one, and every invariant is checked over all states.
+// shortest one, and every invariant is checked over all states. Road
+// "aig-live": small circuits with one justice property, by bmc's lasso
+// search, ic3's k-liveness and liveness-to-safety over each safety engine,
+// against an explicit search for the shortest fair lasso; every lasso is
+// replayed.
 #include <map>
 #include <sstream>
 
@@ -205,7 +209,9 @@ std::string run_engine(const std::string& aag, const std::string& algorithm, int
   if (r == -1) {
     out << "E " << brenlox_last_error_message(h) << "\n";
   } else if (int* w = brenlox_witness(h)) {
-    const aig_diff::Witness wit = aig_diff::parse_witness(w, false);
+    // A violated liveness property's witness is a lasso: its loop first.
+    const aig_diff::Witness wit = aig_diff::parse_witness(w, r == 1 && !a->justice.empty());
+    if (wit.loop >= 0) out << "L " << wit.loop << "\n";
     for (const auto& l : wit.lists) {
       out << "W";
       for (const int x : l) out << " " << x;
@@ -228,6 +234,7 @@ EngineAnswer read_answer(const ChildRun& run) {
     const std::string rest = l.size() > 2 ? l.substr(2) : "";
     if (l[0] == 'R') e.result = std::stoi(rest);
     if (l[0] == 'E') e.error = rest.empty() ? "an error without a message" : rest;
+    if (l[0] == 'L') e.witness.loop = std::stoi(rest);
     if (l[0] == 'W') {
       e.has_witness = true;
       e.witness.lists.emplace_back();
@@ -463,6 +470,129 @@ class AigRoad : public Road {
 };
 
 HUNT_ROAD(AigRoad);
+
+// The liveness engines; bmc gets the case's bound.
+const std::vector<std::string> kLiveEngines{"bmc", "ic3", "l2s-ic3", "l2s-itp", "l2s-dar", "l2s-itps", "l2s-aic3"};
+
+class AigLiveRoad : public Road {
+ public:
+  const char* name() const override { return "aig-live"; }
+  const char* summary() const override {
+    return "AIGER liveness by bmc, ic3 and l2s over the safety engines against an explicit lasso search";
+  }
+  int regression_cases() const override { return 10; }
+
+  Case generate(std::mt19937_64& rng) override {
+    Case c;
+    aiger* a = aig_diff::random_live_circuit(rng);
+    std::string text;
+    aiger_write_to_string(a, aiger_ascii_mode, text);
+    aiger_reset(a);
+    c.files["case.aag"] = text;
+    c.params["bound"] = std::to_string(uniform(rng, 3, 30));
+    std::string opts;
+    if (coin(rng, 0.3)) opts += "-cnf-algo 1\n";
+    if (coin(rng, 0.2)) opts += "-simpl " + std::to_string(uniform(rng, 1, 3)) + "\n";
+    if (coin(rng, 0.2)) opts += "-simpl-live-extract " + std::to_string(uniform(rng, 1, 3)) + "\n";
+    if (coin(rng, 0.2)) opts += "-l2s-kind " + std::to_string(uniform(rng, 0, 2)) + "\n";
+    c.files["options.txt"] = opts;
+    return c;
+  }
+
+  Answer under_test(const Case& c, Workspace& ws) override {
+    answers_.clear();
+    const std::string aag = c.files.at("case.aag");
+    const auto options = read_options(c);
+    std::string detail;
+    for (const std::string& e : kLiveEngines) {
+      const int bound = e == "bmc" ? c.int_param("bound", 20) : 0;
+      ws.note("engine " + e + (bound > 0 ? " -k " + std::to_string(bound) : "") +
+              " on case.aag with options.txt, through the flat interface in teld_hunt");
+      answers_.push_back(read_answer(in_child([&] { return run_engine(aag, e, bound, options); }, 20.0)));
+      detail += e + "=" + std::to_string(answers_.back().result) + " ";
+    }
+    return Answer{Answer::Kind::Holds, detail, ""};
+  }
+
+  Answer oracle(const Case& c, Workspace& ws) override {
+    (void)ws;
+    circuit_ = read_aag(c.files.at("case.aag"));
+    if (!circuit_) return Answer::error("the circuit does not read");
+    lasso_ = aig_diff::shortest_fair_lasso(circuit_.get());
+    return lasso_ < 0 ? Answer::holds() : Answer::fails(std::to_string(lasso_));
+  }
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override {
+    (void)t;
+    if (o.kind == Answer::Kind::Error) {
+      why = "oracle: " + o.why;
+      return Outcome::Unknown;
+    }
+    bool unknown = false;
+    for (std::size_t k = 0; k < kLiveEngines.size(); ++k) {
+      const std::string& e = kLiveEngines[k];
+      const EngineAnswer& r = answers_[k];
+      const std::string at = e + ": ";
+      if (r.result == -1) {
+        why = at + "failed: " + r.error;
+        return Outcome::Disagreed;
+      }
+      if (r.result == 1) {
+        if (lasso_ < 0) {
+          why = at + "violated, but no fair lasso exists";
+          return Outcome::Disagreed;
+        }
+        const std::string bad = r.has_witness ? aig_diff::replay(circuit_.get(), r.witness) : "no counterexample";
+        if (!bad.empty()) {
+          why = at + "its lasso does not replay: " + bad;
+          return Outcome::Disagreed;
+        }
+        // A lasso encoding may need the loop's first state once more to
+        // meet a condition there: bmc's lasso on the circuit itself is the
+        // fewest steps or one more (a simplified or constrained model's
+        // lasso, mapped back, may be longer).
+        const int steps = int(r.witness.lists.size());
+        const bool plain = !simplified(c) && !contains(c.files.at("options.txt"), "-simpl-live-extract");
+        if (steps < lasso_ || (e == "bmc" && plain && steps > lasso_ + 1)) {
+          why = at + "a lasso of " + std::to_string(steps) + " steps, the fewest are " + std::to_string(lasso_);
+          return Outcome::Disagreed;
+        }
+      } else if (r.result == 0) {
+        if (lasso_ >= 0) {
+          why = at + "holds, but a fair lasso of " + std::to_string(lasso_) + " steps exists";
+          return Outcome::Disagreed;
+        }
+        if (e == "bmc") {
+          why = at + "bmc proved a property";
+          return Outcome::Disagreed;
+        }
+      } else if (e == "bmc") {
+        const int bound = c.int_param("bound", 20);
+        if (lasso_ >= 0 && lasso_ < bound && contains(c.files.at("options.txt"), "-simpl-live-extract")) {
+          // The bound counts the steps of the strengthened model, whose
+          // stabilising constraints may ask a fair lasso for more steps.
+          unknown = true;
+          why = at + "unknown within its bound on the strengthened model";
+        } else if (lasso_ >= 0 && lasso_ < bound) {
+          why = at + "unknown although a fair lasso of " + std::to_string(lasso_) + " steps lies within its bound " +
+                std::to_string(bound);
+          return Outcome::Disagreed;
+        }
+      } else {
+        unknown = true;
+        why = at + "unknown";
+      }
+    }
+    return unknown ? Outcome::Unknown : Outcome::Agreed;
+  }
+
+ private:
+  std::vector<EngineAnswer> answers_;
+  AigerPtr circuit_{nullptr, aiger_reset};
+  int lasso_ = -1;
+};
+
+HUNT_ROAD(AigLiveRoad);
 
 }  // namespace
 }  // namespace hunt

@@ -1032,6 +1032,12 @@ void LaSolverInterface::retract_internal_constraints_upto(int k) {
       TheoryEq* eq = it->second;
       teq_info.erase(teq_key(eq->lhs(), eq->rhs()));
       teq_of_constraint.erase(i);
+      // The integer solver keeps its own records of the constraint (its
+      // linear term, its equation) by number; a later constraint of the
+      // same number must not find them.
+      if (laz_solver) {
+        laz_solver->retract_constraint(i);
+      }
       cmapper.retract_constraint(la_solver, i, dl_solver.get());
       mapper.unmap_teq(eq);
       eq->destroy();
