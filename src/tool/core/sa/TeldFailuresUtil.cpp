@@ -697,8 +697,8 @@ bool probabilities_valid(FeMaps_ptr maps, const char* file, StreamMgr_ptr stream
                           FeLibElem_get_line(elem), what, name, prob);
     valid = false;
   };
-  for (Oiter it = Olist_first(FeMaps_get_ncs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    NCinfo* nc = FeMaps_get_nc_info(maps, UStringMgr_get_string_text(static_cast<string_ptr>(Oiter_element(it))));
+  for (string_ptr nc_name : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
+    NCinfo* nc = FeMaps_get_nc_info(maps, UStringMgr_get_string_text(nc_name));
     if (nc == nullptr) continue;
     for (FMinfo* fm : nc->fault_models) {
       for (const FaultModeInfo& mode : fm->fault_modes) {
@@ -710,8 +710,8 @@ bool probabilities_valid(FeMaps_ptr maps, const char* file, StreamMgr_ptr stream
       }
     }
   }
-  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const char* name = UStringMgr_get_string_text(static_cast<string_ptr>(Oiter_element(it)));
+  for (string_ptr cc_name : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
+    const char* name = UStringMgr_get_string_text(cc_name);
     CCinfo* cc = FeMaps_get_cc_info(maps, name);
     if (cc != nullptr && !valid_probability(cc->prob.c_str()))
       refuse(cc->elem, "In Common Cause", name, cc->prob.c_str());
