@@ -1,7 +1,7 @@
 #!/bin/sh
-# Prints the path of a benchmark executable: the third argument when it is
-# one, otherwise the target built first in a Release tree of its own under
-# build/ (build output discarded).
+# Prints the path of a benchmark executable (or of teld itself): the third
+# argument when it is one, otherwise the target built first in a Release
+# tree of its own under build/ (build output discarded).
 #
 #   bench/bench_binary.sh TARGET BUILD_DIR_NAME [binary]
 set -eu
@@ -15,4 +15,8 @@ fi
 cmake -S "$root" -B "$root/build/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTELD_TESTS=OFF -DTELD_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build/$tree" --target "$target" -j3 >/dev/null
-echo "$root/build/$tree/bench/$target"
+if [ "$target" = teld ]; then
+  echo "$root/build/$tree/bin/teld"
+else
+  echo "$root/build/$tree/bench/$target"
+fi

@@ -16,15 +16,12 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
+given=""
 if [ $# -ge 1 ] && [ -x "$1" ]; then
-  teld=$1
+  given=$1
   shift
-else
-  cmake -S "$root" -B "$root/build/bench-faulttree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTELD_TESTS=OFF >/dev/null
-  cmake --build "$root/build/bench-faulttree" --target teld -j3 >/dev/null
-  teld=$root/build/bench-faulttree/bin/teld
 fi
+teld=$(sh "$root/bench/bench_binary.sh" teld bench-faulttree $given)
 limit=600
 if [ $# -ge 2 ] && [ "$1" = --timeout ]; then
   limit=$2

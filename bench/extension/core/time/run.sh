@@ -17,13 +17,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
-bin=""
-if [ $# -gt 0 ] && [ -x "$1" ]; then bin=$1; shift; fi
-if [ -z "$bin" ]; then
-  cmake -S "$root" -B "$root/build/bench-timed" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELD_TESTS=OFF >/dev/null
-  cmake --build "$root/build/bench-timed" --target teld -j3 >/dev/null
-  bin="$root/build/bench-timed/bin/teld"
-fi
+given=""
+if [ $# -gt 0 ] && [ -x "$1" ]; then given=$1; shift; fi
+bin=$(sh "$root/bench/bench_binary.sh" teld bench-timed $given)
 old="" z3dir="" stages="1 2 3" ks="10 15 20 25 30"
 while [ $# -gt 0 ]; do
   case "$1" in
