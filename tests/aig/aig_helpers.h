@@ -1,6 +1,6 @@
 // Helpers of the AIG tests: evaluation of a literal under an assignment of
-// variable indices, truth tables, berkeley-abc run as an oracle, and random
-// circuits around a counter.
+// variable indices, an engine's statistics, truth tables, berkeley-abc run
+// as an oracle, and random circuits around a counter.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "aig/graph/aig.h"
 #include "aig/graph/aiger.h"
+#include "aig/model/prover.h"
 #include "teld_test_seeds.h"
 
 namespace aig_test {
@@ -21,6 +22,15 @@ using Aig = AigManager::Aig;
 
 // The seeds of the random cases (TELD_AIG_SEEDS="first:count" widens them).
 inline std::vector<uint64_t> seeds() { return teld_test_seeds<uint64_t>("TELD_AIG_SEEDS", {189}); }
+
+// The value of an engine's statistic, "<none>" when the engine has no such
+// statistic (so that no expected value matches a missing one).
+inline std::string prover_stat(brenlox::Prover& p, const std::string& name) {
+  for (const auto& [n, v] : p.get_stats()) {
+    if (n == name) return v;
+  }
+  return "<none>";
+}
 
 // Value of `lit` when variable i has bit i of `bits` (index 0 is true, the
 // constant); walks with an explicit stack.

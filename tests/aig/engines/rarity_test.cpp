@@ -39,13 +39,6 @@ std::unique_ptr<Model> rarity_model(aiger* a) {
 
 bool bit(const Value& v, std::size_t k) { return ((v[k / 32] >> (k % 32)) & 1u) != 0; }
 
-std::string stat(brenlox::Prover& p, const std::string& name) {
-  for (const auto& [n, v] : p.get_stats()) {
-    if (n == name) return v;
-  }
-  return "<none>";
-}
-
 // A 6-bit counter without inputs, from 0; the property (an AND node) says
 // the counter is not at `value`.
 aiger* counter_without_inputs(unsigned long value) {
@@ -264,10 +257,10 @@ TEST(RarityTest, InputsScoresSelectionAndRestarts) {
       ++rounds;
     }
     EXPECT_EQ(rounds, 7u);
-    EXPECT_EQ(stat(e, "restart_num"), "2");
-    EXPECT_EQ(stat(e, "reached_number_of_restarts"), "2");
-    EXPECT_EQ(stat(e, "reached_round"), "1");
-    EXPECT_EQ(stat(e, "reached_depth"), "4");
+    EXPECT_EQ(aig_test::prover_stat(e, "restart_num"), "2");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_number_of_restarts"), "2");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_round"), "1");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_depth"), "4");
   }
 }
 
@@ -290,7 +283,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
     LitLists trace;
     EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
     EXPECT_EQ(trace.size(), 1u);
-    EXPECT_EQ(stat(e, "reached_depth"), "0");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_depth"), "0");
   }
   // The counter is at 42 before step 43: round 2, step index 2.
   {
@@ -349,7 +342,7 @@ TEST(RarityTest, CounterexamplesAreRebuiltAndReplayed) {
       ASSERT_EQ(e.get_counterexample_trace(&traces[run]), -1);
       EXPECT_EQ(replay(*m, traces[run]), "") << seed;
       seen[run] = by_index(traces[run]);
-      if (run == 0 && std::stoi(stat(e, "restart_num")) > 0) ++restarted;
+      if (run == 0 && std::stoi(aig_test::prover_stat(e, "restart_num")) > 0) ++restarted;
     }
     EXPECT_EQ(seen[0], seen[1]) << seed;
   }
@@ -426,7 +419,7 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
       re.get_counterexample_trace(&trace);
       EXPECT_EQ(replay(*rm, trace), "");
     }
-    EXPECT_EQ(stat(re, "performed_relenc_optimization"), pat.valid_found ? "1" : "0");
+    EXPECT_EQ(aig_test::prover_stat(re, "performed_relenc_optimization"), pat.valid_found ? "1" : "0");
   }
   // Two properties: no valid latch, never recoded.
   {
@@ -444,7 +437,7 @@ TEST(RarityTest, EngineRefusalsStatisticsAndRecoding) {
     ro.rarity_relenc_opt = true;
     RaritySimulationProver re(ro, rm.get(), 0);
     re.prove();
-    EXPECT_EQ(stat(re, "performed_relenc_optimization"), "0");
+    EXPECT_EQ(aig_test::prover_stat(re, "performed_relenc_optimization"), "0");
   }
 }
 
@@ -492,7 +485,7 @@ TEST(RarityTest, RareBugsNeverWrongAndTracesReplay) {
     ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
     EXPECT_EQ(replay(m, trace), "") << "model " << i;
     ++replayed;
-    const int depth = std::stoi(stat(e, "reached_depth"));
+    const int depth = std::stoi(aig_test::prover_stat(e, "reached_depth"));
     EXPECT_GE(depth, dist) << "model " << i;
     if (abc && frames[i] >= 0) {
       EXPECT_GE(depth, frames[i]) << "model " << i;

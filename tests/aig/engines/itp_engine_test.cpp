@@ -44,13 +44,6 @@ std::unique_ptr<Model> model_of(aiger* a) {
 
 int var_index(Aig v) { return int(AigManager::get_node(v)->left); }
 
-std::string stat(brenlox::Prover& p, const std::string& name) {
-  for (const auto& [n, v] : p.get_stats()) {
-    if (n == name) return v;
-  }
-  return "";
-}
-
 // The explicit sides of the engines' interpolants: formulas over latches
 // (and inputs) evaluated per state, states reachable in exactly j steps,
 // states from which a bad state follows at chosen steps.
@@ -230,8 +223,8 @@ TEST(ItpEngineTest, InitialViolationAndShortestTraces) {
     LitLists inv;
     EXPECT_FALSE(p->get_final_invariant(&inv));
   }
-  EXPECT_EQ(stat(itp, "reached_depth"), "5");
-  EXPECT_EQ(stat(itps, "reached_depth"), "4");
+  EXPECT_EQ(aig_test::prover_stat(itp, "reached_depth"), "5");
+  EXPECT_EQ(aig_test::prover_stat(itps, "reached_depth"), "4");
 }
 
 TEST(ItpEngineTest, BadWindowSteps) {
@@ -301,12 +294,12 @@ TEST(ItpEngineTest, ProgressLinesBoundsAndResets) {
       EXPECT_FALSE(tail.empty());
       dots += int(tail.size());
     }
-    EXPECT_EQ(std::to_string(n), stat(e, "reached_depth"));
-    EXPECT_EQ(std::to_string(dots - (n - 1)), stat(e, "num_interpolants"));
+    EXPECT_EQ(std::to_string(n), aig_test::prover_stat(e, "reached_depth"));
+    EXPECT_EQ(std::to_string(dots - (n - 1)), aig_test::prover_stat(e, "num_interpolants"));
     std::vector<int> expected;
     for (int b = 1; b < n; ++b) expected.push_back(b);
     EXPECT_EQ(bounds, expected);
-    EXPECT_EQ(stat(e, "num_resets"), "0");
+    EXPECT_EQ(aig_test::prover_stat(e, "num_resets"), "0");
   }
   {
     Options o;
@@ -316,7 +309,7 @@ TEST(ItpEngineTest, ProgressLinesBoundsAndResets) {
     const int r = e.prove();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(r, 1);
-    const int k = std::stoi(stat(e, "reached_depth"));
+    const int k = std::stoi(aig_test::prover_stat(e, "reached_depth"));
     EXPECT_EQ(out, std::string(std::size_t(k) + 1, '.') + "\n");
     ASSERT_GE(e.fixpoint_index(), 1);
     EXPECT_TRUE(e.debug_check_invar(e.fixpoint_index()));
@@ -328,12 +321,12 @@ TEST(ItpEngineTest, ProgressLinesBoundsAndResets) {
     o.ic3_sat_reset = 1;
     ItpMc e(o, m.get(), 0);
     EXPECT_EQ(e.prove(), 1);
-    EXPECT_NE(stat(e, "num_resets"), "0");
+    EXPECT_NE(aig_test::prover_stat(e, "num_resets"), "0");
     auto deep = model_of(aig_test::counter_circuit(3, 7, false));
     o.maxdepth = 2;
     ItpMc d(o, deep.get(), 0);
     EXPECT_EQ(d.prove(), 2);
-    EXPECT_EQ(stat(d, "reached_depth"), "2");
+    EXPECT_EQ(aig_test::prover_stat(d, "reached_depth"), "2");
     LitLists trace;
     EXPECT_EQ(d.get_counterexample_trace(&trace), -2);
   }
@@ -347,14 +340,14 @@ TEST(ItpEngineTest, ProgressLinesBoundsAndResets) {
     Options o;
     ItpSeq e(o, t.get(), 0);
     EXPECT_EQ(e.prove(), 1);
-    EXPECT_EQ(stat(e, "reached_depth"), "2");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_depth"), "2");
     o.maxdepth = 1;
     ItpSeq one(o, t.get(), 0);
     EXPECT_EQ(one.prove(), 2);
     LitLists trace;
     EXPECT_EQ(one.get_counterexample_trace(&trace), -2);
   }
-  EXPECT_EQ(stat(*std::make_unique<ItpMc>(Options(), m.get(), 0), "prove_time"), "0.000");
+  EXPECT_EQ(aig_test::prover_stat(*std::make_unique<ItpMc>(Options(), m.get(), 0), "prove_time"), "0.000");
 }
 
 // Solvers that record no proof where one was asked for, or none at all.

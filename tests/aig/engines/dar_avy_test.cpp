@@ -50,13 +50,6 @@ std::unique_ptr<Model> model_of(aiger* a) {
   return m;
 }
 
-std::string stat(Prover& p, const std::string& name) {
-  for (const auto& [n, v] : p.get_stats()) {
-    if (n == name) return v;
-  }
-  return "";
-}
-
 struct Bounds : Prover::SearchBoundCallback {
   mutable std::vector<int> seen;
   void operator()(int b) const override { seen.push_back(b); }
@@ -116,8 +109,8 @@ TEST(DarAvyTest, InitialViolationGivesOneStepFromTheFirstCheck) {
   LitLists trace;
   ASSERT_EQ(dar.get_counterexample_trace(&trace), -1);
   EXPECT_EQ(trace, LitLists{{m->statevars()[0]}});
-  EXPECT_EQ(stat(dar, "num_sat_checks"), "1");
-  EXPECT_EQ(stat(dar, "num_loc_strengthen"), "0");
+  EXPECT_EQ(aig_test::prover_stat(dar, "num_sat_checks"), "1");
+  EXPECT_EQ(aig_test::prover_stat(dar, "num_loc_strengthen"), "0");
   Avy avy(Options(), m.get(), 0);
   ASSERT_EQ(avy.prove(), 0);
   trace.clear();
@@ -154,8 +147,8 @@ TEST(DarTest, FirstLocalIterationAndCounterexampleByGlobalQuery) {
   // Found at bound n = 5, the length of the sequences.
   EXPECT_EQ(e.forward().size(), 5u);
   EXPECT_EQ(b.seen, upto(4));
-  EXPECT_EQ(stat(e, "reached_depth"), "4");
-  EXPECT_NE(stat(e, "num_glb_strengthen"), "0");
+  EXPECT_EQ(aig_test::prover_stat(e, "reached_depth"), "4");
+  EXPECT_NE(aig_test::prover_stat(e, "num_glb_strengthen"), "0");
   LitLists inv;
   EXPECT_FALSE(e.get_final_invariant(&inv));
 }
@@ -332,7 +325,7 @@ TEST(AvyTest, IterationsCallbacksTracesAndInvariants) {
     ASSERT_EQ(e.prove(), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(b.seen, upto(5));
-    EXPECT_EQ(stat(e, "reached_depth"), "5");
+    EXPECT_EQ(aig_test::prover_stat(e, "reached_depth"), "5");
     LitLists trace;
     ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
     EXPECT_EQ(trace.size(), 6u);
@@ -362,7 +355,7 @@ TEST(AvyTest, IterationsCallbacksTracesAndInvariants) {
     auto m = model_of(a);
     Avy e(Options(), m.get(), 0);
     ASSERT_EQ(e.prove(), 1);
-    EXPECT_EQ(stat(e, "num_interpolants"), "0");
+    EXPECT_EQ(aig_test::prover_stat(e, "num_interpolants"), "0");
     LitLists inv{{1}};
     ASSERT_TRUE(e.get_final_invariant(&inv));
     EXPECT_EQ(inv, LitLists{{1}});
@@ -840,10 +833,10 @@ TEST_P(DarShapes, VerdictsAgreeWithExplicitCheckerAndPdr) {
     int globals = 0;
     dar.on_iteration = [&](int) {
       // The steps skipped within the images leave every pair apart.
-      const int now = std::stoi(stat(dar, "num_glb_strengthen"));
+      const int now = std::stoi(aig_test::prover_stat(dar, "num_glb_strengthen"));
       if (now == globals && !dar.pairs_disjoint()) failure = "a pair of elements that meet";
       if (row.globals && expected == 1 && !dar.glb_strengthen()) failure = "a trace of a safe model";
-      globals = std::stoi(stat(dar, "num_glb_strengthen"));
+      globals = std::stoi(aig_test::prover_stat(dar, "num_glb_strengthen"));
       if (failure.empty() && !dar.debug_check_rs(false)) failure = "the forward sequence";
       if (failure.empty() && !dar.debug_check_rs(true)) failure = "the backward sequence";
     };

@@ -60,13 +60,6 @@ std::unique_ptr<Model> model_of(aiger* a) {
   return m;
 }
 
-std::string stat(brenlox::Prover& p, const std::string& name) {
-  for (const auto& [n, v] : p.get_stats()) {
-    if (n == name) return v;
-  }
-  return "<none>";
-}
-
 // The invariant checked by SAT on the concrete model: it holds initially,
 // is closed under a step that meets the constraint and implies the
 // property under the constraint.
@@ -181,9 +174,9 @@ TEST(AbsIc3Test, VisibleSetsShapeTheNextCubes) {
   OpenAbsIC3 e(Options(), m.get(), 0);
   // Before the first frame there is no visible set: the statistics report
   // nothing visible.
-  EXPECT_EQ(stat(e, "min_refinement_vars"), "0");
-  EXPECT_EQ(stat(e, "max_refinement_vars"), "0");
-  EXPECT_EQ(stat(e, "avg_refinement_vars"), "0");
+  EXPECT_EQ(aig_test::prover_stat(e, "min_refinement_vars"), "0");
+  EXPECT_EQ(aig_test::prover_stat(e, "max_refinement_vars"), "0");
+  EXPECT_EQ(aig_test::prover_stat(e, "avg_refinement_vars"), "0");
   e.initialize();
   e.new_frame();
   e.new_frame();
@@ -206,11 +199,11 @@ TEST(AbsIc3Test, VisibleSetsShapeTheNextCubes) {
   e.new_frame();
   EXPECT_EQ(e.visible[2].size(), 1u);
   e.visible[2].insert(l[1]);
-  EXPECT_EQ(stat(e, "avg_refinement_vars"), "1");
-  EXPECT_EQ(stat(e, "min_refinement_vars"), "0");
-  EXPECT_EQ(stat(e, "max_refinement_vars"), "2");
+  EXPECT_EQ(aig_test::prover_stat(e, "avg_refinement_vars"), "1");
+  EXPECT_EQ(aig_test::prover_stat(e, "min_refinement_vars"), "0");
+  EXPECT_EQ(aig_test::prover_stat(e, "max_refinement_vars"), "2");
   e.visible.pop_back();
-  EXPECT_EQ(stat(e, "avg_refinement_vars"), "1");
+  EXPECT_EQ(aig_test::prover_stat(e, "avg_refinement_vars"), "1");
   // The order of the statistics: IC3's, the five of the abstraction, then
   // the time and memory.
   const brenlox::ProverStats st = e.get_stats();
@@ -470,9 +463,9 @@ TEST(AbsIc3Test, VerdictsAgreeWithExplicitCheckerIc3AndAbc) {
       const int r = e.prove();
       ++runs;
       ASSERT_EQ(r, want) << v.name << ", model " << i;
-      refinements += std::stoi(stat(e, "num_refinements"));
+      refinements += std::stoi(aig_test::prover_stat(e, "num_refinements"));
       if (large[i]) {
-        max_vars = std::max(max_vars, std::stoul(stat(e, "max_refinement_vars")));
+        max_vars = std::max(max_vars, std::stoul(aig_test::prover_stat(e, "max_refinement_vars")));
         large_latches = std::max<unsigned long>(large_latches, m.statevars().size());
       }
       if (r == 1) {

@@ -87,13 +87,6 @@ aiger* model_to_aiger(const Model& m, std::size_t prop) {
   return a;
 }
 
-std::string stat(brenlox::Prover& p, const std::string& name) {
-  for (const auto& [n, v] : p.get_stats()) {
-    if (n == name) return v;
-  }
-  return "<none>";
-}
-
 // One latch x that starts 0 and toggles; the fairness signal is x: every
 // path is fair infinitely often. With `stuck`, x stays 0 (never fair).
 std::unique_ptr<Model> toggle_model(bool stuck) {
@@ -124,7 +117,7 @@ TEST(Ic3LivenessTest, BoundsMessagesAndTheCounter) {
     EXPECT_NE(out.find("reached bound on k counter for liveness property 0: 2\n"), std::string::npos) << out;
     EXPECT_EQ(e.get_klive_counter().count, 2u);
     EXPECT_EQ(e.get_klive_counter().latches.size(), 2u);
-    EXPECT_EQ(stat(e, "live_reached_k"), "2");
+    EXPECT_EQ(aig_test::prover_stat(e, "live_reached_k"), "2");
     LitLists trace;
     EXPECT_EQ(e.get_counterexample_trace(&trace), -2);
     // getsubst: k events make the first k counter latches false.
