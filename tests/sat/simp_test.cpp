@@ -20,7 +20,7 @@ namespace {
 
 Lit simpL(int l) { return mkLit(std::abs(l) - 1, l < 0); }
 
-std::string dimacs(Solver& s) {
+std::string simp_dimacs(Solver& s) {
   vec<Lit> none;
   return teld_written_text([&](std::FILE* f) { s.toDimacs(f, none); });
 }
@@ -42,7 +42,7 @@ TEST(SatSimpSolver, Subsumption) {
   EXPECT_EQ(s.nClauses(), 2);
   ASSERT_TRUE(s.eliminate(false));
   EXPECT_EQ(s.nClauses(), 1);
-  EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");
+  EXPECT_EQ(simp_dimacs(s), "p cnf 2 1\n1 2 0\n");
 }
 
 TEST(SatSimpSolver, Strengthening) {
@@ -51,7 +51,7 @@ TEST(SatSimpSolver, Strengthening) {
   s.addClause(simpL(1), simpL(2));
   s.addClause(simpL(-1), simpL(2), simpL(3));
   ASSERT_TRUE(s.eliminate(false));
-  EXPECT_EQ(dimacs(s), "p cnf 3 2\n1 2 0\n2 3 0\n");
+  EXPECT_EQ(simp_dimacs(s), "p cnf 3 2\n1 2 0\n2 3 0\n");
 }
 
 TEST(SatSimpSolver, StrengtheningToAUnitPropagates) {
@@ -74,7 +74,7 @@ TEST(SatSimpSolver, EliminationAndModelExtension) {
     ASSERT_TRUE(s.eliminate(false));
     EXPECT_TRUE(s.isEliminated(0));
     EXPECT_EQ(s.elimVarCount, 1);
-    EXPECT_EQ(dimacs(s), "p cnf 2 1\n1 2 0\n");  // the resolvent (2 3)
+    EXPECT_EQ(simp_dimacs(s), "p cnf 2 1\n1 2 0\n");  // the resolvent (2 3)
     vec<Lit> as;
     as.push(simpL(v2));
     ASSERT_TRUE(s.solve(as));

@@ -85,7 +85,7 @@ SoftProblem generate_soft(unsigned seed, bool uf = false, bool one_id = false) {
   return p;
 }
 
-std::string declarations(const SoftProblem& p) {
+std::string soft_declarations(const SoftProblem& p) {
   std::string s = "(declare-const x Int)\n(declare-fun f (Int) Int)\n";
   for (int i = 0; i < kAtoms; ++i) {
     s += "(declare-const ";
@@ -226,7 +226,7 @@ TEST(MaxSatOracleTest, MinimisedSumsAgreeWithZ3AssertSoft) {
 // the soft formulas that z3 finds consistent with the hard ones; false
 // when none is.
 bool brute_force_optimum(const SoftProblem& p, long* best) {
-  std::string script = declarations(p);
+  std::string script = soft_declarations(p);
   const std::size_t n = p.soft.size();
   for (std::size_t i = 0; i < n; ++i) {
     script += "(declare-const s" + std::to_string(i) + " Bool)\n(assert (= s" + std::to_string(i) + " " +

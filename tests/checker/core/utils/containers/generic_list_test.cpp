@@ -16,7 +16,7 @@ lsList make(std::initializer_list<std::intptr_t> values) {
   return list;
 }
 
-std::vector<std::intptr_t> contents(lsList list) {
+std::vector<std::intptr_t> ls_contents(lsList list) {
   std::vector<std::intptr_t> out;
   lsGen gen;
   lsGeneric data;
@@ -31,7 +31,7 @@ std::vector<std::intptr_t> contents(lsList list) {
   return out;
 }
 
-int int_cmp(lsGeneric a, lsGeneric b) { return static_cast<int>(num(a) - num(b)); }
+int ls_int_cmp(lsGeneric a, lsGeneric b) { return static_cast<int>(num(a) - num(b)); }
 
 TEST(GenericListTest, EmptyListsAndMissingNeighboursReportStatusAndClearOutputs) {
   lsList list = lsCreate();
@@ -67,7 +67,7 @@ TEST(GenericListTest, GeneratorsInsertAndDeleteOnBothSides) {
   EXPECT_EQ(lsInAfter(gen, word(3), nullptr), LS_OK);  // generator stays before it
   EXPECT_EQ(lsNext(gen, &data, nullptr), LS_OK);
   EXPECT_EQ(num(data), 3);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{1, 2, 3, 4}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{1, 2, 3, 4}));
 
   EXPECT_EQ(lsDelBefore(gen, &data), LS_OK);  // removes 3
   EXPECT_EQ(num(data), 3);
@@ -75,7 +75,7 @@ TEST(GenericListTest, GeneratorsInsertAndDeleteOnBothSides) {
   EXPECT_EQ(num(data), 4);
   EXPECT_EQ(lsInAfter(gen, word(9), nullptr), LS_OK);  // becomes the last item
   lsFinish(gen);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{1, 2, 9}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{1, 2, 9}));
   lsGeneric last;
   EXPECT_EQ(lsLastItem(list, &last, nullptr), LS_OK);
   EXPECT_EQ(num(last), 9);
@@ -95,7 +95,7 @@ TEST(GenericListTest, GeneratorsInsertAndDeleteOnBothSides) {
 
   EXPECT_EQ(lsRemoveItem(h, &data), LS_OK);
   EXPECT_EQ(num(data), 1);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{2, 9}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{2, 9}));
   EXPECT_EQ(lsDelBegin(list, &data), LS_OK);
   EXPECT_EQ(num(data), 2);
   lsDestroy(list, nullptr);
@@ -144,7 +144,7 @@ TEST(GenericListTest, WalksGoOnStopDeleteOrFail) {
     lsStatus r = c.backward ? lsBackeach(list, record, &w) : lsForeach(list, record, &w);
     EXPECT_EQ(r, c.result) << c.name;
     EXPECT_EQ(w.seen, c.seen) << c.name;
-    EXPECT_EQ(contents(list), c.left) << c.name;
+    EXPECT_EQ(ls_contents(list), c.left) << c.name;
     lsDestroy(list, nullptr);
   }
 }
@@ -157,25 +157,25 @@ TEST(GenericListTest, SortIsStableAndUniqDropsLaterDuplicates) {
   lsList list = make({13, 21, 12, 33, 2, 11, 32, 1});
   auto by_units = [](lsGeneric a, lsGeneric b) { return static_cast<int>(num(a) % 10 - num(b) % 10); };
   EXPECT_EQ(lsSort(list, by_units), LS_OK);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{21, 11, 1, 12, 2, 32, 13, 33}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{21, 11, 1, 12, 2, 32, 13, 33}));
 
   freed = 0;
   EXPECT_EQ(lsUniq(list, by_units, count_free), LS_OK);
   EXPECT_EQ(freed, 5);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{21, 12, 13}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{21, 12, 13}));
   lsDestroy(list, nullptr);
 
   list = make({1, 1, 2, 2, 2, 3});
   freed = 0;
-  lsUniq(list, int_cmp, count_free);
+  lsUniq(list, ls_int_cmp, count_free);
   EXPECT_EQ(freed, 3);
-  EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{1, 2, 3}));
+  EXPECT_EQ(ls_contents(list), (std::vector<std::intptr_t>{1, 2, 3}));
   lsDestroy(list, count_free);
   EXPECT_EQ(freed, 6);
 
   lsList empty = lsCreate();
-  lsSort(empty, int_cmp);
-  EXPECT_EQ(contents(empty), std::vector<std::intptr_t>{});
+  lsSort(empty, ls_int_cmp);
+  EXPECT_EQ(ls_contents(empty), std::vector<std::intptr_t>{});
   lsDestroy(empty, nullptr);
 }
 
@@ -185,13 +185,13 @@ TEST(GenericListTest, CopyAppendAndJoin) {
   lsList a = make({1, 2});
   lsList b = make({3});
   lsList c = lsAppend(a, b, twice);
-  EXPECT_EQ(contents(c), (std::vector<std::intptr_t>{2, 4, 6}));
-  EXPECT_EQ(contents(a), (std::vector<std::intptr_t>{1, 2}));
-  EXPECT_EQ(contents(b), (std::vector<std::intptr_t>{3}));
+  EXPECT_EQ(ls_contents(c), (std::vector<std::intptr_t>{2, 4, 6}));
+  EXPECT_EQ(ls_contents(a), (std::vector<std::intptr_t>{1, 2}));
+  EXPECT_EQ(ls_contents(b), (std::vector<std::intptr_t>{3}));
   lsJoin(a, a, nullptr);  // joining a list with itself doubles it once
-  EXPECT_EQ(contents(a), (std::vector<std::intptr_t>{1, 2, 1, 2}));
+  EXPECT_EQ(ls_contents(a), (std::vector<std::intptr_t>{1, 2, 1, 2}));
   lsList d = lsCopy(b, nullptr);
-  EXPECT_EQ(contents(d), (std::vector<std::intptr_t>{3}));
+  EXPECT_EQ(ls_contents(d), (std::vector<std::intptr_t>{3}));
 
   lsHandle h;
   lsList s = lsSingleton(word(5), &h);
@@ -207,7 +207,7 @@ TEST(GenericListTest, CopyAppendAndJoin) {
   lsGeneric inner;
   lsFirstItem(copy, &inner, nullptr);
   EXPECT_NE(inner, s);
-  EXPECT_EQ(contents(static_cast<lsList>(inner)), (std::vector<std::intptr_t>{5}));
+  EXPECT_EQ(ls_contents(static_cast<lsList>(inner)), (std::vector<std::intptr_t>{5}));
   lsDestroyListList(copy);
   lsDestroyListList(appended);
   lsDestroyListList(outer);
