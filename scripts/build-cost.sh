@@ -6,7 +6,10 @@
 # Times come from BUILD_DIR/.ninja_log (each compile or link runs on one core,
 # so its wall time is its CPU time on an idle machine) and from
 # BUILD_DIR/Testing/Temporary/LastTest.log. Steps run at once on a busy
-# machine each count longer than they would alone.
+# machine each count longer than they would alone; a build configured with
+# -DTELD_CPU_TIMES=ON also records each compile's CPU time (user+sys) in
+# BUILD_DIR/cpu_times.log, and the script then prints the compile figures
+# from it as well, which a loaded machine hardly changes.
 set -euo pipefail
 dir=${1:?usage: build-cost.sh BUILD_DIR}
 log=$dir/.ninja_log
@@ -49,6 +52,28 @@ else
       for (o in links) printf "  %9.1f s  %s\n", links[o], o | "sort -k1,1 -rn | head -n 3"
       close("sort -k1,1 -rn | head -n 3")
     }' "$log"
+fi
+cpu=$dir/cpu_times.log
+if [ -r "$cpu" ]; then
+  # "USER SYS<TAB>OUTPUT" per compile (scripts/cpu-time.sh); a unit compiled
+  # again replaces its earlier line, as in .ninja_log.
+  awk -F'\t' '
+    NF >= 2 && $2 ~ /\.(o|obj|gch)$/ { split($1, u, " "); t[$2] = u[1] + u[2] }
+    function area(o,   n, p) {
+      n = split(o, p, "/")
+      if (n >= 3 && (p[1] == "src" || p[1] == "tests" || p[1] == "bench")) return p[1] "/" p[2]
+      if (o ~ /teld_(test|library)_pch/) return "(precompiled headers)"
+      return "(top level)"
+    }
+    END {
+      for (o in t) { sum += t[o]; cnt++; byarea[area(o)] += t[o]; nbyarea[area(o)]++ }
+      printf "Compile CPU (user+sys): %.1f s in %d translation units\n", sum, cnt
+      for (a in byarea) printf "  %9.1f s %5d  %s\n", byarea[a], nbyarea[a], a | "sort -k1,1 -rn"
+      close("sort -k1,1 -rn")
+      print "Slowest translation units by CPU:"
+      for (o in t) printf "  %9.1f s  %s\n", t[o], o | "sort -k1,1 -rn | head -n 10"
+      close("sort -k1,1 -rn | head -n 10")
+    }' "$cpu"
 fi
 tests=$dir/Testing/Temporary/LastTest.log
 if [ ! -r "$tests" ]; then
