@@ -15,9 +15,11 @@
 #     and *.c in it (not in subdirectories). The target name is the path below
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
 #     and is returned in TELD_TARGET. Headers are included from src/. The
-#     library joins its layer and depends on what its layer declares; the
-#     layers or libraries of DEPENDS are added to its layer's (the libraries
-#     of a layer link as one group).
+#     library's own C++ files are compiled with the standard headers
+#     already included from one precompiled header shared by every library
+#     (teld_library_pch). The library joins its layer and depends on what
+#     its layer declares; the layers or libraries of DEPENDS are added to its
+#     layer's (the libraries of a layer link as one group).
 #
 #   teld_link_layers(target layer...)
 #     Links target with the libraries of the layers and of those below them.
@@ -31,8 +33,9 @@
 #     Every test file is compiled with GoogleTest and GoogleMock already
 #     included from one precompiled header shared by all test executables;
 #     NO_PCH leaves it out for a directory that cannot take it.
-#     The files of a directory compile in unity batches: TELD_UNITY_BATCH
-#     files are included into one generated translation unit, so what they
+#     The files of a directory compile in unity batches: up to
+#     TELD_UNITY_BATCH files, together no larger than TELD_UNITY_BYTES, are
+#     included into one generated translation unit, so what they
 #     share (headers, inline functions, templates) is compiled once per batch
 #     instead of once per file. Files of a batch share one anonymous namespace
 #     and one set of file-local names, macros and using-directives: two files
@@ -63,34 +66,50 @@ function(_teld_name_from_dir root out)
 endfunction()
 
 # Unity batches of a test executable's files: each generated file includes
-# TELD_UNITY_BATCH of them by their path below the source tree, so that the
-# batch, and every object compiled from it, is the same in every clone
-# (CMake's own unity files include them by absolute path). Returns the
+# up to TELD_UNITY_BATCH of them, together no larger than TELD_UNITY_BYTES
+# (a larger file is a batch of its own), by their path below the tree, so that
+# the batch, and every object compiled from it, is the same in every clone
+# (CMake's own unity files include them by absolute path). A test file's
+# compile time grows with its size (GoogleTest's expansions, compiled with
+# both sanitizers), so the byte limit keeps the batches of large files
+# short and lets small files share the cost of their headers. Returns the
 # generated files in OUT.
 function(_teld_unity_batches name out)
   set(_batches "")
   set(_text "")
   set(_n 0)
+  set(_bytes 0)
   set(_i 0)
-  list(LENGTH ARGN _left)
   foreach(_s IN LISTS ARGN)
-    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_s})
-    string(APPEND _text "#include \"${_rel}\"\n")
-    math(EXPR _n "${_n} + 1")
-    math(EXPR _left "${_left} - 1")
-    if(_n EQUAL TELD_UNITY_BATCH OR _left EQUAL 0)
-      set(_f ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${_i}.cpp)
-      file(GENERATE OUTPUT ${_f} CONTENT
-"// Generated: a unity batch of ${name}. Files of one batch share file-local
-// names; on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake).
-${_text}")
+    file(SIZE ${_s} _size)
+    math(EXPR _with "${_bytes} + ${_size}")
+    if(_n GREATER 0 AND (_n EQUAL TELD_UNITY_BATCH OR _with GREATER TELD_UNITY_BYTES))
+      _teld_unity_write(${name} ${_i} "${_text}" _f)
       list(APPEND _batches ${_f})
       set(_text "")
       set(_n 0)
+      set(_bytes 0)
       math(EXPR _i "${_i} + 1")
     endif()
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_s})
+    string(APPEND _text "#include \"${_rel}\"\n")
+    math(EXPR _n "${_n} + 1")
+    math(EXPR _bytes "${_bytes} + ${_size}")
   endforeach()
+  if(_n GREATER 0)
+    _teld_unity_write(${name} ${_i} "${_text}" _f)
+    list(APPEND _batches ${_f})
+  endif()
   set(${out} ${_batches} PARENT_SCOPE)
+endfunction()
+
+function(_teld_unity_write name i text out)
+  set(_f ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${i}.cpp)
+  file(GENERATE OUTPUT ${_f} CONTENT
+"// Generated: a unity batch of ${name}. Files of one batch share file-local
+// names; on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake).
+${text}")
+  set(${out} ${_f} PARENT_SCOPE)
 endfunction()
 
 # A layer is an interface target, teld_layer_<name>, that links the group of
@@ -144,6 +163,20 @@ function(teld_library)
   file(GLOB _srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${_name} STATIC ${_srcs} ${TL_SOURCES})
+  if(TELD_LIBRARY_PCH)
+    # The generated parsers and lexers, and C files, are compiled as they
+    # are: they order their own macros and system headers.
+    set(_pch_srcs ${_srcs})
+    list(FILTER _pch_srcs INCLUDE REGEX "\\.cpp$")
+    set(_no_pch ${_srcs} ${TL_SOURCES})
+    list(REMOVE_ITEM _no_pch ${_pch_srcs})
+    if(_no_pch)
+      set_source_files_properties(${_no_pch} TARGET_DIRECTORY ${_name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+    if(_pch_srcs)
+      target_precompile_headers(${_name} REUSE_FROM teld_library_pch)
+    endif()
+  endif()
   target_include_directories(${_name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_include_directories(${_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   if(TL_LIBS)
@@ -221,6 +254,26 @@ function(teld_check_layers)
   add_custom_target(teld_layers ALL DEPENDS ${_checks})
 endfunction()
 
+# The precompiled header of the standard headers every library reuses: the
+# libraries' files are mostly the standard library's text (nine lines in ten
+# of an SMT file once preprocessed). Only system headers go in, so that a
+# change to a header of the tree recompiles only the files that include it,
+# and nothing a file of the tree defines comes before them (no file defines
+# a macro before its first include). A file's own includes of these headers
+# are then empty; -DTELD_LIBRARY_PCH=OFF compiles every library file
+# without it, to check that each still includes what it uses.
+function(teld_library_pch)
+  set(_src ${CMAKE_BINARY_DIR}/teld_library_pch.cpp)
+  if(NOT EXISTS ${_src})
+    file(WRITE ${_src} "// Carries the precompiled header of the libraries.\n")
+  endif()
+  add_library(teld_library_pch OBJECT ${_src})
+  target_precompile_headers(teld_library_pch PRIVATE
+    <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <functional> <gmpxx.h> <iostream>
+    <limits> <map> <memory> <optional> <set> <sstream> <string> <unordered_map> <unordered_set>
+    <utility> <vector>)
+endfunction()
+
 # The precompiled GoogleTest/GoogleMock header every test executable reuses.
 # It is built by an object library of its own, at the top of the tree, so it
 # sees only the tree-wide flags and the test options; a test executable uses
@@ -240,7 +293,9 @@ function(teld_test_pch)
   target_compile_options(teld_test_pch PRIVATE ${TELD_TEST_COMPILE_OPTIONS})
   target_precompile_headers(teld_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <functional> <map> <random> <set> <sstream> <string> <vector>
+    <algorithm> <chrono> <climits> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <optional> <random> <regex> <set> <sstream> <stdexcept> <string> <unordered_map> <utility>
+    <vector> <gmpxx.h> <sys/stat.h> <unistd.h>
     <teld_test_paths.h>)
 endfunction()
 
