@@ -536,6 +536,25 @@ TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral
       ASSERT_TRUE(fresh.table(h, hw));
       EXPECT_EQ(hv, hw);
       EXPECT_FALSE(batch.keep_tables({h, m.aig_var(n + 1)}));
+      // Gate tables kept from one formula to the next (the walk stops at
+      // them) give the tables of a fresh simulation, before and after
+      // they are dropped.
+      brenlox::TruthTables gates_kept;
+      gates_kept.set_columns(columns);
+      gates_kept.keep_gate_tables();
+      ASSERT_TRUE(gates_kept.table(f, u));
+      EXPECT_EQ(u, t);
+      EXPECT_GE(gates_kept.kept_words(), tables.words());
+      const Aig over_f = m.aig_and(AigManager::aig_not(h), random_formula(m, rng, 1, n, 10));
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const Aig x : {h, over_f, AigManager::aig_not(g)}) {
+          ASSERT_TRUE(gates_kept.table(x, hv));
+          ASSERT_TRUE(fresh.table(x, hw));
+          EXPECT_EQ(hv, hw) << "seed " << seed << ", round " << round << ", pass " << pass;
+        }
+        gates_kept.retain({});
+        EXPECT_EQ(gates_kept.kept_words(), 0u);
+      }
       rebuilt_smaller += gates(r) < gates(f);
     }
   }

@@ -45,6 +45,9 @@ void ItpMc::reset_itp() {
   proof_solver.reset(factory->new_satsolver(true));
   if (!proof_solver) throw error("no proof generation available for solver " + opts.solver);
   itp = std::make_unique<ItpManager>(unroller->aigmgr(), proof_solver.get(), opts.cnf_algo);
+  // The refutations of one solver share the derivations of its learned
+  // clauses: each interpolant labels only the proof nodes that are new.
+  itp->keep_proof_labels();
   trans_group = itp->new_group();
   reach_group = itp->new_group();
   bad_group = itp->new_group();
@@ -58,6 +61,26 @@ unsigned long ItpMc::refutation() {
   const unsigned long p = proof_solver->get_unsat_proof();
   if (p == 0) throw error("no proof generation available for solver " + opts.solver);
   return p;
+}
+
+Aig ItpMc::containment_form(Aig r) {
+  // The main solver only answers whether R adds states, which depends on
+  // R's function alone: over few latches it gets the circuit of R's truth
+  // table, whose parts are shared with those of the other interpolants.
+  if (!tables_set) {
+    tables_set = true;
+    const AigList& latches = model->statevars();
+    if (latches.size() <= kTabledLatches) {
+      tables.set_columns(latches);
+      tables.keep_gate_tables();
+    }
+  }
+  if (!tables.enabled()) return r;
+  // The gates' tables are kept for the next interpolants, up to a bound
+  // on their memory.
+  if (tables.kept_words() > kTableWords) tables.retain({});
+  if (!tables.table(r, table_scratch)) return r;
+  return tables.build(*model->aigmgr(), table_scratch);
 }
 
 Aig ItpMc::interpolant(unsigned long proof, const std::vector<int>& groups) {
@@ -164,7 +187,7 @@ int ItpMc::finite_run(int k) {
     SatLit rl;
     {
       TimeKeeper t(&clausify_time);
-      rl = main_conv->clausify(r);
+      rl = main_conv->clausify(containment_form(r));
     }
     assumptions.assign(1, rl);
     for (const SatLit l : reached) assumptions.push_back(-l);

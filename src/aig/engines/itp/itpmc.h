@@ -12,6 +12,7 @@
 
 #include "aig/cnf/cnf.h"
 #include "aig/engines/itp/itp.h"
+#include "aig/engines/itp/tables.h"
 #include "aig/model/model.h"
 #include "aig/model/prover.h"
 #include "aig/sat/satsolver.h"
@@ -52,6 +53,7 @@ class ItpMc : public Prover {
   Aig interpolant(unsigned long proof, const std::vector<int>& groups);
   void extract_cex(bool from_proof_solver, int k);
   unsigned long refutation();
+  Aig containment_form(Aig r);
 
   Options opts;
   Model* model;
@@ -76,6 +78,14 @@ class ItpMc : public Prover {
   const SearchBoundCallback* search_bound_cb = nullptr;
   std::vector<std::vector<unsigned long>> cex;
   int verbosity;
+  // Tables over the latches of the interpolants' gates: an interpolant's
+  // circuit follows its proof and is mostly redundant, so the main solver
+  // is given the one circuit of its table instead.
+  TruthTables tables;
+  static constexpr std::size_t kTabledLatches = 12;                 // the most latches tabled (64 words a table)
+  static constexpr std::size_t kTableWords = std::size_t(1) << 22;  // the kept tables' most words (32 MB)
+  bool tables_set = false;
+  std::vector<uint64_t> table_scratch;
   int reached_depth = 0;
   int num_interpolants = 0;
   int num_resets = 0;

@@ -145,6 +145,7 @@ bool TruthTables::simulate(const std::vector<Aig>& roots) {
       for (std::size_t w = 0; w < words_; ++w) t[w] = (a[w] ^ na) & (b[w] ^ nb);
       release(ia);
       release(ib);
+      if (keep_gates_) tables_[nd].assign(t, t + words_);
     }
     // A node nothing reads (an unused root's duplicate cannot occur: roots
     // count one reader each) never frees its slot; every node has one.

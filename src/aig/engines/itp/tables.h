@@ -55,6 +55,12 @@ class TruthTables {
   int first_within_earlier(const std::vector<Aig>& seq, std::size_t* checks);
   // Forgets the tables of every node but those of `keep`.
   void retain(const std::vector<Aig>& keep);
+  // From now on a simulation keeps the table of every gate it computes,
+  // not only its roots': formulas that share most gates with earlier ones
+  // (interpolants of one incremental solver) cost their new gates only.
+  void keep_gate_tables() { keep_gates_ = true; }
+  // The words of the tables kept.
+  std::size_t kept_words() const { return tables_.size() * words_; }
 
  private:
   bool simulate(const std::vector<Aig>& roots);
@@ -73,6 +79,7 @@ class TruthTables {
   std::size_t words_ = 0;
   // Tables of positive literals.
   std::unordered_map<Aig, std::vector<uint64_t>> tables_;
+  bool keep_gates_ = false;  // whether every gate's table is kept (`keep_gate_tables`)
   // Scratch of a simulation: the cones in post-order and each node's
   // position + 1; per position its readers not yet computed and its slot
   // in `scratch_`, which holds the tables of the live positions; the free

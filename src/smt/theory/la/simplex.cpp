@@ -600,8 +600,10 @@ bool Solver::do_check(Assignment& beta) {
   if (!initialized_) {
     initialize();
   }
-  // The variable that the last pivot made basic.
+  // The variable that the last pivot made basic, and the number of pivots
+  // in a row whose entering variable was the next one to repair.
   int entered = -1;
+  int passes = 0;
   for (std::size_t iteration = 1;; ++iteration) {
     if (termination_test_) {
       (*termination_test_)();
@@ -672,8 +674,15 @@ bool Solver::do_check(Assignment& beta) {
     // the violation on along the same row: a row whose variables all at
     // their bounds still fall short took one pivot per variable to come
     // to its conflict (a dense row, at every depth of an unrolling). When
-    // the violation was passed on, that row is the conflict already.
-    const int y = !proofs_enabled_ && x == entered && row_cannot_reach(x, below)
+    // the violation was passed on twice in a row, that row is the conflict
+    // already. A single pass is left to the pivots: on random problems
+    // the rows they go on to explain other (often shorter) conflicts, and
+    // the search paths there differ widely from one explanation to the
+    // next (QF_LIA random(12): 245 conflicts, 463 with the test after one
+    // pass), while a violation that runs along a dense row is passed on
+    // many times.
+    passes = x == entered ? passes + 1 : 0;
+    const int y = !proofs_enabled_ && passes >= 2 && row_cannot_reach(x, below)
                       ? -1
                       : get_nonbasic_for_pivoting(beta, x, below, iteration);
     if (y < 1) {

@@ -204,39 +204,53 @@ TEST(SimplexCheck, ConflictOfARowWithItsProof) {
   EXPECT_EQ(s.pivot_count_, 0);
 }
 
-TEST(SimplexCheck, TwoPivotsRepairARow) {
-  for (long lower : {2L, 3L}) {
-    Solver s(false, 0);
-    s.tell_equation(100, sx_row(3, {{1, 1}, {2, 1}}));
-    s.tell_upper_bound(11, 1, sx_d(1));
-    s.tell_upper_bound(12, 2, sx_d(1));
-    s.tell_lower_bound(13, 3, sx_d(lower));
-    for (int c : {11, 12, 13}) {
-      ASSERT_TRUE(s.push_constraint(c));
-    }
-    if (lower == 2) {
-      EXPECT_TRUE(s.check(false));
-      EXPECT_EQ(s.pivot_count_, 2);
-      EXPECT_EQ(s.cur_beta_[1].to_str(), "<1,0>");
-      EXPECT_EQ(s.cur_beta_[2].to_str(), "<1,0>");
-      EXPECT_EQ(s.cur_beta_[3].to_str(), "<2,0>");
-      EXPECT_EQ(s.saved_beta_[1].to_str(), "<1,0>");
-      EXPECT_TRUE(s.tableau_.is_basic(2));
-    } else {
-      EXPECT_FALSE(s.check(false));
-      // The first pivot passes the violation on to x1, whose row
-      // x3 - x2 cannot come down to 1 within the bounds: a second pivot
-      // would only pass it on to x2.
-      EXPECT_EQ(s.pivot_count_, 1);
-      std::vector<int> c = s.conflict_;
-      std::sort(c.begin(), c.end());
-      EXPECT_EQ(c, (std::vector<int>{11, 12, 13}));
-      // x3 left the basis on the way; the rollback puts it back on
-      // its bound, not at the committed 0 that breaks it.
-      EXPECT_FALSE(s.tableau_.is_basic(3));
-      EXPECT_EQ(s.saved_beta_[3].to_str(), "<0,0>");
-      EXPECT_EQ(s.cur_beta_[3].to_str(), "<3,0>");
-      EXPECT_NE(std::find(s.touched_.begin(), s.touched_.end(), 3), s.touched_.end());
+// x0 = x1 + ... + xw with each xi <= 1: a lower bound of w on x0 takes w
+// pivots, one per variable moved to its bound. A lower bound of w + 1 is
+// out of reach: each pivot passes the violation on to the variable it made
+// basic, and the second pass finds the row unable to reach its bound, so
+// the conflict comes after two pivots whatever the row's width (w of them
+// as the plain loop runs out of candidates).
+TEST(SimplexCheck, PivotsRepairARowOrFindItOutOfReachOnTheSecondPass) {
+  for (int width : {2, 3, 4}) {
+    for (long lower : {static_cast<long>(width), width + 1L}) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", lower bound " + std::to_string(lower));
+      Solver s(false, 0);
+      std::vector<std::pair<int, long>> terms;
+      std::vector<int> bounds;
+      for (int i = 1; i <= width; ++i) {
+        terms.emplace_back(i, 1);
+        s.tell_upper_bound(10 + i, i, sx_d(1));
+        bounds.push_back(10 + i);
+      }
+      s.tell_equation(100, sx_row(width + 1, terms));
+      s.tell_lower_bound(20, width + 1, sx_d(lower));
+      bounds.push_back(20);
+      for (int c : bounds) {
+        ASSERT_TRUE(s.push_constraint(c));
+      }
+      const int sum = width + 1;
+      if (lower == width) {
+        EXPECT_TRUE(s.check(false));
+        EXPECT_EQ(s.pivot_count_, width);
+        for (int i = 1; i <= width; ++i) {
+          EXPECT_EQ(s.cur_beta_[i].to_str(), "<1,0>");
+          EXPECT_EQ(s.saved_beta_[i].to_str(), "<1,0>");
+        }
+        EXPECT_EQ(s.cur_beta_[sum].to_str(), "<" + std::to_string(width) + ",0>");
+        EXPECT_TRUE(s.tableau_.is_basic(width));
+      } else {
+        EXPECT_FALSE(s.check(false));
+        EXPECT_EQ(s.pivot_count_, 2);
+        std::vector<int> c = s.conflict_;
+        std::sort(c.begin(), c.end());
+        EXPECT_EQ(c, bounds);
+        // The sum left the basis on the way; the rollback puts it back on
+        // its bound, not at the committed 0 that breaks it.
+        EXPECT_FALSE(s.tableau_.is_basic(sum));
+        EXPECT_EQ(s.saved_beta_[sum].to_str(), "<0,0>");
+        EXPECT_EQ(s.cur_beta_[sum].to_str(), "<" + std::to_string(lower) + ",0>");
+        EXPECT_NE(std::find(s.touched_.begin(), s.touched_.end(), sum), s.touched_.end());
+      }
     }
   }
 }
