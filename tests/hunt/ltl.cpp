@@ -670,7 +670,7 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
     case Op::BoundedGlobally:
     case Op::BoundedOnce:
     case Op::BoundedHistorically: {
-      const int lo = uniform(rng, 0, 2);
+      const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
       return pool.bounded(op, sub(), lo, lo + uniform(rng, 0, 2));
     }
     default:

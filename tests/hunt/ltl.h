@@ -112,6 +112,7 @@ struct GenOptions {
   bool bounded = true;
   bool until = true;
   bool weak_previous = false;  // Y~, a timed operator, refused in discrete time
+  bool from_zero = false;      // bounded forms over [0, hi] only, as the timed domain takes them
 };
 int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const GenOptions& options);
 
