@@ -417,10 +417,67 @@ struct Tableau {
   // `root` is set. The free bits are chosen formula by formula, children
   // first, and a choice is dropped as soon as a formula whose value *a
   // foretold comes out otherwise: enumerating every assignment of the free
-  // bits instead is exponential in the closure.
+  // bits instead is exponential in the closure. What *a foretells (and the
+  // root) also fixes the value of subformulas below it (both sides of a
+  // conjunction that must hold, ...): those are checked as soon as they are
+  // chosen, not only when the formula above them is, which drops the same
+  // choices sooner.
   template <typename Fn>
   void each_successor(std::uint64_t fixed, const std::uint64_t* a, bool root, Fn fn) {
     std::vector<char> v(order.size(), 0);
+    // need[i]: 1 when formula i must hold in the successor, 2 when it must
+    // not, 0 when free; parents come after their children in `order`.
+    std::vector<char> need(order.size(), 0);
+    bool clash = false;
+    auto require = [&](int node, char value) {
+      char& n = need[static_cast<std::size_t>(pos.at(node))];
+      if (n != 0 && n != value) clash = true;
+      n = value;
+    };
+    if (root) require(order.back(), 1);
+    if (a != nullptr) {
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const Op op = pool.node(order[i]).op;
+        if (op == Op::Until || op == Op::Releases || op == Op::Future || op == Op::Globally)
+          require(order[i], get(*a, bit[i]) ? 1 : 2);
+        for (std::size_t x : next_of[i]) require(order[i], get(*a, bit[x]) ? 1 : 2);
+      }
+    }
+    for (std::size_t k = order.size(); k-- > 0 && !clash;) {
+      const char n = need[k];
+      if (n == 0) continue;
+      const Pool::Node& nd = pool.node(order[k]);
+      const char yes = 1, no = 2;
+      switch (nd.op) {
+        case Op::Not:
+          require(nd.a, n == yes ? no : yes);
+          break;
+        case Op::And:
+          if (n == yes) require(nd.a, yes), require(nd.b, yes);
+          break;
+        case Op::Or:
+          if (n == no) require(nd.a, no), require(nd.b, no);
+          break;
+        case Op::Implies:
+          if (n == no) require(nd.a, yes), require(nd.b, no);
+          break;
+        case Op::Globally:
+          if (n == yes) require(nd.a, yes);
+          break;
+        case Op::Future:
+          if (n == no) require(nd.a, no);
+          break;
+        case Op::Until:
+          if (n == no) require(nd.b, no);
+          break;
+        case Op::Releases:
+          if (n == yes) require(nd.b, yes);
+          break;
+        default:
+          break;
+      }
+    }
+    if (clash) return;
     std::function<void(std::size_t, std::uint64_t)> go = [&](std::size_t i, std::uint64_t s) {
       if (--work < 0) return;
       if (i == order.size()) {
@@ -432,6 +489,7 @@ struct Tableau {
       for (int choice = 0; choice < (chosen ? 2 : 1); ++choice) {
         const std::uint64_t t = chosen && choice ? s | (std::uint64_t{1} << bit[i]) : s;
         v[i] = value_at(i, t, v);
+        if (need[i] != 0 && (need[i] == 1) != static_cast<bool>(v[i])) continue;
         if (a != nullptr) {
           if ((op == Op::Until || op == Op::Releases || op == Op::Future || op == Op::Globally) &&
               get(*a, bit[i]) != static_cast<bool>(v[i]))

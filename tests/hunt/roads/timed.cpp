@@ -58,13 +58,16 @@ class Untimer {
   int iota() const { return iota_; }
   int tau() const { return tau_; }
   bool exact() const { return exact_; }
-  // Adds G f to the model.
-  void assume(int f) { model_ = pool_.mk_and(model_, pool_.unary(Op::Globally, f)); }
+  // Adds G f to the model (all such f under one G, which keeps the
+  // tableau small).
+  void assume(int f) { axioms_ = pool_.mk_and(axioms_, f); }
 
   // The runs of the untimed model on which the obligation f holds.
   int violations(int f) {
     const int u = untime(f);
-    return pool_.mk_and(model_, u);
+    const int model =
+        axioms_ == pool_.constant(true) ? model_ : pool_.mk_and(model_, pool_.unary(Op::Globally, axioms_));
+    return pool_.mk_and(model, u);
   }
 
  private:
@@ -130,6 +133,7 @@ class Untimer {
   int next_;
   bool exact_ = true;
   int model_;
+  int axioms_ = pool_.constant(true);
   std::map<int, int> memo_;
 };
 
@@ -827,6 +831,9 @@ class TimedRoad : public Road {
         return Answer::error("the tableau's witness does not satisfy the untimed obligation (an oracle fault)");
       }
       d.sat = s.result;
+      if (std::getenv("TIMED_DEBUG"))
+        std::fprintf(stderr, "ob %s %s: exact %d clocks %d vars %d sat %d size %d\n", ob.component.c_str(),
+                     ob.check.c_str(), d.exact, d.clocks, u.variables(), static_cast<int>(s.result), pool_.size());
       d.length = s.witness.length();
       if (!d.exact && d.sat != ltl::Sat::Result::Unsat) {
         // The abstraction's witness may be no timed run: search for one.
