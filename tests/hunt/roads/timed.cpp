@@ -831,9 +831,6 @@ class TimedRoad : public Road {
         return Answer::error("the tableau's witness does not satisfy the untimed obligation (an oracle fault)");
       }
       d.sat = s.result;
-      if (std::getenv("TIMED_DEBUG"))
-        std::fprintf(stderr, "ob %s %s: exact %d clocks %d vars %d sat %d size %d\n", ob.component.c_str(),
-                     ob.check.c_str(), d.exact, d.clocks, u.variables(), static_cast<int>(s.result), pool_.size());
       d.length = s.witness.length();
       if (!d.exact && d.sat != ltl::Sat::Result::Unsat) {
         // The abstraction's witness may be no timed run: search for one.
@@ -886,7 +883,9 @@ class TimedRoad : public Road {
       // search found), or neither.
       const bool holds = d.sat == R::Unsat;
       const bool violated = d.exact ? d.sat == R::Sat : d.found;
-      if (d.sat == R::Unknown) undecided(what + "the tableau did not decide");
+      // An abstraction the tableau did not decide leaves it to the search
+      // and to the engines' counterexamples.
+      if (d.exact && d.sat == R::Unknown) undecided(what + "the tableau did not decide");
       // A violation the bounded check must find: the tableau's, or a found
       // timed run whose clock comes back to its value (one without
       // diverging values, which the bounded unrolling takes).
@@ -911,7 +910,7 @@ class TimedRoad : public Road {
               why = what + engine + " OK, but a run violates it";
               return Outcome::Disagreed;
             }
-            if (!holds) undecided(what + engine + " OK, which the oracle neither shows nor refutes");
+            if (!holds) undecided(what + engine + " OK, which the oracle neither proves nor refutes");
             break;
           case K::Fails: {
             std::string reason;
