@@ -10,6 +10,7 @@
 #include <functional>
 #include <numeric>
 #include <regex>
+#include <set>
 
 #include "contracts.h"
 #include "hunt.h"
@@ -98,6 +99,11 @@ class Untimer {
       case Op::Until:
       case Op::Since:  // b, or a until b where a holds too or b holds at an instant
         r = pool_.mk_or(b, pool_.binary(n.op, a, pool_.mk_and(b, pool_.mk_or(a, iota_))));
+        break;
+      case Op::Releases:
+      case Op::Triggered:  // the contract language's a V b is !(!a U !b), and T the same with S
+        r = pool_.mk_not(
+            untime(pool_.binary(n.op == Op::Releases ? Op::Until : Op::Since, pool_.mk_not(n.a), pool_.mk_not(n.b))));
         break;
       case Op::BoundedFuture:
       case Op::BoundedOnce:
@@ -303,6 +309,55 @@ Word unroll(const TimedLasso& r, int rounds) {
   return w;
 }
 
+// The run with every interval cut at each multiple of 1/D, D the common
+// denominator of its times and clock values: the same timed run (ports
+// and the clock's course unchanged), whose instants now hold every time at
+// which a bounded operator or a comparison of the clock with an integer
+// can change its value, so that each interval has one value of each.
+// False when the cut run would be too long.
+bool refine(const TimedLasso& r, TimedLasso& out) {
+  long long d = 1;
+  for (const TimedState& s : r.states) {
+    d = std::lcm(d, s.time.d);
+    if (r.clocked) d = std::lcm(d, s.clock.d);
+    if (d > 64) return false;
+  }
+  const Q cell(1, d);
+  out = TimedLasso{};
+  out.clocked = r.clocked;
+  const std::size_t last = r.states.size() - 1;
+  for (std::size_t k = 0; k < last; ++k) {
+    const TimedState& s = r.states[k];
+    if (static_cast<int>(k) == r.loop) out.loop = static_cast<int>(out.states.size());
+    if (s.instant) {
+      out.states.push_back(s);
+      continue;
+    }
+    const Q from = r.states[k - 1].time, to = r.states[k + 1].time;
+    auto at = [&](Q time, bool instant) {
+      TimedState piece = s;
+      piece.instant = instant;
+      piece.time = time;
+      piece.clock = s.clock + (time - s.time);
+      piece.timed_in = true;
+      out.states.push_back(piece);
+    };
+    for (Q left = from; left < to; left = left + cell) {
+      if (from < left) at(left, true);
+      at(left + Q(1, 2 * d), false);
+      if (out.states.size() > 3000) return false;
+    }
+  }
+  // The copy of the loop's first state, a round on.
+  TimedState copy = out.states[static_cast<std::size_t>(out.loop)];
+  const TimedState &first = r.states[static_cast<std::size_t>(r.loop)], &again = r.states[last];
+  copy.time = copy.time + (again.time - first.time);
+  copy.clock = copy.clock + (again.clock - first.clock);
+  copy.timed_in = again.timed_in;
+  out.states.push_back(copy);
+  return true;
+}
+
 // The obligation's value on a timed run, read off its states as the
 // timed domain defines each operator: X and Y across discrete transitions
 // only, Y~ the value in the interval just before, U and S where the left
@@ -315,14 +370,23 @@ Word unroll(const TimedLasso& r, int rounds) {
 // the untimed model, and `uniform` says so.
 class TimedEval {
  public:
-  TimedEval(const ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
+  TimedEval(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
       : pool_(pool), ports_(ports), atoms_(atoms) {}
 
   // Whether f holds at the run's start; false with `why` when the run is
   // none of the untimed model, or its rounds do not settle.
-  enum class Value { True, False, Invalid };
-  Value holds(int f, const TimedLasso& r, std::string& why) {
-    if (!well_formed(r, why)) return Value::Invalid;
+  enum class Value { True, False, Invalid, Unsettled };
+  // The run is cut at the grid first (refine); `raw_clock` asks the
+  // clock comparisons to keep their value over each of its intervals
+  // before, as the untimed model's own runs do.
+  Value holds(int f, const TimedLasso& raw, std::string& why, bool raw_clock = false) {
+    if (!well_formed(raw, why)) return Value::Invalid;
+    if (raw_clock && !clock_uniform(f, raw, why)) return Value::Invalid;
+    TimedLasso r;
+    if (!refine(raw, r)) {
+      why = "the run's grid is too fine";
+      return Value::Unsettled;
+    }
     int past = 1, window = 0;
     count(f, past, window);
     const auto& s = r.states;
@@ -345,7 +409,7 @@ class TimedEval {
     for (Q span; span <= Q(window); span = span + period) ++rounds;
     if (rounds > 200) {
       why = "the run's rounds do not settle soon enough";
-      return Value::Invalid;
+      return Value::Unsettled;
     }
     w_ = unroll(r, rounds);
     memo_.clear();
@@ -359,6 +423,35 @@ class TimedEval {
   }
 
  private:
+  // Whether every clock comparison f reads keeps its value over each
+  // interval of the run (false with `why` where one does not).
+  bool clock_uniform(int f, const TimedLasso& r, std::string& why) const {
+    std::set<int> vars;
+    collect(f, vars);
+    for (std::size_t k = 1; k + 1 < r.states.size(); ++k) {
+      const TimedState& s = r.states[k];
+      if (s.instant) continue;
+      const Q from = r.states[k - 1].clock, to = r.states[k + 1].clock;
+      for (int v : vars) {
+        if (v < ports_) continue;
+        const ClockAtom& c = atoms_[static_cast<std::size_t>(v - ports_)];
+        const bool here = atom_holds(c, s.clock);
+        if (atom_holds(c, from, 1) != here || atom_holds(c, to, -1) != here) {
+          why =
+              "the clock passes " + std::to_string(c.bound) + " inside the interval of state " + std::to_string(k + 1);
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+  void collect(int f, std::set<int>& vars) const {
+    const ltl::Pool::Node& n = pool_.node(f);
+    if (n.op == Op::Var) vars.insert(n.var);
+    if (n.a >= 0) collect(n.a, vars);
+    if (n.b >= 0) collect(n.b, vars);
+  }
+
   void count(int f, int& past, int& window) const {
     const ltl::Pool::Node& n = pool_.node(f);
     if (n.op == Op::Yesterday || n.op == Op::WeakYesterday || n.op == Op::Once || n.op == Op::Historically ||
@@ -525,8 +618,13 @@ class TimedEval {
         fix(false, [&](int p, bool nx) { return A(p) && nx; });
         break;
       case Op::Releases:
-        fix(false, [&](int p, bool nx) { return B(p) && (A(p) || nx); });
+      case Op::Triggered: {
+        // !(!a U !b), and the same with S: the contract language's duals.
+        const Op dual = n.op == Op::Releases ? Op::Until : Op::Since;
+        const std::vector<char>& d = eval(pool_.binary(dual, pool_.mk_not(n.a), pool_.mk_not(n.b)));
+        each([&](int p) { return !d[static_cast<std::size_t>(p)]; });
         break;
+      }
       case Op::Until:
         // b now, or a on to a position where b holds with a, or at an instant.
         fix(true, [&](int p, bool nx) { return (B(p) && (A(p) || I(p))) || (A(p) && nx); });
@@ -541,9 +639,6 @@ class TimedEval {
         break;
       case Op::Historically:
         forward([&](int p, bool before) { return A(p) && before; }, true);
-        break;
-      case Op::Triggered:
-        forward([&](int p, bool before) { return B(p) && (A(p) || before); }, true);
         break;
       case Op::BoundedFuture:
         bounded(false, false);
@@ -572,7 +667,7 @@ class TimedEval {
     return v;
   }
 
-  const ltl::Pool& pool_;
+  ltl::Pool& pool_;
   int ports_;
   std::vector<ClockAtom> atoms_;
   Word w_;
@@ -590,7 +685,7 @@ class TimedEval {
 // can), until one violates the obligation. Finding none decides nothing.
 class Search {
  public:
-  Search(const ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
+  Search(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
       : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms) {}
 
   bool find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64& rng, TimedLasso& out) {
@@ -823,7 +918,9 @@ class TimedRoad : public Road {
       const int ports = static_cast<int>(ob.names.size());
       d.clocks = ob.clock.empty() ? 0 : static_cast<int>(atoms_.size());
       Untimer u(pool_, ports, d.clocks);
-      if (d.clocks > 0) clock_axioms(u, ports);
+      // Only where the obligation reads the clock: an exact untimed form
+      // stays one over the ports alone.
+      if (d.clocks > 0 && reads_clock(ob.formula, ports)) clock_axioms(u, ports);
       d.untimed = u.violations(ob.formula);
       d.exact = u.exact();
       ltl::Sat s = ltl::satisfiable(pool_, d.untimed, u.variables());
@@ -832,16 +929,22 @@ class TimedRoad : public Road {
       }
       d.sat = s.result;
       d.length = s.witness.length();
+      Search search(pool_, ports, atoms_for(d));
+      TimedLasso run;
       if (!d.exact && d.sat != ltl::Sat::Result::Unsat) {
         // The abstraction's witness may be no timed run: search for one.
-        Search search(pool_, ports, atoms_for(d));
-        TimedLasso run;
         const ltl::Lasso* skeleton = d.sat == ltl::Sat::Result::Sat ? &s.witness : nullptr;
         d.found = search.find(ob.formula, skeleton, 3000, rng, run);
         if (d.found) {
           d.length = run.length();
           d.periodic = run.states.back().clock == run.states[static_cast<std::size_t>(run.loop)].clock;
         }
+      } else if (d.sat == ltl::Sat::Result::Unsat && search.find(ob.formula, nullptr, 300, rng, run)) {
+        // The two halves of the oracle against each other: no timed run
+        // violates what the untimed form proves.
+        return Answer::error(ob.component + " " + ob.check +
+                             ": the untimed form is unsatisfiable, but a timed run violates the obligation (an "
+                             "oracle fault)");
       }
       decisions_.push_back(d);
     }
@@ -1020,6 +1123,12 @@ class TimedRoad : public Road {
     return contracts::random_hierarchy(rng, o, false, texts);
   }
 
+  bool reads_clock(int f, int ports) const {
+    const ltl::Pool::Node& n = pool_.node(f);
+    if (n.op == Op::Var) return n.var >= ports;
+    return (n.a >= 0 && reads_clock(n.a, ports)) || (n.b >= 0 && reads_clock(n.b, ports));
+  }
+
   // What any clock gives its comparisons (variables ports..): one value
   // at each step, which only grows while time elapses, and one value over
   // the whole of an interval (where an equality cannot hold).
@@ -1060,7 +1169,7 @@ class TimedRoad : public Road {
     if (sh != contracts::Shown::Yes) return sh;
     *length = run.length();
     TimedEval eval(pool_, static_cast<int>(ob.names.size()), atoms_for(d));
-    switch (eval.holds(ob.formula, run, why)) {
+    switch (eval.holds(ob.formula, run, why, true)) {
       case TimedEval::Value::True:
         return contracts::Shown::Yes;
       case TimedEval::Value::False:
@@ -1068,6 +1177,8 @@ class TimedRoad : public Road {
         return contracts::Shown::No;
       case TimedEval::Value::Invalid:
         return contracts::Shown::No;
+      case TimedEval::Value::Unsettled:
+        return contracts::Shown::Unsure;
     }
     return contracts::Shown::No;
   }
