@@ -25,6 +25,7 @@ int Pool::make(Op op, int var, int a, int b, int lo, int hi) {
 }
 
 int Pool::bounded(Op op, int f, int lo, int hi) { return make(op, -1, f, -1, lo, hi); }
+int Pool::bounded(Op op, int a, int b, int lo, int hi) { return make(op, -1, a, b, lo, hi); }
 
 int Pool::expand(int f) {
   const Node n = node(f);
@@ -46,6 +47,18 @@ int Pool::expand(int f) {
       for (int i = n.lo; i <= n.hi; ++i) {
         const int t = chain(step, a, i);
         acc = acc < 0 ? t : binary(any ? Op::Or : Op::And, acc, t);
+      }
+      return acc;
+    }
+    case Op::BoundedUntil:
+    case Op::BoundedSince: {
+      // b at step i of lo..hi ahead (behind), a at the steps before it.
+      const Op step = n.op == Op::BoundedUntil ? Op::Next : Op::Yesterday;
+      int acc = constant(false);
+      for (int i = n.lo; i <= n.hi; ++i) {
+        int t = chain(step, b, i);
+        for (int j = 0; j < i; ++j) t = mk_and(t, chain(step, a, j));
+        acc = mk_or(acc, t);
       }
       return acc;
     }
@@ -138,6 +151,10 @@ std::string Pool::text(int f, const std::vector<std::string>& names) const {
       return bnd("O");
     case Op::BoundedHistorically:
       return bnd("H");
+    case Op::BoundedUntil:
+    case Op::BoundedSince:
+      return "(" + t(n.a) + (n.op == Op::BoundedUntil ? " U [" : " S [") + std::to_string(n.lo) + ", " +
+             std::to_string(n.hi) + "] " + t(n.b) + ")";
   }
   return "?";
 }
@@ -711,6 +728,8 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
   if (o.past && o.until) ops.push_back(Op::Triggered);
   if (o.bounded) ops.insert(ops.end(), {Op::BoundedFuture, Op::BoundedGlobally});
   if (o.bounded && o.past) ops.insert(ops.end(), {Op::BoundedOnce, Op::BoundedHistorically});
+  if (o.bounded && o.bounded_until) ops.push_back(Op::BoundedUntil);
+  if (o.bounded && o.bounded_until && o.past) ops.push_back(Op::BoundedSince);
   const Op op = pick(rng, ops);
   auto sub = [&] { return random_formula(pool, rng, vars, depth - 1, o); };
   switch (op) {
@@ -730,6 +749,13 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
     case Op::BoundedHistorically: {
       const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
       return pool.bounded(op, sub(), lo, lo + uniform(rng, 0, 2));
+    }
+    case Op::BoundedUntil:
+    case Op::BoundedSince: {
+      const int a = sub();
+      const int b = sub();
+      const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
+      return pool.bounded(op, a, b, lo, lo + uniform(rng, 0, 2));
     }
     default:
       return pool.unary(op, sub());

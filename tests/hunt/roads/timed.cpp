@@ -105,6 +105,15 @@ class Untimer {
         r = pool_.mk_not(
             untime(pool_.binary(n.op == Op::Releases ? Op::Until : Op::Since, pool_.mk_not(n.a), pool_.mk_not(n.b))));
         break;
+      case Op::BoundedUntil:
+      case Op::BoundedSince: {
+        // b now gives it; it gives a U b (a S b).
+        exact_ = false;
+        r = pool_.var(next_++);
+        assume(pool_.mk_implies(b, r));
+        assume(pool_.mk_implies(r, untime(pool_.binary(n.op == Op::BoundedUntil ? Op::Until : Op::Since, n.a, n.b))));
+        break;
+      }
       case Op::BoundedFuture:
       case Op::BoundedOnce:
       case Op::BoundedGlobally:
@@ -455,9 +464,9 @@ class TimedEval {
   void count(int f, int& past, int& window) const {
     const ltl::Pool::Node& n = pool_.node(f);
     if (n.op == Op::Yesterday || n.op == Op::WeakYesterday || n.op == Op::Once || n.op == Op::Historically ||
-        n.op == Op::Since || n.op == Op::Triggered)
+        n.op == Op::Since || n.op == Op::Triggered || n.op == Op::BoundedSince)
       ++past;
-    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically) window += n.hi;
+    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically || n.op == Op::BoundedSince) window += n.hi;
     if (n.a >= 0) count(n.a, past, window);
     if (n.b >= 0) count(n.b, past, window);
   }
@@ -472,12 +481,15 @@ class TimedEval {
     int side;
   };
 
-  // F [0, k] a at the point, a's values in `a`, the scan starting at p.
-  bool future(const std::vector<char>& a, int p, Point at, int k) const {
-    if (a[static_cast<std::size_t>(p)]) return true;
+  // F [0, k] b at the point, b's values in `b`, the scan starting at p;
+  // with `a`, a U [0, k] b: up to the first position of b, a holds at
+  // every one before it, and at it too where it is an interval.
+  bool future(const std::vector<char>& b, int p, Point at, int k, const std::vector<char>* a = nullptr) const {
+    if (b[static_cast<std::size_t>(p)]) return true;
     Q offset;
     int j = p;
     for (int steps = 0; steps < 100000; ++steps) {
+      if (a != nullptr && !(*a)[static_cast<std::size_t>(j)]) return false;
       const int nj = next(j);
       if (nj <= j) offset = offset + w_.period;
       j = nj;
@@ -485,23 +497,28 @@ class TimedEval {
       const bool interval = !w_.instant[u];
       const Q d = (interval ? w_.left[u] : w_.time[u]) + offset - at.t;
       if (Q(k) < d) return false;
-      if (!a[u]) continue;
+      if (!b[u]) continue;
+      if (a != nullptr && interval && !(*a)[u]) return false;
       if (d < Q(k)) return true;
-      if (interval ? at.side == 1 : at.side >= 0) return true;
+      return interval ? at.side == 1 : at.side >= 0;
     }
     return false;
   }
 
-  // O [0, k] a at the point.
-  bool once(const std::vector<char>& a, int p, Point at, int k) const {
+  // O [0, k] b at the point; with `a`, a S [0, k] b.
+  bool once(const std::vector<char>& b, int p, Point at, int k, const std::vector<char>* a = nullptr) const {
     for (int j = p; j >= 0; --j) {
       const std::size_t u = static_cast<std::size_t>(j);
-      if (!a[u]) continue;
+      if (!b[u]) {
+        if (a != nullptr && !(*a)[u]) return false;
+        continue;
+      }
       if (j == p) return true;
       const bool interval = !w_.instant[u];
+      if (a != nullptr && interval && !(*a)[u]) return false;
       const Q d = at.t - (interval ? w_.right[u] : w_.time[u]);
       if (d < Q(k)) return true;
-      if (d == Q(k) && (interval ? at.side == -1 : at.side <= 0)) return true;
+      return d == Q(k) && (interval ? at.side == -1 : at.side <= 0);
     }
     return false;
   }
@@ -537,13 +554,16 @@ class TimedEval {
       for (int p = 0; p < size; ++p)
         out[static_cast<std::size_t>(p)] = step(p, p == 0 ? before : out[static_cast<std::size_t>(p - 1)] != 0);
     };
+    // The bounded operators over the operand (b, with a before it for U
+    // and S), or over its negation, negated (G and H).
     auto bounded = [&](bool past, bool negate) {
-      std::vector<char> a = *pa;
+      std::vector<char> a = pb != nullptr ? *pb : *pa;
       if (negate)
         for (char& c : a) c = !c;
+      const std::vector<char>* before = pb != nullptr ? pa : nullptr;
       for (int p = 0; p < size; ++p) {
         const std::size_t u = static_cast<std::size_t>(p);
-        auto at = [&](Point x) { return past ? once(a, p, x, n.hi) : future(a, p, x, n.hi); };
+        auto at = [&](Point x) { return past ? once(a, p, x, n.hi, before) : future(a, p, x, n.hi, before); };
         bool v;
         if (I(p)) {
           v = at({w_.time[u], 0});
@@ -651,6 +671,12 @@ class TimedEval {
         break;
       case Op::BoundedHistorically:
         bounded(true, true);
+        break;
+      case Op::BoundedUntil:
+        bounded(false, false);
+        break;
+      case Op::BoundedSince:
+        bounded(true, false);
         break;
     }
     return memo_[f] = std::move(out);
@@ -1117,6 +1143,7 @@ class TimedRoad : public Road {
     o.past = coin(rng, 0.4);
     o.bounded = coin(rng, 0.5);
     o.from_zero = true;
+    o.bounded_until = true;
     o.weak_previous = coin(rng, 0.5);
     std::vector<std::string> texts;
     for (const ClockAtom& a : atoms(c)) texts.push_back(a.text);
