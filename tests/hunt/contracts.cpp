@@ -52,11 +52,16 @@ Contract random_contract(ltl::Pool& pool, std::mt19937_64& rng, const ltl::GenOp
 // ports: the input's and the output's names; the formulas' variables are
 // those ports, or the atoms over them.
 std::string contract_text(const ltl::Pool& pool, const char* name, const Contract& c,
-                          const std::vector<std::string>& ports, bool integers) {
+                          const std::vector<std::string>& ports, bool integers,
+                          const std::vector<std::string>& clock_atoms, const std::string& clock) {
   std::vector<std::string> names = ports;
   if (integers) {
     names.clear();
     for (std::size_t k = 0; k < kAtoms.size(); ++k) names.push_back(atom_text(static_cast<int>(k), ports[0], ports[1]));
+  }
+  for (std::string t : clock_atoms) {
+    t.replace(t.find("%c"), 2, clock);
+    names.push_back("(" + t + ")");
   }
   return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(c.assume, names) +
          ";\n    guarantee : " + pool.text(c.guarantee, names) + ";\n";
@@ -64,13 +69,15 @@ std::string contract_text(const ltl::Pool& pool, const char* name, const Contrac
 
 }  // namespace
 
-Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool integers) {
+Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool integers,
+                           const std::vector<std::string>& clock_atoms) {
   Hierarchy h;
   h.integers = integers;
+  h.clock_atoms = clock_atoms;
   h.three_levels = coin(rng, 0.3);
   h.subs = uniform(rng, 1, 2);
   h.s1_from_x = coin(rng);
-  const int vars = integers ? static_cast<int>(kAtoms.size()) : 2;
+  const int vars = (integers ? static_cast<int>(kAtoms.size()) : 2) + static_cast<int>(clock_atoms.size());
   h.system = random_contract(h.pool, rng, o, vars);
   h.mid = random_contract(h.pool, rng, o, vars);
   h.leaf = random_contract(h.pool, rng, o, vars);
@@ -80,29 +87,33 @@ Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool 
 std::string Hierarchy::qct() const {
   const std::string type_name = integers ? "integer" : "boolean";
   const std::string ports = "  INPUT PORT %i : " + type_name + ";\n  OUTPUT PORT %o : " + type_name + ";\n";
-  auto interface = [&](const char* in, const char* out) {
+  const bool clocked = !clock_atoms.empty();
+  auto interface = [&](const char* in, const char* out, const char* clock) {
     std::string t = ports;
     t.replace(t.find("%i"), 2, in);
     t.replace(t.find("%o"), 2, out);
+    if (clocked) t += std::string("  INPUT PORT ") + clock + " : clock;\n";
     return t;
   };
-  std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y");
-  t += contract_text(pool, "c", system, {"x", "y"}, integers);
+  std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y", "t");
+  t += contract_text(pool, "c", system, {"x", "y"}, integers, clock_atoms, "t");
   t += async ? "ASYNC REFINEMENT\n" : "REFINEMENT\n";
   const char* type = three_levels ? "Mid" : "Leaf";
   for (int s = 0; s < subs; ++s) t += "  SUB s" + std::to_string(s) + " : " + type + ";\n";
   t += "  CONNECTION s0.i := x;\n";
   if (subs == 2) t += std::string("  CONNECTION s1.i := ") + (s1_from_x ? "x" : "s0.o") + ";\n";
+  for (int s = 0; clocked && s < subs; ++s) t += "  CONNECTION s" + std::to_string(s) + ".k := t;\n";
   t += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
   t += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
   if (three_levels) {
-    t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o");
-    t += contract_text(pool, "d", mid, {"i", "o"}, integers);
-    t += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n"
-         "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
+    t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o", "k");
+    t += contract_text(pool, "d", mid, {"i", "o"}, integers, clock_atoms, "k");
+    t += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n";
+    if (clocked) t += "  CONNECTION a.k := k;\n  CONNECTION b.k := k;\n";
+    t += "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
   }
-  t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o");
-  t += contract_text(pool, "d", leaf, {"i", "o"}, integers);
+  t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o", "k");
+  t += contract_text(pool, "d", leaf, {"i", "o"}, integers, clock_atoms, "k");
   return t;
 }
 
@@ -110,11 +121,15 @@ std::string Hierarchy::qct() const {
 // contract's atom k becomes the obligation's atom (k, in, out).
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
                 const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
-                const std::vector<std::string>& names, std::vector<Obligation>& out) {
+                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms) {
   std::map<Atom, int> atoms;
   std::vector<Atom> atom_list;
   auto bind = [&](int f, int in, int o) {
-    if (!integers) return pool.substitute(f, {{0, pool.var(in)}, {1, pool.var(o)}});
+    if (!integers) {
+      std::map<int, int> subst{{0, pool.var(in)}, {1, pool.var(o)}};
+      for (int j = 0; j < clock_atoms; ++j) subst[2 + j] = pool.var(static_cast<int>(names.size()) + j);
+      return pool.substitute(f, subst);
+    }
     std::map<int, int> subst;
     for (std::size_t k = 0; k < kAtoms.size(); ++k) {
       const Atom a{static_cast<int>(k), in, o};
@@ -137,13 +152,13 @@ void refinement(ltl::Pool& pool, bool integers, const std::string& component, co
   int imp = pool.constant(true);
   for (int n : normalised) imp = pool.mk_and(imp, n);
   imp = pool.mk_and(imp, pool.mk_not(pool.mk_implies(a, g)));
-  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list});
+  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list, ""});
   for (std::size_t j = 0; j < members.size(); ++j) {
     int env = pool.constant(true);
     for (std::size_t i = 0; i < members.size(); ++i)
       if (i != j) env = pool.mk_and(env, normalised[i]);
     env = pool.mk_and(pool.mk_and(env, a), pool.mk_not(assumptions[j]));
-    out.push_back({component, "environment of " + members[j].id, env, names, atom_list});
+    out.push_back({component, "environment of " + members[j].id, env, names, atom_list, ""});
   }
 }
 
@@ -157,11 +172,16 @@ std::vector<Obligation> obligations(Hierarchy& h) {
   if (h.subs == 2) members.push_back({"s1.d", sub, h.s1_from_x ? x : s0o, s1o});
   std::vector<std::string> names{"System.x", "System.s0.o"};
   if (h.subs == 2) names.push_back("System.s1.o");
-  refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out);
+  const int clocks = static_cast<int>(h.clock_atoms.size());
+  refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out, clocks);
+  for (Obligation& ob : out)
+    if (clocks > 0) ob.clock = "System.t";
   if (h.three_levels) {
     const int i = 0, ao = 1, bo = 2;
+    const std::size_t first = out.size();
     refinement(pool, h.integers, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}},
-               {"Mid.i", "Mid.a.o", "Mid.b.o"}, out);
+               {"Mid.i", "Mid.a.o", "Mid.b.o"}, out, clocks);
+    for (std::size_t k = first; k < out.size() && clocks > 0; ++k) out[k].clock = "Mid.k";
   }
   return out;
 }
@@ -193,16 +213,24 @@ std::vector<Verdict> refinement_verdicts(const std::string& output) {
 std::map<int, Trace> read_traces(const std::string& output) {
   static const std::regex state(R"(-> State[^:]*: (\d+)\.(\d+) <-)");
   static const std::regex value(R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = (\S+)\s*$)");
+  static const std::regex increment(
+      R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = ([A-Za-z_][A-Za-z0-9_.\[\]]*) \+ (\S+)\s*$)");
+  static const std::regex delta(R"(delta = ([^ \]]+))");
   std::map<int, Trace> out;
   Trace* current = nullptr;
   bool loop_next = false, elapse = false;
+  std::string elapse_delta;
   for (const std::string& l : lines(output)) {
     std::smatch m;
     if (contains(l, "-- Loop starts here")) {
       loop_next = true;
       continue;
     }
-    if (contains(l, "-- [ time elapse")) elapse = true;
+    if (contains(l, "-- [ time elapse")) {
+      elapse = true;
+      std::smatch d;
+      elapse_delta = std::regex_search(l, d, delta) ? d[1].str() : "";
+    }
     if (contains(l, "-- [ discrete transition")) elapse = false;
     if (std::regex_search(l, m, state)) {
       current = &out[std::stoi(m[1].str())];
@@ -210,11 +238,18 @@ std::map<int, Trace> read_traces(const std::string& output) {
       current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
       current->timed.push_back(elapse && current->steps.size() > 1);
+      current->deltas.push_back(current->timed.back() ? elapse_delta : "");
+      current->changes.emplace_back();
       loop_next = false;
       elapse = false;
       continue;
     }
-    if (current != nullptr && std::regex_match(l, m, value)) current->steps.back()[m[1].str()] = m[2].str();
+    if (current != nullptr && std::regex_match(l, m, increment) && m[1].str() == m[2].str())
+      current->changes.back()[m[1].str()] = "+" + m[3].str();
+    if (current != nullptr && std::regex_match(l, m, value)) {
+      current->steps.back()[m[1].str()] = m[2].str();
+      current->changes.back()[m[1].str()] = m[2].str();
+    }
     if (contains(l, "Trace Description:")) current = nullptr;
   }
   return out;

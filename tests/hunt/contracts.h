@@ -50,11 +50,16 @@ struct Hierarchy {
   bool three_levels = false;
   bool s1_from_x = true;  // s1.i := x, else s1.i := s0.o
   bool async = false;
+  // Timed hierarchies: every component has a clock input port (System's t,
+  // the others' k, all connected to t), and a contract's variables 2.. are
+  // these comparisons over it, the port written %c (e.g. "%c >= 1").
+  std::vector<std::string> clock_atoms;
 
   std::string qct() const;
 };
 
-Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options, bool integers = false);
+Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options, bool integers = false,
+                           const std::vector<std::string>& clock_atoms = {});
 
 // One refinement obligation: which component and check it is, and the
 // formula (over the component's free variables after the connections are
@@ -65,6 +70,10 @@ struct Obligation {
   int formula;
   std::vector<std::string> names;  // trace names of the free ports, e.g. "System.s0.o"
   std::vector<Atom> atoms;         // the formula's variables over integer ports; empty: its variables are the ports
+  // In a timed hierarchy, the trace name of the clock port (e.g.
+  // "System.t"); the formula's variables names.size().. are then the
+  // hierarchy's clock atoms over it, in their order.
+  std::string clock;
   int variables() const { return static_cast<int>(atoms.empty() ? names.size() : atoms.size()); }
 };
 std::vector<Obligation> obligations(Hierarchy& h);
@@ -81,9 +90,11 @@ struct Member {
 // of parent contract p (its ports bound to parent_in and parent_out) by the
 // members' normalised guarantees, then each member's environment; over the
 // ports' atoms (kAtoms) when `integers`.
+// Contract variables 2..clock_atoms+1 become the obligation's variables
+// names.size().. (the clock atoms, over the one clock all ports share).
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
                 const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
-                const std::vector<std::string>& names, std::vector<Obligation>& out);
+                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms = 0);
 
 // One verdict line of the refinement report, with its counterexample's
 // number (0 for none).
@@ -102,6 +113,12 @@ struct Trace {
   // Per step, whether the transition into it was a time elapse (a timed
   // trace's "-- [ time elapse ... ] --"); false for the first step.
   std::vector<bool> timed;
+  // Per step, the elapse's printed delta ("f'1/4"), empty where none.
+  std::vector<std::string> deltas;
+  // Per step, the values printed there, each as printed ("f'1/4"), or
+  // "+" and the increase for a value printed as one of the step before
+  // ("t = t + f'1/4" gives "+f'1/4", which `steps` leaves out).
+  std::vector<std::map<std::string, std::string>> changes;
 };
 std::map<int, Trace> read_traces(const std::string& output);
 

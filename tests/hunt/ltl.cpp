@@ -25,6 +25,7 @@ int Pool::make(Op op, int var, int a, int b, int lo, int hi) {
 }
 
 int Pool::bounded(Op op, int f, int lo, int hi) { return make(op, -1, f, -1, lo, hi); }
+int Pool::bounded(Op op, int a, int b, int lo, int hi) { return make(op, -1, a, b, lo, hi); }
 
 int Pool::expand(int f) {
   const Node n = node(f);
@@ -46,6 +47,18 @@ int Pool::expand(int f) {
       for (int i = n.lo; i <= n.hi; ++i) {
         const int t = chain(step, a, i);
         acc = acc < 0 ? t : binary(any ? Op::Or : Op::And, acc, t);
+      }
+      return acc;
+    }
+    case Op::BoundedUntil:
+    case Op::BoundedSince: {
+      // b at step i of lo..hi ahead (behind), a at the steps before it.
+      const Op step = n.op == Op::BoundedUntil ? Op::Next : Op::Yesterday;
+      int acc = constant(false);
+      for (int i = n.lo; i <= n.hi; ++i) {
+        int t = chain(step, b, i);
+        for (int j = 0; j < i; ++j) t = mk_and(t, chain(step, a, j));
+        acc = mk_or(acc, t);
       }
       return acc;
     }
@@ -138,6 +151,10 @@ std::string Pool::text(int f, const std::vector<std::string>& names) const {
       return bnd("O");
     case Op::BoundedHistorically:
       return bnd("H");
+    case Op::BoundedUntil:
+    case Op::BoundedSince:
+      return "(" + t(n.a) + (n.op == Op::BoundedUntil ? " U [" : " S [") + std::to_string(n.lo) + ", " +
+             std::to_string(n.hi) + "] " + t(n.b) + ")";
   }
   return "?";
 }
@@ -417,10 +434,67 @@ struct Tableau {
   // `root` is set. The free bits are chosen formula by formula, children
   // first, and a choice is dropped as soon as a formula whose value *a
   // foretold comes out otherwise: enumerating every assignment of the free
-  // bits instead is exponential in the closure.
+  // bits instead is exponential in the closure. What *a foretells (and the
+  // root) also fixes the value of subformulas below it (both sides of a
+  // conjunction that must hold, ...): those are checked as soon as they are
+  // chosen, not only when the formula above them is, which drops the same
+  // choices sooner.
   template <typename Fn>
   void each_successor(std::uint64_t fixed, const std::uint64_t* a, bool root, Fn fn) {
     std::vector<char> v(order.size(), 0);
+    // need[i]: 1 when formula i must hold in the successor, 2 when it must
+    // not, 0 when free; parents come after their children in `order`.
+    std::vector<char> need(order.size(), 0);
+    bool clash = false;
+    auto require = [&](int node, char value) {
+      char& n = need[static_cast<std::size_t>(pos.at(node))];
+      if (n != 0 && n != value) clash = true;
+      n = value;
+    };
+    if (root) require(order.back(), 1);
+    if (a != nullptr) {
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const Op op = pool.node(order[i]).op;
+        if (op == Op::Until || op == Op::Releases || op == Op::Future || op == Op::Globally)
+          require(order[i], get(*a, bit[i]) ? 1 : 2);
+        for (std::size_t x : next_of[i]) require(order[i], get(*a, bit[x]) ? 1 : 2);
+      }
+    }
+    for (std::size_t k = order.size(); k-- > 0 && !clash;) {
+      const char n = need[k];
+      if (n == 0) continue;
+      const Pool::Node& nd = pool.node(order[k]);
+      const char yes = 1, no = 2;
+      switch (nd.op) {
+        case Op::Not:
+          require(nd.a, n == yes ? no : yes);
+          break;
+        case Op::And:
+          if (n == yes) require(nd.a, yes), require(nd.b, yes);
+          break;
+        case Op::Or:
+          if (n == no) require(nd.a, no), require(nd.b, no);
+          break;
+        case Op::Implies:
+          if (n == no) require(nd.a, yes), require(nd.b, no);
+          break;
+        case Op::Globally:
+          if (n == yes) require(nd.a, yes);
+          break;
+        case Op::Future:
+          if (n == no) require(nd.a, no);
+          break;
+        case Op::Until:
+          if (n == no) require(nd.b, no);
+          break;
+        case Op::Releases:
+          if (n == yes) require(nd.b, yes);
+          break;
+        default:
+          break;
+      }
+    }
+    if (clash) return;
     std::function<void(std::size_t, std::uint64_t)> go = [&](std::size_t i, std::uint64_t s) {
       if (--work < 0) return;
       if (i == order.size()) {
@@ -432,6 +506,7 @@ struct Tableau {
       for (int choice = 0; choice < (chosen ? 2 : 1); ++choice) {
         const std::uint64_t t = chosen && choice ? s | (std::uint64_t{1} << bit[i]) : s;
         v[i] = value_at(i, t, v);
+        if (need[i] != 0 && (need[i] == 1) != static_cast<bool>(v[i])) continue;
         if (a != nullptr) {
           if ((op == Op::Until || op == Op::Releases || op == Op::Future || op == Op::Globally) &&
               get(*a, bit[i]) != static_cast<bool>(v[i]))
@@ -653,6 +728,8 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
   if (o.past && o.until) ops.push_back(Op::Triggered);
   if (o.bounded) ops.insert(ops.end(), {Op::BoundedFuture, Op::BoundedGlobally});
   if (o.bounded && o.past) ops.insert(ops.end(), {Op::BoundedOnce, Op::BoundedHistorically});
+  if (o.bounded && o.bounded_until) ops.push_back(Op::BoundedUntil);
+  if (o.bounded && o.bounded_until && o.past) ops.push_back(Op::BoundedSince);
   const Op op = pick(rng, ops);
   auto sub = [&] { return random_formula(pool, rng, vars, depth - 1, o); };
   switch (op) {
@@ -670,8 +747,15 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
     case Op::BoundedGlobally:
     case Op::BoundedOnce:
     case Op::BoundedHistorically: {
-      const int lo = uniform(rng, 0, 2);
+      const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
       return pool.bounded(op, sub(), lo, lo + uniform(rng, 0, 2));
+    }
+    case Op::BoundedUntil:
+    case Op::BoundedSince: {
+      const int a = sub();
+      const int b = sub();
+      const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
+      return pool.bounded(op, a, b, lo, lo + uniform(rng, 0, 2));
     }
     default:
       return pool.unary(op, sub());

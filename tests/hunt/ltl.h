@@ -38,6 +38,9 @@ enum class Op {
   BoundedGlobally,
   BoundedOnce,
   BoundedHistorically,
+  // a U [lo, hi] b and a S [lo, hi] b: b within the steps, a before.
+  BoundedUntil,
+  BoundedSince,
 };
 
 // Formulas are hash-consed in a pool: equal formulas are one index, so the
@@ -61,6 +64,7 @@ class Pool {
   int mk_implies(int a, int b) { return binary(Op::Implies, a, b); }
   // A bounded form over the steps lo..hi (hi >= lo >= 0).
   int bounded(Op op, int f, int lo, int hi);
+  int bounded(Op op, int a, int b, int lo, int hi);  // BoundedUntil, BoundedSince
   // f with every bounded form written out as chains of X or Y: F [1, 2] p
   // is X p | X X p; past chains use Y for O and Y~ for H, so that steps
   // before the first one count as false for O and true for H.
@@ -112,6 +116,8 @@ struct GenOptions {
   bool bounded = true;
   bool until = true;
   bool weak_previous = false;  // Y~, a timed operator, refused in discrete time
+  bool from_zero = false;      // bounded forms over [0, hi] only, as the timed domain takes them
+  bool bounded_until = false;  // U and S with bounds too
 };
 int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const GenOptions& options);
 

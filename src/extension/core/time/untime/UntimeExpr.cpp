@@ -257,12 +257,27 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     node_ptr m2 = untime_by_clone(w, snode(w, plain, a_not_p, ExprMgr_and(se, a, inner)));
     node_ptr within = ExprMgr_and(de, m1, dnode(w, LE, r, bound));
     node_ptr before = ExprMgr_and(de, m2, dnode(w, LT, r, bound));
+    node_ptr monitor = future ? car(r) : r;
     if (future) {
-      record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
+      record(w->comparisons, monitor, ExprMgr_unary_minus(de, bound));
     } else {
-      record(w->comparisons, r, bound);
+      record(w->comparisons, monitor, bound);
     }
-    return ExprMgr_or(de, t(w, p), ExprMgr_or(de, within, before));
+    // The comparisons keep the distance to p on one side of the bound over
+    // each interval, read at the interval's ends; but at an instant where
+    // p holds the monitor tells the distance to the next p after it, not
+    // the 0 the interval's end reaches. An interval that ends (begins) at
+    // such an instant and lies at the bound or more from it at its sample
+    // would cross the bound inside (the operator would change its value
+    // within it): it is refused, and the run splits the interval instead.
+    node_ptr tp = t(w, p);
+    node_ptr iota = w->translation->iota_var;
+    node_ptr step_to_p = dnode(w, future ? OP_NEXT : OP_PREC, ExprMgr_and(de, iota, tp), Nil);
+    node_ptr far = future ? dnode(w, LE, monitor, ExprMgr_unary_minus(de, bound)) : dnode(w, GE, monitor, bound);
+    node_ptr crossing = ExprMgr_and(de, ExprMgr_and(de, ExprMgr_not(de, iota), far), step_to_p);
+    node_ptr positive = ExprMgr_gt(de, bound, ExprMgr_number(de, 0));
+    record(w->time_at, monitor, ExprMgr_implies(de, positive, ExprMgr_not(de, crossing)));
+    return ExprMgr_or(de, tp, ExprMgr_or(de, within, before));
   }
   node_ptr lo = car(interval);
   node_ptr zero_zero = snode(w, TWODOTS, ExprMgr_number(se, 0), ExprMgr_number(se, 0));
