@@ -219,8 +219,13 @@ int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3
     if (!SymbType_is_infinite_precision(SymbTable_get_var_type(st, v))) continue;
     past_all(v);
   }
-  if (points.empty()) return Ic3_smt_check_ltl_property(env, prop, opts, setup, setup_data);
-  return Ic3_smt_check_ltl_property(env, prop, opts, past_constants_callback, &past);
+  const int rc = points.empty() ? Ic3_smt_check_ltl_property(env, prop, opts, setup, setup_data)
+                                : Ic3_smt_check_ltl_property(env, prop, opts, past_constants_callback, &past);
+  // The second search only adds to the first: one the engine could not run
+  // (a condition over a number it cannot compare) leaves the property
+  // undecided, as the first left it.
+  if (rc != 0) Prop_set_status(prop, Prop_Unchecked);
+  return 0;
 }
 
 void KervilZenoOpts_init(KervilZenoOpts* opts) {

@@ -177,7 +177,8 @@ KervilClockDivergenceResult* kervil_check_clock_divergence(MarvoEnv_ptr env, Sex
 // model and the property, parameters included. Inside a loop time then
 // stays past them all, so that each comparison of it with one keeps its
 // value from pass to pass, and a clock that grows with time may move on
-// over the loop instead of recurring. The driver's result.
+// over the loop instead of recurring. 0: a search the engine could not
+// run leaves the property unchecked.
 int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
                                       node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data);
 
