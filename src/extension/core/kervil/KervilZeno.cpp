@@ -122,8 +122,12 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
   if (diverging == nullptr) {
+    // Only a counterexample is searched: the proof was the first run's.
+    KervilZenoCallbackParam search = param;
+    search.use_bmc = true;
+    search.bmc_max_k = kervil_kzeno_search_depth(opts.bmc_max_k > 0 ? opts.bmc_max_k : opts.param.k_zeno_max_k);
     rc = kervil_kzeno_check_past_constants(env, prop, &ic3, fsm, opts.param.time_var, kervil_kzeno_init_callback,
-                                           &param);
+                                           &search);
     if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
     if (Prop_get_status(prop) == Prop_False &&
         !kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant)) {
@@ -176,6 +180,8 @@ node_ptr kervil_kzeno_bound_constant(node_ptr bound, node_ptr factor) {
   if (node_get_type(bound) == EQUAL && car(bound) == factor) return cdr(bound);
   return car(bound);
 }
+
+int kervil_kzeno_search_depth(int bound) { return 2 * (bound > 0 ? bound : 10); }
 
 int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
                                       node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data) {

@@ -3,6 +3,7 @@
 // and the K-Zeno (with its factor checker), SMT BMC and BDD LTL wrappers.
 #include "hybrid/core/translate/BrelanMcWrapper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -405,8 +406,11 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
   // A second lockstep search with time and the clocks past every constant
   // in the loop: a clock that runs while time passes moves on over it.
-  rc = kervil_kzeno_check_past_constants(env, prop, &opts, Prop_get_scalar_sexp_fsm(prop), self->time_var, kzeno_setup,
-                                         &setup);
+  Ic3ZoltIc3Opts search = opts;
+  search.use_bmc = true;
+  search.bmc_max_k = kervil_kzeno_search_depth(std::max(max_frames, klive_max_k));
+  rc = kervil_kzeno_check_past_constants(env, prop, &search, Prop_get_scalar_sexp_fsm(prop), self->time_var,
+                                         kzeno_setup, &setup);
   if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
   if (Prop_get_status(prop) == Prop_False &&
       !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant))
