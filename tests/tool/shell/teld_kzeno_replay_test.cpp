@@ -47,6 +47,9 @@ const char* const kKzenoCases[] = {
     "teld_hybrid_implementation_chain",
     "teld_hybrid_pipeline_implementations",
     "teld_kzeno_input_time_port",
+    "teld_kzeno_pexa_time_stops",
+    "teld_kzeno_time_port",
+    "teld_param_kzeno_region",
 };
 
 void kr_no_quit(MarvoEnv_ptr) {}

@@ -117,14 +117,58 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   };
   int rc = run();
   // The bounded lockstep closes its lassos on every variable but time: one
-  // that is no time-divergent run is no answer. Without the lockstep the
-  // engine may still prove the property, or runs to its bound.
-  if (divergent_only && rc == 0 && kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant) &&
-      param.bmc_lockstep) {
-    param.bmc_lockstep = false;
-    rc = run();
+  // that is no time-divergent run is no answer.
+  if (!divergent_only || rc != 0 || !param.bmc_lockstep) return rc;
+  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant);
+  if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
+  if (diverging == nullptr) {
+    // Only a counterexample is searched: the proof was the first run's.
+    KervilZenoCallbackParam search = param;
+    search.use_bmc = true;
+    search.bmc_max_k = kervil_kzeno_search_depth(opts.bmc_max_k > 0 ? opts.bmc_max_k : opts.param.k_zeno_max_k);
+    rc = kervil_kzeno_check_past_constants(env, prop, &ic3, fsm, opts.param.time_var, kervil_kzeno_init_callback,
+                                           &search);
+    if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
+    if (Prop_get_status(prop) == Prop_False &&
+        !kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant)) {
+      return rc;
+    }
   }
-  return rc;
+  // Without the lockstep the engine may still prove the property (the
+  // dropped lasso may have cut its proof short), or runs to its bound.
+  if (!dropped) return rc;
+  param.bmc_lockstep = false;
+  return run();
+}
+
+// What the second lockstep search adds to the caller's set-up: the
+// variables declared diverging, each with the conditions it keeps
+// through a loop in which it does not recur.
+struct PastConstantsSetup {
+  Ic3SmtSetupCallback inner;
+  void* inner_data;
+  std::vector<std::pair<node_ptr, std::vector<node_ptr>>> diverging;
+};
+
+int past_constants_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
+  auto* setup = static_cast<PastConstantsSetup*>(data);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(encoder));
+  for (const auto& [var, conditions] : setup->diverging) {
+    zolt_term v = ZoltEnc_term_from_timed_var(encoder, var, 0);
+    if (ZOLT_ERROR_TERM(v)) continue;
+    std::vector<zolt_term> terms;
+    for (node_ptr c : conditions) {
+      zolt_term t = ZoltEnc_expr_to_term(encoder, ZoltBmc_untimed_expr_to_time(em, c, 0));
+      if (!ZOLT_ERROR_TERM(t)) terms.push_back(t);
+    }
+    if (!terms.empty()) zolt_ic3_add_diverging_var(*engine, v, static_cast<unsigned>(terms.size()), terms.data());
+  }
+  return setup->inner(engine, encoder, prop_index, setup->inner_data);
+}
+
+bool is_number(node_ptr n) {
+  const int kind = node_get_type(n);
+  return kind == NUMBER || kind == NUMBER_REAL || kind == NUMBER_FRAC || kind == NUMBER_EXP;
 }
 
 }  // namespace
@@ -135,6 +179,59 @@ node_ptr kervil_kzeno_bound_constant(node_ptr bound, node_ptr factor) {
   if (bound == Nil) return Nil;
   if (node_get_type(bound) == EQUAL && car(bound) == factor) return cdr(bound);
   return car(bound);
+}
+
+int kervil_kzeno_search_depth(int bound) { return 2 * (bound > 0 ? bound : 10); }
+
+int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
+                                      node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  teld::Owned<NodeList_destroy> found(NodeList_create());
+  kervil_bounds_get_consts(st, SexpFsm_get_init(fsm), found.get(), false);
+  kervil_bounds_get_consts(st, SexpFsm_get_invar(fsm), found.get(), false);
+  kervil_bounds_get_consts(st, SexpFsm_get_trans(fsm), found.get(), false);
+  kervil_bounds_get_consts(st, Prop_get_expr_core(prop), found.get(), false);
+  // The points a variable that grows without bound passes for good: the
+  // numbers, and the numeric parameters (a frozen boolean or word is none).
+  std::vector<node_ptr> points;
+  ListIter it;
+  NODE_LIST_FOREACH(found.get(), it) {
+    auto c = static_cast<node_ptr>(NodeList_get_elem_at(found.get(), it));
+    if (!is_number(c)) {
+      SymbType_ptr type = SymbTable_get_var_type(st, c);
+      if (type == nullptr ||
+          !(SymbType_is_infinite_precision(type) || SymbType_is_pure_int_enum(type) || SymbType_is_range(type))) {
+        continue;
+      }
+    }
+    points.push_back(c);
+  }
+  PastConstantsSetup past{setup, setup_data, {}};
+  auto past_all = [&](node_ptr var) {
+    std::vector<node_ptr> conditions;
+    for (node_ptr c : points) conditions.push_back(ExprMgr_gt(em, var, c));
+    past.diverging.emplace_back(var, std::move(conditions));
+  };
+  // Time first: along the loop it is past every point. Then every other
+  // unbounded number of the model, which may grow with time (a clock that
+  // runs while time passes): its loop may move it on when it stays past
+  // every point there.
+  past_all(time_var);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  NODE_LIST_FOREACH(vars, it) {
+    auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+    if (v == time_var || !SymbTable_is_symbol_state_var(st, v)) continue;
+    if (!SymbType_is_infinite_precision(SymbTable_get_var_type(st, v))) continue;
+    past_all(v);
+  }
+  const int rc = points.empty() ? Ic3_smt_check_ltl_property(env, prop, opts, setup, setup_data)
+                                : Ic3_smt_check_ltl_property(env, prop, opts, past_constants_callback, &past);
+  // The second search only adds to the first: one the engine could not run
+  // (a condition over a number it cannot compare) leaves the property
+  // undecided, as the first left it.
+  if (rc != 0) Prop_set_status(prop, Prop_Unchecked);
+  return 0;
 }
 
 void KervilZenoOpts_init(KervilZenoOpts* opts) {

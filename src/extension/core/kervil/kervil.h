@@ -170,6 +170,23 @@ KervilPatternResult* kervilPatterns_check_response_global(MarvoEnv_ptr env, Sexp
 KervilClockDivergenceResult* kervil_check_clock_divergence(MarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr clock,
                                                            node_ptr bound, bool synthesise, int max_k, int verbosity);
 
+// The bounded lockstep's second search for a counterexample, after a
+// first one found none or only lassos that are no time-divergent run: the
+// same check (the caller's options and set-up), with time and every other
+// unbounded number of fsm declared diverging past each constant of the
+// model and the property, parameters included. Inside a loop time then
+// stays past them all, so that each comparison of it with one keeps its
+// value from pass to pass, and a clock that grows with time may move on
+// over the loop instead of recurring. 0: a search the engine could not
+// run leaves the property unchecked.
+// The depth of that second search, run as bounded model checking alone
+// (the first run had its chance to prove the property): twice the
+// check's bound (10 when it has none), as a lasso there needs its prefix
+// to carry time past the constants first.
+int kervil_kzeno_search_depth(int bound);
+int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
+                                      node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data);
+
 // ---- Pieces ----
 // The constants of expr added to the ordered set (no duplicates): numbers,
 // and with numbers_only false also the frozen variables.

@@ -3,6 +3,7 @@
 // and the K-Zeno (with its factor checker), SMT BMC and BDD LTL wrappers.
 #include "hybrid/core/translate/BrelanMcWrapper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -398,13 +399,27 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
   }
   int rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
   // A lasso of the bounded lockstep that is no time-divergent run is no
-  // answer; without the lockstep the engine may still prove the property.
+  // answer.
   node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
-  if (rc == 0 && kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant) && opts.klive_use_bmc) {
-    opts.klive_use_bmc = false;
-    rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
-  }
-  return rc;
+  if (rc != 0 || !opts.klive_use_bmc) return rc;
+  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
+  if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
+  // A second lockstep search with time and the clocks past every constant
+  // in the loop: a clock that runs while time passes moves on over it.
+  Ic3ZoltIc3Opts search = opts;
+  search.use_bmc = true;
+  search.bmc_max_k = kervil_kzeno_search_depth(std::max(max_frames, klive_max_k));
+  rc = kervil_kzeno_check_past_constants(env, prop, &search, Prop_get_scalar_sexp_fsm(prop), self->time_var,
+                                         kzeno_setup, &setup);
+  if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
+  if (Prop_get_status(prop) == Prop_False &&
+      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant))
+    return rc;
+  // Without the lockstep the engine may still prove the property (the
+  // dropped lasso may have cut its proof short).
+  if (!dropped) return rc;
+  opts.klive_use_bmc = false;
+  return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
 }
 
 int BrelanKZeno_write_vmt(BrelanKZeno_ptr self, Prop_ptr prop, OStream_ptr stream) {

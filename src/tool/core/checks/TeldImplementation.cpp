@@ -5,6 +5,7 @@
 #include "tool/core/checks/TeldImplementation.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/wff/ExprMgr.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
@@ -245,6 +247,89 @@ int ti_hybrid_engine(MarvoEnv_ptr env, TeldEngine engine) {
   }
 }
 
+// Whether the implementation of this environment lets time diverge along
+// some run, as K-Zeno shows it: an OK of K-Zeno says that every such run
+// meets the contract, which says nothing when there is none. The answer is
+// asked once per implementation (the contracts share the model) and kept
+// in the environment, which holds that one model.
+const char* const kTiDivergenceKey = "eteldimpltimediverges";
+enum TiDivergence : std::intptr_t { TI_DIVERGENCE_UNKNOWN = 1, TI_DIVERGENCE_NONE = 2, TI_DIVERGENCE_SOME = 3 };
+
+// The answer of a K-Zeno check of FALSE, which a time-divergent run
+// refutes: true, none exists. Its counterexample is no result of the
+// command and is taken back.
+TiDivergence ti_divergence_of(MarvoEnv_ptr env, Prop_ptr never) {
+  switch (Prop_get_status(never)) {
+    case Prop_True:
+      return TI_DIVERGENCE_NONE;
+    case Prop_False:
+      if (Prop_get_trace(never) > 0) {
+        TraceMgr_withdraw_last_trace(MarvoEnv_get_trace_mgr(env), Prop_get_trace(never) - 1);
+        Prop_set_trace(never, 0);
+      }
+      return TI_DIVERGENCE_SOME;
+    default:
+      return TI_DIVERGENCE_UNKNOWN;
+  }
+}
+
+// The error stream of the environment sent to a scratch file for a
+// question whose failure is no failure of the command.
+class ErrorsDetached {
+ public:
+  explicit ErrorsDetached(StreamMgr_ptr streams) : streams_(streams), sink_(std::tmpfile()) {
+    if (sink_ != nullptr) held_ = StreamMgr_reset_error_stream(streams_);
+    if (sink_ != nullptr) StreamMgr_set_error_stream(streams_, sink_);
+  }
+  ~ErrorsDetached() {
+    if (sink_ == nullptr) return;
+    StreamMgr_reset_error_stream(streams_);
+    if (held_ != nullptr) StreamMgr_set_error_stream(streams_, held_);
+    std::fclose(sink_);
+  }
+  ErrorsDetached(const ErrorsDetached&) = delete;
+  ErrorsDetached& operator=(const ErrorsDetached&) = delete;
+
+ private:
+  StreamMgr_ptr streams_;
+  std::FILE* sink_;
+  std::FILE* held_ = nullptr;
+};
+
+template <typename Ask>
+TiDivergence ti_time_diverges(MarvoEnv_ptr env, Ask ask) {
+  if (MarvoEnv_has_value(env, kTiDivergenceKey)) {
+    return static_cast<TiDivergence>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, kTiDivergenceKey)));
+  }
+  // An engine that cannot answer the question leaves it unknown.
+  TiDivergence answer = TI_DIVERGENCE_UNKNOWN;
+  {
+    ErrorsDetached quiet(MarvoEnv_get_stream_mgr(env));
+    if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ask(); })) answer = TI_DIVERGENCE_UNKNOWN;
+  }
+  MarvoEnv_set_value(env, kTiDivergenceKey, reinterpret_cast<void*>(static_cast<std::intptr_t>(answer)));
+  return answer;
+}
+
+// The lines after a K-Zeno verdict that is no violation: an OK or a bound
+// reached over an implementation without any time-divergent run is no
+// pass of its runs, and a bound reached says what it did not find.
+template <typename Ask>
+void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, Ask ask) {
+  if (report == nullptr || Prop_get_status(result) == Prop_False) return;
+  if (ti_time_diverges(env, ask) == TI_DIVERGENCE_NONE) {
+    CheckImplementationDumper_print_note(report,
+                                         "-- no run of the implementation lets time diverge: K-Zeno counts only "
+                                         "such runs, so the verdict covers none of its runs");
+    return;
+  }
+  if (Prop_get_status(result) == Prop_Unchecked) {
+    CheckImplementationDumper_print_note(report,
+                                         "-- K-Zeno found no time-divergent run that violates the contract within "
+                                         "the bound, nor a proof that none exists");
+  }
+}
+
 // The guarantee as an assertion of the hybrid analysis on the chain of
 // translations the implementation was discretised with: it holds when the
 // analysis proves it, fails with the analysis's witness.
@@ -280,6 +365,18 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
+  if (analysis_engine != BRELAN_REQAN_KZENO) return;
+  ti_kzeno_notes(env, report, result, [&] {
+    teld::Owned<BrelanProp_destroy> never(
+        BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
+    Prop_ptr answer = nullptr;
+    {
+      OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+      answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, nullptr);
+    }
+    teld::Owned<BrelanProp_destroy> held_answer(BRELAN_PROP(answer));
+    return ti_divergence_of(env, answer);
+  });
 }
 
 // The property decided by the reachability of a finite counterexample
@@ -331,6 +428,9 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
   if (cdr(named) != Nil) Prop_set_name(prop, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
+  // The K-Zeno check's options when it ran (its time variable set).
+  KervilZenoOpts kzeno_options;
+  KervilZenoOpts_init(&kzeno_options);
 
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
@@ -403,6 +503,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
           Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
         }
+        kzeno_options = options;
         break;
       }
       default:
@@ -414,6 +515,16 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop);
+  if (kzeno_options.param.time_var == Nil) return;
+  ti_kzeno_notes(env, report, prop, [&] {
+    teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
+    Prop_set_scalar_sexp_fsm(never.get(), model);
+    {
+      OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+      if (kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0) return TI_DIVERGENCE_UNKNOWN;
+    }
+    return ti_divergence_of(env, never.get());
+  });
 }
 
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,

@@ -144,6 +144,11 @@ void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr s
   if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", text);
 }
 
+void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, const char* line) {
+  TeldCheckDumper_ptr base = impl_base(self);
+  if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s\n", line);
+}
+
 void CheckImplementationDumper_print_receptiveness(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
                                                    int status) {
   TeldCheckDumper_ptr base = impl_base(self);

@@ -26,6 +26,8 @@ void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self
 void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property);
 // The verdict of the property's status (true, false or unchecked).
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property);
+// A line after the verdict that says what it rests on (text formats).
+void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, const char* line);
 // The receptiveness verdict of a contract (a property status: true,
 // false or unchecked), which the receptiveness check prints as text: in
 // XML formats a "Contract" element holding a "Receptiveness" element with
