@@ -9,7 +9,13 @@
 # Families: big_and (a big_and of 1,000 copies of a big_and of n, syntax
 # check), cores (a guarantee listed n times in a consistency, its unsat
 # cores), nested (a .pexa leaf holding a chain of n nested modules,
-# implementation check by the default engine).
+# implementation check by the default engine), and four .pexa leaves
+# checked by SMT bmc at bound 1, so that the row is the readers, the
+# flattening and the discretisation with the least engine: flat (n
+# sub-modules side by side), clocks (n clocks, each with its INIT, INVAR
+# and FLOW line), enum (a location of n values stepping round a cycle, one
+# TRANS line per value) and array (an array of n continuous variables).
+# Past the hybrid engines' limit of variables the row is the refusal.
 set -eu
 teld=$1
 shift
@@ -41,6 +47,27 @@ nested() {
   printf 'MODULE Leaf\nVAR\n  x : boolean;\n  r : boolean;\n  clock : continuous;\n  m : M1;\n'
   printf 'INIT clock = 0\nINVAR clock <= 1\nFLOW der(clock) = 1\nTRANS next(r) = x\nDEFINE\n  y := r;\n\n'
   printf 'MODULE main\nVAR\n  Leaf : Leaf;\n'
+}
+
+# The leaf of the last four families, with the body of $1 of size $2.
+pexa_leaf() {
+  printf 'MODULE Leaf\nVAR\n  x : boolean;\n  r : boolean;\n  clock : continuous;\n'
+  awk -v family="$1" -v n="$2" 'BEGIN {
+    if (family == "flat") for (k = 1; k <= n; k++) printf "  m%d : M;\n", k
+    if (family == "clocks") for (k = 1; k <= n; k++) printf "  c%d : continuous;\n", k
+    if (family == "array") printf "  a : array 1..%d of continuous;\n", n
+    if (family == "enum") {
+      printf "  loc : {"
+      for (k = 0; k < n; k++) printf "%sl%d", (k > 0 ? ", " : ""), k
+      printf "};\n"
+    }
+    printf "INIT clock = 0\nINVAR clock <= 1\nFLOW der(clock) = 1\nTRANS next(r) = x\n"
+    if (family == "clocks") for (k = 1; k <= n; k++) printf "INIT c%d = 0\nINVAR c%d <= 1\nFLOW der(c%d) = 1\n", k, k, k
+    if (family == "enum") for (k = 0; k < n; k++) printf "TRANS loc = l%d -> next(loc) = l%d\n", k, (k + 1) % n
+    printf "DEFINE\n  y := r;\n\n"
+    if (family == "flat") printf "MODULE M\nVAR\n  b : boolean;\nTRANS next(b) = b\n\n"
+    printf "MODULE main\nVAR\n  Leaf : Leaf;\n"
+  }'
 }
 
 leaf_contract() {
@@ -96,6 +123,21 @@ for family in $families; do
           >"$work/script"
         t=$(least)
         row nested "$n" "$t" "$prev"
+        prev=$t
+      done
+      ;;
+    flat | clocks | enum | array)
+      leaf_contract >"$work/sys.qct"
+      case $family in
+        array) sizes="2500 5000 10000 100000" ;;
+        *) sizes="250 500 1000 2000" ;;
+      esac
+      for n in $sizes; do
+        pexa_leaf "$family" "$n" >"$work/Leaf.pexa"
+        printf 'teld_check_implementation -i %s -I %s -C after_step -a bmc -k 1\nquit\n' "$work/sys.qct" \
+          "$work/Leaf.pexa" >"$work/script"
+        t=$(least)
+        row "$family" "$n" "$t" "$prev"
         prev=$t
       done
       ;;

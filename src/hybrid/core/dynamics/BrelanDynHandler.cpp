@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -104,20 +105,39 @@ void free_modes(BrelanDynHandler_ptr self) {
   self->modes.clear();
 }
 
-// The modes of a linear hybrid automaton from one expression.
+// The modes of a linear hybrid automaton from one expression. The
+// conjuncts under one condition join the last mode of that condition
+// (each is discretised on its own, so the mode's relation is their
+// conjunction): one mode per FLOW line would repeat the frame of every
+// continuous variable once per line. A conjunct that gives a variable of
+// that mode a second rate starts a mode of its own, as it always did.
 void lha_modes(BrelanDynHandler_ptr self, node_ptr expr, bool is_explicit) {
+  std::unordered_map<node_ptr, std::size_t> last;  // condition -> index in modes
   for (node_ptr c : conjuncts_of(expr)) {
     const int kind = node_get_type(c);
     if (kind == TRUE) continue;
     if (kind == OR) disjunction_refused(self);
-    SysHeld held{new_sys(self)};
-    node_ptr condition = ExprMgr_true(exprs_of(self));
+    node_ptr condition = kind == IMPLIES ? car(c) : ExprMgr_true(exprs_of(self));
+    std::vector<node_ptr> parts;
     if (kind == IMPLIES) {
-      condition = car(c);
-      add_conjuncts(held.sys, cdr(c), is_explicit);
+      for (node_ptr p : conjuncts_of(cdr(c))) {
+        if (node_get_type(p) != TRUE) parts.push_back(p);
+      }
     } else {
-      BrelanDynSys_add_dynamic(held.sys, c, is_explicit);
+      parts.push_back(c);
     }
+    auto found = last.find(condition);
+    BrelanDynSys_ptr joined = found == last.end() ? nullptr : self->modes[found->second].sys;
+    for (node_ptr p : parts) {
+      if (joined != nullptr && BrelanDynSys_would_repeat(joined, p, is_explicit)) joined = nullptr;
+    }
+    if (joined != nullptr) {
+      for (node_ptr p : parts) BrelanDynSys_add_dynamic(joined, p, is_explicit);
+      continue;
+    }
+    SysHeld held{new_sys(self)};
+    for (node_ptr p : parts) BrelanDynSys_add_dynamic(held.sys, p, is_explicit);
+    last[condition] = self->modes.size();
     self->modes.push_back({condition, held.sys});
     held.sys = nullptr;
   }

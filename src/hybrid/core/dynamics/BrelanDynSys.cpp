@@ -337,6 +337,17 @@ void BrelanDynSys_add_dynamic(BrelanDynSys_ptr self, node_ptr pred, bool is_expl
   }
 }
 
+bool BrelanDynSys_would_repeat(BrelanDynSys_ptr self, node_ptr pred, bool is_explicit) {
+  if (node_get_type(pred) != EQUAL) return false;
+  ExprMgr_ptr mgr = exprs_of(self);
+  Pair_ptr built = is_explicit ? brelan_dyn_utils_build_sol(mgr, table_of(self), pred)
+                               : brelan_dyn_utils_build_ode(mgr, table_of(self), pred);
+  if (built == nullptr) return false;
+  node_ptr var = car(static_cast<node_ptr>(Pair_get_first(built)));
+  Pair_destroy(built);
+  return Set_IsMember(is_explicit ? self->solved_vars : self->ode_vars, var);
+}
+
 bool BrelanDynSys_has_var(BrelanDynSys_ptr self, node_ptr var) { return Set_IsMember(self->continuous_vars, var); }
 node_ptr BrelanDynSys_get_invariant(BrelanDynSys_ptr self) { return self->invariant; }
 Set_t BrelanDynSys_get_cont_vars(BrelanDynSys_ptr self) { return self->continuous_vars; }

@@ -36,6 +36,10 @@ void BrelanDynSys_set_process(BrelanDynSys_ptr self, node_ptr process);
 // an error of the model.
 void BrelanDynSys_add_dynamic(BrelanDynSys_ptr self, node_ptr pred, bool is_explicit);
 
+// Whether pred would give a variable that already has an ODE (or, when
+// is_explicit, a solution) here a second one.
+bool BrelanDynSys_would_repeat(BrelanDynSys_ptr self, node_ptr pred, bool is_explicit);
+
 bool BrelanDynSys_has_var(BrelanDynSys_ptr self, node_ptr var);
 node_ptr BrelanDynSys_get_invariant(BrelanDynSys_ptr self);
 Set_t BrelanDynSys_get_cont_vars(BrelanDynSys_ptr self);

@@ -112,6 +112,34 @@ TEST_F(BrelanDynHandlerTest, ConditionalRatesAreModesOfTheirOwn) {
   EXPECT_FALSE(has_ode(m[1].second, x));
 }
 
+// Conjuncts under one condition make one mode (one frame of the
+// continuous variables per condition, not per FLOW line), while a second
+// rate for a variable of that mode keeps a mode of its own, as a flow
+// that contradicts itself must stay readable (its steps take no time).
+TEST_F(BrelanDynHandlerTest, ConjunctsOfOneConditionShareAModeUnlessTheyRepeatARate) {
+  node_ptr flow = op(AND, op(EQUAL, der(x), num(1)), op(IMPLIES, name("c"), op(EQUAL, der(y), num(2))));
+  flow = op(AND, flow, op(EQUAL, der(y), num(3)));
+  flow = op(AND, flow, op(IMPLIES, name("c"), op(EQUAL, der(z), num(4))));
+  flow = op(AND, flow, op(EQUAL, der(x), num(5)));
+  BrelanDynHandler_ptr h = handler(flow);
+  ASSERT_TRUE(BrelanDynHandler_is_dynamic_lha(h));
+  ASSERT_TRUE(guarded([&] { BrelanDynHandler_build_flow_expr(h); })) << errors();
+  auto m = modes(h);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(node_get_type(m[0].first), TRUE);
+  EXPECT_TRUE(has_ode(m[0].second, x));
+  EXPECT_TRUE(has_ode(m[0].second, y));
+  EXPECT_FALSE(has_ode(m[0].second, z));
+  EXPECT_EQ(m[1].first, name("c"));
+  EXPECT_TRUE(has_ode(m[1].second, y));
+  EXPECT_TRUE(has_ode(m[1].second, z));
+  EXPECT_FALSE(has_ode(m[1].second, x));
+  // der(x) = 5 would be a second rate of x in the first mode.
+  EXPECT_EQ(node_get_type(m[2].first), TRUE);
+  EXPECT_TRUE(has_ode(m[2].second, x));
+  EXPECT_FALSE(has_ode(m[2].second, y));
+}
+
 TEST_F(BrelanDynHandlerTest, TwoOdesInOneCombinationStopTheEnumerationAndTakeTheFlagsBack) {
   const std::string layers_before = layer_names();
   const int vars_before = SymbTable_get_vars_num(st);

@@ -3,6 +3,7 @@
 #include "extension/core/abstraction/utils/E2E.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -29,10 +30,16 @@ string_ptr e2e_port_string(MarvoEnv_ptr dst, node_ptr str) {
                                 UStringMgr_get_string_text(reinterpret_cast<string_ptr>(str)));
 }
 
+// Ported nodes by their source: a formula is a shared graph (the
+// translations reuse an invariant, a frame or a flow in several places),
+// and each shared node is rebuilt once per call, not once per path to it.
+using PortMemo = std::unordered_map<node_ptr, node_ptr>;
+
+node_ptr e2e_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& memo);
+
 // The node rebuilt in dst. Lists and conjunctions are walked along their
 // right spine iteratively, so long ones do not deepen the stack.
-node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
-  if (n == Nil) return Nil;
+node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& memo) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(dst);
   switch (node_get_type(n)) {
     case FAILURE:
@@ -61,26 +68,35 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n) {
       return NodeMgr_find_node(nodes, node_get_type(n), reinterpret_cast<node_ptr>(ported), Nil);
     }
     case BIT:
-      return NodeMgr_find_node(nodes, BIT, e2e_port_rec(src, dst, car(n)), cdr(n));
+      return NodeMgr_find_node(nodes, BIT, e2e_port_node(src, dst, car(n), memo), cdr(n));
     default:
       break;
   }
   // Every other kind: children ported, the node rebuilt.
   const int kind = node_get_type(n);
   if (kind != CONS && kind != AND) {
-    return NodeMgr_find_node(nodes, kind, e2e_port_rec(src, dst, car(n)), e2e_port_rec(src, dst, cdr(n)));
+    return NodeMgr_find_node(nodes, kind, e2e_port_node(src, dst, car(n), memo), e2e_port_node(src, dst, cdr(n), memo));
   }
   std::vector<node_ptr> spine;
   node_ptr cur = n;
-  while (cur != Nil && node_get_type(cur) == kind) {
+  while (cur != Nil && node_get_type(cur) == kind && memo.find(cur) == memo.end()) {
     spine.push_back(cur);
     cur = cdr(cur);
   }
-  node_ptr rest = e2e_port_rec(src, dst, cur);
+  node_ptr rest = e2e_port_node(src, dst, cur, memo);
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    rest = NodeMgr_find_node(nodes, kind, e2e_port_rec(src, dst, car(*it)), rest);
+    rest = NodeMgr_find_node(nodes, kind, e2e_port_node(src, dst, car(*it), memo), rest);
+    memo.emplace(*it, rest);
   }
   return rest;
+}
+
+node_ptr e2e_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& memo) {
+  if (n == Nil) return Nil;
+  if (auto hit = memo.find(n); hit != memo.end()) return hit->second;
+  node_ptr ported = e2e_port_rec(src, dst, n, memo);
+  memo.emplace(n, ported);
+  return ported;
 }
 
 // The kind bit of a declared symbol (STT_NONE when none applies).
@@ -122,7 +138,10 @@ bool e2e_is_value(SymbTable_ptr st, node_ptr value) {
 
 }  // namespace
 
-node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) { return e2e_port_rec(src, dst, node); }
+node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) {
+  PortMemo memo;
+  return e2e_port_node(src, dst, node, memo);
+}
 
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {
   Set_t result = Set_MakeEmpty();

@@ -12,6 +12,7 @@
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/bmc/zoltBmcInt.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "kit/Owned.h"
 
@@ -101,8 +102,26 @@ int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop
   node_ptr f = zolt_bmc_make_nnf(st, ExprMgr_not(sv.em, Prop_get_flattened_expr(rewritten, st)));
 
   const std::string loop_text = Bmc_Utils_ConvertLoopFromInteger(loop);
+  // Over every bound, the path stays asserted and grows by one step per
+  // bound, and only the tableau of the bound is retracted: the solver
+  // keeps what it learnt of the unrolling, where a problem rebuilt whole
+  // for each bound refutes the same prefix again (and the problem of
+  // bound b is still the path of length b and its tableau). A dump wants
+  // each bound's problem whole, so it takes the rebuilt road.
+  const bool incremental = all_bounds && solve && dump_template == nullptr;
+  struct Cleared {
+    ZoltEnc_ptr enc;
+    bool on;
+    ~Cleared() {
+      if (on) ZoltEnc_reset_assertions(enc);
+    }
+  } cleared{enc, incremental};
   for (int b = all_bounds ? 0 : k; b <= k; ++b) {
     ErrorMgr_poll_interrupt();
+    if (incremental) {
+      ZoltEnc_assert_expr(enc,
+                          b == 0 ? ZoltBmc_Model_GetInit0(enc, fsm) : ZoltBmc_Model_GetUnrolling(enc, fsm, b - 1, b));
+    }
     const int l = Bmc_Utils_RelLoop2AbsLoop(loop, b);
     const bool single = !Bmc_Utils_IsNoLoopback(loop) && !Bmc_Utils_IsAllLoopbacks(loop);
     if (sv.verbose_gt(0)) {
@@ -119,7 +138,8 @@ int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop
                             loop_text.c_str());
       continue;
     }
-    node_ptr problem = Zolt_Bmc_Gen_LtlProblem(fsm, enc, f, b, l);
+    node_ptr problem =
+        incremental ? Zolt_Bmc_Gen_LtlProblem_nopath(fsm, enc, f, b, l) : Zolt_Bmc_Gen_LtlProblem(fsm, enc, f, b, l);
     dump(env, enc, problem, dump_template, dump_format, b, l, Prop_get_index(prop), loop_text.c_str());
     if (!solve) continue;
     if (before_solve) before_solve(enc, b);

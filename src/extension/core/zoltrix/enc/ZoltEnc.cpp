@@ -95,10 +95,7 @@ std::vector<node_ptr> encodable_vars(ZoltEnc_ptr self, const std::vector<node_pt
 }
 
 void add_var(ZoltEnc_ptr self, node_ptr v) {
-  for (node_ptr w : self->vars) {
-    if (w == v) return;
-  }
-  self->vars.push_back(v);
+  if (self->var_set.insert(v).second) self->vars.push_back(v);
 }
 
 void declare_function(ZoltEnc_ptr self, node_ptr name) {
@@ -160,13 +157,12 @@ void zolt_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   ZoltEnc_ptr self = ZOLT_ENC(base);
   SymbLayer_ptr layer = SymbTable_get_layer(enc_table(self), layer_name);
   if (layer != nullptr) {
+    std::unordered_set<node_ptr> gone;
     for (node_ptr v : encodable_vars(self, layer_symbols(layer, STT_VAR))) {
-      for (auto it = self->vars.begin(); it != self->vars.end(); ++it) {
-        if (*it == v) {
-          self->vars.erase(it);
-          break;
-        }
-      }
+      if (self->var_set.erase(v) != 0) gone.insert(v);
+    }
+    if (!gone.empty()) {
+      std::erase_if(self->vars, [&](node_ptr v) { return gone.count(v) != 0; });
     }
   }
   bool_enc_client_remove_layer(base, layer_name);

@@ -177,9 +177,7 @@ void adopt_layer_vars(ZoltEnc_ptr self, SymbLayer_ptr layer) {
   }
   for (node_ptr v : vars) {
     for (int t = 0; t <= self->max_time; ++t) zolt_enc_declare_var_at_time(self, v, t);
-    bool known = false;
-    for (node_ptr w : self->vars) known = known || w == v;
-    if (!known) self->vars.push_back(v);
+    if (self->var_set.insert(v).second) self->vars.push_back(v);
   }
 }
 
@@ -385,7 +383,7 @@ struct Translator {
     zolt_enc_setup_det_layer(self);
     SymbLayer_declare_state_var(self->det_layer, name, SymbType_create(tr_env(self), TAG_BOOLEAN, Nil));
     for (int t = 0; t <= self->max_time; ++t) zolt_enc_declare_var_at_time(self, name, t);
-    self->vars.push_back(name);
+    if (self->var_set.insert(name).second) self->vars.push_back(name);
     zolt_term r = rec(cdr(expr), time, numeric);
     zolt_term l = rec(car(expr), time, numeric);
     zolt_term c = rec(name, time, false);

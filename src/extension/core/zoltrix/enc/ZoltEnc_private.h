@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -33,6 +34,9 @@ struct ZoltEnc_TAG {
   int max_time = -1;
   int backtrack_count = 0;
   std::vector<node_ptr> vars;
+  // The members of vars, for the look-ups of a commit (a walk of vars per
+  // variable made committing a layer of n variables cost n * n).
+  std::unordered_set<node_ptr> var_set;
   bool native_word_support = true;
 
   SymbLayer_ptr det_layer = nullptr;

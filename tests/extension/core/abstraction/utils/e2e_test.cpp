@@ -131,6 +131,24 @@ TEST_F(E2eTest, NodesArriveRebuiltAndComeBackToThemselves) {
   Set_ReleaseSet(ported);
 }
 
+// A shared graph is ported node by node, not path by path: 80 levels that
+// each use the one below twice (as an invariant and its next copy do) are
+// 2^80 paths, and conjunction spines that meet a shared tail stop there.
+TEST_F(E2eTest, SharedNodesArePortedOnce) {
+  node_ptr g = a.name("x");
+  node_ptr h = a.name("x");
+  for (int k = 0; k < 80; ++k) {
+    g = a.op(PLUS, g, g);
+    h = a.op(AND, a.op(EQUAL, h, a.num(k)), a.op(AND, h, a.name("y")));
+  }
+  node_ptr there = to_b(g);
+  EXPECT_EQ(to_a(there), g);
+  node_ptr expected = b.name("x");
+  for (int k = 0; k < 80; ++k) expected = b.op(PLUS, expected, expected);
+  EXPECT_EQ(there, expected);
+  EXPECT_EQ(to_a(to_b(h)), h);
+}
+
 // A table of every kind of symbol the copy knows, in a model layer and an
 // artifact layer, beside the PI layer.
 class E2eTableTest : public E2eTest {
