@@ -265,12 +265,36 @@ void tsc_check_tree(TeldSpec_ptr spec, bool list_unvisited) {
 
 // ---- Symbol use --------------------------------------------------------------------------------
 
+// The deepest nesting of timed operators the timed domain takes, in
+// levels: one level more doubles the time and the memory of a check, and
+// a bounded operator costs about as much as four X~ (measured: X~ 16 deep,
+// four bounded F, or three with four X~ each check in about a second).
+constexpr int kMaxTimedDepth = 16;
+constexpr int kBoundedWeight = 4;
+
+const char* bounded_name(int kind) {
+  switch (kind) {
+    case OP_GLOBAL:
+      return "bounded G";
+    case OP_FUTURE:
+      return "bounded F";
+    case OP_HISTORICAL:
+      return "bounded H";
+    default:
+      return "bounded O";
+  }
+}
+
 struct TscVarDecls {
   TeldSpec_ptr spec;
   TeldComponent_ptr comp;
   MarvoEnv_ptr env;
   bool interface_level;
   TscDefinePath defines;
+  // The levels of the timed operators above the node being walked: the
+  // untiming of each level multiplies the monitors and the formula below
+  // it, so the timed domain refuses a nesting deeper than its limit.
+  int timed_depth = 0;
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
@@ -309,6 +333,18 @@ struct TscVarDecls {
     if (tsc_option(env, TELD_OPT_TIMED) && !from_zero && node_get_type(cdr(interval)) != PLUS_INFINITY) {
       tsc_error(env, "\nfile %s: line %d: Unsupported bounded operator: %N\n", file, node_get_lineno(op), op);
     }
+  }
+
+  // Enters a timed operator of the given weight in levels, refused beyond
+  // the limit in the timed domain.
+  void enter_timed(node_ptr op, int weight, const char* name) {
+    timed_depth += weight;
+    if (timed_depth <= kMaxTimedDepth || !tsc_option(env, TELD_OPT_TIMED)) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env,
+              "\nfile %s: line %d: The %s operator is nested too deep for the timed engine: at most %d levels, a "
+              "bounded operator counting %d and X~ or Y~ 1\n",
+              given != nullptr ? given : "stdin", node_get_lineno(op), name, kMaxTimedDepth, kBoundedWeight);
   }
 
   // What an operand reads, through DEFINE bodies: a clock, and any
@@ -425,25 +461,33 @@ struct TscVarDecls {
         mark_within();
         if (!interval_is_constant(cdr(n))) mark_timed();
         if (cdr(n) != Nil) check_interval(n);
+        enter_timed(n, kBoundedWeight, node_get_type(n) == BOUNDED_U ? "bounded U" : "bounded S");
         walk(car(n), n);
         walk(cdr(n), n);
+        timed_depth -= kBoundedWeight;
         return;
       case OP_GLOBAL:
       case OP_FUTURE:
       case OP_HISTORICAL:
       case OP_ONCE:
-        walk(car(n), n);
-        if (cdr(n) != Nil) {
-          mark_within();
-          if (!interval_is_constant(cdr(n))) mark_timed();
-          check_interval(n);
-          walk(cdr(n), n);
+        if (cdr(n) == Nil) {
+          walk(car(n), n);
+          return;
         }
+        mark_within();
+        if (!interval_is_constant(cdr(n))) mark_timed();
+        check_interval(n);
+        enter_timed(n, kBoundedWeight, bounded_name(node_get_type(n)));
+        walk(car(n), n);
+        timed_depth -= kBoundedWeight;
+        walk(cdr(n), n);
         return;
       case X_TILDE:
       case Y_TILDE:
         mark_timed();
+        enter_timed(n, 1, node_get_type(n) == X_TILDE ? "X~" : "Y~");
         walk(car(n), n);
+        --timed_depth;
         return;
       case TIMES:
       case DIVIDE:

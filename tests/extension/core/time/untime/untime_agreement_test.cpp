@@ -485,6 +485,20 @@ TEST_P(UntimedLtlCases, TimedAndUntimedVerdictsAgree) {
   EXPECT_EQ(untimed_verdicts(untimed, c.clocks), c.verdicts) << untimed;
 }
 
+// Bounded eventualities at their bound: b comes by a step at x = 3 exactly
+// (the bound closed), y > 3 right after y = 3 (open), y >= 3 at y = 3
+// (closed); y is never reset. The verdicts of the timed road, by hand.
+TEST_F(UntimedLtlAgreementTest, BoundedEventualitiesAtTheirBound) {
+  std::string untimed;
+  EXPECT_EQ(timed_verdicts("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; y : clock; b : boolean;\n"
+                           "INIT x = 0 & y = 0 & !b\nINVAR !b -> x <= 3\nTRANS (!b & next(b)) -> x = 3\n"
+                           "TRANS b -> next(b)\nTRANS next(x) = x & next(y) = y\n"
+                           "LTLSPEC F [0, 3] b\nLTLSPEC F [0, 2] b\nLTLSPEC F [0, 3] y > 3\nLTLSPEC F [0, 4] y > 3\n"
+                           "LTLSPEC F [0, 3] y >= 3\nLTLSPEC G (b -> F [0, 1] b)\nLTLSPEC G (x <= 3 | F [0, 2] !b)\n",
+                           &untimed),
+            (std::vector<Prop_Status>{Prop_True, Prop_False, Prop_False, Prop_True, Prop_True, Prop_True, Prop_False}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, UntimedLtlCases,
     testing::Values(
