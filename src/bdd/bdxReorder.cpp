@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/bdxInt.h"
+#include "kit/Assert.h"
 
 int ddTotalNumberSwapping = 0;
 void* (*bdxReorderBlockAlloc)(std::size_t size) = MMalloc;
@@ -256,10 +257,12 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
     // Split level x in one walk: the nodes with a child at level y leave
     // their chains for the work list, the others keep their places (the
     // chains stay sorted, as unlinking keeps the order of what is left).
+    // The walk ends at the last of the level's keysX nodes: the buckets
+    // after it are empty, and most levels hold few nodes in many buckets.
     DiagramNode* work = nullptr;
     unsigned long moving = 0;
     newKeysX = 0;
-    for (unsigned int j = 0; j < xslots; j++) {
+    for (unsigned int j = 0; j < xslots && newKeysX + moving < keysX; j++) {
       DiagramNode** previousP = &xlist[j];
       DiagramNode* f = *previousP;
       while (f != sentinel) {
@@ -276,6 +279,13 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
         f = next;
       }
       *previousP = sentinel;
+    }
+    if constexpr (teld::kInvariantChecks) {
+      unsigned int left = 0;
+      for (unsigned int j = 0; j < xslots; j++) {
+        for (DiagramNode* f = xlist[j]; f != sentinel; f = f->next) left++;
+      }
+      TELD_ASSERT(left + moving == keysX);
     }
     // Every record the swap may need is taken before anything is rebuilt;
     // when memory runs out the moving nodes go back to their sorted places
@@ -379,12 +389,16 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       newKeysY++;
     }
 
-    // Purge the nodes of the lower variable that lost their last parent.
-    for (unsigned int j = 0; j < sty->slots; j++) {
+    // Purge the nodes of the lower variable that lost their last parent;
+    // the walk ends once all newKeysY nodes of the level have been seen.
+    const unsigned int inY = newKeysY;
+    unsigned int seenY = 0;
+    for (unsigned int j = 0; j < sty->slots && seenY < inY; j++) {
       DiagramNode** previousP = &ylist[j];
       DiagramNode* f = *previousP;
       while (f != sentinel) {
         DiagramNode* next = f->next;
+        seenY++;
         if (f->ref == 0) {
           bdxDeref(f->T);
           bdxDeref(f->E);
@@ -397,6 +411,9 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
         f = next;
       }
       *previousP = sentinel;
+    }
+    if constexpr (teld::kInvariantChecks) {
+      for (unsigned int j = 0; j < sty->slots; j++) TELD_ASSERT(seenY == inY || ylist[j] == sentinel);
     }
     dd->isolated +=
         (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) - xIsolated - yIsolated;
