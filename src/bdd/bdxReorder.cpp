@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdd/bdxInt.h"
+#include "kit/Assert.h"
 
 int ddTotalNumberSwapping = 0;
 void* (*bdxReorderBlockAlloc)(std::size_t size) = MMalloc;
@@ -250,40 +251,58 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
   };
 
   if (bdxTestInteract(dd, xindex, yindex)) {
-    // Every record the swap may need is taken before anything changes, so
-    // that running out of memory leaves both levels as they were.
+    bool xIsolated = Bdx_Regular(dd->vars[xindex])->ref == 1;
+    bool yIsolated = Bdx_Regular(dd->vars[yindex])->ref == 1;
+
+    // Split level x in one walk: the nodes with a child at level y leave
+    // their chains for the work list, the others keep their places (the
+    // chains stay sorted, as unlinking keeps the order of what is left).
+    // The walk ends at the last of the level's keysX nodes: the buckets
+    // after it are empty, and most levels hold few nodes in many buckets.
+    DiagramNode* work = nullptr;
     unsigned long moving = 0;
-    for (unsigned int j = 0; j < xslots; j++) {
-      for (DiagramNode* f = xlist[j]; f != sentinel; f = f->next) moving += hasYChild(f);
+    newKeysX = 0;
+    for (unsigned int j = 0; j < xslots && newKeysX + moving < keysX; j++) {
+      DiagramNode** previousP = &xlist[j];
+      DiagramNode* f = *previousP;
+      while (f != sentinel) {
+        DiagramNode* next = f->next;
+        if (hasYChild(f)) {
+          f->next = work;
+          work = f;
+          moving++;
+        } else {
+          newKeysX++;
+          *previousP = f;
+          previousP = &f->next;
+        }
+        f = next;
+      }
+      *previousP = sentinel;
     }
+    if constexpr (teld::kInvariantChecks) {
+      unsigned int left = 0;
+      for (unsigned int j = 0; j < xslots; j++) {
+        for (DiagramNode* f = xlist[j]; f != sentinel; f = f->next) left++;
+      }
+      TELD_ASSERT(left + moving == keysX);
+    }
+    // Every record the swap may need is taken before anything is rebuilt;
+    // when memory runs out the moving nodes go back to their sorted places
+    // and both levels are as they were.
     if (reserve && !reserveNodes(dd, 2 * moving)) {
+      while (work != nullptr) {
+        DiagramNode* f = work;
+        work = f->next;
+        DiagramNode** previousP = insertionPoint(xlist, bdxHash(bdxWord(f->T), bdxWord(f->E), xshift), f->T, f->E);
+        f->next = *previousP;
+        *previousP = f;
+      }
       std::fprintf(dd->err, "Error: bdxSwapInPlace out of memory\n");
       ddTotalNumberSwapping--;
       return 0;
     }
-    bool xIsolated = Bdx_Regular(dd->vars[xindex])->ref == 1;
-    bool yIsolated = Bdx_Regular(dd->vars[yindex])->ref == 1;
-
-    // Split level x into the nodes that move (work list) and those that stay.
-    DiagramNode* work = nullptr;
-    DiagramNode* staying = nullptr;
-    newKeysX = 0;
-    for (unsigned int j = 0; j < xslots; j++) {
-      DiagramNode* f = xlist[j];
-      while (f != sentinel) {
-        DiagramNode* next = f->next;
-        if (hasYChild(f)) {
-          f->index = static_cast<std::uint32_t>(yindex);
-          f->next = work;
-          work = f;
-        } else {
-          newKeysX++;
-          f->next = staying;
-          staying = f;
-        }
-        f = next;
-      }
-    }
+    for (DiagramNode* f = work; f != nullptr; f = f->next) f->index = static_cast<std::uint32_t>(yindex);
     if ((keysX < xslots && xslots != dd->initSlots) || keysX > BDX_MAX_SUBTABLE_DENSITY * xslots) {
       unsigned int slots = xslots;
       int shift = xshift;
@@ -303,6 +322,18 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
         list = static_cast<DiagramNode**>(MMalloc(sizeof(DiagramNode*) * static_cast<std::size_t>(slots)));
       }
       if (list != nullptr) {
+        // The staying nodes move to the new array, each at its sorted place.
+        for (unsigned int j = 0; j < slots; j++) list[j] = sentinel;
+        for (unsigned int j = 0; j < xslots; j++) {
+          DiagramNode* f = xlist[j];
+          while (f != sentinel) {
+            DiagramNode* next = f->next;
+            DiagramNode** previousP = insertionPoint(list, bdxHash(bdxWord(f->T), bdxWord(f->E), shift), f->T, f->E);
+            f->next = *previousP;
+            *previousP = f;
+            f = next;
+          }
+        }
         dd->slots += slots - xslots;
         dd->minDead = static_cast<unsigned int>(dd->gcFraction * static_cast<double>(dd->slots));
         std::int64_t limit = std::min<std::int64_t>(bdxCacheBound(dd), dd->maxCacheHard);
@@ -316,15 +347,6 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       } else {
         std::fprintf(dd->err, "Unable to resize subtable %d for lack of memory\n", x);
       }
-    }
-    for (unsigned int j = 0; j < xslots; j++) xlist[j] = sentinel;
-    while (staying != nullptr) {
-      DiagramNode* next = staying->next;
-      DiagramNode** previousP =
-          insertionPoint(xlist, bdxHash(bdxWord(staying->T), bdxWord(staying->E), xshift), staying->T, staying->E);
-      staying->next = *previousP;
-      *previousP = staying;
-      staying = next;
     }
 
     // Rebuild each moving node over the new lower level.
@@ -367,12 +389,16 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       newKeysY++;
     }
 
-    // Purge the nodes of the lower variable that lost their last parent.
-    for (unsigned int j = 0; j < sty->slots; j++) {
+    // Purge the nodes of the lower variable that lost their last parent;
+    // the walk ends once all newKeysY nodes of the level have been seen.
+    const unsigned int inY = newKeysY;
+    unsigned int seenY = 0;
+    for (unsigned int j = 0; j < sty->slots && seenY < inY; j++) {
       DiagramNode** previousP = &ylist[j];
       DiagramNode* f = *previousP;
       while (f != sentinel) {
         DiagramNode* next = f->next;
+        seenY++;
         if (f->ref == 0) {
           bdxDeref(f->T);
           bdxDeref(f->E);
@@ -385,6 +411,9 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
         f = next;
       }
       *previousP = sentinel;
+    }
+    if constexpr (teld::kInvariantChecks) {
+      for (unsigned int j = 0; j < sty->slots; j++) TELD_ASSERT(seenY == inY || ylist[j] == sentinel);
     }
     dd->isolated +=
         (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) - xIsolated - yIsolated;

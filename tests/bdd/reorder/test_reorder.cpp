@@ -114,6 +114,11 @@ TEST_F(ReorderTest, OutOfMemoryInASwapLeavesTheLevelsConsistent) {
   EXPECT_EQ(dd->errorCode, BDX_MEMORY_OUT);
   EXPECT_EQ(dd->memoryReserve, nullptr);  // the reserve went first
   fs.expectUnchanged();
+  // The nodes that were to move are back in their chains, each in its
+  // sorted place, and the key counts are those of before.
+  EXPECT_EQ(order(dd), start);
+  EXPECT_EQ(Bdx_CheckKeys(dd), 0);
+  EXPECT_EQ(Bdx_DebugCheck(dd), 0);
   noBlocks.lift();
   dd->errorCode = BDX_NO_ERROR;
   // The manager goes on working: the swap succeeds now.

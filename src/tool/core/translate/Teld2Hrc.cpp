@@ -317,6 +317,43 @@ void t2h_declare(HrcNode_ptr node, int kind, node_ptr decl) {
   }
 }
 
+// The state variables that the inputs become go among the module's own
+// state variables, each at its port's place in the interface: the variable
+// order of the decision diagrams follows the declarations, and an input
+// declared beside the outputs it drives keeps the diagrams of a wide
+// interface small (all inputs after all outputs make a conjunction of
+// i_k -> o_k exponential in that order). Variables that are not ports keep
+// their places after the port declared before them.
+void t2h_declare_in_port_order(Teld2Hrc_ptr self, HrcNode_ptr module, TeldComponent_ptr comp,
+                               const std::vector<node_ptr>& inputs) {
+  if (inputs.empty()) return;
+  MarvoEnv_ptr env = t2h_env(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  std::map<node_ptr, int> position;
+  {
+    TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
+        comp, TELD_ITER_INTERFACE,
+        TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES | TELD_ITER_STATE_VARS);
+    teld::Owned<TeldCompSymbIter_destroy> held(it);
+    for (int k = 0; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it), k++) {
+      position.emplace(t2h_clean(env, TeldCompSymbIter_element(it)), k);
+    }
+  }
+  auto place = [&](node_ptr decl) {
+    auto found = position.find(car(decl));
+    return found == position.end() ? -1 : found->second;
+  };
+  Olist_ptr merged = Olist_create();
+  std::size_t next = 0;
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(module))) {
+    const int p = place(e);
+    while (p >= 0 && next < inputs.size() && place(inputs[next]) < p) Olist_append(merged, inputs[next++]);
+    Olist_append(merged, NodeMgr_cons(nodes, car(e), cdr(e)));
+  }
+  while (next < inputs.size()) Olist_append(merged, inputs[next++]);
+  HrcNode_replace_state_variables(module, merged);
+}
+
 HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module, TeldComponent_ptr comp) {
   MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -329,6 +366,7 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
     HrcNode_set_instance_name(module, HrcNode_get_name(module));
     HrcNode_link_nodes(top, module);
   }
+  std::vector<node_ptr> inputs;
   for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
     node_ptr name = car(e);
     node_ptr sym = t2h_resolve(comp, name);
@@ -340,8 +378,14 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
       HrcNode_destroy_recur(top);
       ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), name, "Error: port or parameter of unsupported kind: ");
     }
-    t2h_declare(module, kind, NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
+    node_ptr decl = NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym));
+    if (kind == VAR) {
+      inputs.push_back(decl);
+    } else {
+      t2h_declare(module, kind, decl);
+    }
   }
+  t2h_declare_in_port_order(self, module, comp, inputs);
   HrcNode_replace_formal_parameters(module, Olist_create());
   return top;
 }

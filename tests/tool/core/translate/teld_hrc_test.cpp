@@ -360,8 +360,8 @@ TEST_F(TeldHrcTest, TheInterfaceProblemMakesEveryInputFree) {
             "        sys : sys;\n"
             "MODULE sys\n"
             "    VAR\n"
-            "        n : {3, 2, 1, 0};\n"
             "        mode : {busy, idle};\n"
+            "        n : {3, 2, 1, 0};\n"
             "    IVAR\n"
             "        e : boolean;\n"
             "    FROZENVAR\n"
@@ -380,6 +380,44 @@ TEST_F(TeldHrcTest, TheInterfaceProblemMakesEveryInputFree) {
   EXPECT_EQ(count, 1u) << both;
 }
 
+// The inputs become state variables at their ports' places among the
+// outputs, in the interface problem and in a composite's module, where the
+// variables that are no ports (a free input of a sub-instance) stay after
+// the port declared before them.
+TEST_F(TeldHrcTest, InputsAreDeclaredAtTheirPortsPlaces) {
+  const char* const wide =
+      "COMPONENT sys system\n"
+      "INTERFACE\n"
+      "  INPUT PORT i0 : boolean;\n"
+      "  OUTPUT PORT o0 : boolean;\n"
+      "  INPUT PORT i1 : boolean;\n"
+      "  OUTPUT PORT o1 : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G (i0 -> o0) & G (i1 -> o1);\n";
+  const std::string model = problem(wide, nullptr, kT2hInterface);
+  EXPECT_NE(model.find("    VAR\n        i0 : boolean;\n        o0 : boolean;\n        i1 : boolean;\n"
+                       "        o1 : boolean;\n"),
+            std::string::npos)
+      << model;
+  const char* const composite =
+      "COMPONENT sys system\n"
+      "INTERFACE\n"
+      "  INPUT PORT a : boolean;\n"
+      "  OUTPUT PORT b : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : G b;\n"
+      "REFINEMENT\n"
+      "  SUB s : leaf;\n"
+      "  CONTRACT c REFINEDBY s.k;\n"
+      "COMPONENT leaf\n"
+      "INTERFACE\n"
+      "  INPUT PORT x : boolean;\n"
+      "  OUTPUT PORT y : boolean;\n"
+      "  CONTRACT k assume : TRUE; guarantee : G (x -> y);\n";
+  const std::string refinement = problem(composite);
+  EXPECT_NE(refinement.find("    VAR\n        a : boolean;\n        b : boolean;\n        _s.x : boolean;\n"),
+            std::string::npos)
+      << refinement;
+}
+
 TEST_F(TeldHrcTest, InTheOldLayoutTheComponentIsMain) {
   std::string model;
   in_tool([&](TeldWorld& w) {
@@ -390,7 +428,8 @@ TEST_F(TeldHrcTest, InTheOldLayoutTheComponentIsMain) {
     model = t2h_build(w, spec, "sys", kT2hInterface, false);
     TeldSpec_destroy(spec);
   });
-  EXPECT_EQ(model.rfind("MODULE main\n    VAR\n        n : {3, 2, 1, 0};\n", 0), 0u) << model;
+  EXPECT_EQ(model.rfind("MODULE main\n    VAR\n        mode : {busy, idle};\n        n : {3, 2, 1, 0};\n", 0), 0u)
+      << model;
   EXPECT_EQ(model.find("MODULE sys"), std::string::npos) << model;
   read_back(model);
 }
