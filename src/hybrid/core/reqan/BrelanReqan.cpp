@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/opt/opt.h"
@@ -186,7 +185,7 @@ void ensure_translation(BrelanReqan_ptr self, int engine) {
   build_chain(self, engine);
 }
 
-Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) {
+Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine, const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   const int algorithm = wrapper_algorithm(engine);
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
@@ -209,7 +208,7 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   }
   BrelanHreltlWrapAlgOpts o;
   BrelanHreltlWrapAlgOpts_init(&o);
-  o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  o.bound = problem.bound;
   o.second_bound = o.bound;
   teld::Owned<BrelanHreltlWrap_destroy> wrapper(BrelanHreltlWrap_create(self->translation, 1, algorithm, &o));
   // An engine that failed leaves the property unchecked, which would read
@@ -312,31 +311,35 @@ BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, in
 
 void BrelanReqan_destroy(BrelanReqan_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void*) {
+Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine,
+                                       const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
   ensure_translation(self, engine);
   Prop_ptr first = nullptr;
   node_ptr c = conjunction(env, flattened(env, requirements, &first));
-  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), engine);
+  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), engine, problem);
 }
 
-Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine, void*) {
+Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine,
+                                       const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
   ensure_translation(self, engine);
   std::vector<node_ptr> parts = flattened(env, requirements, nullptr);
   parts.push_back(Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(scenario), Nil));
-  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), engine);
+  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), engine,
+             problem);
 }
 
-Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine, void*) {
+Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine,
+                                     const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
   ensure_translation(self, engine);
   node_ptr c = conjunction(env, flattened(env, requirements, nullptr));
   node_ptr a = Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(assertion), Nil);
-  return run(self, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), c, a), kind_of(assertion), engine);
+  return run(self, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), c, a), kind_of(assertion), engine, problem);
 }
 
 int BrelanReqan_show_consistency_result(BrelanReqan_ptr self, Prop_ptr prop) {

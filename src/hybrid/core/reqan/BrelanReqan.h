@@ -9,6 +9,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/reqan/ReqanEngine.h"
 
 typedef struct BrelanReqan_TAG* BrelanReqan_ptr;
 
@@ -29,12 +30,14 @@ void BrelanReqan_destroy(BrelanReqan_ptr self);
 // returns it; its status is the answer: for consistency, true when the
 // requirements are inconsistent; for possibility, true when the scenario is
 // impossible; for assertion, true when the assertion holds. requirements
-// is a Set of Prop, left as it was.
-Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void* unused);
+// is a Set of Prop, left as it was. The searches are bounded by the
+// problem's bound.
+Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine,
+                                       const ReqanProblem& problem);
 Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine,
-                                       void* unused);
+                                       const ReqanProblem& problem);
 Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine,
-                                     void* unused);
+                                     const ReqanProblem& problem);
 
 // The verdict in words; 0, or 1 after reporting an error status.
 int BrelanReqan_show_consistency_result(BrelanReqan_ptr self, Prop_ptr prop);

@@ -28,6 +28,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -397,11 +398,11 @@ Prop_ptr proxy_check_hybrid(ReqanProxy_ptr self, ProxyQuestion question, Set_t r
   const int engine = hybrid_engine(algorithm);
   switch (question) {
     case PROXY_CONSISTENCY:
-      return BrelanReqan_check_consistency(self->hybrid_analysis, requirements, engine, nullptr);
+      return BrelanReqan_check_consistency(self->hybrid_analysis, requirements, engine, self->problem);
     case PROXY_POSSIBILITY:
-      return BrelanReqan_check_possibility(self->hybrid_analysis, requirements, other, engine, nullptr);
+      return BrelanReqan_check_possibility(self->hybrid_analysis, requirements, other, engine, self->problem);
     case PROXY_ASSERTION:
-      return BrelanReqan_check_assertion(self->hybrid_analysis, requirements, other, engine, nullptr);
+      return BrelanReqan_check_assertion(self->hybrid_analysis, requirements, other, engine, self->problem);
   }
   error_unreachable_code();
 }
@@ -641,6 +642,9 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm, void*) {
   MarvoEnv_ptr env = proxy_env(self);
+  // The region searches still read their bound from the option: the
+  // problem's bound is installed there for the search alone.
+  const IntOptionScope length(MarvoEnv_get_opts_handler(env), "bmc_length", self->problem.bound);
   switch (algorithm) {
     case REQAN_PROXY_ALG_SAT_BMC:
       return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, false);

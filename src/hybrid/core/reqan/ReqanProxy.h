@@ -14,6 +14,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
+#include "hybrid/core/reqan/ReqanEngine.h"
 #include "checker/core/utils/EnvObject.h"
 
 typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
@@ -21,18 +22,6 @@ typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
 
 // The options of a K-Zeno check; the K-Zeno engine defines them.
 struct KervilZenoOpts;
-
-// The problem a proxy holds and hands to each engine it runs: the model,
-// how its machine is read, and the bounds of the bounded engines. The proxy
-// builds and owns it; the engines read it rather than the options.
-struct ReqanProblem {
-  void* model;           // the flat hierarchy of a discrete model, the node of a hybrid one
-  bool empty_fsm;        // the model's machine is left out
-  bool safety_as_invar;  // consistency checks safety requirements as invariants (IC3)
-  int bound;             // the path length of bounded model checking
-  int loopback;          // its loopback, as Bmc_Utils_ConvertLoopFromString gives it
-  bool finite_prefixes;  // LTL properties that finite prefixes refute are decided by their reachability
-};
 
 enum ReqanProxyType {
   REQAN_PROXY_DISCRETE = 2,

@@ -252,9 +252,10 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
                               CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const int analysis_engine = ti_hybrid_engine(env, engine.engine);
-  // The analysis bounds its searches by the option: the command's bound
-  // holds for this check.
-  const IntOptionScope length(ti_opts(env), "bmc_length", bound > 0 ? bound : get_bmc_pb_length(ti_opts(env)));
+  // The analysis bounds its searches by the problem handed to it: the
+  // command's bound, else the option's.
+  ReqanProblem problem{};
+  problem.bound = bound > 0 ? bound : get_bmc_pb_length(ti_opts(env));
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   // The model file declares the component's ports in its module
@@ -271,7 +272,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   Prop_ptr result = nullptr;
   {
     OutputDetached detached(MarvoEnv_get_stream_mgr(env));
-    result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, nullptr);
+    result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
   if (cdr(named) != Nil) Prop_set_name(result, cdr(named));

@@ -123,10 +123,6 @@ CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const TeldEngineRow& engine = sat_hybrid_row(env, asked);
   TeldEngine_require(env, engine, true);
-  // The hybrid analysis bounds its searches by the option: the command's
-  // bound holds for this check.
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  const IntOptionScope length(opts, "bmc_length", bound > 0 ? bound : get_bmc_pb_length(opts));
   Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
   if (kind == TELD_SAT_INTERFACE_PROBLEM) build = Teld2Hrc_build_interface_problem_hrc;
   if (kind == TELD_SAT_SYSTEM_PROBLEM) build = Teld2Hrc_get_hrc_node;
@@ -155,6 +151,9 @@ CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node
   hs.requirements = Set_MakeSingleton(hs.requirement);
   hs.proxy =
       ReqanProxy_create(env, hs.root, REQAN_PROXY_HYBRID, TeldReqan_get_language_fragment(spec), false, flag == 1);
+  // The hybrid analysis bounds its searches by the proxy's problem: the
+  // command's bound holds for this check.
+  if (bound > 0) ReqanProxy_set_bound(hs.proxy, bound);
   CrrVerdict verdict = CRR_VERDICT_NONE;
   const int rc = teld_sat_check(spec, component, hs.proxy, hs.requirements, engine, &verdict, Nil);
   if (rc != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);

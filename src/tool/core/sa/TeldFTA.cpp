@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -261,7 +260,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   node_ptr cid = fta_name(env, TeldContract_get_id(contract));
   fta_declare_port(comp, fta_in_event(env, cid), TELD_DIRECTION_INPUT);
   Set_t members = TeldComponent_get_contract_refinement(comp, contract);
@@ -315,7 +313,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     // out, where the tree would take it for a basic fault.
     store(prefixed(out_event), ExprMgr_false(em));
   } else {
-    set_bmc_pb_length(opts, a.bound);
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
@@ -346,7 +343,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
                               ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
     }
-    set_bmc_pb_length(opts, a.bound);
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
@@ -429,6 +425,9 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
 
   std::vector<std::tuple<TeldContract_ptr, node_ptr, node_ptr>> found;
+  // The region search reads its bound from the option: the command's bound
+  // is installed there for the leaf's searches alone.
+  const IntOptionScope length(opts, "bmc_length", a.bound);
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
     // The leaf fails its contract where its guarantee fails in an
     // environment that keeps the assumption: a run that breaks the

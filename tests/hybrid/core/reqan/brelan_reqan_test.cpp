@@ -19,6 +19,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -40,6 +41,13 @@
 #include "hybrid/core/translate/translate_chain_fixture.h"
 
 namespace {
+
+// The problem of a check as a proxy makes it: the option's bound.
+ReqanProblem problem_of(MarvoEnv_ptr env) {
+  ReqanProblem problem{};
+  problem.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  return problem;
+}
 
 const char* const kClock =
     "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = 0\nINVAR x <= 4\nFLOW der(x) = 1;\n"
@@ -111,20 +119,20 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
     Set_t reqs = set_of(c.requirements);
     const int size = Set_GiveCardinality(reqs);
     Prop_ptr r = nullptr;
-    ASSERT_TRUE(
-        ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
-                         [&] {
-                           switch (c.question) {
-                             case 0:
-                               r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
-                               break;
-                             case 1:
-                               r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
-                               break;
-                             default:
-                               r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
-                           }
-                         }))
+    ASSERT_TRUE(ErrorMgr_protect(
+        MarvoEnv_get_error_mgr(env),
+        [&] {
+          switch (c.question) {
+            case 0:
+              r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, problem_of(env));
+              break;
+            case 1:
+              r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, problem_of(env));
+              break;
+            default:
+              r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, problem_of(env));
+          }
+        }))
         << c.what << errors();
     kept(r);
     EXPECT_EQ(Set_GiveCardinality(reqs), size) << c.what;
@@ -255,7 +263,7 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
         Set_t s;
         ~Release() { Set_ReleaseSet(s); }
       } release{reqs};
-      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, problem_of(env)));
     });
     // Consistent: K-Zeno finds the witness, by either code. The chain
     // has the global clock, which SMT BMC refuses: the check fails.
@@ -304,7 +312,8 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
                                  [&] {
                                    Set_t reqs = Set_MakeEmpty();
                                    for (node_ptr f : c.requirements) reqs = Set_AddMember(reqs, hybrid(f));
-                                   r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr));
+                                   r = keep(
+                                       BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, problem_of(env)));
                                    Set_ReleaseSet(reqs);
                                  }))
         << c.what << errors();
@@ -314,7 +323,7 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
   // it, and the check fails.
   Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
   EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
+    keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, problem_of(env)));
   }));
   Set_ReleaseSet(reqs);
   EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
@@ -374,7 +383,7 @@ TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       Set_t reqs = Set_MakeEmpty();
-      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr));
+      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, problem_of(env)));
     }));
     const std::string said = errors();
     EXPECT_NE(said.find(i == 0 ? "Type System Violation detected"
@@ -438,7 +447,7 @@ class BrelanReqanIntegerTest : public BrelanReqanModelTest {
                                        ASSERT_NE(p, nullptr) << text;
                                        reqs = Set_AddMember(reqs, keep(PROP(p)));
                                      }
-                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, problem_of(env)));
                                      Set_ReleaseSet(reqs);
                                    }))
           << i << errors();
