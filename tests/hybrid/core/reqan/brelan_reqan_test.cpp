@@ -124,13 +124,15 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
         [&] {
           switch (c.question) {
             case 0:
-              r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, problem_of(env));
+              r = BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno), problem_of(env));
               break;
             case 1:
-              r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, problem_of(env));
+              r = BrelanReqan_check_possibility(reqan, reqs, c.other, ReqanProxyAlg_row(ReqanProxyAlg::Default),
+                                                problem_of(env));
               break;
             default:
-              r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, problem_of(env));
+              r = BrelanReqan_check_assertion(reqan, reqs, c.other, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno),
+                                              problem_of(env));
           }
         }))
         << c.what << errors();
@@ -155,15 +157,14 @@ TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
   Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
   Prop_ptr r = nullptr;
   ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    r = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_KZENO, nullptr);
+    r = ReqanProxy_check_consistency(proxy, reqs, ReqanProxyAlg::Kzeno, nullptr);
   })) << errors();
   kept(r);
   EXPECT_EQ(Prop_get_status(r), Prop_False) << "consistent";
   // The chain is kept for later checks; BDD cannot check on it: the check
   // fails, with no answer that could read as a verdict.
-  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
-  }));
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                [&] { kept(ReqanProxy_check_consistency(proxy, reqs, ReqanProxyAlg::Bdd, nullptr)); }));
   EXPECT_NE(errors().find("the BDD engine cannot check on it"), std::string::npos);
   errors();
   Set_ReleaseSet(reqs);
@@ -246,7 +247,7 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
   read(kClock);
   reqan = BrelanReqan_create(env, node, 3);
   TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
-  for (int engine : {BRELAN_REQAN_KZENO, BRELAN_REQAN_DEFAULT, BRELAN_REQAN_SMT_BMC}) {
+  for (ReqanProxyAlg engine : {ReqanProxyAlg::Kzeno, ReqanProxyAlg::Default, ReqanProxyAlg::SmtBmc}) {
     Prop_ptr r = nullptr;
     const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       BrelanProp_ptr req = BrelanProp_create_partial(
@@ -263,17 +264,17 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
         Set_t s;
         ~Release() { Set_ReleaseSet(s); }
       } release{reqs};
-      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, problem_of(env)));
+      r = keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(engine), problem_of(env)));
     });
     // Consistent: K-Zeno finds the witness, by either code. The chain
     // has the global clock, which SMT BMC refuses: the check fails.
-    if (engine == BRELAN_REQAN_SMT_BMC) {
+    if (engine == ReqanProxyAlg::SmtBmc) {
       EXPECT_FALSE(ran);
       EXPECT_NE(errors().find("Error: the hybrid engine could not check the property"), std::string::npos);
       continue;
     }
     ASSERT_TRUE(ran) << errors();
-    EXPECT_EQ(Prop_get_status(r), Prop_False) << engine;
+    EXPECT_EQ(Prop_get_status(r), Prop_False) << static_cast<int>(engine);
   }
   errors();
 }
@@ -312,8 +313,8 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
                                  [&] {
                                    Set_t reqs = Set_MakeEmpty();
                                    for (node_ptr f : c.requirements) reqs = Set_AddMember(reqs, hybrid(f));
-                                   r = keep(
-                                       BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, problem_of(env)));
+                                   r = keep(BrelanReqan_check_consistency(
+                                       reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Bdd), problem_of(env)));
                                    Set_ReleaseSet(reqs);
                                  }))
         << c.what << errors();
@@ -323,7 +324,7 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
   // it, and the check fails.
   Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
   EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, problem_of(env)));
+    keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::SmtBmc), problem_of(env)));
   }));
   Set_ReleaseSet(reqs);
   EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
@@ -383,7 +384,7 @@ TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       Set_t reqs = Set_MakeEmpty();
-      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, problem_of(env)));
+      keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno), problem_of(env)));
     }));
     const std::string said = errors();
     EXPECT_NE(said.find(i == 0 ? "Type System Violation detected"
@@ -432,7 +433,7 @@ const IntegerCase kIntegerCases[] = {
 class BrelanReqanIntegerTest : public BrelanReqanModelTest {
  protected:
   // The status of each case's consistency by engine, in table order.
-  void check_all(int engine) {
+  void check_all(ReqanProxyAlg engine) {
     read(kCounters);
     reqan = BrelanReqan_create(env, node, 3);
     TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
@@ -447,11 +448,12 @@ class BrelanReqanIntegerTest : public BrelanReqanModelTest {
                                        ASSERT_NE(p, nullptr) << text;
                                        reqs = Set_AddMember(reqs, keep(PROP(p)));
                                      }
-                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, problem_of(env)));
+                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(engine),
+                                                                            problem_of(env)));
                                      Set_ReleaseSet(reqs);
                                    }))
           << i << errors();
-      EXPECT_EQ(Prop_get_status(r), c.status) << "case " << i << " engine " << engine << out.take();
+      EXPECT_EQ(Prop_get_status(r), c.status) << "case " << i << " engine " << static_cast<int>(engine) << out.take();
       ++i;
     }
     const std::string said = errors();
@@ -459,9 +461,9 @@ class BrelanReqanIntegerTest : public BrelanReqanModelTest {
   }
 };
 
-TEST_F(BrelanReqanIntegerTest, BddAnswersAsTheTable) { check_all(BRELAN_REQAN_BDD); }
+TEST_F(BrelanReqanIntegerTest, BddAnswersAsTheTable) { check_all(ReqanProxyAlg::Bdd); }
 
-TEST_F(BrelanReqanIntegerTest, KZenoAnswersAsTheTable) { check_all(BRELAN_REQAN_KZENO); }
+TEST_F(BrelanReqanIntegerTest, KZenoAnswersAsTheTable) { check_all(ReqanProxyAlg::Kzeno); }
 
 }  // namespace
 
