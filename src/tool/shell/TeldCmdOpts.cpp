@@ -552,13 +552,14 @@ void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self) {
     Teld_warning_or_error_message(self->env, true, "warning: waiting an qct constraint from standard input\n");
 }
 
-TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle) {
+TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle, bool region) {
   TeldEngineRequest request;
   const int code = engine_code(self);
   if (code >= 0) request.asked = static_cast<TeldEngine>(code);
   request.takes_time_port = TeldCmdOpts_has_option(self, 't');
   request.time_port_given = request.takes_time_port && string_value(self, 't') != nullptr;
   request.settle = settle;
+  request.region = region;
   return TeldEngine_decide(self->env, spec, nullptr, request);
 }
 

@@ -194,8 +194,10 @@ void TeldCmdOpts_precondition_S_opt(TeldCmdOpts_ptr self);
 // -p against -i.
 void TeldCmdOpts_precondition_qct_string(TeldCmdOpts_ptr self);
 // The command's engine: its -a and -t handed to TeldEngine_decide against
-// the specification (may be null). Without settle auto stays auto.
-TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle = true);
+// the specification (may be null). Without settle auto stays auto; region
+// for a command that runs the rows' region searches (the fault tree).
+TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr spec, bool settle = true,
+                                           bool region = false);
 void TeldCmdOpts_precondition_instantiation(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_component2impl_file(TeldCmdOpts_ptr self);
 // The -c value; without one, stores as -c the base name of the -I file

@@ -75,14 +75,8 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
     }
     teld_cmd_require_discrete_time(env);
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
-    // kzeno runs the BDD road here and needs no time port; it is refused
-    // like bdd where the specification needs the SMT solver.
-    TeldEngine algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(o, "a"));
-    if (algorithm != TeldEngine::Kzeno) {
-      algorithm = TeldCmdOpts_decide_engine(opts, spec, false).asked;
-    } else if (TeldSpec_does_language_require_zoltrix(spec)) {
-      algorithm = TeldEngine::Auto;
-    }
+    // The engine's row runs its region search; auto stays auto.
+    const TeldEngineRow& algorithm = *TeldCmdOpts_decide_engine(opts, spec, false, true).row;
     // The files go beside the specification.
     const char* qct = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
     std::string dir = ".";

@@ -272,7 +272,7 @@ class FmeaRoad : public Road {
     } else {
       ReqanProxy_ptr proxy =
           ReqanProxy_create(env, FlatHierarchy_copy(fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_LTL, false, false);
-      r = engine == "param" ? ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy, REQAN_PROXY_ALG_SAT_BMC)
+      r = engine == "param" ? ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy, ReqanProxyAlg::SatBmc)
                             : ComputeFaultsDeps_DBMC_BDD(env, event, 0, st, failure_name, proxy);
     }
     if (r == Nil) return "UNKNOWN no cut-set formula";

@@ -251,14 +251,19 @@ TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
   unset_dynamic_reorder(opts);
 }
 
-// A row's proxy algorithm is one the proxy knows, only auto has no run,
+// A row's proxy algorithm is one the proxy knows, its hybrid ones the
+// hybrid analysis runs, only auto has no run,
 // and an engine's word is on its first row (the one TeldEngine_row
 // finds), the model's variants following without one.
 TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
   for (const TeldEngineRow& row : TeldEngine_rows()) {
     SCOPED_TRACE(static_cast<int>(row.engine));
-    if (row.proxy != REQAN_PROXY_ALG_NONE) {
+    if (row.proxy != ReqanProxyAlg::None) {
       EXPECT_NE(ReqanProxyAlg_get_request(row.proxy), 0);
+    }
+    // What the row runs in hybrid time is an engine of the hybrid analysis.
+    for (ReqanProxyAlg hybrid : {row.hybrid, row.hybrid_file}) {
+      if (hybrid != ReqanProxyAlg::None) EXPECT_TRUE(ReqanProxyAlg_row(hybrid).hybrid);
     }
     EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
     EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);

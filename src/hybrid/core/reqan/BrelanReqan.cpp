@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/opt/opt.h"
@@ -90,27 +89,11 @@ node_ptr conjunction(MarvoEnv_ptr env, const std::vector<node_ptr>& parts) {
   return c;
 }
 
-int wrapper_algorithm(int engine) {
-  switch (engine) {
-    case BRELAN_REQAN_DEFAULT:
-    case BRELAN_REQAN_KZENO:
-      return BRELAN_HRELTL_WRAP_KZENO;
-    case BRELAN_REQAN_SMT_BMC:
-      return BRELAN_HRELTL_WRAP_BMC;
-    case BRELAN_REQAN_SMT_SBMC:
-      return BRELAN_HRELTL_WRAP_BMC_ZIGZAG;
-    case BRELAN_REQAN_BDD:
-      return BRELAN_HRELTL_WRAP_BDD;
-    default:
-      error_unreachable_code();
-  }
-}
-
 // The chain of the model: hybrid to discrete (with the global clock for
 // K-Zeno), asynchronous to synchronous, network to monolithic, with the
 // SMT model of its end. Each step is kept as soon as it exists, so that a
 // report midway leaves it to the destruction.
-void build_chain(BrelanReqan_ptr self, int engine) {
+void build_chain(BrelanReqan_ptr self, const ReqanProxyRow& row) {
   MarvoEnv_ptr env = env_of(self);
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   // What a failed earlier attempt left goes first.
@@ -126,7 +109,7 @@ void build_chain(BrelanReqan_ptr self, int engine) {
     self->network = BrelanCompiler_get_network(compiler);
   }
   self->steps = new std::vector<BrelanTranslateBase_ptr>();
-  const bool clock = engine == BRELAN_REQAN_DEFAULT || engine == BRELAN_REQAN_KZENO;
+  const bool clock = row.kzeno_clock;
   teld::Owned<BrelanHyb2DiscOpt_destroy> h2d_opt(
       BrelanHyb2DiscOpt_create(1, false, clock, true, false, false, 0, 0, 0, true));
   auto* h2d = BRELAN_TRANSLATE_BASE(
@@ -156,7 +139,7 @@ void build_chain(BrelanReqan_ptr self, int engine) {
   }
 }
 
-void ensure_translation(BrelanReqan_ptr self, int engine) {
+void ensure_translation(BrelanReqan_ptr self, const ReqanProxyRow& row) {
   if (self->translation != nullptr) return;
   MarvoEnv_ptr env = env_of(self);
   // A failed attempt left the model's symbols declared: it cannot be redone.
@@ -168,7 +151,7 @@ void ensure_translation(BrelanReqan_ptr self, int engine) {
     BrelanReqan_ptr self;
     ~Done() { self->broken = self->translation == nullptr; }
   } done{self};
-  if (engine == BRELAN_REQAN_BDD) {
+  if (row.no_continuous) {
     if (self->model == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the BDD engine without a model");
     self->translation = BRELAN_TRANSLATE_BASE(BrelanHreltlNoContinuous2Ltl_create(env, self->model));
     self->for_bdd = true;
@@ -183,16 +166,19 @@ void ensure_translation(BrelanReqan_ptr self, int engine) {
     self->owns_composite = true;
     return;
   }
-  build_chain(self, engine);
+  build_chain(self, row);
 }
 
-Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) {
+Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, const ReqanProxyRow& row,
+             const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
-  const int algorithm = wrapper_algorithm(engine);
+  // An engine the analysis does not run is the caller's fault.
+  if (!row.hybrid) error_unreachable_code();
+  const int algorithm = row.wrapper;
   teld::Owned<BrelanProp_destroy> prop(BrelanProp_create_partial(env, formula, kind));
   // The first check fixed the translation; an engine that cannot run on
   // it fails the check.
-  if (self->for_bdd != (engine == BRELAN_REQAN_BDD)) {
+  if (self->for_bdd != row.no_continuous) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
                           "The hybrid model was translated for %s: the %s engine cannot check on it.\n",
                           self->for_bdd ? "the BDD engine" : "the SMT engines", self->for_bdd ? "SMT" : "BDD");
@@ -209,7 +195,7 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, int engine) 
   }
   BrelanHreltlWrapAlgOpts o;
   BrelanHreltlWrapAlgOpts_init(&o);
-  o.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  o.bound = problem.bound;
   o.second_bound = o.bound;
   teld::Owned<BrelanHreltlWrap_destroy> wrapper(BrelanHreltlWrap_create(self->translation, 1, algorithm, &o));
   // An engine that failed leaves the property unchecked, which would read
@@ -312,31 +298,34 @@ BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, in
 
 void BrelanReqan_destroy(BrelanReqan_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void*) {
+Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, const ReqanProxyRow& row,
+                                       const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
-  ensure_translation(self, engine);
+  ensure_translation(self, row);
   Prop_ptr first = nullptr;
   node_ptr c = conjunction(env, flattened(env, requirements, &first));
-  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), engine);
+  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), c), kind_of(first), row, problem);
 }
 
-Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine, void*) {
+Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario,
+                                       const ReqanProxyRow& row, const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
-  ensure_translation(self, engine);
+  ensure_translation(self, row);
   std::vector<node_ptr> parts = flattened(env, requirements, nullptr);
   parts.push_back(Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(scenario), Nil));
-  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), engine);
+  return run(self, ExprMgr_not(MarvoEnv_get_expr_mgr(env), conjunction(env, parts)), kind_of(scenario), row, problem);
 }
 
-Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine, void*) {
+Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion,
+                                     const ReqanProxyRow& row, const ReqanProblem& problem) {
   MarvoEnv_ptr env = env_of(self);
   // The translation declares the model's symbols: it comes first.
-  ensure_translation(self, engine);
+  ensure_translation(self, row);
   node_ptr c = conjunction(env, flattened(env, requirements, nullptr));
   node_ptr a = Compile_FlattenSexp(MarvoEnv_get_symb_table(env), Prop_get_expr(assertion), Nil);
-  return run(self, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), c, a), kind_of(assertion), engine);
+  return run(self, ExprMgr_implies(MarvoEnv_get_expr_mgr(env), c, a), kind_of(assertion), row, problem);
 }
 
 int BrelanReqan_show_consistency_result(BrelanReqan_ptr self, Prop_ptr prop) {

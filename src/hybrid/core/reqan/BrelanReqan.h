@@ -9,17 +9,9 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/reqan/ReqanEngine.h"
 
 typedef struct BrelanReqan_TAG* BrelanReqan_ptr;
-
-// Engines.
-enum {
-  BRELAN_REQAN_DEFAULT = 2,
-  BRELAN_REQAN_KZENO = 3,
-  BRELAN_REQAN_SMT_BMC = 4,
-  BRELAN_REQAN_SMT_SBMC = 5,
-  BRELAN_REQAN_BDD = 6,
-};
 
 // model (read only; null: the chain stored in the environment).
 BrelanReqan_ptr BrelanReqan_create(MarvoEnv_ptr env, BrelanHrcNode_ptr model, int language);
@@ -29,12 +21,15 @@ void BrelanReqan_destroy(BrelanReqan_ptr self);
 // returns it; its status is the answer: for consistency, true when the
 // requirements are inconsistent; for possibility, true when the scenario is
 // impossible; for assertion, true when the assertion holds. requirements
-// is a Set of Prop, left as it was.
-Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, int engine, void* unused);
-Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario, int engine,
-                                       void* unused);
-Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion, int engine,
-                                     void* unused);
+// is a Set of Prop, left as it was. The engine's row says how the model is
+// translated and which wrapper runs (a row the analysis does not run is an
+// invalid-code stop); the searches are bounded by the problem's bound.
+Prop_ptr BrelanReqan_check_consistency(BrelanReqan_ptr self, Set_t requirements, const ReqanProxyRow& engine,
+                                       const ReqanProblem& problem);
+Prop_ptr BrelanReqan_check_possibility(BrelanReqan_ptr self, Set_t requirements, Prop_ptr scenario,
+                                       const ReqanProxyRow& engine, const ReqanProblem& problem);
+Prop_ptr BrelanReqan_check_assertion(BrelanReqan_ptr self, Set_t requirements, Prop_ptr assertion,
+                                     const ReqanProxyRow& engine, const ReqanProblem& problem);
 
 // The verdict in words; 0, or 1 after reporting an error status.
 int BrelanReqan_show_consistency_result(BrelanReqan_ptr self, Prop_ptr prop);

@@ -28,6 +28,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -43,6 +44,7 @@
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "hybrid/core/hrc/HrcDumperPexa.h"
+#include "hybrid/core/hreltl/BrelanHreltlWrap.h"
 #include "kit/Owned.h"
 
 struct ReqanProxy_TAG {
@@ -215,39 +217,32 @@ Prop_ptr proxy_result(Prop_ptr prop) {
   return prop;
 }
 
-enum ProxyQuestion { PROXY_CONSISTENCY, PROXY_POSSIBILITY, PROXY_ASSERTION };
-
-// An engine's run of one question on the model the environment holds, with
-// the proxy's problem; safety_as_invar is read for consistency by IC3 only.
-using ProxyRun = Prop_ptr (*)(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
-                              const ReqanProblem& problem, bool safety_as_invar);
-
-Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+Prop_ptr proxy_run_bdd(MarvoEnv_ptr env, ReqanQuestion question, Set_t requirements, Prop_ptr other,
                        const ReqanProblem& problem, bool) {
   const bool empty = problem.empty_fsm;
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return Reqan_check_consistency_bdd(env, requirements, empty);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return Reqan_check_possibility_bdd(env, requirements, other, empty);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return Reqan_check_assertion_bdd(env, requirements, other, empty);
   }
   error_unreachable_code();
 }
 
-Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ReqanQuestion question, Set_t requirements, Prop_ptr other,
                            const ReqanProblem& problem, bool) {
   const bool empty = problem.empty_fsm;
   const int length = problem.bound;
   const int loopback = problem.loopback;
   const bool prefixes = problem.finite_prefixes;
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return Reqan_check_consistency_sbmc(env, requirements, length, loopback, empty, prefixes);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return Reqan_check_possibility_sbmc(env, requirements, other, length, loopback, empty, prefixes);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return Reqan_check_assertion_sbmc(env, requirements, other, length, loopback, empty, prefixes);
   }
   error_unreachable_code();
@@ -255,7 +250,7 @@ Prop_ptr proxy_run_sat_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // SMT bounded model checking, BMC and SBMC alike: incremental SBMC on the
 // global SMT encoder that set-up made for the proxy's model.
-Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ReqanQuestion question, Set_t requirements, Prop_ptr other,
                            const ReqanProblem& problem, bool) {
   const bool empty = problem.empty_fsm;
   ReqanOptZolt options;
@@ -265,11 +260,11 @@ Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   options.finite_prefixes = problem.finite_prefixes;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return Reqan_check_consistency_zolt(env, enc, requirements, &options, empty);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return Reqan_check_possibility_zolt(env, enc, requirements, other, &options, empty);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return Reqan_check_assertion_zolt(env, enc, requirements, other, &options, empty);
   }
   error_unreachable_code();
@@ -277,7 +272,7 @@ Prop_ptr proxy_run_smt_bmc(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // SMT IC3 on the global SMT encoder that set-up made for the proxy's
 // model, with the drivers' LTL defaults.
-Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ReqanQuestion question, Set_t requirements, Prop_ptr other,
                            const ReqanProblem& problem, bool safety_as_invar) {
   const bool empty = problem.empty_fsm;
   Ic3ZoltIc3Opts options;
@@ -285,11 +280,11 @@ Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
   options.finite_prefixes = problem.finite_prefixes;
   ZoltEnc_ptr enc = Zolt_get_zolt_encoding(env);
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return Reqan_check_consistency_ic3_smt(env, enc, requirements, empty, safety_as_invar, &options);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return Reqan_check_possibility_ic3_smt(env, enc, requirements, other, empty, &options);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return Reqan_check_assertion_ic3_smt(env, enc, requirements, other, empty, &options);
   }
   error_unreachable_code();
@@ -297,16 +292,16 @@ Prop_ptr proxy_run_ic3_smt(MarvoEnv_ptr env, ProxyQuestion question, Set_t requi
 
 // K-Zeno on the global SMT encoder that set-up made for the proxy's model;
 // its options (the time variable above all) come with the question.
-Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ProxyQuestion question, Set_t requirements, Prop_ptr other,
+Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ReqanQuestion question, Set_t requirements, Prop_ptr other,
                          const ReqanProblem& problem, const KervilZenoOpts& options) {
   const bool empty = problem.empty_fsm;
   const bool prefixes = problem.finite_prefixes;
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return Reqan_check_consistency_kzeno(env, requirements, empty, nullptr, options, prefixes);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return Reqan_check_possibility_kzeno(env, requirements, other, empty, nullptr, options, prefixes);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return Reqan_check_assertion_kzeno(env, requirements, other, empty, nullptr, options, prefixes);
   }
   error_unreachable_code();
@@ -314,42 +309,35 @@ Prop_ptr proxy_run_kzeno(MarvoEnv_ptr env, ProxyQuestion question, Set_t require
 
 // The row's run, reached only by a question without K-Zeno options: no
 // time variable, no check.
-Prop_ptr proxy_run_kzeno_without_options(MarvoEnv_ptr env, ProxyQuestion, Set_t, Prop_ptr, const ReqanProblem&, bool) {
+Prop_ptr proxy_run_kzeno_without_options(MarvoEnv_ptr env, ReqanQuestion, Set_t, Prop_ptr, const ReqanProblem&, bool) {
   ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the kzeno engine needs the time variable of the check\n");
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
-// The engines: name, what set-up prepares for each, and the run, null while
-// the engine is not built. Wiring an engine is its run in its row.
-struct ProxyEngine {
-  int alg;
-  const char* name;
-  int request;
-  ProxyRun run;
+// The engines: name, what set-up prepares for each, the run (null while
+// the engine is not built), and the columns of the hybrid analysis: it
+// runs the default engine and K-Zeno on the model discretised with the
+// K-Zeno clock, the SMT bounded engines without it, and BDD on the model
+// without continuous variables. Wiring an engine is its run in its row.
+constexpr ReqanProxyRow kProxyEngines[] = {
+    {ReqanProxyAlg::Default, "default", REQAN_PROXY_SMT, proxy_run_ic3_smt, true, true, BRELAN_HRELTL_WRAP_KZENO,
+     false},
+    {ReqanProxyAlg::SmtBmc, "SMT BMC", REQAN_PROXY_SMT, proxy_run_smt_bmc, true, false, BRELAN_HRELTL_WRAP_BMC, false},
+    {ReqanProxyAlg::SmtSbmc, "SMT SBMC", REQAN_PROXY_SMT, proxy_run_smt_bmc, true, false, BRELAN_HRELTL_WRAP_BMC_ZIGZAG,
+     false},
+    {ReqanProxyAlg::SmtIc3, "SMT IC3", REQAN_PROXY_SMT, proxy_run_ic3_smt, false, false, 0, false},
+    {ReqanProxyAlg::Kzeno, "KZeno", REQAN_PROXY_SMT, proxy_run_kzeno_without_options, true, true,
+     BRELAN_HRELTL_WRAP_KZENO, false},
+    {ReqanProxyAlg::SatBmc, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc, false, false, 0, false},
+    {ReqanProxyAlg::Bdd, "BDD", REQAN_PROXY_BDD, proxy_run_bdd, true, false, BRELAN_HRELTL_WRAP_BDD, true},
 };
-constexpr ProxyEngine kProxyEngines[] = {
-    {REQAN_PROXY_ALG_DEFAULT, "default", REQAN_PROXY_SMT, proxy_run_ic3_smt},
-    {REQAN_PROXY_ALG_SMT_BMC, "SMT BMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
-    {REQAN_PROXY_ALG_SMT_SBMC, "SMT SBMC", REQAN_PROXY_SMT, proxy_run_smt_bmc},
-    {REQAN_PROXY_ALG_SMT_IC3, "SMT IC3", REQAN_PROXY_SMT, proxy_run_ic3_smt},
-    {REQAN_PROXY_ALG_KZENO, "KZeno", REQAN_PROXY_SMT, proxy_run_kzeno_without_options},
-    {REQAN_PROXY_ALG_SAT_BMC, "SAT BMC", REQAN_PROXY_BE, proxy_run_sat_bmc},
-    {REQAN_PROXY_ALG_BDD, "BDD", REQAN_PROXY_BDD, proxy_run_bdd},
-};
-
-// Null for a code that names no engine.
-const ProxyEngine* proxy_engine(int alg) {
-  for (const ProxyEngine& e : kProxyEngines) {
-    if (e.alg == alg) return &e;
-  }
-  return nullptr;
-}
 
 // A timed model is checked on its untiming, installed over the proxy's
 // model for the span of the question: IC3 and K-Zeno (with implicit
 // abstraction) for the complete engines, SMT BMC up to the problem's bound
 // for the bounded ones.
-Prop_ptr proxy_run_timed(ReqanProxy_ptr self, int alg, ProxyQuestion question, Set_t requirements, Prop_ptr other) {
+Prop_ptr proxy_run_timed(ReqanProxy_ptr self, ReqanProxyAlg alg, ReqanQuestion question, Set_t requirements,
+                         Prop_ptr other) {
   MarvoEnv_ptr env = proxy_env(self);
   if ((self->flags & REQAN_PROXY_MODEL) == 0) proxy_install_model(self);
   struct Untiming {
@@ -360,48 +348,32 @@ Prop_ptr proxy_run_timed(ReqanProxy_ptr self, int alg, ProxyQuestion question, S
     ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: the timed model could not be untimed\n");
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
-  const bool bmc = alg == REQAN_PROXY_ALG_SMT_BMC || alg == REQAN_PROXY_ALG_SMT_SBMC || alg == REQAN_PROXY_ALG_SAT_BMC;
+  const bool bmc = alg == ReqanProxyAlg::SmtBmc || alg == ReqanProxyAlg::SmtSbmc || alg == ReqanProxyAlg::SatBmc;
   const bool empty = self->problem.empty_fsm;
   const int bound = self->problem.bound;
   switch (question) {
-    case PROXY_CONSISTENCY:
+    case ReqanQuestion::Consistency:
       return TimedReqan_check_consistency(env, requirements, empty, !bmc, bmc, bound);
-    case PROXY_POSSIBILITY:
+    case ReqanQuestion::Possibility:
       return TimedReqan_check_possibility(env, requirements, other, empty, !bmc, bmc, bound);
-    case PROXY_ASSERTION:
+    case ReqanQuestion::Assertion:
       return TimedReqan_check_assertion(env, requirements, other, empty, !bmc, bmc, bound);
   }
   error_unreachable_code();
 }
 
-// The engine code of the hybrid analysis for a proxy algorithm.
-int hybrid_engine(int algorithm) {
-  switch (algorithm) {
-    case REQAN_PROXY_ALG_DEFAULT:
-      return BRELAN_REQAN_DEFAULT;
-    case REQAN_PROXY_ALG_SMT_BMC:
-      return BRELAN_REQAN_SMT_BMC;
-    case REQAN_PROXY_ALG_SMT_SBMC:
-      return BRELAN_REQAN_SMT_SBMC;
-    case REQAN_PROXY_ALG_KZENO:
-      return BRELAN_REQAN_KZENO;
-    case REQAN_PROXY_ALG_BDD:
-      return BRELAN_REQAN_BDD;
-    default:
-      error_unreachable_code();
-  }
-}
-
-Prop_ptr proxy_check_hybrid(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other,
-                            int algorithm) {
-  const int engine = hybrid_engine(algorithm);
+// The hybrid analysis runs the rows that say so.
+Prop_ptr proxy_check_hybrid(ReqanProxy_ptr self, ReqanQuestion question, Set_t requirements, Prop_ptr other,
+                            ReqanProxyAlg algorithm) {
+  const ReqanProxyRow* row = ReqanProxyAlg_find_row(algorithm);
+  if (row == nullptr || !row->hybrid) error_unreachable_code();
   switch (question) {
-    case PROXY_CONSISTENCY:
-      return BrelanReqan_check_consistency(self->hybrid_analysis, requirements, engine, nullptr);
-    case PROXY_POSSIBILITY:
-      return BrelanReqan_check_possibility(self->hybrid_analysis, requirements, other, engine, nullptr);
-    case PROXY_ASSERTION:
-      return BrelanReqan_check_assertion(self->hybrid_analysis, requirements, other, engine, nullptr);
+    case ReqanQuestion::Consistency:
+      return BrelanReqan_check_consistency(self->hybrid_analysis, requirements, *row, self->problem);
+    case ReqanQuestion::Possibility:
+      return BrelanReqan_check_possibility(self->hybrid_analysis, requirements, other, *row, self->problem);
+    case ReqanQuestion::Assertion:
+      return BrelanReqan_check_assertion(self->hybrid_analysis, requirements, other, *row, self->problem);
   }
   error_unreachable_code();
 }
@@ -426,16 +398,16 @@ void proxy_log_hybrid_model(ReqanProxy_ptr self) {
   std::fflush(out);
 }
 
-Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirements, Prop_ptr other, int algorithm,
-                     const KervilZenoOpts* kzeno = nullptr) {
+Prop_ptr proxy_check(ReqanProxy_ptr self, ReqanQuestion question, Set_t requirements, Prop_ptr other,
+                     ReqanProxyAlg algorithm, const KervilZenoOpts* kzeno = nullptr) {
   MarvoEnv_ptr env = proxy_env(self);
   if (self->type == REQAN_PROXY_HYBRID) return proxy_check_hybrid(self, question, requirements, other, algorithm);
   // The default engine is the IC3 one: its row runs it.
-  const ProxyEngine* engine = proxy_engine(algorithm);
+  const ReqanProxyRow* engine = ReqanProxyAlg_find_row(algorithm);
   if (engine == nullptr) {
     // A code that names no engine: the caller's choice, not an inner fault.
     ErrorMgr_error_msg(MarvoEnv_get_error_mgr(env), "Error: algorithm %d is not a requirements-analysis engine\n",
-                       algorithm);
+                       static_cast<int>(algorithm));
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   if (engine->run == nullptr) {
@@ -444,29 +416,34 @@ Prop_ptr proxy_check(ReqanProxy_ptr self, ProxyQuestion question, Set_t requirem
   }
   if (self->type == REQAN_PROXY_TIMED)
     return proxy_result(proxy_run_timed(self, engine->alg, question, requirements, other));
-  if (engine->alg == REQAN_PROXY_ALG_KZENO && kzeno != nullptr) {
+  if (engine->alg == ReqanProxyAlg::Kzeno && kzeno != nullptr) {
     return proxy_result(proxy_run_kzeno(env, question, requirements, other, self->problem, *kzeno));
   }
-  const bool safety_as_invar = question == PROXY_CONSISTENCY && self->problem.safety_as_invar;
+  const bool safety_as_invar = question == ReqanQuestion::Consistency && self->problem.safety_as_invar;
   return proxy_result(engine->run(env, question, requirements, other, self->problem, safety_as_invar));
 }
 
 }  // namespace
 
-const char* ReqanProxyAlg_to_string(int alg) {
-  const ProxyEngine* engine = proxy_engine(alg);
-  if (engine == nullptr) error_unreachable_code();
-  return engine->name;
+const ReqanProxyRow* ReqanProxyAlg_find_row(ReqanProxyAlg alg) {
+  for (const ReqanProxyRow& e : kProxyEngines) {
+    if (e.alg == alg) return &e;
+  }
+  return nullptr;
 }
 
-int ReqanProxyAlg_get_request(int alg) {
-  const ProxyEngine* engine = proxy_engine(alg);
+const ReqanProxyRow& ReqanProxyAlg_row(ReqanProxyAlg alg) {
+  const ReqanProxyRow* engine = ReqanProxyAlg_find_row(alg);
   if (engine == nullptr) error_unreachable_code();
-  return engine->request;
+  return *engine;
 }
 
-bool ReqanProxyAlg_is_built(int alg) {
-  const ProxyEngine* engine = proxy_engine(alg);
+const char* ReqanProxyAlg_to_string(ReqanProxyAlg alg) { return ReqanProxyAlg_row(alg).name; }
+
+int ReqanProxyAlg_get_request(ReqanProxyAlg alg) { return ReqanProxyAlg_row(alg).request; }
+
+bool ReqanProxyAlg_is_built(ReqanProxyAlg alg) {
+  const ReqanProxyRow* engine = ReqanProxyAlg_find_row(alg);
   return engine != nullptr && engine->run != nullptr;
 }
 
@@ -624,35 +601,39 @@ int ReqanProxy_reset(ReqanProxy_ptr self) {
   return 0;
 }
 
-Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, ReqanProxyAlg algorithm,
                                       const KervilZenoOpts* kzeno) {
-  return proxy_check(self, PROXY_CONSISTENCY, requirements, nullptr, algorithm, kzeno);
+  return proxy_check(self, ReqanQuestion::Consistency, requirements, nullptr, algorithm, kzeno);
 }
 
-Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
-                                      const KervilZenoOpts* kzeno) {
-  return proxy_check(self, PROXY_POSSIBILITY, requirements, scenario, algorithm, kzeno);
+Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario,
+                                      ReqanProxyAlg algorithm, const KervilZenoOpts* kzeno) {
+  return proxy_check(self, ReqanQuestion::Possibility, requirements, scenario, algorithm, kzeno);
 }
 
-Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
-                                    const KervilZenoOpts* kzeno) {
-  return proxy_check(self, PROXY_ASSERTION, requirements, assertion, algorithm, kzeno);
+Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion,
+                                    ReqanProxyAlg algorithm, const KervilZenoOpts* kzeno) {
+  return proxy_check(self, ReqanQuestion::Assertion, requirements, assertion, algorithm, kzeno);
 }
 
-node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm, void*) {
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
+                                     void*) {
   MarvoEnv_ptr env = proxy_env(self);
+  // The region searches still read their bound from the option: the
+  // problem's bound is installed there for the search alone.
+  const IntOptionScope length(MarvoEnv_get_opts_handler(env), "bmc_length", self->problem.bound);
   switch (algorithm) {
-    case REQAN_PROXY_ALG_SAT_BMC:
+    case ReqanProxyAlg::SatBmc:
       return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, false);
-    case REQAN_PROXY_ALG_SMT_BMC:
+    case ReqanProxyAlg::SmtBmc:
       return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, true);
-    case REQAN_PROXY_ALG_SMT_IC3:
+    case ReqanProxyAlg::SmtIc3:
       return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, true);
-    case 8:  // k-liveness over SAT
+    case ReqanProxyAlg::SatKlive:
       return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, false);
     default: {
       std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
-      std::fprintf(err, "Algorithm %d not supported yet\n", algorithm);
+      std::fprintf(err, "Algorithm %d not supported yet\n", static_cast<int>(algorithm));
       error_unreachable_code();
     }
   }

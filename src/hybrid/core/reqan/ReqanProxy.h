@@ -14,6 +14,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
+#include "hybrid/core/reqan/ReqanEngine.h"
 #include "checker/core/utils/EnvObject.h"
 
 typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
@@ -21,18 +22,6 @@ typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
 
 // The options of a K-Zeno check; the K-Zeno engine defines them.
 struct KervilZenoOpts;
-
-// The problem a proxy holds and hands to each engine it runs: the model,
-// how its machine is read, and the bounds of the bounded engines. The proxy
-// builds and owns it; the engines read it rather than the options.
-struct ReqanProblem {
-  void* model;           // the flat hierarchy of a discrete model, the node of a hybrid one
-  bool empty_fsm;        // the model's machine is left out
-  bool safety_as_invar;  // consistency checks safety requirements as invariants (IC3)
-  int bound;             // the path length of bounded model checking
-  int loopback;          // its loopback, as Bmc_Utils_ConvertLoopFromString gives it
-  bool finite_prefixes;  // LTL properties that finite prefixes refute are decided by their reachability
-};
 
 enum ReqanProxyType {
   REQAN_PROXY_DISCRETE = 2,
@@ -47,18 +36,6 @@ enum ReqanProxyLanguage {
   REQAN_PROXY_LANG_LTL = 5,
 };
 
-enum ReqanProxyAlg {
-  // No algorithm of the proxy: an engine the caller runs itself.
-  REQAN_PROXY_ALG_NONE = 0,
-  REQAN_PROXY_ALG_DEFAULT = 2,
-  REQAN_PROXY_ALG_SMT_BMC = 3,
-  REQAN_PROXY_ALG_SMT_SBMC = 4,
-  REQAN_PROXY_ALG_SMT_IC3 = 5,
-  REQAN_PROXY_ALG_KZENO = 6,
-  REQAN_PROXY_ALG_SAT_BMC = 7,
-  REQAN_PROXY_ALG_BDD = 9,
-};
-
 // Set-up flags; the last three are also the set-up requests.
 enum {
   REQAN_PROXY_CREATED = 1,
@@ -68,24 +45,27 @@ enum {
   REQAN_PROXY_BDD = 16,
 };
 
-// "default", "SMT BMC", "SMT SBMC", "SMT IC3", "KZeno", "SAT BMC", "BDD";
-// any other value is an invalid-code stop.
-const char* ReqanProxyAlg_to_string(int alg);
-// What set-up prepares for the engine: REQAN_PROXY_BDD for BDD,
-// REQAN_PROXY_BE for SAT BMC, REQAN_PROXY_SMT for the others; any other
-// value is an invalid-code stop.
-int ReqanProxyAlg_get_request(int alg);
-// Whether the engine is built (the checks run it); false for a value that
+// The row of an engine: "default", "SMT BMC", "SMT SBMC", "SMT IC3",
+// "KZeno", "SAT BMC", "BDD"; null for a key that names no engine of a check
+// (None, SatKlive).
+const ReqanProxyRow* ReqanProxyAlg_find_row(ReqanProxyAlg alg);
+// The row, its name and its set-up request; a key without a row is an
+// invalid-code stop.
+const ReqanProxyRow& ReqanProxyAlg_row(ReqanProxyAlg alg);
+const char* ReqanProxyAlg_to_string(ReqanProxyAlg alg);
+int ReqanProxyAlg_get_request(ReqanProxyAlg alg);
+// Whether the engine is built (the checks run it); false for a key that
 // names no engine.
-bool ReqanProxyAlg_is_built(int alg);
+bool ReqanProxyAlg_is_built(ReqanProxyAlg alg);
 
 // model is the flat hierarchy of a discrete model, which the proxy takes
 // over (reset destroys it; its symbol table stays the caller's). A type
 // outside 2..4 is an invalid-code stop. A timed model (type 4) is checked
 // on its untiming, set up for each check and taken down after it. A hybrid
 // model is a BrelanHrcNode, only read (with empty_fsm its INIT, TRANS and
-// INVAR are emptied first); its checks go to the hybrid analysis, with the
-// algorithms 2, 3, 4, 6 and 9 (any other is an invalid-code stop), and
+// INVAR are emptied first); its checks go to the hybrid analysis with the
+// engine's row, for the rows the analysis runs (Default, SmtBmc, SmtSbmc,
+// Kzeno, Bdd; any other is an invalid-code stop), and
 // destroy restores what its set-up replaced. At verbosity 2 the dump
 // appends a hybrid model to "teld.log" (never through a symbolic link).
 ReqanProxy_ptr ReqanProxy_create(MarvoEnv_ptr env, void* model, int type, int language, bool empty_fsm,
@@ -117,19 +97,19 @@ int ReqanProxy_reset(ReqanProxy_ptr self);
 // An algorithm that is no requirements-analysis engine is a user error;
 // the engines not built yet fail with ErrorMgr_not_available ("the SMT
 // IC3 engine", ...).
-Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, int algorithm,
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t requirements, ReqanProxyAlg algorithm,
                                       const KervilZenoOpts* kzeno_options);
-Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario, int algorithm,
-                                      const KervilZenoOpts* kzeno_options);
-Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion, int algorithm,
-                                    const KervilZenoOpts* kzeno_options);
+Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t requirements, Prop_ptr scenario,
+                                      ReqanProxyAlg algorithm, const KervilZenoOpts* kzeno_options);
+Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Prop_ptr assertion,
+                                    ReqanProxyAlg algorithm, const KervilZenoOpts* kzeno_options);
 
 // The region of the parameters in which the requirements hold together:
-// the BMC region search over SMT (algorithm 3) and SAT (7), the k-liveness
-// search over SMT (5) and SAT (8), each with the proxy's empty flag. Another
-// algorithm prints "Algorithm %d not supported yet" and stops at the
-// invalid-code exit.
-node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, int algorithm,
+// the BMC region search over SMT (SmtBmc) and SAT (SatBmc), the
+// k-liveness search over SMT (SmtIc3) and SAT (SatKlive), each with the
+// proxy's empty flag and bound. Another algorithm prints "Algorithm %d not
+// supported yet" and stops at the invalid-code exit.
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
                                      void* unused);
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self);

@@ -72,13 +72,14 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
 
 // The cut sets as the complement of the region of fault-disabling
 // parameters under which the event cannot happen, in prime implicants:
-// engines 3 and 7 (SMT and SAT BMC, up to the BMC length), 5 and 8
-// (k-liveness over SMT and SAT, layer by layer up to the BMC length).
-// Null, with a warning, when the answer is unknown: the search gave no
-// region (a check inside it answered unknown). The bound is not used. The proxy is reset and the parameter layer
-// removed on every way out.
+// engines SmtBmc and SatBmc (SMT and SAT BMC, up to the proxy's bound),
+// SmtIc3 and SatKlive (k-liveness over SMT and SAT, layer by layer up to
+// the proxy's bound). Null, with a warning, when the answer is unknown: the
+// search gave no region (a check inside it answered unknown). The bound
+// argument is not used. The proxy is reset and the parameter layer removed
+// on every way out.
 node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int bound, SaNamePredicate pred, ReqanProxy_ptr proxy,
-                                  int engine);
+                                  ReqanProxyAlg engine);
 // The layer SA_PARAM_LAYER_NAME in st with one frozen boolean d per
 // variable (and h after it with happened); *params their list (d1, h1,
 // d2, ...), *map d to !v and h to v. The list, the map and the layer are

@@ -205,7 +205,7 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(MarvoEnv_ptr env, node_ptr tle, int bound, S
   }
   // The bounded phase only seeds the BDD loop, which finds every cut set
   // on its own: without its answer the loop starts from none.
-  node_ptr bmc = ComputeFaultsDeps_DPARAM(env, tle, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
+  node_ptr bmc = ComputeFaultsDeps_DPARAM(env, tle, bound, pred, proxy, ReqanProxyAlg::SatBmc);
   if (bmc == Nil) bmc = ExprMgr_false(MarvoEnv_get_expr_mgr(env));
   if (opt_verbose_level_gt(opts, 1)) StreamMgr_nprint_output(streams, printer, "BMC: Cut Sets: %N\n", bmc);
   node_ptr result = compute_faults_deps_DBDD_int(env, tle, st, convert_cutsets(env, bmc, false), pred,

@@ -119,14 +119,14 @@ node_ptr param_region_to_hvar(MarvoEnv_ptr env, node_ptr region, hash_ptr map) {
 }
 
 node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePredicate pred, ReqanProxy_ptr proxy,
-                                  int engine) {
+                                  ReqanProxyAlg engine) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   teld::Owned<Prop_destroy> event(Prop_create_partial(env, tle, Prop_Ltl));
   teld::Owned<Olist_destroy> vars(ComputeVariableListExpr(env, tle, pred, nullptr));
   ParamLayer made{ReqanProxy_get_symb_table(proxy)};
   create_param_list(env, made.st, vars.get(), false, &made.params, &made.map);
   const int request =
-      engine == REQAN_PROXY_ALG_SMT_BMC || engine == REQAN_PROXY_ALG_SMT_IC3 ? REQAN_PROXY_SMT : REQAN_PROXY_BE;
+      engine == ReqanProxyAlg::SmtBmc || engine == ReqanProxyAlg::SmtIc3 ? REQAN_PROXY_SMT : REQAN_PROXY_BE;
   ReqanProxySetUp set_up(proxy, request);
   // The constraints hold globally: a failure that is a state variable,
   // false at the start, would otherwise stay enabled under its parameter,

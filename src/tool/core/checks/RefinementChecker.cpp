@@ -102,8 +102,9 @@ void rc_log_settings(RefinementChecker_ptr self) {
   Logger_log(logger, "Begin printing of RefinementChecker instance %p\n", static_cast<void*>(self));
   Logger_log(logger, "BMC bound: %d\n", self->bound);
   Logger_log(logger, "summarize: %s\n", self->summarize ? "true" : "false");
+  // The engine asked, by its word.
   Logger_log(logger, "Algorithm: %s\n",
-             HreltlSatAlgorithm_to_string(self->engine.row != nullptr ? static_cast<int>(self->engine.asked) : -1));
+             self->engine.row != nullptr ? TeldEngine_row(env, self->engine.asked).word : "UNDEFINED");
   Logger_log(logger, "End printing of RefinementChecker instance %p\n", static_cast<void*>(self));
 }
 

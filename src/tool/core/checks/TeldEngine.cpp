@@ -7,6 +7,8 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/zoltrix/TavoxTheory.h"
+#include "kit/Assert.h"
+#include "safety/core/sa/saCutSets.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldDomain.h"
 
@@ -17,13 +19,33 @@ Prop_ptr run_on_proxy(MarvoEnv_ptr, const TeldEngineRow& row, ReqanProxy_ptr pro
                       Prop_ptr property, TeldEngineCheck check, const KervilZenoOpts* options) {
   switch (check) {
     case TELD_ENGINE_ASSERTION:
-      return ReqanProxy_check_assertion(proxy, requirements, property, row.proxy, options);
+      return ReqanProxy_check_assertion(proxy, requirements, property, TeldEngine_proxy_alg(row, proxy), options);
     case TELD_ENGINE_POSSIBILITY:
-      return ReqanProxy_check_possibility(proxy, requirements, property, row.proxy, options);
+      return ReqanProxy_check_possibility(proxy, requirements, property, TeldEngine_proxy_alg(row, proxy), options);
     case TELD_ENGINE_CONSISTENCY:
       break;
   }
-  return ReqanProxy_check_consistency(proxy, requirements, row.proxy, options);
+  return ReqanProxy_check_consistency(proxy, requirements, TeldEngine_proxy_alg(row, proxy), options);
+}
+
+// Bounded model checking's region search, over SMT or the boolean model.
+node_ptr region_bmc(MarvoEnv_ptr env, const TeldEngineRegion& r) {
+  return ComputeFaultsDeps_DPARAM(env, r.obligation, r.bound, r.failure, r.proxy,
+                                  r.smt ? ReqanProxyAlg::SmtBmc : ReqanProxyAlg::SatBmc);
+}
+
+// The k-liveness search, over SMT or the boolean model.
+node_ptr region_klive(MarvoEnv_ptr env, const TeldEngineRegion& r) {
+  return ComputeFaultsDeps_DPARAM(env, r.obligation, r.bound, r.failure, r.proxy,
+                                  r.smt ? ReqanProxyAlg::SmtIc3 : ReqanProxyAlg::SatKlive);
+}
+
+// The BDD loop on the environment's model, which the second proxy
+// installs, seeded by a bounded search on the first.
+node_ptr region_bdd(MarvoEnv_ptr env, const TeldEngineRegion& r) {
+  TELD_ASSERT(r.model_proxy != nullptr && r.model_table != nullptr);
+  ReqanProxySetUp installed(r.model_proxy, REQAN_PROXY_BDD);
+  return ComputeFaultsDeps_DBMC_BDD(env, r.obligation, r.bound, r.model_table, r.failure, r.proxy);
 }
 
 #ifdef TELD_TEST_ENGINE_ROW
@@ -37,41 +59,34 @@ Prop_ptr run_dummy(MarvoEnv_ptr env, const TeldEngineRow&, ReqanProxy_ptr, Set_t
 }
 #endif
 
-// Whether the proxy, or the tool itself, runs the row's engine.
-bool is_built(const TeldEngineRow& row) {
-  return row.run != nullptr && (row.proxy == REQAN_PROXY_ALG_NONE || ReqanProxyAlg_is_built(row.proxy));
+// Whether the proxy (with the algorithm), or the tool itself, runs the
+// row's engine.
+bool is_built(const TeldEngineRow& row, ReqanProxyAlg alg) {
+  return row.run != nullptr && (alg == ReqanProxyAlg::None || ReqanProxyAlg_is_built(alg));
 }
 
-// Whether the hybrid analysis of the proxy runs the row's engine.
-bool is_hybrid_engine(const TeldEngineRow& row) {
-  switch (row.proxy) {
-    case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_BMC:
-    case REQAN_PROXY_ALG_SMT_SBMC:
-    case REQAN_PROXY_ALG_KZENO:
-    case REQAN_PROXY_ALG_BDD:
-      return true;
-    default:
-      return false;
-  }
-}
+using A = ReqanProxyAlg;
 
 // One row per engine and model; the first row that fits is taken. In
-// hybrid time the word "ic3" selects the K-Zeno engine.
+// hybrid time the word "ic3" selects the K-Zeno engine, which auto runs
+// on a hybrid model read from a file. The fault tree's auto searches as
+// ic3 does, its kzeno as bdd does.
 constexpr TeldEngineRow kTeldEngines[] = {
-    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, false, nullptr, nullptr},
-    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_BDD, true, run_on_proxy, "the bdd engine"},
-    {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, REQAN_PROXY_ALG_SAT_BMC, false, run_on_proxy,
-     "SAT bounded model checking"},
-    {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, REQAN_PROXY_ALG_SMT_SBMC, false, run_on_proxy,
-     "SMT bounded model checking"},
-    {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_SMT_IC3, false, run_on_proxy,
-     "the ic3 engine"},
-    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_KZENO, true, run_on_proxy,
-     "the kzeno engine"},
+    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::Kzeno, false, nullptr, region_klive,
+     false, nullptr},
+    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, A::Bdd, A::Bdd, A::None, true, run_on_proxy, region_bdd,
+     true, "the bdd engine"},
+    {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, A::SatBmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
+     region_bmc, false, "SAT bounded model checking"},
+    {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, A::SmtSbmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
+     region_bmc, false, "SMT bounded model checking"},
+    {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, A::SmtIc3, A::None, A::None, false, run_on_proxy,
+     region_klive, false, "the ic3 engine"},
+    {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, A::Kzeno, A::Kzeno, A::Kzeno, true, run_on_proxy,
+     region_bdd, true, "the kzeno engine"},
 #ifdef TELD_TEST_ENGINE_ROW
-    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, REQAN_PROXY_ALG_NONE, true, run_dummy,
-     "the dummy engine"},
+    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::None, true, run_dummy, nullptr,
+     false, "the dummy engine"},
 #endif
 };
 
@@ -101,6 +116,10 @@ TeldEngine correct(MarvoEnv_ptr env, TeldSpec_ptr spec, const TeldEngineRequest&
       }
       break;
     case TeldEngine::Kzeno:
+      if (request.region) {
+        if (spec != nullptr && TeldSpec_does_language_require_zoltrix(spec)) engine = TeldEngine::Auto;
+        break;
+      }
       if (domain == TELD_TIME_DISCRETE && (!request.takes_time_port || !request.time_port_given)) {
         Teld_warning_or_error_message(env, false,
                                       "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
@@ -138,6 +157,10 @@ const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unknown algorithm %d", static_cast<int>(engine));
 }
 
+ReqanProxyAlg TeldEngine_proxy_alg(const TeldEngineRow& row, ReqanProxy_ptr proxy) {
+  return ReqanProxy_get_type(proxy) == REQAN_PROXY_HYBRID ? row.hybrid : row.proxy;
+}
+
 bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>& engine) {
   return !engine.has_value() || !TeldEngine_row(env, *engine).complete;
 }
@@ -167,11 +190,12 @@ const TeldEngineRow& TeldEngine_require(MarvoEnv_ptr env, const TeldEngineRow& r
   // models; they come with those models. The hybrid analysis runs the SMT
   // engines, K-Zeno and BDD only.
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
-  if (domain == TELD_TIME_HYBRID && (!domain_model || !is_hybrid_engine(row)))
+  if (domain == TELD_TIME_HYBRID && (!domain_model || row.hybrid == ReqanProxyAlg::None))
     ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "hybrid time");
   if (domain == TELD_TIME_TIMED && !domain_model)
     ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "timed time");
   if (row.engine == TeldEngine::Auto) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "unsettled algorithm");
-  if (!is_built(row)) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
+  if (!is_built(row, domain == TELD_TIME_HYBRID ? row.hybrid : row.proxy))
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   return row;
 }

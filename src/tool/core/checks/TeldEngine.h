@@ -1,8 +1,9 @@
 // The engines of the contract checks: one table with a row per engine (per
 // kind of model for bmc), from which the "-a" words are read, and the one
 // decision of the engine a command runs. A row is handed on by reference
-// to every check down to the requirements-analysis proxy; adding an engine
-// is adding a row and its run.
+// to every check down to the requirements-analysis proxy and the hybrid
+// analysis, and runs the fault tree's region search; adding an engine is
+// adding a row and its runs.
 #ifndef TELD_TOOL_CORE_CHECKS_TELDENGINE_H
 #define TELD_TOOL_CORE_CHECKS_TELDENGINE_H
 
@@ -13,6 +14,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
+#include "safety/core/sa/saFailureVars.h"
 #include "tool/core/model/TeldSpec.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
@@ -32,6 +34,25 @@ struct TeldEngineRow;
 using TeldEngineRun = Prop_ptr (*)(MarvoEnv_ptr env, const TeldEngineRow& row, ReqanProxy_ptr proxy, Set_t requirements,
                                    Prop_ptr property, TeldEngineCheck check, const KervilZenoOpts* options);
 
+// What the fault tree's region search of one obligation is handed: the
+// obligation flattened, the command's bound, the failure ports, whether the
+// specification's language needs the SMT solver, and the problem's proxy;
+// for a row whose search checks on the environment's model (region_on_model)
+// a second proxy of the same problem, with its table, installed for it.
+struct TeldEngineRegion {
+  node_ptr obligation;
+  int bound;
+  SaNamePredicate failure;
+  bool smt;
+  ReqanProxy_ptr proxy;
+  ReqanProxy_ptr model_proxy;
+  SymbTable_ptr model_table;
+};
+
+// The fault tree's condition of an obligation: the failure events under
+// which it can be violated, or null when the search could not decide.
+using TeldEngineRegionRun = node_ptr (*)(MarvoEnv_ptr env, const TeldEngineRegion& region);
+
 struct TeldEngineRow {
   // The "-a" word in discrete and timed time, and in hybrid time; null
   // where the row has none (the second bmc row, ic3 in hybrid time).
@@ -39,15 +60,25 @@ struct TeldEngineRow {
   const char* hybrid_word;
   TeldEngine engine;
   TeldEngineModel model;
-  // The proxy's algorithm (REQAN_PROXY_ALG_NONE for an engine of the tool's
-  // own); what the proxy sets up for it is the proxy's to say
-  // (ReqanProxyAlg_get_request), so the two never disagree.
+  // The proxy's algorithm (None for an engine of the tool's own); what the
+  // proxy sets up for it is the proxy's to say (ReqanProxyAlg_get_request),
+  // so the two never disagree.
   ReqanProxyAlg proxy;
+  // The algorithm of the hybrid analysis on a hybrid obligation (bounded
+  // model checking runs over SMT on the discretised steps, whatever the
+  // specification's finite types say), and on a hybrid model read from a
+  // file (the implementation check); None where it runs none.
+  ReqanProxyAlg hybrid;
+  ReqanProxyAlg hybrid_file;
   // An undecided answer of a complete engine is UNKNOWN; of a bounded one,
   // no trace up to the bound (BOUND OK): a bound matters to it.
   bool complete;
   // Null for auto, which is settled before anything runs.
   TeldEngineRun run;
+  // The fault tree's search, and whether it checks on the environment's
+  // model (a second copy of the problem installed for it).
+  TeldEngineRegionRun region;
+  bool region_on_model;
   // What the refusal names (ErrorMgr_not_available) while the engine is
   // not built.
   const char* missing;
@@ -57,6 +88,9 @@ struct TeldEngineRow {
 std::span<const TeldEngineRow> TeldEngine_rows();
 // The first row of the engine; an engine without a row is an internal error.
 const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine);
+// The proxy's algorithm of the row for the proxy: the hybrid analysis's on
+// a hybrid model, the row's own otherwise.
+ReqanProxyAlg TeldEngine_proxy_alg(const TeldEngineRow& row, ReqanProxy_ptr proxy);
 
 // Whether a bound matters to the engine's answer (every engine but the
 // complete ones); also when no engine was asked yet.
@@ -65,11 +99,15 @@ bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>&
 // What a command asks for: the "-a" engine, whether the command takes a
 // time port (-t) and whether one is given. Without settle auto stays auto
 // (an implementation settles it on its model when a contract is checked).
+// A command that runs the rows' region searches (the fault tree) runs
+// kzeno's, which needs no time port and stands back for auto, silently,
+// where the specification's language needs the SMT solver.
 struct TeldEngineRequest {
   TeldEngine asked = TeldEngine::Auto;
   bool takes_time_port = false;
   bool time_port_given = false;
   bool settle = true;
+  bool region = false;
 };
 
 // The engine asked, after the time domain's maps and the language's

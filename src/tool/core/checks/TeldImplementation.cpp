@@ -155,10 +155,11 @@ int TeldImplementation_build_pexa_model(MarvoEnv_ptr env, const char* file, Teld
                           file != nullptr ? file : "stdin", vars, kMaxHybridVars);
     return 1;
   }
-  // Global time, one clock shared by all processes; the K-Zeno engine
-  // (and the automatic choice, which settles on it in hybrid time) reads
-  // the clock.
-  const bool kzeno = engine == TeldEngine::Kzeno || engine == TeldEngine::Auto;
+  // Global time, one clock shared by all processes; the engine the hybrid
+  // analysis runs for the row says whether it reads the clock (K-Zeno, and
+  // the automatic choice, which settles on it in hybrid time).
+  const ReqanProxyAlg analysis = TeldEngine_row(env, engine).hybrid_file;
+  const bool kzeno = analysis != ReqanProxyAlg::None && ReqanProxyAlg_row(analysis).kzeno_clock;
   int status = BrelanTranslate_discretize(env, 1, false, kzeno, true, false, false, 0, 0, 0, true);
   if (status != 0) return status;
   status = BrelanTranslate_async2sync(env, false, true);
@@ -246,22 +247,6 @@ bool ti_check_unsupported_warnings(TeldSpec_ptr spec, TeldComponent_ptr comp, Te
                            TeldContract_get_id(contract));
   }
   return passed;
-}
-
-// The engine of the hybrid analysis for the command's one: K-Zeno by
-// default (the clock of the discretised model is built for it), SMT
-// bounded model checking for bmc; the others have no run on a model read
-// from a file.
-int ti_hybrid_engine(MarvoEnv_ptr env, TeldEngine engine) {
-  switch (engine) {
-    case TeldEngine::Auto:
-    case TeldEngine::Kzeno:
-      return BRELAN_REQAN_KZENO;
-    case TeldEngine::Bmc:
-      return BRELAN_REQAN_SMT_BMC;
-    default:
-      ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
-  }
 }
 
 // Whether the implementation of this environment lets time diverge along
@@ -353,10 +338,17 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
 void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                               CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  const int analysis_engine = ti_hybrid_engine(env, engine.engine);
-  // The analysis bounds its searches by the option: the command's bound
-  // holds for this check.
-  const IntOptionScope length(ti_opts(env), "bmc_length", bound > 0 ? bound : get_bmc_pb_length(ti_opts(env)));
+  // The row's engine of the hybrid analysis on a model read from a file:
+  // K-Zeno by default (the clock of the discretised model is built for
+  // it), SMT bounded model checking for bmc; the others have none.
+  if (engine.hybrid_file == ReqanProxyAlg::None) {
+    ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), "the implementation check in hybrid time");
+  }
+  const ReqanProxyRow& analysis_engine = ReqanProxyAlg_row(engine.hybrid_file);
+  // The analysis bounds its searches by the problem handed to it: the
+  // command's bound, else the option's.
+  ReqanProblem problem{};
+  problem.bound = bound > 0 ? bound : get_bmc_pb_length(ti_opts(env));
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   // The model file declares the component's ports in its module
@@ -373,7 +365,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   Prop_ptr result = nullptr;
   {
     OutputDetached detached(MarvoEnv_get_stream_mgr(env));
-    result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, nullptr);
+    result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
   if (cdr(named) != Nil) Prop_set_name(result, cdr(named));

@@ -35,7 +35,8 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto opts = MarvoEnv_get_opts_handler(env);
   TeldEngine_require(env, engine, ReqanProxy_get_type(proxy) != REQAN_PROXY_DISCRETE);
-  if (engine.proxy != REQAN_PROXY_ALG_NONE) ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(engine.proxy), nullptr);
+  const ReqanProxyAlg alg = TeldEngine_proxy_alg(engine, proxy);
+  if (alg != ReqanProxyAlg::None) ReqanProxy_set_up(proxy, ReqanProxyAlg_get_request(alg), nullptr);
   if (opt_verbose_level_ge(opts, 2)) {
     auto logger = TeldEnv_get_logger(env);
     auto printer = MarvoEnv_get_wff_printer(env);
@@ -50,8 +51,7 @@ Prop_ptr teld_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       Logger_log(logger, kind == TELD_ENGINE_ASSERTION ? "Assertion:\n" : "Possibility:\n");
       Logger_nlog(logger, printer, "%N\n", Prop_get_expr(property));
     }
-    Logger_log(logger, "\nAlgorithm: %s\n",
-               engine.proxy != REQAN_PROXY_ALG_NONE ? ReqanProxyAlg_to_string(engine.proxy) : engine.word);
+    Logger_log(logger, "\nAlgorithm: %s\n", alg != ReqanProxyAlg::None ? ReqanProxyAlg_to_string(alg) : engine.word);
     Logger_log(logger, "End performing reqan %s check\n", reqan_kind_name(kind));
   }
   return engine.run(env, engine, proxy, requirements, property, kind, options);

@@ -104,29 +104,13 @@ bool sat_finitely_witnessed(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr for
                                             FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh), &invar, &trans));
 }
 
-// The hybrid row of an engine: bounded model checking of a hybrid model
-// runs over SMT on its discretised steps, whatever the specification's
-// finite types say.
-const TeldEngineRow& sat_hybrid_row(MarvoEnv_ptr env, const TeldEngineRow& engine) {
-  if (engine.proxy != REQAN_PROXY_ALG_SAT_BMC) return engine;
-  for (const TeldEngineRow& row : TeldEngine_rows()) {
-    if (row.engine == TeldEngine::Bmc && row.model == TELD_ENGINE_SMT_MODEL) return row;
-  }
-  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no SMT row for bounded model checking");
-}
-
 // The problem of a component in hybrid time: the hierarchy the kind's
 // builder makes (hybrid nodes only) is the proxy's model, and the formula
 // is read in the component's module instance of it.
 CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,
-                            const TeldEngineRow& asked, int flag, TeldSatProblemKind kind, int bound) {
+                            const TeldEngineRow& engine, int flag, TeldSatProblemKind kind, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  const TeldEngineRow& engine = sat_hybrid_row(env, asked);
   TeldEngine_require(env, engine, true);
-  // The hybrid analysis bounds its searches by the option: the command's
-  // bound holds for this check.
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  const IntOptionScope length(opts, "bmc_length", bound > 0 ? bound : get_bmc_pb_length(opts));
   Teld2HrcProblemBuilder build = Teld2Hrc_build_refinement_problem_hrc;
   if (kind == TELD_SAT_INTERFACE_PROBLEM) build = Teld2Hrc_build_interface_problem_hrc;
   if (kind == TELD_SAT_SYSTEM_PROBLEM) build = Teld2Hrc_get_hrc_node;
@@ -155,6 +139,9 @@ CrrVerdict sat_check_hybrid(TeldSpec_ptr spec, TeldComponent_ptr component, node
   hs.requirements = Set_MakeSingleton(hs.requirement);
   hs.proxy =
       ReqanProxy_create(env, hs.root, REQAN_PROXY_HYBRID, TeldReqan_get_language_fragment(spec), false, flag == 1);
+  // The hybrid analysis bounds its searches by the proxy's problem: the
+  // command's bound holds for this check.
+  if (bound > 0) ReqanProxy_set_bound(hs.proxy, bound);
   CrrVerdict verdict = CRR_VERDICT_NONE;
   const int rc = teld_sat_check(spec, component, hs.proxy, hs.requirements, engine, &verdict, Nil);
   if (rc != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
@@ -181,7 +168,7 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   kzeno.param.time_var = time_var;
   const int bound = ReqanProxy_get_problem(proxy).bound;
   kzeno.param.k_zeno_max_k = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
-  const bool with_kzeno = engine.proxy == REQAN_PROXY_ALG_KZENO && time_var != Nil;
+  const bool with_kzeno = engine.proxy == ReqanProxyAlg::Kzeno && time_var != Nil;
   if (with_kzeno && opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) {
     KervilZenoOpts_print(Logger_get_stream(MarvoEnv_get_logger(env)), MarvoEnv_get_wff_printer(env), kzeno);
   }
@@ -269,7 +256,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   CrrVerdict verdict = CRR_VERDICT_NONE;
   // The time port of the specification, named in the problem's model.
   node_ptr time_var = Nil;
-  if (engine.proxy == REQAN_PROXY_ALG_KZENO && TeldSpec_get_time_port(spec) != Nil) {
+  if (engine.proxy == ReqanProxyAlg::Kzeno && TeldSpec_get_time_port(spec) != Nil) {
     // The port as the component names it (its own or a sub-component's),
     // which the problem's model holds in the component's context.
     node_ptr port = TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec));

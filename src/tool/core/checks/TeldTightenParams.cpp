@@ -507,7 +507,7 @@ node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Ol
     SetHeld requirements{Set_MakeSingleton(prop.get())};
     SetHeld parameters{Set_MakeEmpty()};
     for (node_ptr p : Olist_range<node_ptr>(params)) parameters.set = Set_AddMember(parameters.set, p);
-    region = ReqanProxy_get_param_region(machine.proxy.get(), requirements.set, parameters.set, REQAN_PROXY_ALG_SMT_IC3,
+    region = ReqanProxy_get_param_region(machine.proxy.get(), requirements.set, parameters.set, ReqanProxyAlg::SmtIc3,
                                          nullptr);
   }
   if (region == Nil) {

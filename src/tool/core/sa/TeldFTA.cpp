@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
@@ -213,7 +212,7 @@ struct Analysis {
   TeldFtaCache& cache;
   CheckRefinementDumper_ptr dumper;
   CheckRefinementResult_ptr verdicts;
-  TeldEngine algorithm;
+  const TeldEngineRow& algorithm;
   int bound;
   int total;
   int done;
@@ -261,7 +260,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   node_ptr cid = fta_name(env, TeldContract_get_id(contract));
   fta_declare_port(comp, fta_in_event(env, cid), TELD_DIRECTION_INPUT);
   Set_t members = TeldComponent_get_contract_refinement(comp, contract);
@@ -315,7 +313,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     // out, where the tree would take it for a basic fault.
     store(prefixed(out_event), ExprMgr_false(em));
   } else {
-    set_bmc_pb_length(opts, a.bound);
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                             fta_percent(a.done, a.total), TeldComponent_get_name(comp));
@@ -346,7 +343,6 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
                               ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
       continue;
     }
-    set_bmc_pb_length(opts, a.bound);
     ++a.done;
     StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N ... ",
                             fta_percent(a.done, a.total), locals[j].id);
@@ -429,6 +425,9 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
 
   std::vector<std::tuple<TeldContract_ptr, node_ptr, node_ptr>> found;
+  // The region search reads its bound from the option: the command's bound
+  // is installed there for the leaf's searches alone.
+  const IntOptionScope length(opts, "bmc_length", a.bound);
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
     // The leaf fails its contract where its guarantee fails in an
     // environment that keeps the assumption: a run that breaks the
@@ -623,7 +622,7 @@ int teld_compute_PO_count(TeldSpec_ptr spec, TeldComponent_ptr component, TeldCo
 }
 
 node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr obligation,
-                                      TeldEngine algorithm, int bound) {
+                                      const TeldEngineRow& algorithm, int bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) {
@@ -655,11 +654,14 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
     }
   } made;
   node_ptr flat = Nil;
-  // The BDD road runs its LTL checks on the environment's model, which one
-  // problem installs, while the parametric road sets up and resets a proxy
-  // of its own: two copies of the problem.
-  const bool with_bdd = algorithm == TeldEngine::Bdd || algorithm == TeldEngine::Kzeno;
-  const int copies = with_bdd ? 2 : 1;
+  if (algorithm.region == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no fault-tree search of algorithm %d",
+                            static_cast<int>(algorithm.engine));
+  }
+  // A search on the environment's model runs its checks there, which one
+  // problem installs, while the parametric search sets up and resets a
+  // proxy of its own: two copies of the problem.
+  const int copies = algorithm.region_on_model ? 2 : 1;
   {
     // In the old layout main is the component itself: the failure events
     // keep the names the obligation gives them.
@@ -674,28 +676,19 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
     made.proxy[k] = ReqanProxy_create(env, made.fh[k], REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
     ReqanProxy_set_bound(made.proxy[k], bound);
   }
-  switch (algorithm) {
-    case TeldEngine::Bmc:
-      return ComputeFaultsDeps_DPARAM(env, flat, bound, TeldFailuresUtil_is_failure_port, made.proxy[0],
-                                      smt ? REQAN_PROXY_ALG_SMT_BMC : REQAN_PROXY_ALG_SAT_BMC);
-    case TeldEngine::Auto:
-    case TeldEngine::Ic3:
-      // k-liveness over the SMT solver or over the boolean model.
-      return ComputeFaultsDeps_DPARAM(env, flat, bound, TeldFailuresUtil_is_failure_port, made.proxy[0],
-                                      smt ? REQAN_PROXY_ALG_SMT_IC3 : 8);
-    case TeldEngine::Bdd:
-    case TeldEngine::Kzeno: {
-      ReqanProxySetUp installed(made.proxy[0], REQAN_PROXY_BDD);
-      return ComputeFaultsDeps_DBMC_BDD(env, flat, bound, made.st[0], TeldFailuresUtil_is_failure_port, made.proxy[1]);
-    }
+  TeldEngineRegion region{flat, bound, TeldFailuresUtil_is_failure_port, smt, made.proxy[0], nullptr, nullptr};
+  if (algorithm.region_on_model) {
+    region.proxy = made.proxy[1];
+    region.model_proxy = made.proxy[0];
+    region.model_table = made.st[0];
   }
-  error_unreachable_code();
+  return algorithm.region(env, region);
 }
 
 int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
                                     hash_ptr results, int total_POs, int done_POs, node_ptr instance_path,
                                     TeldFtaCache& cache, hash_ptr impl_map, const char* fault_library,
-                                    CheckRefinementDumper_ptr dumper, TeldEngine algorithm, int bound) {
+                                    CheckRefinementDumper_ptr dumper, const TeldEngineRow& algorithm, int bound) {
   Analysis a{spec,      results, cache,     dumper,  CheckRefinementDumper_get_result(dumper),
              algorithm, bound,   total_POs, done_POs};
   fta_component(a, component, contract, instance_path, Nil, impl_map, fault_library);
@@ -703,9 +696,10 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
 }
 
 CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
-                                                      TeldEngine algorithm, int bound, bool, const char* output_dir,
-                                                      TeldOutputMgr_ptr output_mgr, const char* mapping_file,
-                                                      const char* fault_library, const char* xml_output_file) {
+                                                      const TeldEngineRow& algorithm, int bound, bool,
+                                                      const char* output_dir, TeldOutputMgr_ptr output_mgr,
+                                                      const char* mapping_file, const char* fault_library,
+                                                      const char* xml_output_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);

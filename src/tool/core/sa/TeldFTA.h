@@ -13,6 +13,7 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
 #include "checker/core/utils/assoc.h"
+#include "tool/core/checks/TeldEngine.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/dumpers/TeldOutputMgr.h"
 #include "tool/core/model/TeldContract.h"
@@ -50,12 +51,12 @@ node_ptr guarantee_add_faults(MarvoEnv_ptr env, node_ptr guarantee, TeldContract
 int teld_compute_PO_count(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract);
 
 // The condition on the failure events under which the obligation of
-// component can be violated, from the engine of the algorithm (a -a value);
+// component can be violated, from the region search of the engine's row;
 // null when the engine could not decide it (its warning says why). An
 // engine failure fails the running command; dynamic reordering and
 // teld_old_duz_format come back on every way out.
 node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr obligation,
-                                      TeldEngine algorithm, int bound);
+                                      const TeldEngineRow& algorithm, int bound);
 
 // The recursive worker: fills results (normalised failure event -> Pair of
 // the component and its condition, both prefixed with the instance path)
@@ -65,7 +66,7 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
 int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
                                     hash_ptr results, int total_POs, int done_POs, node_ptr instance_path,
                                     TeldFtaCache& cache, hash_ptr impl_map, const char* fault_library,
-                                    CheckRefinementDumper_ptr dumper, TeldEngine algorithm, int bound);
+                                    CheckRefinementDumper_ptr dumper, const TeldEngineRow& algorithm, int bound);
 
 // Runs the analysis on the system component and prints the fault tree of
 // each of its contracts (only contract_name's with one), writing the files
@@ -75,7 +76,7 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
 // warning says why). mapping_file, fault_library and xml_output_file may be
 // null.
 CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
-                                                      TeldEngine algorithm, int bound, bool pass_through,
+                                                      const TeldEngineRow& algorithm, int bound, bool pass_through,
                                                       const char* output_dir, TeldOutputMgr_ptr output_mgr,
                                                       const char* mapping_file, const char* fault_library,
                                                       const char* xml_output_file);

@@ -19,6 +19,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -40,6 +41,13 @@
 #include "hybrid/core/translate/translate_chain_fixture.h"
 
 namespace {
+
+// The problem of a check as a proxy makes it: the option's bound.
+ReqanProblem problem_of(MarvoEnv_ptr env) {
+  ReqanProblem problem{};
+  problem.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  return problem;
+}
 
 const char* const kClock =
     "MODULE P(EVENT)\nVAR\n  x : continuous;\nEVENT reset;\nINIT x = 0\nINVAR x <= 4\nFLOW der(x) = 1;\n"
@@ -111,20 +119,22 @@ TEST_F(BrelanReqanTest, KZenoAnswersTheThreeQuestions) {
     Set_t reqs = set_of(c.requirements);
     const int size = Set_GiveCardinality(reqs);
     Prop_ptr r = nullptr;
-    ASSERT_TRUE(
-        ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
-                         [&] {
-                           switch (c.question) {
-                             case 0:
-                               r = BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr);
-                               break;
-                             case 1:
-                               r = BrelanReqan_check_possibility(reqan, reqs, c.other, BRELAN_REQAN_DEFAULT, nullptr);
-                               break;
-                             default:
-                               r = BrelanReqan_check_assertion(reqan, reqs, c.other, BRELAN_REQAN_KZENO, nullptr);
-                           }
-                         }))
+    ASSERT_TRUE(ErrorMgr_protect(
+        MarvoEnv_get_error_mgr(env),
+        [&] {
+          switch (c.question) {
+            case 0:
+              r = BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno), problem_of(env));
+              break;
+            case 1:
+              r = BrelanReqan_check_possibility(reqan, reqs, c.other, ReqanProxyAlg_row(ReqanProxyAlg::Default),
+                                                problem_of(env));
+              break;
+            default:
+              r = BrelanReqan_check_assertion(reqan, reqs, c.other, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno),
+                                              problem_of(env));
+          }
+        }))
         << c.what << errors();
     kept(r);
     EXPECT_EQ(Set_GiveCardinality(reqs), size) << c.what;
@@ -147,15 +157,14 @@ TEST_F(BrelanReqanTest, TheHybridProxyDispatchesToTheAnalysis) {
   Set_t reqs = set_of({hybrid("G (p.x <= 4)")});
   Prop_ptr r = nullptr;
   ASSERT_TRUE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    r = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_KZENO, nullptr);
+    r = ReqanProxy_check_consistency(proxy, reqs, ReqanProxyAlg::Kzeno, nullptr);
   })) << errors();
   kept(r);
   EXPECT_EQ(Prop_get_status(r), Prop_False) << "consistent";
   // The chain is kept for later checks; BDD cannot check on it: the check
   // fails, with no answer that could read as a verdict.
-  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    kept(ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr));
-  }));
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                [&] { kept(ReqanProxy_check_consistency(proxy, reqs, ReqanProxyAlg::Bdd, nullptr)); }));
   EXPECT_NE(errors().find("the BDD engine cannot check on it"), std::string::npos);
   errors();
   Set_ReleaseSet(reqs);
@@ -238,7 +247,7 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
   read(kClock);
   reqan = BrelanReqan_create(env, node, 3);
   TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
-  for (int engine : {BRELAN_REQAN_KZENO, BRELAN_REQAN_DEFAULT, BRELAN_REQAN_SMT_BMC}) {
+  for (ReqanProxyAlg engine : {ReqanProxyAlg::Kzeno, ReqanProxyAlg::Default, ReqanProxyAlg::SmtBmc}) {
     Prop_ptr r = nullptr;
     const bool ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       BrelanProp_ptr req = BrelanProp_create_partial(
@@ -255,17 +264,17 @@ TEST_F(BrelanReqanModelTest, TheModelIsTranslatedOnceOnTheFirstCheck) {
         Set_t s;
         ~Release() { Set_ReleaseSet(s); }
       } release{reqs};
-      r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+      r = keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(engine), problem_of(env)));
     });
     // Consistent: K-Zeno finds the witness, by either code. The chain
     // has the global clock, which SMT BMC refuses: the check fails.
-    if (engine == BRELAN_REQAN_SMT_BMC) {
+    if (engine == ReqanProxyAlg::SmtBmc) {
       EXPECT_FALSE(ran);
       EXPECT_NE(errors().find("Error: the hybrid engine could not check the property"), std::string::npos);
       continue;
     }
     ASSERT_TRUE(ran) << errors();
-    EXPECT_EQ(Prop_get_status(r), Prop_False) << engine;
+    EXPECT_EQ(Prop_get_status(r), Prop_False) << static_cast<int>(engine);
   }
   errors();
 }
@@ -304,7 +313,8 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
                                  [&] {
                                    Set_t reqs = Set_MakeEmpty();
                                    for (node_ptr f : c.requirements) reqs = Set_AddMember(reqs, hybrid(f));
-                                   r = keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_BDD, nullptr));
+                                   r = keep(BrelanReqan_check_consistency(
+                                       reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Bdd), problem_of(env)));
                                    Set_ReleaseSet(reqs);
                                  }))
         << c.what << errors();
@@ -314,7 +324,7 @@ TEST_F(BrelanReqanModelTest, BddChecksTheRequirementsWithoutContinuousVariables)
   // it, and the check fails.
   Set_t reqs = Set_MakeSingleton(hybrid(op(OP_GLOBAL, b)));
   EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_SMT_BMC, nullptr));
+    keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::SmtBmc), problem_of(env)));
   }));
   Set_ReleaseSet(reqs);
   EXPECT_NE(errors().find("the SMT engine cannot check on it"), std::string::npos);
@@ -374,7 +384,7 @@ TEST_F(BrelanReqanModelTest, ATypeErrorIsReportedOnEachCheck) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       Set_t reqs = Set_MakeEmpty();
-      keep(BrelanReqan_check_consistency(reqan, reqs, BRELAN_REQAN_KZENO, nullptr));
+      keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(ReqanProxyAlg::Kzeno), problem_of(env)));
     }));
     const std::string said = errors();
     EXPECT_NE(said.find(i == 0 ? "Type System Violation detected"
@@ -423,7 +433,7 @@ const IntegerCase kIntegerCases[] = {
 class BrelanReqanIntegerTest : public BrelanReqanModelTest {
  protected:
   // The status of each case's consistency by engine, in table order.
-  void check_all(int engine) {
+  void check_all(ReqanProxyAlg engine) {
     read(kCounters);
     reqan = BrelanReqan_create(env, node, 3);
     TeldStreamCapture out(TeldStreamCapture::output_of(MarvoEnv_get_stream_mgr(env)));
@@ -438,11 +448,12 @@ class BrelanReqanIntegerTest : public BrelanReqanModelTest {
                                        ASSERT_NE(p, nullptr) << text;
                                        reqs = Set_AddMember(reqs, keep(PROP(p)));
                                      }
-                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, engine, nullptr));
+                                     r = keep(BrelanReqan_check_consistency(reqan, reqs, ReqanProxyAlg_row(engine),
+                                                                            problem_of(env)));
                                      Set_ReleaseSet(reqs);
                                    }))
           << i << errors();
-      EXPECT_EQ(Prop_get_status(r), c.status) << "case " << i << " engine " << engine << out.take();
+      EXPECT_EQ(Prop_get_status(r), c.status) << "case " << i << " engine " << static_cast<int>(engine) << out.take();
       ++i;
     }
     const std::string said = errors();
@@ -450,9 +461,9 @@ class BrelanReqanIntegerTest : public BrelanReqanModelTest {
   }
 };
 
-TEST_F(BrelanReqanIntegerTest, BddAnswersAsTheTable) { check_all(BRELAN_REQAN_BDD); }
+TEST_F(BrelanReqanIntegerTest, BddAnswersAsTheTable) { check_all(ReqanProxyAlg::Bdd); }
 
-TEST_F(BrelanReqanIntegerTest, KZenoAnswersAsTheTable) { check_all(BRELAN_REQAN_KZENO); }
+TEST_F(BrelanReqanIntegerTest, KZenoAnswersAsTheTable) { check_all(ReqanProxyAlg::Kzeno); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ const char* const kToggle = "MODULE main\nVAR a : boolean; b : boolean;\nASSIGN 
 class ReqanEnginesTest : public ReqanTest {
  protected:
   // The verdict of one case with one algorithm, with its witness checked.
-  Prop_Status run(const EngineCase& c, int algorithm, int* witness_length) {
+  Prop_Status run(const EngineCase& c, ReqanProxyAlg algorithm, int* witness_length) {
     EXPECT_TRUE(make_proxy(c.model, c.empty));
     const auto before = slots();
     Prop_Status status = Prop_NoStatus;
@@ -101,12 +101,12 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
   };
   for (const EngineCase& c : cases) {
     int bdd_length = 0;
-    const Prop_Status bdd = run(c, REQAN_PROXY_ALG_BDD, &bdd_length);
+    const Prop_Status bdd = run(c, ReqanProxyAlg::Bdd, &bdd_length);
     EXPECT_EQ(bdd, c.bdd) << c.what;
     ReqanTest::TearDown();
     ReqanTest::SetUp();
     int sbmc_length = 0;
-    const Prop_Status sbmc = run(c, REQAN_PROXY_ALG_SAT_BMC, &sbmc_length);
+    const Prop_Status sbmc = run(c, ReqanProxyAlg::SatBmc, &sbmc_length);
     // The default bound (10) is past the BDD lasso of every case.
     EXPECT_LT(bdd_length, get_bmc_pb_length(opts)) << c.what;
     // SBMC cannot prove LTL; ZigZag proves invariants by induction.
@@ -116,7 +116,7 @@ TEST_F(ReqanEnginesTest, BddAndSbmcAgreeAndEveryWitnessReplays) {
     ReqanTest::SetUp();
     // SMT SBMC, by either algorithm code (invariants by SMT zigzag): the
     // same verdict and the same witness length as SAT SBMC.
-    for (int smt_algorithm : {REQAN_PROXY_ALG_SMT_BMC, REQAN_PROXY_ALG_SMT_SBMC}) {
+    for (ReqanProxyAlg smt_algorithm : {ReqanProxyAlg::SmtBmc, ReqanProxyAlg::SmtSbmc}) {
       int smt_length = 0;
       const Prop_Status smt = run(c, smt_algorithm, &smt_length);
       EXPECT_EQ(smt, bdd == Prop_True ? unproved : Prop_False) << c.what;
@@ -185,14 +185,14 @@ TEST_F(ReqanEnginesTest, ConsistencyOfTheTwoNamedSets) {
 }
 
 TEST_F(ReqanEnginesTest, AnEmptyRequirementSetIsReportedToTheUser) {
-  for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_SAT_BMC}) {
+  for (ReqanProxyAlg alg : {ReqanProxyAlg::Bdd, ReqanProxyAlg::SatBmc}) {
     ASSERT_TRUE(make_proxy(kFree));
     const auto before = slots();
     EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
-      ReqanProxySetUp up(proxy, alg == REQAN_PROXY_ALG_BDD ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
+      ReqanProxySetUp up(proxy, alg == ReqanProxyAlg::Bdd ? REQAN_PROXY_BDD : REQAN_PROXY_BE);
       keep(ReqanProxy_check_consistency(proxy, set_of({}), alg, nullptr));
     }));
-    EXPECT_EQ(err_text(), "no requirements to check\n") << alg;
+    EXPECT_EQ(err_text(), "no requirements to check\n") << static_cast<int>(alg);
     EXPECT_EQ(slots(), before);
     ReqanTest::TearDown();
     ReqanTest::SetUp();

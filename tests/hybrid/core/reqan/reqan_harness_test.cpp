@@ -105,7 +105,7 @@ class ReqanHarnessTest : public ReqanTest {
   // The verdict of the consistency of {r1, r2} with one algorithm; the
   // witness checked against the explicit model.
   Prop_Status consistency(const harness::Model& m, const std::string& text, const harness::FormulaPtr& r1,
-                          const harness::FormulaPtr& r2, const harness::FormulaPtr& both, int algorithm) {
+                          const harness::FormulaPtr& r2, const harness::FormulaPtr& both, ReqanProxyAlg algorithm) {
     Prop_Status status = Prop_NoStatus;
     if (!make_proxy(text)) return status;
     const auto before = slots();
@@ -119,7 +119,8 @@ class ReqanHarnessTest : public ReqanTest {
         EXPECT_NE(t, nullptr);
         if (t != nullptr) {
           EXPECT_TRUE(replays(t)) << text;
-          EXPECT_TRUE(witnesses(m, both, t)) << text << " algorithm " << algorithm << " length " << Trace_get_length(t);
+          EXPECT_TRUE(witnesses(m, both, t))
+              << text << " algorithm " << static_cast<int>(algorithm) << " length " << Trace_get_length(t);
         }
       }
     });
@@ -141,13 +142,13 @@ TEST_F(ReqanHarnessTest, RandomRequirementPairsAgreeWithTheExplicitChecker) {
     harness::FormulaPtr r2 = m.ltl(2);
     harness::FormulaPtr both = m.node(harness::kAnd, r1, r2);
     const std::string text = m.text({});
-    const Prop_Status bdd = consistency(m, text, r1, r2, both, REQAN_PROXY_ALG_BDD);
+    const Prop_Status bdd = consistency(m, text, r1, r2, both, ReqanProxyAlg::Bdd);
     ReqanTest::TearDown();
     ReqanTest::SetUp();
-    const Prop_Status sbmc = consistency(m, text, r1, r2, both, REQAN_PROXY_ALG_SAT_BMC);
+    const Prop_Status sbmc = consistency(m, text, r1, r2, both, ReqanProxyAlg::SatBmc);
     ReqanTest::TearDown();
     ReqanTest::SetUp();
-    const Prop_Status smt = consistency(m, text, r1, r2, both, REQAN_PROXY_ALG_SMT_SBMC);
+    const Prop_Status smt = consistency(m, text, r1, r2, both, ReqanProxyAlg::SmtSbmc);
     ReqanTest::TearDown();
     ReqanTest::SetUp();
     const std::string what = text + "requirements " + harness::text_of(r1) + ", " + harness::text_of(r2);

@@ -72,11 +72,11 @@ TEST_F(ReqanProxyTest, ABddRequestAfterABeRequestBuildsNoBddMachine) {
 }
 
 TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
-  const std::vector<std::pair<int, const char*>> cases = {
-      {REQAN_PROXY_ALG_KZENO, "Error: the kzeno engine needs the time variable of the check\n"},
-      // -a reaches the proxy with any number: a user error, not a stop.
-      {8, "Error: algorithm 8 is not a requirements-analysis engine\n"},
-      {0, "Error: algorithm 0 is not a requirements-analysis engine\n"},
+  const std::vector<std::pair<ReqanProxyAlg, const char*>> cases = {
+      {ReqanProxyAlg::Kzeno, "Error: the kzeno engine needs the time variable of the check\n"},
+      // A key without a check's row: a user error, not a stop.
+      {ReqanProxyAlg::SatKlive, "Error: algorithm 8 is not a requirements-analysis engine\n"},
+      {ReqanProxyAlg::None, "Error: algorithm 0 is not a requirements-analysis engine\n"},
   };
   for (const auto& [alg, message] : cases) {
     ASSERT_TRUE(make_proxy(kProxyModel));
@@ -87,7 +87,7 @@ TEST_F(ReqanProxyTest, EnginesNotBuiltYetFailAndLeaveTheEnvironmentAsItWas) {
       keep(ReqanProxy_check_consistency(proxy, rs, alg, nullptr));
     }));
     EXPECT_EQ(err_text(), message);
-    EXPECT_EQ(slots(), before) << alg;
+    EXPECT_EQ(slots(), before) << static_cast<int>(alg);
     ReqanTest::TearDown();
     ReqanTest::SetUp();
   }
@@ -100,7 +100,7 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   Set_t ctl = set_of({req("AG a", Prop_Ctl)});
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
     ReqanProxySetUp up(proxy, REQAN_PROXY_BE);
-    keep(ReqanProxy_check_consistency(proxy, ctl, REQAN_PROXY_ALG_SAT_BMC, nullptr));
+    keep(ReqanProxy_check_consistency(proxy, ctl, ReqanProxyAlg::SatBmc, nullptr));
   }));
   EXPECT_NE(err_text().find("Invalid property type"), std::string::npos);
   EXPECT_EQ(slots(), before);
@@ -121,7 +121,7 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
   // The SMT IC3 engine, the default one included, runs on the SMT
   // encoding and decides as the BDD engine does; reset takes the encoding
   // out again.
-  for (int alg : {REQAN_PROXY_ALG_SMT_IC3, REQAN_PROXY_ALG_DEFAULT}) {
+  for (ReqanProxyAlg alg : {ReqanProxyAlg::SmtIc3, ReqanProxyAlg::Default}) {
     for (const char* formula : {"G a", "F a & G !a"}) {
       Prop_Status status[2] = {Prop_NoStatus, Prop_NoStatus};
       for (int run = 0; run < 2; ++run) {
@@ -130,7 +130,7 @@ TEST_F(ReqanProxyTest, AnEngineErrorAndAFailedSetUpAreUndone) {
         Set_t rs = reqs({formula});
         EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
           ReqanProxySetUp up(proxy, run == 0 ? REQAN_PROXY_BDD : REQAN_PROXY_SMT);
-          Prop_ptr p = keep(ReqanProxy_check_consistency(proxy, rs, run == 0 ? REQAN_PROXY_ALG_BDD : alg, nullptr));
+          Prop_ptr p = keep(ReqanProxy_check_consistency(proxy, rs, run == 0 ? ReqanProxyAlg::Bdd : alg, nullptr));
           status[run] = Prop_get_status(p);
         })) << err_text();
         EXPECT_EQ(slots(), again);
@@ -204,7 +204,8 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
       {"F a", [](bool p, bool q) { return p || q; }},
       {"G (a -> X a)", [](bool, bool) { return true; }},
   };
-  for (int alg : {int{REQAN_PROXY_ALG_SAT_BMC}, int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8})
+  for (ReqanProxyAlg alg :
+       {ReqanProxyAlg::SatBmc, ReqanProxyAlg::SmtBmc, ReqanProxyAlg::SmtIc3, ReqanProxyAlg::SatKlive})
     for (const RegionCase& c : cases) {
       ASSERT_TRUE(make_proxy(model));
       const auto before = slots();
@@ -213,16 +214,16 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
       node_ptr q = NodeMgr_find_node(nodes, DOT, Nil, atom_named("q"));
       ASSERT_TRUE(ErrorMgr_protect(errmgr,
                                    [&] {
-                                     const bool smt = alg == REQAN_PROXY_ALG_SMT_BMC || alg == REQAN_PROXY_ALG_SMT_IC3;
+                                     const bool smt = alg == ReqanProxyAlg::SmtBmc || alg == ReqanProxyAlg::SmtIc3;
                                      ReqanProxySetUp up(proxy, smt ? REQAN_PROXY_SMT : REQAN_PROXY_BE);
                                      Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), p), q);
                                      sets.push_back(params);
                                      region = ReqanProxy_get_param_region(proxy, reqs({c.requirement}), params, alg,
                                                                           nullptr);
                                    }))
-          << err_text() << " algorithm " << alg;
+          << err_text() << " algorithm " << static_cast<int>(alg);
       EXPECT_EQ(slots(), before);
-      ASSERT_NE(region, Nil) << c.requirement << " algorithm " << alg << " " << err_text();
+      ASSERT_NE(region, Nil) << c.requirement << " algorithm " << static_cast<int>(alg) << " " << err_text();
       for (int bits = 0; bits < 4; ++bits) {
         const bool pv = (bits & 1) != 0, qv = (bits & 2) != 0;
         std::function<bool(node_ptr)> eval = [&](node_ptr f) -> bool {
@@ -241,7 +242,8 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
               return f == p ? pv : qv;
           }
         };
-        EXPECT_EQ(eval(region), c.holds(pv, qv)) << alg << " " << c.requirement << " p=" << pv << " q=" << qv;
+        EXPECT_EQ(eval(region), c.holds(pv, qv))
+            << static_cast<int>(alg) << " " << c.requirement << " p=" << pv << " q=" << qv;
       }
       out_text();
       ReqanTest::TearDown();
@@ -252,7 +254,7 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
 TEST_F(ReqanProxyTest, AlgorithmNames) {
   const std::vector<std::pair<int, const char*>> names = {
       {2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"}, {5, "SMT IC3"}, {6, "KZeno"}, {7, "SAT BMC"}, {9, "BDD"}};
-  for (const auto& [alg, name] : names) EXPECT_STREQ(ReqanProxyAlg_to_string(alg), name);
+  for (const auto& [alg, name] : names) EXPECT_STREQ(ReqanProxyAlg_to_string(static_cast<ReqanProxyAlg>(alg)), name);
 }
 
 TEST_F(ReqanProxyTest, PrintShowsTheKindsAndTheFlatModel) {
@@ -280,7 +282,7 @@ TEST_F(ReqanProxyTest, ResultsOutliveTheProxy) {
   Set_t rs = reqs({"G a"});
   {
     ReqanProxySetUp up(proxy, REQAN_PROXY_BDD);
-    p = ReqanProxy_check_consistency(proxy, rs, REQAN_PROXY_ALG_BDD, nullptr);
+    p = ReqanProxy_check_consistency(proxy, rs, ReqanProxyAlg::Bdd, nullptr);
   }
   ReqanProxy_destroy(proxy);
   proxy = nullptr;

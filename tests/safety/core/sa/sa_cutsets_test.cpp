@@ -69,7 +69,7 @@ class SaCutSetTest : public SaModelTest {
   }
   node_ptr by_param() {
     node_ptr r = Nil;
-    guarded([&] { r = ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), REQAN_PROXY_ALG_SAT_BMC); });
+    guarded([&] { r = ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), ReqanProxyAlg::SatBmc); });
     expect_no_parameter_layer();
     return r;
   }
@@ -151,7 +151,7 @@ TEST_F(SaCutSetTest, PathsEndingInADeadlockAreNoRuns) {
     EXPECT_EQ(sets_of(by_param()), c.expected) << "parametric: " << c.event;
     EXPECT_EQ(sets_of(combined()), c.expected) << "combined: " << c.event;
     node_ptr r = Nil;
-    guarded([&] { r = ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), 8); });
+    guarded([&] { r = ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), ReqanProxyAlg::SatKlive); });
     EXPECT_EQ(sets_of(r), c.expected) << "k-liveness: " << c.event;
     TearDown();
     SetUp();
@@ -203,8 +203,8 @@ TEST_F(SaCutSetTest, AnalysesInARowAndWithoutCounterexamples) {
 TEST_F(SaCutSetTest, AnAnalysisOnEveryRegionEngineLeavesNoParameterLayer) {
   ASSERT_TRUE(load_event(permanent_failures("F (fa & fb)")));
   void* encoder = MarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  for (int engine : {int{REQAN_PROXY_ALG_SMT_BMC}, int{REQAN_PROXY_ALG_SMT_IC3}, 8}) {
-    SCOPED_TRACE(engine);
+  for (ReqanProxyAlg engine : {ReqanProxyAlg::SmtBmc, ReqanProxyAlg::SmtIc3, ReqanProxyAlg::SatKlive}) {
+    SCOPED_TRACE(static_cast<int>(engine));
     EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
       ComputeFaultsDeps_DPARAM(env, event, 0, failure_name, proxy(), engine);
     })) << err_text();
