@@ -374,14 +374,14 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
-  if (analysis_engine != BRELAN_REQAN_KZENO) return;
+  if (analysis_engine.alg != ReqanProxyAlg::Kzeno) return;
   ti_kzeno_notes(env, report, result, [&] {
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
     {
       OutputDetached detached(MarvoEnv_get_stream_mgr(env));
-      answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, nullptr);
+      answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, problem);
     }
     teld::Owned<BrelanProp_destroy> held_answer(BRELAN_PROP(answer));
     return ti_divergence_of(env, answer);
