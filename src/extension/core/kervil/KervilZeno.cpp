@@ -21,6 +21,7 @@
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/kervil/kervilLayer.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -185,6 +186,7 @@ int kervil_kzeno_search_depth(int bound) { return 2 * (bound > 0 ? bound : 10); 
 
 int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
                                       node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data) {
+  TELD_ASSERT(fsm != nullptr && time_var != Nil);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   teld::Owned<NodeList_destroy> found(NodeList_create());

@@ -179,13 +179,13 @@ KervilClockDivergenceResult* kervil_check_clock_divergence(MarvoEnv_ptr env, Sex
 // value from pass to pass, and a clock that grows with time may move on
 // over the loop instead of recurring. 0: a search the engine could not
 // run leaves the property unchecked.
+int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
+                                      node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data);
 // The depth of that second search, run as bounded model checking alone
 // (the first run had its chance to prove the property): twice the
 // check's bound (10 when it has none), as a lasso there needs its prefix
 // to carry time past the constants first.
 int kervil_kzeno_search_depth(int bound);
-int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, SexpFsm_ptr fsm,
-                                      node_ptr time_var, Ic3SmtSetupCallback setup, void* setup_data);
 
 // ---- Pieces ----
 // The constants of expr added to the ordered set (no duplicates): numbers,

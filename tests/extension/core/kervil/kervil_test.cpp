@@ -112,9 +112,11 @@ class KervilTest : public ZoltSbmcDriverTest {
 
 // Steps the "smt" executor replays (the model's transitions, the time
 // variable t included); the loop of a K-Zeno lasso closes on every other
-// state variable and t grows over it, by the factor at least when given.
+// state variable but the clock named growing, which may only grow over it,
+// and t grows over it, by the factor at least when given.
 testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
-                                                  ErrorMgr_ptr errmgr, node_ptr factor = Nil);
+                                                  ErrorMgr_ptr errmgr, node_ptr factor = Nil,
+                                                  const char* growing = nullptr);
 
 TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
   load(kTimed);
@@ -146,6 +148,49 @@ TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
       EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr, factor));
     }
     EXPECT_EQ(layers(), before);
+  }
+}
+
+// Time and a clock that both grow for ever once busy, with a parameter N:
+// the violations below lie on runs along which no state recurs, and the
+// first lockstep's lassos (the loop read with time fixed) either miss them
+// or are dropped; the search with time and the clock past every constant
+// finds them, and each counterexample replays as a divergent run.
+TEST_F(KervilTest, RunsWhoseClocksGrowWithTimeAreFoundPastEveryConstant) {
+  load(
+      "MODULE main\n"
+      "VAR t : real; c : real; busy : boolean;\n"
+      "FROZENVAR n : 1..3;\n"
+      "IVAR go : boolean;\n"
+      "INIT t = 0 & c = 0 & !busy\n"
+      "TRANS next(t) = t + 1\n"
+      "TRANS busy -> (next(busy) & next(c) = c + 1)\n"
+      "TRANS !busy -> (next(busy) = go & next(c) = 0)\n");
+  struct Case {
+    const char* formula;
+    Prop_Status kzeno;  // hand-derived, on the time-divergent runs
+  };
+  const Case cases[] = {
+      {"G (busy -> c <= 2)", Prop_False},    // busy for ever, c passes 2
+      {"(F t > n) & n != 2", Prop_False},    // n = 2 fails from the start
+      {"G (busy -> F c > n)", Prop_True},    // c passes every n once busy
+      {"G (t > n -> F !busy)", Prop_False},  // busy for ever past n
+      {"F t > 3 | n = 2", Prop_True},        // t passes 3 on every run
+  };
+  // A small bound of the first run's K: the violations need no larger.
+  KervilZenoOpts fast = options();
+  fast.param.k_zeno_max_k = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Prop_ptr a = ltl_prop(c.formula);
+    node_ptr factor = Nil;
+    ASSERT_EQ(kzeno(a, fast, &factor), 0) << err_text();
+    EXPECT_EQ(Prop_get_status(a), c.kzeno);
+    if (c.kzeno == Prop_False && Prop_get_status(a) == Prop_False) {
+      Trace_ptr t = trace_of(a);
+      ASSERT_NE(t, nullptr);
+      EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr, factor, "c"));
+    }
   }
 }
 
@@ -345,7 +390,7 @@ TEST_F(KervilTest, RequirementChecksOnKZeno) {
 }
 
 testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr fsm, ZoltEnc_ptr zenc, Trace_ptr t,
-                                                  ErrorMgr_ptr errmgr, node_ptr factor) {
+                                                  ErrorMgr_ptr errmgr, node_ptr factor, const char* growing) {
   std::FILE* sink = std::tmpfile();
   SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, zenc);
   BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
@@ -367,18 +412,21 @@ testing::AssertionResult kervil_replays_divergent(KervilTest* test, SexpFsm_ptr 
   }
   if (loop == TRACE_END_ITER) return testing::AssertionFailure() << "no loop";
   node_ptr time = test->qualified("t");
+  node_ptr clock = growing != nullptr ? test->qualified(growing) : Nil;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(zenc));
+  auto holds = [&](node_ptr f) { return ExprMgr_is_true(em, ZoltEnc_normalize_expr(zenc, f)); };
   TraceSymbolsIter it;
   Trace_symbols_iter(&it, t, TRACE_SECTION_MASK(SECT_STATE_VARS));
   for (node_ptr v; Trace_symbols_iter_fetch(&it, &v);) {
-    if (v != time && Trace_step_get_value(t, loop, v) != Trace_step_get_value(t, last, v)) {
-      return testing::AssertionFailure() << test->text_of(v) << " differs across the loop";
-    }
+    node_ptr from = Trace_step_get_value(t, loop, v);
+    node_ptr to = Trace_step_get_value(t, last, v);
+    if (v == time || from == to) continue;
+    if (v == clock && holds(ExprMgr_gt(em, to, from))) continue;
+    return testing::AssertionFailure() << test->text_of(v) << " differs across the loop";
   }
   node_ptr start = Trace_step_get_value(t, loop, time);
   node_ptr end = Trace_step_get_value(t, last, time);
-  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(ENV_OBJ_GET_ENV(zenc));
   node_ptr advance = ExprMgr_minus(em, end, start);
-  auto holds = [&](node_ptr f) { return ExprMgr_is_true(em, ZoltEnc_normalize_expr(zenc, f)); };
   if (!holds(ExprMgr_gt(em, advance, ExprMgr_number(em, 0)))) {
     return testing::AssertionFailure() << "time does not grow over the loop: " << test->text_of(start) << " to "
                                        << test->text_of(end);

@@ -494,9 +494,12 @@ TEST_F(UntimedLtlAgreementTest, BoundedEventualitiesAtTheirBound) {
                            "INIT x = 0 & y = 0 & !b\nINVAR !b -> x <= 3\nTRANS (!b & next(b)) -> x = 3\n"
                            "TRANS b -> next(b)\nTRANS next(x) = x & next(y) = y\n"
                            "LTLSPEC F [0, 3] b\nLTLSPEC F [0, 2] b\nLTLSPEC F [0, 3] y > 3\nLTLSPEC F [0, 4] y > 3\n"
-                           "LTLSPEC F [0, 3] y >= 3\nLTLSPEC G (b -> F [0, 1] b)\nLTLSPEC G (x <= 3 | F [0, 2] !b)\n",
+                           "LTLSPEC F [0, 3] y >= 3\nLTLSPEC G (b -> F [0, 1] b)\nLTLSPEC G (x <= 3 | F [0, 2] !b)\n"
+                           "LTLSPEC G [0, 2] !b\nLTLSPEC G [0, 3] !b\nLTLSPEC F [0, 1] (F [0, 2] b)\n"
+                           "LTLSPEC F [0, 1] (F [0, 1] b)\nLTLSPEC F [0, 1] (F [0, 2] y > 3)\n",
                            &untimed),
-            (std::vector<Prop_Status>{Prop_True, Prop_False, Prop_False, Prop_True, Prop_True, Prop_True, Prop_False}));
+            (std::vector<Prop_Status>{Prop_True, Prop_False, Prop_False, Prop_True, Prop_True, Prop_True, Prop_False,
+                                      Prop_True, Prop_False, Prop_True, Prop_False, Prop_False}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
