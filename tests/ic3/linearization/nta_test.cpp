@@ -33,6 +33,7 @@ using zolt::ic3::ModelManager;
 using zolt::ic3::PiAxioms;
 using zolt::ic3::SinAxioms;
 using zolt::ic3::TransitionSystem;
+using zolt::ic3::Property;
 
 namespace {
 
