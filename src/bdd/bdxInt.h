@@ -124,6 +124,8 @@ struct BdxManager {
   long* linear;                    // linear transform matrix of linear sifting
   DiagramNode** blockList;         // node blocks allocated, linked through their first word
   DiagramNode* freeList;           // free node records, linked through next
+  unsigned long freeKnown;         // records known on freeList (reordering's count, 0 when unsure)
+  DiagramNode* freeKnownHead;      // freeList when freeKnown was counted; another head voids it
   char* memoryReserve;             // memory freed when the first allocation fails
   DiagramNode** deathRow;          // nodes whose last dereference is delayed (ring buffer)
   int deathRowDepth;               // entries of deathRow (a power of two)

@@ -326,6 +326,7 @@ int bdxGarbageCollect(BdxManager* dd, int clearCache) {
   dd->zddDead = 0;
 
   dd->freeList = bdxRebuildFreeList(dd);
+  dd->freeKnown = 0;
   TELD_ASSERT(dd->dead == 0 && dd->zddDead == 0 && dd->constants.dead == 0);
   dd->gcTime += util_cpu_time() - start;
   if (!runHooks(dd, dd->postGCHooks)) return 0;

@@ -30,6 +30,22 @@ DiagramNode** insertionPoint(DiagramNode** list, unsigned int pos, DiagramNode* 
   return previousP;
 }
 
+// The records known to be on the free list (0 once the list has changed
+// behind reordering's back).
+unsigned long knownFree(const BdxManager* dd) { return dd->freeList == dd->freeKnownHead ? dd->freeKnown : 0; }
+
+bool enoughKnownFree(const BdxManager* dd, unsigned long n) {
+  if constexpr (teld::kInvariantChecks) {
+    // The head of the list (a bounded walk, so that debug builds stay fast)
+    // holds the records the count promises.
+    const unsigned long checked = std::min(knownFree(dd), 256ul);
+    unsigned long have = 0;
+    for (DiagramNode* p = dd->freeList; p != nullptr && have < checked; p = p->next) have++;
+    TELD_ASSERT(have == checked);
+  }
+  return knownFree(dd) >= n;
+}
+
 // Adds a fresh block of node records to the free list; false when memory
 // is exhausted (the failure has then been reported to the hook).
 bool growFreeList(BdxManager* dd) {
@@ -62,14 +78,21 @@ bool growFreeList(BdxManager* dd) {
     list[i].ref = 0;
     list[i].next = i + 1 < BDX_MEM_CHUNK ? &list[i + 1] : dd->freeList;
   }
+  dd->freeKnown = knownFree(dd) + BDX_MEM_CHUNK;
   dd->freeList = list;
+  dd->freeKnownHead = list;
   return true;
 }
 
 // Makes sure the free list holds at least n records.
+// The count the walk finds is kept, so that the swaps that follow walk the
+// list only when they need more than it holds.
 bool reserveNodes(BdxManager* dd, unsigned long n) {
+  if (enoughKnownFree(dd, n)) return true;
   unsigned long have = 0;
   for (DiagramNode* p = dd->freeList; p != nullptr && have < n; p = p->next) have++;
+  dd->freeKnown = have;
+  dd->freeKnownHead = dd->freeList;
   while (have < n) {
     if (!growFreeList(dd)) return false;
     have += BDX_MEM_CHUNK;
@@ -80,7 +103,9 @@ bool reserveNodes(BdxManager* dd, unsigned long n) {
 inline void freeRecord(BdxManager* dd, DiagramNode* n) {
   n->ref = 0;
   n->next = dd->freeList;
+  dd->freeKnown = knownFree(dd) + 1;
   dd->freeList = n;
+  dd->freeKnownHead = n;
 }
 
 void recountIsolated(BdxManager* dd) {
@@ -214,7 +239,10 @@ void bdxRecountIsolated(BdxManager* dd) { recountIsolated(dd); }
 DiagramNode* bdxDynamicAllocNode(BdxManager* dd) {
   if (dd->freeList == nullptr && !growFreeList(dd)) return nullptr;
   DiagramNode* node = dd->freeList;
+  const unsigned long known = knownFree(dd);
+  dd->freeKnown = known > 0 ? known - 1 : 0;
   dd->freeList = node->next;
+  dd->freeKnownHead = node->next;
   return node;
 }
 

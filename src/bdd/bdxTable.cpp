@@ -368,6 +368,7 @@ DiagramNode* bdxAllocNode(BdxManager* dd) {
   // Records on the free list are dead: nothing refers to them.
   TELD_ASSERT(node->ref == 0);
   dd->freeList = node->next;
+  dd->freeKnown = 0;
   dd->allocated++;
   return node;
 }

@@ -109,6 +109,7 @@ inline void keepFreeRecords(BdxManager* dd, int budget) {
   DiagramNode** tail = &dd->freeList;
   for (int k = 0; k < budget && *tail != nullptr; k++) tail = &(*tail)->next;
   *tail = nullptr;
+  dd->freeKnown = 0;  // the list is shorter than reordering last knew
 }
 
 }  // namespace bdxtest
