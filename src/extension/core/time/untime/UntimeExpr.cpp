@@ -223,6 +223,23 @@ node_ptr interval_bound(UntimeWalker* w, node_ptr interval) {
   return ExprMgr_max(dem(w), ExprMgr_number(dem(w), 0), t(w, up), dst_st(w));
 }
 
+// The comparisons keep the distance to p on one side of the bound over
+// each interval, read at the interval's ends; but at an instant where p
+// holds the monitor tells the distance to the next p after it, not the 0
+// the interval's end reaches. An interval that ends (begins) at such an
+// instant and lies at the bound or more from it at its sample would cross
+// the bound inside (the operator would change its value within it): it is
+// refused, and the run splits the interval instead.
+void refuse_crossing(UntimeWalker* w, node_ptr monitor, node_ptr tp, node_ptr bound, bool future) {
+  ExprMgr_ptr de = dem(w);
+  node_ptr iota = w->translation->iota_var;
+  node_ptr step_to_p = dnode(w, future ? OP_NEXT : OP_PREC, ExprMgr_and(de, iota, tp), Nil);
+  node_ptr far = future ? dnode(w, LE, monitor, ExprMgr_unary_minus(de, bound)) : dnode(w, GE, monitor, bound);
+  node_ptr crossing = ExprMgr_and(de, ExprMgr_and(de, ExprMgr_not(de, iota), far), step_to_p);
+  node_ptr positive = ExprMgr_gt(de, bound, ExprMgr_number(de, 0));
+  record(w->time_at, monitor, ExprMgr_implies(de, positive, ExprMgr_not(de, crossing)));
+}
+
 node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
   const int kind = node_get_type(node);
   const bool binary = kind == BOUNDED_U || kind == BOUNDED_S;
@@ -268,6 +285,7 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     node_ptr in_time =
         ExprMgr_or(de, dnode(w, LT, r, bound), ExprMgr_and(de, dnode(w, LE, r, bound), ExprMgr_not(de, first_without)));
     record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
+    refuse_crossing(w, car(r), tp, bound, true);
     return ExprMgr_or(de, tp, ExprMgr_and(de, dnode(w, OP_FUTURE, tp, Nil), in_time));
   }
   if (!open) {
@@ -283,20 +301,8 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     } else {
       record(w->comparisons, monitor, bound);
     }
-    // The comparisons keep the distance to p on one side of the bound over
-    // each interval, read at the interval's ends; but at an instant where
-    // p holds the monitor tells the distance to the next p after it, not
-    // the 0 the interval's end reaches. An interval that ends (begins) at
-    // such an instant and lies at the bound or more from it at its sample
-    // would cross the bound inside (the operator would change its value
-    // within it): it is refused, and the run splits the interval instead.
     node_ptr tp = t(w, p);
-    node_ptr iota = w->translation->iota_var;
-    node_ptr step_to_p = dnode(w, future ? OP_NEXT : OP_PREC, ExprMgr_and(de, iota, tp), Nil);
-    node_ptr far = future ? dnode(w, LE, monitor, ExprMgr_unary_minus(de, bound)) : dnode(w, GE, monitor, bound);
-    node_ptr crossing = ExprMgr_and(de, ExprMgr_and(de, ExprMgr_not(de, iota), far), step_to_p);
-    node_ptr positive = ExprMgr_gt(de, bound, ExprMgr_number(de, 0));
-    record(w->time_at, monitor, ExprMgr_implies(de, positive, ExprMgr_not(de, crossing)));
+    refuse_crossing(w, monitor, tp, bound, future);
     return ExprMgr_or(de, tp, ExprMgr_or(de, within, before));
   }
   node_ptr lo = car(interval);
