@@ -124,8 +124,17 @@ class Untimer {
         const bool past = n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically;
         const Op unbounded = any ? (past ? Op::Once : Op::Future) : (past ? Op::Historically : Op::Globally);
         // Somewhere within the window, or everywhere in it: between the
-        // operand now and the operand at some (every) time at all.
-        if (any) {
+        // operand now and the operand at some (every) time at all; from
+        // lo on, between the operand at some (every) time and the operand
+        // again and again (from some time on).
+        if (n.hi == ltl::Pool::kForever) {
+          if (any) assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
+          if (n.op == Op::BoundedFuture)
+            assume(pool_.mk_implies(pool_.unary(Op::Globally, pool_.unary(Op::Future, a)), r));
+          if (!any) assume(pool_.mk_implies(pool_.unary(unbounded, a), r));
+          if (n.op == Op::BoundedGlobally)
+            assume(pool_.mk_implies(r, pool_.unary(Op::Future, pool_.unary(Op::Globally, a))));
+        } else if (any) {
           assume(pool_.mk_implies(a, r));
           assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
         } else {
@@ -466,7 +475,8 @@ class TimedEval {
     if (n.op == Op::Yesterday || n.op == Op::WeakYesterday || n.op == Op::Once || n.op == Op::Historically ||
         n.op == Op::Since || n.op == Op::Triggered || n.op == Op::BoundedSince)
       ++past;
-    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically || n.op == Op::BoundedSince) window += n.hi;
+    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically || n.op == Op::BoundedSince)
+      window += n.hi == ltl::Pool::kForever ? n.lo : n.hi;
     if (n.a >= 0) count(n.a, past, window);
     if (n.b >= 0) count(n.b, past, window);
   }
@@ -501,6 +511,36 @@ class TimedEval {
       if (a != nullptr && interval && !(*a)[u]) return false;
       if (d < Q(k)) return true;
       return interval ? at.side == 1 : at.side >= 0;
+    }
+    return false;
+  }
+
+  // F [lo, +oo] b at the point: b at some time lo or more ahead.
+  bool future_from(const std::vector<char>& b, int p, Point at, int lo) const {
+    Q offset;
+    for (int j = p, steps = 0; steps < 100000; ++steps) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      const bool interval = !w_.instant[u];
+      if (Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t) return false;
+      if (b[u]) {
+        const Q d = (interval ? w_.right[u] : w_.time[u]) + offset - at.t;
+        if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == -1 : at.side <= 0))) return true;
+      }
+      const int nj = next(j);
+      if (nj <= j) offset = offset + w_.period;
+      j = nj;
+    }
+    return false;
+  }
+
+  // O [lo, +oo] b at the point: b at some time lo or more before.
+  bool once_from(const std::vector<char>& b, int p, Point at, int lo) const {
+    for (int j = p; j >= 0; --j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      if (!b[u]) continue;
+      const bool interval = !w_.instant[u];
+      const Q d = at.t - (interval ? w_.left[u] : w_.time[u]);
+      if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == 1 : at.side >= 0))) return true;
     }
     return false;
   }
@@ -563,7 +603,10 @@ class TimedEval {
       const std::vector<char>* before = pb != nullptr ? pa : nullptr;
       for (int p = 0; p < size; ++p) {
         const std::size_t u = static_cast<std::size_t>(p);
-        auto at = [&](Point x) { return past ? once(a, p, x, n.hi, before) : future(a, p, x, n.hi, before); };
+        auto at = [&](Point x) {
+          if (n.hi == ltl::Pool::kForever) return past ? once_from(a, p, x, n.lo) : future_from(a, p, x, n.lo);
+          return past ? once(a, p, x, n.hi, before) : future(a, p, x, n.hi, before);
+        };
         bool v;
         if (I(p)) {
           v = at({w_.time[u], 0});
@@ -1144,6 +1187,7 @@ class TimedRoad : public Road {
     o.bounded = coin(rng, 0.5);
     o.from_zero = true;
     o.bounded_until = true;
+    o.forever = true;
     o.weak_previous = coin(rng, 0.5);
     std::vector<std::string> texts;
     for (const ClockAtom& a : atoms(c)) texts.push_back(a.text);
