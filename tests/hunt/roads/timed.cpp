@@ -963,6 +963,7 @@ class TimedRoad : public Road {
   Case generate(std::mt19937_64& rng) override {
     Case c;
     c.params["shape"] = std::to_string(rng());
+    c.params["ops"] = "bounded-until forever";
     c.files["spec.qct"] = make(c).qct();
     c.params["bound"] = std::to_string(uniform(rng, 4, 10));
     return c;
@@ -1186,8 +1187,11 @@ class TimedRoad : public Road {
     o.past = coin(rng, 0.4);
     o.bounded = coin(rng, 0.5);
     o.from_zero = true;
-    o.bounded_until = true;
-    o.forever = true;
+    // The operators a case may draw from beside the first ones (a case
+    // kept from before they were drawn names none).
+    const std::string ops = c.param("ops");
+    o.bounded_until = ops.find("bounded-until") != std::string::npos;
+    o.forever = ops.find("forever") != std::string::npos;
     o.weak_previous = coin(rng, 0.5);
     std::vector<std::string> texts;
     for (const ClockAtom& a : atoms(c)) texts.push_back(a.text);
