@@ -333,7 +333,20 @@ Word unroll(const TimedLasso& r, int rounds) {
 // which a bounded operator or a comparison of the clock with an integer
 // can change its value, so that each interval has one value of each.
 // False when the cut run would be too long.
-bool refine(const TimedLasso& r, TimedLasso& out) {
+bool refine(const TimedLasso& raw, TimedLasso& out) {
+  // A loop that starts at an interval: the interval of its first round
+  // begins where the prefix ends, those of the later rounds where the loop
+  // does, so they are not one interval a round apart. The loop then starts
+  // at the instant after it (one state more, a round on).
+  TimedLasso r = raw;
+  if (!r.states[static_cast<std::size_t>(r.loop)].instant) {
+    const TimedState &first = r.states[static_cast<std::size_t>(r.loop)], &again = r.states.back();
+    TimedState next = r.states[static_cast<std::size_t>(r.loop) + 1];
+    next.time = next.time + (again.time - first.time);
+    next.clock = next.clock + (again.clock - first.clock);
+    r.states.push_back(next);
+    ++r.loop;
+  }
   long long d = 1;
   for (const TimedState& s : r.states) {
     d = std::lcm(d, s.time.d);
