@@ -43,6 +43,10 @@ int Pool::expand(int f) {
       const bool past = n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically;
       const bool any = n.op == Op::BoundedFuture || n.op == Op::BoundedOnce;
       const Op step = !past ? Op::Next : any ? Op::Yesterday : Op::WeakYesterday;
+      if (n.hi == kForever) {  // the unbounded operator, lo steps on
+        const Op plain = any ? (past ? Op::Once : Op::Future) : (past ? Op::Historically : Op::Globally);
+        return chain(step, unary(plain, a), n.lo);
+      }
       int acc = -1;
       for (int i = n.lo; i <= n.hi; ++i) {
         const int t = chain(step, a, i);
@@ -102,7 +106,8 @@ std::string Pool::text(int f, const std::vector<std::string>& names) const {
     return s;
   };
   auto bnd = [&](const char* op) {
-    return std::string(op) + " [" + std::to_string(n.lo) + ", " + std::to_string(n.hi) + "] (" + t(n.a) + ")";
+    const std::string hi = n.hi == kForever ? "+oo]" : std::to_string(n.hi) + "]";
+    return std::string(op) + " [" + std::to_string(n.lo) + ", " + hi + " (" + t(n.a) + ")";
   };
   switch (n.op) {
     case Op::True:
@@ -747,6 +752,10 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
     case Op::BoundedGlobally:
     case Op::BoundedOnce:
     case Op::BoundedHistorically: {
+      if (o.forever && coin(rng, 0.3)) {
+        const int lo = uniform(rng, 1, 2);
+        return pool.bounded(op, sub(), lo, Pool::kForever);
+      }
       const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
       return pool.bounded(op, sub(), lo, lo + uniform(rng, 0, 2));
     }

@@ -62,7 +62,9 @@ class Pool {
   int mk_and(int a, int b) { return binary(Op::And, a, b); }
   int mk_or(int a, int b) { return binary(Op::Or, a, b); }
   int mk_implies(int a, int b) { return binary(Op::Implies, a, b); }
-  // A bounded form over the steps lo..hi (hi >= lo >= 0).
+  // A bounded form over the steps lo..hi (hi >= lo >= 0), or from lo on
+  // (hi = kForever, written [lo, +oo]).
+  static constexpr int kForever = -1;
   int bounded(Op op, int f, int lo, int hi);
   int bounded(Op op, int a, int b, int lo, int hi);  // BoundedUntil, BoundedSince
   // f with every bounded form written out as chains of X or Y: F [1, 2] p
@@ -118,6 +120,7 @@ struct GenOptions {
   bool weak_previous = false;  // Y~, a timed operator, refused in discrete time
   bool from_zero = false;      // bounded forms over [0, hi] only, as the timed domain takes them
   bool bounded_until = false;  // U and S with bounds too
+  bool forever = false;        // F, G, O and H over [lo, +oo] too
 };
 int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const GenOptions& options);
 

@@ -124,8 +124,17 @@ class Untimer {
         const bool past = n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically;
         const Op unbounded = any ? (past ? Op::Once : Op::Future) : (past ? Op::Historically : Op::Globally);
         // Somewhere within the window, or everywhere in it: between the
-        // operand now and the operand at some (every) time at all.
-        if (any) {
+        // operand now and the operand at some (every) time at all; from
+        // lo on, between the operand at some (every) time and the operand
+        // again and again (from some time on).
+        if (n.hi == ltl::Pool::kForever) {
+          if (any) assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
+          if (n.op == Op::BoundedFuture)
+            assume(pool_.mk_implies(pool_.unary(Op::Globally, pool_.unary(Op::Future, a)), r));
+          if (!any) assume(pool_.mk_implies(pool_.unary(unbounded, a), r));
+          if (n.op == Op::BoundedGlobally)
+            assume(pool_.mk_implies(r, pool_.unary(Op::Future, pool_.unary(Op::Globally, a))));
+        } else if (any) {
           assume(pool_.mk_implies(a, r));
           assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
         } else {
@@ -324,7 +333,20 @@ Word unroll(const TimedLasso& r, int rounds) {
 // which a bounded operator or a comparison of the clock with an integer
 // can change its value, so that each interval has one value of each.
 // False when the cut run would be too long.
-bool refine(const TimedLasso& r, TimedLasso& out) {
+bool refine(const TimedLasso& raw, TimedLasso& out) {
+  // A loop that starts at an interval: the interval of its first round
+  // begins where the prefix ends, those of the later rounds where the loop
+  // does, so they are not one interval a round apart. The loop then starts
+  // at the instant after it (one state more, a round on).
+  TimedLasso r = raw;
+  if (!r.states[static_cast<std::size_t>(r.loop)].instant) {
+    const TimedState &first = r.states[static_cast<std::size_t>(r.loop)], &again = r.states.back();
+    TimedState next = r.states[static_cast<std::size_t>(r.loop) + 1];
+    next.time = next.time + (again.time - first.time);
+    next.clock = next.clock + (again.clock - first.clock);
+    r.states.push_back(next);
+    ++r.loop;
+  }
   long long d = 1;
   for (const TimedState& s : r.states) {
     d = std::lcm(d, s.time.d);
@@ -466,7 +488,8 @@ class TimedEval {
     if (n.op == Op::Yesterday || n.op == Op::WeakYesterday || n.op == Op::Once || n.op == Op::Historically ||
         n.op == Op::Since || n.op == Op::Triggered || n.op == Op::BoundedSince)
       ++past;
-    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically || n.op == Op::BoundedSince) window += n.hi;
+    if (n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically || n.op == Op::BoundedSince)
+      window += n.hi == ltl::Pool::kForever ? n.lo : n.hi;
     if (n.a >= 0) count(n.a, past, window);
     if (n.b >= 0) count(n.b, past, window);
   }
@@ -501,6 +524,36 @@ class TimedEval {
       if (a != nullptr && interval && !(*a)[u]) return false;
       if (d < Q(k)) return true;
       return interval ? at.side == 1 : at.side >= 0;
+    }
+    return false;
+  }
+
+  // F [lo, +oo] b at the point: b at some time lo or more ahead.
+  bool future_from(const std::vector<char>& b, int p, Point at, int lo) const {
+    Q offset;
+    for (int j = p, steps = 0; steps < 100000; ++steps) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      const bool interval = !w_.instant[u];
+      if (Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t) return false;
+      if (b[u]) {
+        const Q d = (interval ? w_.right[u] : w_.time[u]) + offset - at.t;
+        if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == -1 : at.side <= 0))) return true;
+      }
+      const int nj = next(j);
+      if (nj <= j) offset = offset + w_.period;
+      j = nj;
+    }
+    return false;
+  }
+
+  // O [lo, +oo] b at the point: b at some time lo or more before.
+  bool once_from(const std::vector<char>& b, int p, Point at, int lo) const {
+    for (int j = p; j >= 0; --j) {
+      const std::size_t u = static_cast<std::size_t>(j);
+      if (!b[u]) continue;
+      const bool interval = !w_.instant[u];
+      const Q d = at.t - (interval ? w_.left[u] : w_.time[u]);
+      if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == 1 : at.side >= 0))) return true;
     }
     return false;
   }
@@ -563,7 +616,10 @@ class TimedEval {
       const std::vector<char>* before = pb != nullptr ? pa : nullptr;
       for (int p = 0; p < size; ++p) {
         const std::size_t u = static_cast<std::size_t>(p);
-        auto at = [&](Point x) { return past ? once(a, p, x, n.hi, before) : future(a, p, x, n.hi, before); };
+        auto at = [&](Point x) {
+          if (n.hi == ltl::Pool::kForever) return past ? once_from(a, p, x, n.lo) : future_from(a, p, x, n.lo);
+          return past ? once(a, p, x, n.hi, before) : future(a, p, x, n.hi, before);
+        };
         bool v;
         if (I(p)) {
           v = at({w_.time[u], 0});
@@ -920,6 +976,7 @@ class TimedRoad : public Road {
   Case generate(std::mt19937_64& rng) override {
     Case c;
     c.params["shape"] = std::to_string(rng());
+    c.params["ops"] = "bounded-until forever";
     c.files["spec.qct"] = make(c).qct();
     c.params["bound"] = std::to_string(uniform(rng, 4, 10));
     return c;
@@ -1143,7 +1200,11 @@ class TimedRoad : public Road {
     o.past = coin(rng, 0.4);
     o.bounded = coin(rng, 0.5);
     o.from_zero = true;
-    o.bounded_until = true;
+    // The operators a case may draw from beside the first ones (a case
+    // kept from before they were drawn names none).
+    const std::string ops = c.param("ops");
+    o.bounded_until = ops.find("bounded-until") != std::string::npos;
+    o.forever = ops.find("forever") != std::string::npos;
     o.weak_previous = coin(rng, 0.5);
     std::vector<std::string> texts;
     for (const ClockAtom& a : atoms(c)) texts.push_back(a.text);
