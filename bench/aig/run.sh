@@ -15,8 +15,9 @@
 #   before their top value, token rings, shift registers), verdicts
 #   checked to agree, with the ratio per family and
 #   beside it the time of checking IC3's invariant certificates; ITP
-#   ("-a itp") against ABC's `int` on the failing counters of 6 and 7
-#   bits of the BMC figure below; and
+#   ("-a itp") and interpolation sequences ("-a itps") against ABC's
+#   `int` on the failing counters of 6 and 7 bits of the BMC figure
+#   below; and
 #   BMC ("-a bmc") against ABC's `bmc3` on counters failing at 2^n-1
 #   (depths 63 to 255), in depths per second, with and without
 #   "-sat-preproc";
@@ -230,20 +231,25 @@ def engine_section():
                   f"{' '.join(map(str, verdicts['itp']))}")
 
     print()
-    print("ITP (-a itp) against ABC int on the failing counters of 6 and 7 bits (counting while an input")
-    print("holds, violated at depths 63 and 127), best CPU time of whole processes per file")
-    print("file        itp s    ABC s   ratio itp/ABC  verdict")
+    print("ITP (-a itp) and interpolation sequences (-a itps) against ABC int on the failing counters of 6")
+    print("and 7 bits (counting while an input holds, violated at depths 63 and 127), best CPU time of")
+    print("whole processes per file")
+    print("file        itp s   itps s    ABC s   ratio itp/ABC  ratio itps/ABC  verdict")
     for f in sorted(glob.glob(f"{work}/deep/*.aig"))[:2]:
-        ours, theirs = [], []
+        ours = {"itp": [], "itps": []}
+        theirs = []
         for _ in range(repeat):
-            t, out = cpu([engine_bin, "-a", "itp", f])
-            ours.append(t)
-            v = int(out.split()[1])
+            for alg in ours:
+                t, out = cpu([engine_bin, "-a", alg, f])
+                ours[alg].append(t)
+                if int(out.split()[1]) != 0:
+                    sys.exit(f"{f}: {alg} answered {out.split()[1]}, the counter fails")
             t, out = cpu(["berkeley-abc", "-c", f"read {f}; int;"])
             theirs.append(t)
-            if v != 0 or "was asserted in frame" not in out:
-                sys.exit(f"{f}: verdicts differ: itp {v}, ABC {out}")
-        print(f"{f.rsplit('/', 1)[-1][:-4]:10} {min(ours):7.3f}  {min(theirs):7.3f}  {min(ours) / min(theirs):14.2f}  0")
+            if "was asserted in frame" not in out:
+                sys.exit(f"{f}: ABC int did not find the failure: {out}")
+        itp, itps, abc = min(ours["itp"]), min(ours["itps"]), min(theirs)
+        print(f"{f.rsplit('/', 1)[-1][:-4]:10} {itp:7.3f}  {itps:7.3f}  {abc:7.3f}  {itp / abc:13.2f}  {itps / abc:14.2f}  0")
 
     files = sorted(glob.glob(f"{work}/deep/*.aig"))
     depths = sum(2 ** int(f.rsplit("counter", 1)[1][:-4]) for f in files)

@@ -544,7 +544,7 @@ TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral
       gates_kept.keep_gate_tables();
       ASSERT_TRUE(gates_kept.table(f, u));
       EXPECT_EQ(u, t);
-      EXPECT_GE(gates_kept.kept_words(), tables.words());
+      EXPECT_GE(gates_kept.kept_bytes(), tables.words() * sizeof(uint64_t));
       const Aig over_f = m.aig_and(AigManager::aig_not(h), random_formula(m, rng, 1, n, 10));
       for (int pass = 0; pass < 2; ++pass) {
         for (const Aig x : {h, over_f, AigManager::aig_not(g)}) {
@@ -553,7 +553,7 @@ TEST(TruthTablesTest, CircuitsOfTablesKeepTheFunctionAndEqualTablesAreOneLiteral
           EXPECT_EQ(hv, hw) << "seed " << seed << ", round " << round << ", pass " << pass;
         }
         gates_kept.retain({});
-        EXPECT_EQ(gates_kept.kept_words(), 0u);
+        EXPECT_EQ(gates_kept.kept_bytes(), 0u);
       }
       rebuilt_smaller += gates(r) < gates(f);
     }

@@ -78,7 +78,7 @@ Aig ItpMc::containment_form(Aig r) {
   if (!tables.enabled()) return r;
   // The gates' tables are kept for the next interpolants, up to a bound
   // on their memory.
-  if (tables.kept_words() > kTableWords) tables.retain({});
+  if (tables.kept_bytes() > kTableBytes) tables.retain({});
   if (!tables.table(r, table_scratch)) return r;
   return tables.build(*model->aigmgr(), table_scratch);
 }

@@ -82,8 +82,8 @@ class ItpMc : public Prover {
   // circuit follows its proof and is mostly redundant, so the main solver
   // is given the one circuit of its table instead.
   TruthTables tables;
-  static constexpr std::size_t kTabledLatches = 12;                 // the most latches tabled (64 words a table)
-  static constexpr std::size_t kTableWords = std::size_t(1) << 22;  // the kept tables' most words (32 MB)
+  static constexpr std::size_t kTabledLatches = 12;                  // the most latches tabled (64 words a table)
+  static constexpr std::size_t kTableBytes = std::size_t(64) << 20;  // the kept tables' most memory
   bool tables_set = false;
   std::vector<uint64_t> table_scratch;
   int reached_depth = 0;

@@ -9,6 +9,7 @@
 
 #include "aig/graph/miscutils.h"
 #include "aig/model/unroll.h"
+#include "kit/Assert.h"
 
 namespace brenlox {
 
@@ -164,6 +165,23 @@ bool ItpSeq::fixpoint() {
   TimeKeeper t(&fixpoint_time);
   ++num_fixpoint_checks;
   if (reach.size() < 2) return false;
+  if (!tables_set) {
+    tables_set = true;
+    tables.set_columns(model->statevars());
+  }
+  // Query i asks for a state of R_i outside R_0 ... R_{i-1}: over few
+  // latches their tables answer all of them at once. The new elements'
+  // cones are simulated down to the tables of the elements they
+  // strengthen, which are dropped after.
+  if (tables.enabled() && tables.keep_tables(reach)) {
+    tables.retain(reach);
+    std::size_t checks = 0;
+    const int within = tables.first_within_earlier(reach, &checks);
+    TELD_ASSERT(within >= 0);
+    num_sat_checks += int(checks);
+    if (within > 0) fixpoint_at = within;
+    return within > 0;
+  }
   successor_missed.resize(reach.size(), 0);
   assumptions.assign(1, -main_lit(reach[0]));
   for (std::size_t i = 1; i < reach.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "aig/cnf/cnf.h"
 #include "aig/engines/itp/itp.h"
+#include "aig/engines/itp/tables.h"
 #include "aig/graph/miscutils.h"
 #include "aig/model/model.h"
 #include "aig/model/prover.h"
@@ -91,6 +92,11 @@ class ItpSeq : public Prover {
   std::vector<Aig> next_values;
   // Draws the inputs of the successors that `adopt_successor` tries.
   Random sim_random;
+  // The elements' truth tables over the latches, when there are at most
+  // TruthTables::kMaxColumns: the fixpoint check is then a comparison of
+  // tables, with the answers of the solver's queries.
+  TruthTables tables;
+  bool tables_set = false;
   std::vector<int> partitions;
   int fixpoint_at = -1;
   std::vector<std::vector<unsigned long>> cex;

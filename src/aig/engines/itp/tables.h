@@ -59,8 +59,11 @@ class TruthTables {
   // not only its roots': formulas that share most gates with earlier ones
   // (interpolants of one incremental solver) cost their new gates only.
   void keep_gate_tables() { keep_gates_ = true; }
-  // The words of the tables kept.
-  std::size_t kept_words() const { return tables_.size() * words_; }
+  // About the memory the kept tables take: each table's words and its
+  // entry in the map (node, key, vector and allocation), which outweighs
+  // the words below eight columns.
+  std::size_t kept_bytes() const { return tables_.size() * (words_ * sizeof(uint64_t) + kEntryBytes); }
+  static constexpr std::size_t kEntryBytes = 96;
 
  private:
   bool simulate(const std::vector<Aig>& roots);
