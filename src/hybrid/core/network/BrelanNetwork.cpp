@@ -204,9 +204,8 @@ bool hybrid_shared(BrelanNetwork_ptr self) {
       if (reads_shared(st, p, f)) return true;
     }
     for (int kind : {BRELAN_SHA_INVAR_ASSIGN, BRELAN_SHA_NEXT_ASSIGN}) {
-      for (Oiter it = BrelanSymbolicHAAssignIter_get_first(ha, kind); !BrelanSymbolicHAAssignIter_is_end(it);
-           it = BrelanSymbolicHAAssignIter_get_next(it)) {
-        if (reads_shared(st, p, static_cast<node_ptr>(Pair_get_second(BrelanSymbolicHAAssignIter_elem(it))))) {
+      for (Pair_ptr assign : Olist_range<Pair_ptr>(BrelanSymbolicHAAssignIter_get_first(ha, kind))) {
+        if (reads_shared(st, p, static_cast<node_ptr>(Pair_get_second(assign)))) {
           return true;
         }
       }
