@@ -452,9 +452,7 @@ node_ptr copy_assigns(Run& run, BrelanSymbolicHA_ptr ha, FlatHierarchy_ptr fh, b
     int wrap;
   } kinds[] = {{BRELAN_SHA_INIT_ASSIGN, SMALLINIT}, {BRELAN_SHA_INVAR_ASSIGN, 0}, {BRELAN_SHA_NEXT_ASSIGN, NEXT}};
   for (const auto& k : kinds) {
-    for (Oiter it = BrelanSymbolicHAAssignIter_get_first(ha, k.kind); !BrelanSymbolicHAAssignIter_is_end(it);
-         it = BrelanSymbolicHAAssignIter_get_next(it)) {
-      Pair_ptr pair = BrelanSymbolicHAAssignIter_elem(it);
+    for (Pair_ptr pair : Olist_range<Pair_ptr>(BrelanSymbolicHAAssignIter_get_first(ha, k.kind))) {
       node_ptr lhs = run.port(static_cast<node_ptr>(Pair_get_first(pair)));
       node_ptr rhs = run.port(static_cast<node_ptr>(Pair_get_second(pair)));
       if (k.kind == BRELAN_SHA_NEXT_ASSIGN && !keep_next) {

@@ -103,8 +103,9 @@ MarvoEnv_ptr dst_env_of(BrelanMcWrapper_ptr self) { return BrelanTranslateBase_g
 // The steps of a composite, in chain order.
 std::vector<BrelanTranslateBase_ptr> steps_of(BrelanTranslateComp_ptr chain) {
   std::vector<BrelanTranslateBase_ptr> steps;
-  for (Oiter it = BrelanTranslateComp_get_trans_list_iter(chain); !Oiter_is_end(it); it = Oiter_next(it)) {
-    steps.push_back(static_cast<BrelanTranslateBase_ptr>(Oiter_element(it)));
+  for (BrelanTranslateBase_ptr e :
+       Olist_range<BrelanTranslateBase_ptr>(BrelanTranslateComp_get_trans_list_iter(chain))) {
+    steps.push_back(e);
   }
   return steps;
 }
