@@ -24,11 +24,11 @@ TEST(NodeShapeTable, ShapesOfTheKindsWalkersTellApart) {
     int kind;
     NodeShape shape;
   } cases[] = {
-      {ATOM, NodeShape::Leaf},        {DOT, NodeShape::Leaf},      {NUMBER, NodeShape::Leaf},
-      {TWODOTS, NodeShape::Leaf},     {MATH_PI, NodeShape::Leaf},  {NOT, NodeShape::Unary},
-      {NEXT, NodeShape::Unary},       {MATH_SIN, NodeShape::Unary}, {AND, NodeShape::Binary},
-      {CASE, NodeShape::Binary},      {MATH_POW, NodeShape::Binary}, {AT_NEXT, NodeShape::Binary},
-      {CONS, NodeShape::List},        {CONTEXT, NodeShape::Context}, {MODULE, NodeShape::None},
+      {ATOM, NodeShape::Leaf},    {DOT, NodeShape::Leaf},        {NUMBER, NodeShape::Leaf},
+      {TWODOTS, NodeShape::Leaf}, {MATH_PI, NodeShape::Leaf},    {NOT, NodeShape::Unary},
+      {NEXT, NodeShape::Unary},   {MATH_SIN, NodeShape::Unary},  {AND, NodeShape::Binary},
+      {CASE, NodeShape::Binary},  {MATH_POW, NodeShape::Binary}, {AT_NEXT, NodeShape::Binary},
+      {CONS, NodeShape::List},    {CONTEXT, NodeShape::Context}, {MODULE, NodeShape::None},
       {ASSIGN, NodeShape::None},
   };
   for (const auto& c : cases) EXPECT_EQ(Node_kind_shape(c.kind), c.shape) << c.kind;
