@@ -152,9 +152,8 @@ int base_call_mc(BrelanMcWrapper_ptr self, Prop_ptr prop) {
 }
 
 int base_call_mc_list(BrelanMcWrapper_ptr self, Olist_ptr props) {
-  Oiter it;
-  OLIST_FOREACH(props, it) {
-    const int r = self->call_mc(self, static_cast<Prop_ptr>(Oiter_element(it)));
+  for (Prop_ptr prop : Olist_range<Prop_ptr>(props)) {
+    const int r = self->call_mc(self, prop);
     if (r != 0) return r;
   }
   return 0;
@@ -362,8 +361,7 @@ node_ptr BrelanKZeno_get_bound_constraint(BrelanKZeno_ptr self) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->encoder));
   std::vector<node_ptr> cs;
-  Oiter it;
-  OLIST_FOREACH(self->candidates, it) { cs.push_back(static_cast<node_ptr>(Oiter_element(it))); }
+  for (node_ptr c : Olist_range<node_ptr>(self->candidates)) cs.push_back(c);
   if (cs.empty()) return ExprMgr_equal(em, self->factor, ExprMgr_number(em, 1), st);
   if (cs.size() == 1) return ExprMgr_equal(em, self->factor, cs[0], st);
   // The factor is the candidate that is at least every other one; ties
@@ -481,9 +479,8 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
     return;
   }
   Olist_ptr ported = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(candidates, it) {
-    node_ptr c = E2E_port_node(src, dst, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr candidate : Olist_range<node_ptr>(candidates)) {
+    node_ptr c = E2E_port_node(src, dst, candidate);
     if (verbosity > 1) {
       StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(src), MarvoEnv_get_wff_printer(dst),
                               "Possible value for factor = %N\n", c);
