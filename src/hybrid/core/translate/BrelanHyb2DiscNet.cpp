@@ -34,6 +34,7 @@
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -618,10 +619,7 @@ void translate_processes(Run& run) {
     BrelanNetwork_add_process(BRELAN_NETWORK(run.result), BRELAN_NETWORK_PROCESS(disc));
     run.progress("added process", name);
     FlatHierarchy_ptr fh = src_name == Nil ? main_process(run, proc, names) : hybrid_process(run, proc, src_name, name);
-    struct Held {
-      FlatHierarchy_ptr fh;
-      ~Held() { FlatHierarchy_destroy(fh); }
-    } held{fh};
+    teld::Owned<FlatHierarchy_destroy> held(fh);
     brelan_utils_declare_hierarchy_vars(run.dst, fh, vars);
     brelan_translate_utils_calc_var_cons(fh);
     BrelanNetworkProcDisc_create_fsm(disc, fh, FlatHierarchy_get_vars(fh));

@@ -38,6 +38,7 @@
 #include "hybrid/core/utils/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
+#include "kit/Owned.h"
 
 struct BrelanKZeno_TAG {
   EnvObject_TAG parent;  // in the environment of the encoder
@@ -237,17 +238,14 @@ int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(model));
   // The engine checks the runs where time progresses: a partial property
   // over the product, its verdict copied back.
-  struct Partial {
-    Prop_ptr prop;
-    ~Partial() { Prop_destroy(prop); }
-  } partial{Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop))};
-  Prop_set_scalar_sexp_fsm(partial.prop, self->product);
+  teld::Owned<Prop_destroy> partial(Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop)));
+  Prop_set_scalar_sexp_fsm(partial.get(), self->product);
   const int result =
       self->algorithm == BRELAN_LTL_BMC_SBMC_ZIGZAG
-          ? Zoltrix_sbmc_check_zigzag_inc(dst, partial.prop, self->bound, true, false)
-          : Zoltrix_bmc_check_ltl(dst, partial.prop, self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
-  Prop_set_trace(prop, Prop_get_trace(partial.prop));
-  Prop_set_status(prop, Prop_get_status(partial.prop));
+          ? Zoltrix_sbmc_check_zigzag_inc(dst, partial.get(), self->bound, true, false)
+          : Zoltrix_bmc_check_ltl(dst, partial.get(), self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
+  Prop_set_trace(prop, Prop_get_trace(partial.get()));
+  Prop_set_status(prop, Prop_get_status(partial.get()));
   *bound = self->bound;
   return result;
 }
@@ -467,10 +465,7 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
   Olist_ptr candidates = nullptr;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(src), [&] {
         BrelanLtlBounds_ptr bounds = BrelanLtlBounds_create(self->hyb2disc);
-        struct Destroy {
-          BrelanLtlBounds_ptr b;
-          ~Destroy() { BrelanLtlBounds_destroy(b); }
-        } destroy{bounds};
+        teld::Owned<BrelanLtlBounds_destroy> destroy(bounds);
         candidates = BrelanLtlBounds_compute_bound(bounds, bound_kind);
       })) {
     base->initialized = false;
