@@ -14,13 +14,15 @@ cd "$(dirname "$0")/.."
 base=${1:-HEAD~1}
 git rev-parse -q --verify "$base^{commit}" >/dev/null || { echo "kit-check: no commit $base" >&2; exit 2; }
 
-# key -> accessor, read off the accessors themselves.
+# key -> accessor, read off the accessors themselves: each key named in an
+# accessor's body belongs to the accessor last declared above it (so that
+# an accessor that reads its value without MarvoEnv_get_as counts too).
 declare -A accessor
 while read -r fn key; do
   accessor[$key]=$fn
-done < <(grep -o 'MarvoEnv_get_[a-z_]*(MarvoEnv_ptr env)\|MarvoEnv_get_as<[A-Za-z_]*>(env, [A-Z_]*)' \
-           src/checker/core/cinit/MarvoEnvAccess.h | paste - - |
-         sed -E 's/^(MarvoEnv_get_[a-z_]*)\(.*, ([A-Z_]*)\)$/\1 \2/')
+done < <(grep -o 'MarvoEnv_get_[a-z_]*(MarvoEnv_ptr env)\|(env, ENV_[A-Z_]*)' src/checker/core/cinit/MarvoEnvAccess.h |
+         awk '/^MarvoEnv_get_/ { sub(/\(.*/, ""); fn = $0; next }
+              fn != "" { key = $0; gsub(/^\(env, |\)$/, "", key); print fn, key; fn = "" }')
 
 found=0
 file=""
@@ -39,7 +41,7 @@ while IFS= read -r text; do
     added=${text:1}
     case "$file" in
       src/*.cpp | src/*.h)
-        if grep -qE 'for \(Oiter [a-z_]+ *=|OLIST_FOREACH\(' <<<"$added"; then
+        if grep -qE 'for \(Oiter [a-z_]+ *=|OLIST_FOREACH\(|while \(!Oiter_is_end\(' <<<"$added"; then
           echo "$file:$line: a hand Oiter loop: walk the list with Olist_range<T>(list)"
           found=1
         fi
@@ -47,6 +49,7 @@ while IFS= read -r text; do
           echo "$file:$line: a one-line destroy guard: hold the record in teld::Owned<X_destroy>"
           found=1
         fi
+        [ "$file" = src/checker/core/cinit/MarvoEnvAccess.h ] && { line=$((line + 1)); continue; }
         for key in $(grep -oE 'MarvoEnv_get_value\([^,]+, *(ENV_[A-Z_]+)\)' <<<"$added" |
                      sed -E 's/.*(ENV_[A-Z_]+)\)$/\1/'); do
           if [ -n "${accessor[$key]:-}" ]; then

@@ -4,6 +4,7 @@
 // check leaves behind.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/utils/Logger.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
 #include "tool/core/model/TeldContract.h"
@@ -22,6 +24,7 @@
 #include "tool/core/checks/TeldReqan.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/results/TeldVerdict.h"
+#include "tool/core/utils/TeldNames.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "checker/core/compile/compile.h"
 #include "tool/core/results/TeldSpecProp.h"
@@ -263,7 +266,9 @@ TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
     }
     // What the row runs in hybrid time is an engine of the hybrid analysis.
     for (ReqanProxyAlg hybrid : {row.hybrid, row.hybrid_file}) {
-      if (hybrid != ReqanProxyAlg::None) EXPECT_TRUE(ReqanProxyAlg_row(hybrid).hybrid);
+      if (hybrid != ReqanProxyAlg::None) {
+        EXPECT_TRUE(ReqanProxyAlg_row(hybrid).hybrid);
+      }
     }
     EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
     EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);
@@ -291,6 +296,33 @@ int refinement_count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The checker's settings in the log name the engine asked by its word,
+// auto included.
+TEST_F(TeldRefinementCmdTest, TheLogNamesTheEngineAskedByItsWord) {
+  build("ok.qct");
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  void* held = MarvoEnv_has_value(w.env, TELD_LOGGER_KEY) ? MarvoEnv_remove_value(w.env, TELD_LOGGER_KEY) : nullptr;
+  Logger_ptr logger = Logger_create(file);
+  MarvoEnv_set_value(w.env, TELD_LOGGER_KEY, logger);
+  OptsHandler_set_option_value(w.opts, "verbose_level", "2");
+  for (const char* word : {"auto", "bdd"}) {
+    EXPECT_EQ(refine({"teld_check_refinement", "-a", word}), 0) << w.errors();
+  }
+  OptsHandler_set_option_value(w.opts, "verbose_level", "0");
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  MarvoEnv_remove_value(w.env, TELD_LOGGER_KEY);
+  Logger_destroy(logger);
+  if (held != nullptr) MarvoEnv_set_value(w.env, TELD_LOGGER_KEY, held);
+  output();
+  EXPECT_NE(text.find("Algorithm: auto\n"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find("Algorithm: bdd\n"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("Algorithm: UNDEFINED"), std::string::npos);
 }
 
 TEST_F(TeldRefinementCmdTest, ChecksDecideStoreAndPrintAgain) {

@@ -16,7 +16,7 @@ namespace {
 constexpr int BMC_WFF_LIST_DEFAULT_MAX_MATCHES = 2047;
 
 bool bmc_is_propositional_formula_aux(MarvoEnv_ptr env, node_ptr wff, int, void*) {
-  auto recognizer = MASTER_LOGIC_RECOGNIZER(MarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+  auto recognizer = MarvoEnv_get_logic_recognizer(env);
   return MasterLogicRecognizer_recognize(recognizer, wff, Nil) == EXP_SIMPLE;
 }
 

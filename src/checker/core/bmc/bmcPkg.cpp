@@ -36,7 +36,7 @@ void Bmc_Init(MarvoEnv_ptr env) {
   Be_Init();
   Enc_init_be_encoding(env);
   auto st = MarvoEnv_get_symb_table(env);
-  auto be_enc = BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  auto be_enc = BASE_ENC(MarvoEnv_get_be_enc(env));
   const char* cls = SymbTable_get_default_layers_class_name(st);
   const std::vector<std::string>* layers = cls != nullptr ? SymbTable_get_class_layer_names(st, cls) : nullptr;
   if (layers != nullptr) {
@@ -63,7 +63,7 @@ void Bmc_Quit(MarvoEnv_ptr env) {
 void Bmc_Pkg_build_master_be_fsm(MarvoEnv_ptr env) {
   Logger_vlog(MarvoEnv_get_logger(env), MarvoEnv_get_opts_handler(env), 1, "Building the BMC FSM... \n");
   auto st = MarvoEnv_get_symb_table(env);
-  auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  auto be_enc = MarvoEnv_get_be_enc(env);
   // Inlining adds determinisation variables of its own: the BE encoding
   // must know them before the machine is built over them.
   if (SymbTable_get_layer(st, "inlining") != nullptr) {
@@ -83,7 +83,7 @@ int Bmc_Pkg_bmc_setup(MarvoEnv_ptr env, bool forced) {
   if (!opt_cone_of_influence(MarvoEnv_get_opts_handler(env)) || forced) {
     Bmc_Pkg_build_master_be_fsm(env);
     auto fsm = MarvoEnv_get_be_fsm(env);
-    auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+    auto be_enc = MarvoEnv_get_be_enc(env);
     auto bdd_enc = MarvoEnv_get_bdd_enc(env);
     auto mgr = MarvoEnv_get_trace_mgr(env);
     TraceMgr_register_complete_trace_executor(

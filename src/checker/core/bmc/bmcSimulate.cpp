@@ -282,7 +282,7 @@ int Bmc_Simulate_bmc_pick_state(MarvoEnv_ptr env, node_ptr label, be_ptr constra
     return 0;
   }
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  Be_Manager_ptr be = BeEnc_get_be_manager(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)));
+  Be_Manager_ptr be = BeEnc_get_be_manager(MarvoEnv_get_be_enc(env));
   if (constraint != nullptr && !Be_IsTrue(be, constraint)) {
     StreamMgr_print_error(streams, "No trace: constraint and initial state are inconsistent\n");
   } else {
@@ -380,7 +380,7 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
 int Bmc_Simulate_bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, Olist_ptr strings, Olist_ptr be_out,
                                                          Olist_ptr expr_out, bool human_readable) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  auto be_enc = MarvoEnv_get_be_enc(env);
   auto bdd_enc = MarvoEnv_get_bdd_enc(env);
   while (!Olist_is_empty(strings)) {
     auto text = static_cast<char*>(Olist_delete_first(strings));

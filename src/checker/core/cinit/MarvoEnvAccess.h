@@ -34,6 +34,9 @@ typedef struct BddFsm_TAG* BddFsm_ptr;
 typedef struct BeFsm_TAG* BeFsm_ptr;
 typedef struct BoolEnc_TAG* BoolEnc_ptr;
 typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct BeEnc_TAG* BeEnc_ptr;
+typedef struct ProblemDb_TAG* ProblemDb_ptr;
+typedef struct MasterLogicRecognizer_TAG* MasterLogicRecognizer_ptr;
 
 // The value under key as the pointer type T it was stored as (null if none).
 template <typename T>
@@ -127,5 +130,14 @@ inline BoolEnc_ptr MarvoEnv_get_bool_enc(MarvoEnv_ptr env) {
 }
 // The BDD encoding.
 inline BddEnc_ptr MarvoEnv_get_bdd_enc(MarvoEnv_ptr env) { return MarvoEnv_get_as<BddEnc_ptr>(env, ENV_BDD_ENCODER); }
-
+// The BE encoding.
+inline BeEnc_ptr MarvoEnv_get_be_enc(MarvoEnv_ptr env) { return MarvoEnv_get_as<BeEnc_ptr>(env, ENV_BE_ENCODER); }
+// The problem database.
+inline ProblemDb_ptr MarvoEnv_get_problem_db(MarvoEnv_ptr env) {
+  return MarvoEnv_get_as<ProblemDb_ptr>(env, ENV_PROBLEM_DB);
+}
+// The recogniser of a formula's logic.
+inline MasterLogicRecognizer_ptr MarvoEnv_get_logic_recognizer(MarvoEnv_ptr env) {
+  return MarvoEnv_get_as<MasterLogicRecognizer_ptr>(env, ENV_MASTER_LOGIC_RECOGNIZER);
+}
 #endif

@@ -321,7 +321,7 @@ int CompileFlatten_flatten_duz(MarvoEnv_ptr env, bool calc_vars_constraints) {
   if (!ok || filled != 0) {
     undo(true);
     if (MarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
-      ProblemDb_remove_problems(PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB)), -1);
+      ProblemDb_remove_problems(MarvoEnv_get_problem_db(env), -1);
     }
     cmp_struct_unset_read_model(cmps);
     return 1;

@@ -347,7 +347,7 @@ void write_assignments(CompileWriterCtx* ctx, const std::vector<node_ptr>& vars)
 
 int env_time_domain(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) return -1;
-  return static_cast<int>(reinterpret_cast<intptr_t>(MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)));
+  return MarvoEnv_get_time_domain_code(env);
 }
 
 void write_fsm(CompileWriterCtx* ctx, bool restricted) {

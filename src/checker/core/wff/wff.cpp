@@ -33,12 +33,12 @@ void WffPkg_quit(MarvoEnv_ptr env) {
 }
 
 void WffPkg_register_rewriter(MarvoEnv_ptr env, WffRewriterConstructor constructor) {
-  Slist_ptr list = (Slist_ptr)MarvoEnv_get_value(env, ENV_WFF_REWRITER_LIST);
+  Slist_ptr list = MarvoEnv_get_wff_rewriters(env);
   Slist_push(list, reinterpret_cast<void*>(constructor));
 }
 
 void WffPkg_unregister_rewriter(MarvoEnv_ptr env, WffRewriterConstructor constructor) {
-  Slist_ptr list = (Slist_ptr)MarvoEnv_get_value(env, ENV_WFF_REWRITER_LIST);
+  Slist_ptr list = MarvoEnv_get_wff_rewriters(env);
   if (list == nullptr) return;
   while (Slist_remove(list, reinterpret_cast<void*>(constructor))) {
   }

@@ -8,7 +8,7 @@
 #ifndef TELD_CHECKER_CORE_WFF_WFF_H
 #define TELD_CHECKER_CORE_WFF_WFF_H
 
-#include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
@@ -19,6 +19,10 @@ typedef WffRewriterBase_ptr (*WffRewriterConstructor)(MarvoEnv_ptr env);
 
 // The list of rewriter constructors: an Slist used as a stack.
 #define ENV_WFF_REWRITER_LIST "ENV_WFF_REWRITER_LIST"
+typedef struct Slist_TAG* Slist_ptr;
+inline Slist_ptr MarvoEnv_get_wff_rewriters(MarvoEnv_ptr env) {
+  return MarvoEnv_get_as<Slist_ptr>(env, ENV_WFF_REWRITER_LIST);
+}
 // The negation-normal-form memo (an environment handled hash table).
 #define ENV_WFF_NNF_HASH "ewnh"
 

@@ -1,4 +1,5 @@
 // The propositional test of formulas.
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/wff/lr/MasterLogicRecognizer.h"
@@ -12,7 +13,7 @@ bool Wff_is_propositional(SymbTable_ptr st, node_ptr expr, node_ptr context, boo
     return false;
   }
   MarvoEnv_ptr env = SymbTable_get_environment(st);
-  MasterLogicRecognizer_ptr lr = MASTER_LOGIC_RECOGNIZER(MarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+  MasterLogicRecognizer_ptr lr = MarvoEnv_get_logic_recognizer(env);
   switch (MasterLogicRecognizer_recognize(lr, expr, context)) {
     case EXP_NEXT:
       if (!allow_next) return false;

@@ -353,9 +353,9 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr_ptr self, SexpFsm_ptr sexp, BddF
   MarvoEnv_ptr a = self->abstract;
   const char* name = SymbLayer_get_name(self->layer);
   BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_bool_enc(a)), name);
-  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(a, ENV_BE_ENCODER)), name);
+  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_be_enc(a)), name);
   BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_bdd_enc(a)), name);
-  BaseEnc_commit_layer(BASE_ENC(MarvoEnv_get_value(a, ENV_ZOLT_ENCODER)), name);
+  BaseEnc_commit_layer(BASE_ENC(Zolt_get_zolt_encoding(a)), name);
   TraceMgr_register_layer(MarvoEnv_get_trace_mgr(a), name);
   self->layer = nullptr;
   // From here on the layer belongs to the encodings. A failing engine

@@ -25,6 +25,7 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/qe/qe.h"
 #include "extension/core/qe/utils/qeUtils.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ BddFsm_ptr Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(MarvoEnv_ptr co
   abstraction_add_bool_layers_of_class_to_class(st, ABSTRACTION_MODEL_CLASS, QE_LAYER_CLASS);
   call.layer->commit(BASE_ENC(MarvoEnv_get_bool_enc(abstract)));
   call.layer->commit(BASE_ENC(MarvoEnv_get_bdd_enc(abstract)));
-  call.layer->commit(BASE_ENC(MarvoEnv_get_value(abstract, ENV_ZOLT_ENCODER)));
+  call.layer->commit(BASE_ENC(Zolt_get_zolt_encoding(abstract)));
 
   ExprMgr_ptr em = aem(c);
   c.important = Set_MakeEmpty();

@@ -83,7 +83,7 @@ int Aig_read_aig(MarvoEnv_ptr env, std::FILE* file, const char* file_name, bool 
       FlatHierarchy_destroy(fh);
     }
     if (MarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
-      ProblemDb_remove_problems(PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB)), -1);
+      ProblemDb_remove_problems(MarvoEnv_get_problem_db(env), -1);
     }
     if (SymbLayer_ptr layer = SymbTable_get_layer(st, "model")) SymbTable_remove_layer(st, layer);
     if (translator != nullptr) Aig2Duz_destroy(translator);

@@ -308,8 +308,7 @@ int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* optio
         if (scalar == nullptr) scalar = MarvoEnv_get_sexp_fsm(env);
         teld::Owned<BoolSexpFsm_destroy> bool_fsm(BoolSexpFsm_create_from_scalar_fsm(
             scalar, MarvoEnv_get_bdd_enc(env), SymbTable_get_layer(MarvoEnv_get_symb_table(env), "model")));
-        teld::Owned<BeFsm_destroy> be_fsm(
-            BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm.get()));
+        teld::Owned<BeFsm_destroy> be_fsm(BeFsm_create_from_sexp_fsm(MarvoEnv_get_be_enc(env), bool_fsm.get()));
         Prop_set_be_fsm(check, be_fsm.get());
       }
       Bmc_GenSolveLtl(env, check, k, loop, true, true, BMC_DUMP_NONE, nullptr);

@@ -3,6 +3,7 @@
 #include "extension/core/psynth/ParamBmc.h"
 #include "extension/core/psynth/ParamIc3.h"
 #include "extension/core/psynth/ParamZolt.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
 
 #include <algorithm>
@@ -328,8 +329,7 @@ void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working, bool
   if (det == nullptr) det = SymbTable_get_layer(st, "model");
   teld::Owned<BoolSexpFsm_destroy> bool_fsm(
       BoolSexpFsm_create_from_scalar_fsm(working, MarvoEnv_get_bdd_enc(env), det));
-  teld::Owned<BeFsm_destroy> be_fsm(
-      BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm.get()));
+  teld::Owned<BeFsm_destroy> be_fsm(BeFsm_create_from_sexp_fsm(MarvoEnv_get_be_enc(env), bool_fsm.get()));
   Prop_set_bool_sexp_fsm(work, bool_fsm.get());
   Prop_set_be_fsm(work, be_fsm.get());
   Prop_set_scalar_sexp_fsm(work, working);
@@ -391,7 +391,7 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
   if (Prop_get_scalar_sexp_fsm(held.work) == nullptr) Prop_set_environment_fsms(env, held.work);
   ZoltEnc_ptr zenc = nullptr;
   if (smt) {
-    zenc = MarvoEnv_has_value(env, ENV_ZOLT_ENCODER) ? ZOLT_ENC(MarvoEnv_get_value(env, ENV_ZOLT_ENCODER)) : nullptr;
+    zenc = Zolt_get_zolt_encoding(env);
     if (zenc == nullptr || Prop_get_scalar_sexp_fsm(held.work) == nullptr) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
       return Nil;

@@ -21,7 +21,7 @@ void install(MarvoEnv_ptr env, const char* key, ProblemDbAccessor_ptr made) {
 void TavoxProbPkg_init(MarvoEnv_ptr env) {
   MarvoEnv_set_flag(env, kPopulated, false);
   if (!MarvoEnv_has_value(env, ENV_PROBLEM_DB)) return;
-  ProblemDb_ptr db = PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB));
+  ProblemDb_ptr db = MarvoEnv_get_problem_db(env);
   install(env, PSYNTH_PROB_DBA_KEY, PSynthProbDbAccessor_create(db));
   install(env, KLTL_PROB_DBA_KEY, KltlProbDbAccessor_create(db));
 }

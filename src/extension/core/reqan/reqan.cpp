@@ -494,7 +494,7 @@ void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env) {
   ReqanEmptyModel model(env);
   BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
-  BeEnc_ptr be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  BeEnc_ptr be_enc = MarvoEnv_get_be_enc(env);
   BoolSexpFsm_ptr bool_fsm =
       FsmBuilder_create_boolean_sexp_fsm(model.builder, model.empty.get(), model.vars, bdd_enc, nullptr);
   teld::Owned<BoolSexpFsm_destroy> bool_guard(bool_fsm);

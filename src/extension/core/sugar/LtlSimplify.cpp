@@ -156,7 +156,7 @@ bool as_binary(NodeMgr_ptr nm, node_ptr f, int kind, node_ptr& l, node_ptr& r) {
 
 int logic_class(NodeMgr_ptr nm, node_ptr f) {
   MarvoEnv_ptr env = NodeMgr_get_environment(nm);
-  auto lr = static_cast<MasterLogicRecognizer_ptr>(MarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+  auto lr = MarvoEnv_get_logic_recognizer(env);
   return MasterLogicRecognizer_recognize(lr, f, Nil);
 }
 

@@ -96,7 +96,7 @@ class DivergingMap {
 std::vector<BaseEnc_ptr> monitor_encodings(MarvoEnv_ptr disc) {
   std::vector<BaseEnc_ptr> encs;
   if (MarvoEnv_has_value(disc, ENV_BOOL_ENCODER)) encs.push_back(BASE_ENC(MarvoEnv_get_value(disc, ENV_BOOL_ENCODER)));
-  if (MarvoEnv_has_value(disc, ENV_BDD_ENCODER)) encs.push_back(BASE_ENC(MarvoEnv_get_value(disc, ENV_BDD_ENCODER)));
+  if (MarvoEnv_has_value(disc, ENV_BDD_ENCODER)) encs.push_back(BASE_ENC(MarvoEnv_get_bdd_enc(disc)));
   encs.push_back(BASE_ENC(Zolt_get_zolt_encoding(disc)));
   return encs;
 }

@@ -266,7 +266,7 @@ TypeChecker_ptr timed_env_type_checker(MarvoEnv_ptr env) {
 
 int Timed_time_domain(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) return kUntimed;
-  const auto value = static_cast<int>(reinterpret_cast<intptr_t>(MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)));
+  const auto value = MarvoEnv_get_time_domain_code(env);
   return value == 0 ? kUntimed : value;
 }
 

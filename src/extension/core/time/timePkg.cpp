@@ -107,7 +107,7 @@ void TimePkg_drop_time(MarvoEnv_ptr env) { time_pkg_drop_translation(env); }
 
 int TimePkg_setup_time(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return 1;
-  auto* model = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  auto* model = MarvoEnv_get_flat_hierarchy(env);
   time_pkg_drop_translation(env);
   TranslateUntime_ptr translation = TranslateUntime_create(env, model);
   MarvoEnv_set_value(env, ENV_TRANSLATE_UNTIME, translation);

@@ -52,10 +52,7 @@ int theory_of_tag(MarvoEnv_ptr env, ErrorMgr_ptr errors, TheoryWalk& walk, int t
     case TAG_CLOCK: {
       // A clock counts steps in discrete time and is a real in continuous
       // time.
-      const int domain =
-          MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)
-              ? static_cast<int>(reinterpret_cast<intptr_t>(MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)))
-              : 0;
+      const int domain = MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE) ? MarvoEnv_get_time_domain_code(env) : 0;
       if (domain == 2) return walk.integer();
       if (domain == 3) return walk.real();
       if (domain == 1) ErrorMgr_internal_error(errors, "Language should not allow clock in untimed model; %d\n", 8);

@@ -44,6 +44,7 @@
 #include "hybrid/core/utils/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "kit/Owned.h"
 
 struct BrelanCompileStruct_TAG {
   int status;  // the mask of BRELAN_STATUS_* steps done
@@ -943,10 +944,7 @@ void BrelanCompiler_fill_prop_db(BrelanCompiler_ptr self) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   auto* db = PROP_DB_ACCESSOR(BrelanProp_get_db_accessor(env));
   Olist_ptr props = BrelanHrcFlattener_get_prop_list(self->flattener);
-  struct Release {
-    Olist_ptr list;
-    ~Release() { Olist_destroy(list); }
-  } release{props};
+  teld::Owned<Olist_destroy> release(props);
   // Every property is checked before any is added, so that a refusal
   // leaves the database as it was.
   std::unordered_set<node_ptr> names;

@@ -29,6 +29,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "kit/Owned.h"
 
 struct BrelanHrcFlattener_TAG {
   EnvObject_TAG parent;
@@ -335,10 +336,7 @@ void brelan_hrc_flattener_create_proc_from_hrc(BrelanHrcFlattener_ptr self, Brel
     // where the network's undo finds it.
     BrelanNetwork_add_process(BRELAN_NETWORK(self->network), process);
     FlatHierarchy_ptr fh = FlatHierarchy_create(self->table);
-    struct Release {
-      FlatHierarchy_ptr fh;
-      ~Release() { FlatHierarchy_destroy(fh); }
-    } release{fh};
+    teld::Owned<FlatHierarchy_destroy> release(fh);
     for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_init_exprs_iter(dest))) FlatHierarchy_add_init(fh, e);
     for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_invar_exprs_iter(dest))) FlatHierarchy_add_invar(fh, e);
     for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_trans_exprs_iter(dest))) FlatHierarchy_add_trans(fh, e);

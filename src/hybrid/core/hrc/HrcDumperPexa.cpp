@@ -120,17 +120,19 @@ void hrc_dumper_pexa_finalize(Object_ptr object, void*) {
 using namespace hrc_dump;
 
 void items(Walk& w, Oiter first, HrcDumperSnippet snippet) {
-  for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) {
-    w.info.n1 = static_cast<node_ptr>(Oiter_element(it));
+  const Olist_range<node_ptr> items(first);
+  for (auto it = items.begin(); it != items.end();) {
+    w.info.n1 = *it;
     w.info.n2 = Nil;
-    w.info.last_in_list = Oiter_is_end(Oiter_next(it));
+    ++it;
+    w.info.last_in_list = !(it != items.end());
     emit(w, snippet, HRC_STAGE_BOTH);
   }
 }
 
 Olist_ptr list_of(Oiter first) {
   Olist_ptr l = Olist_create();
-  for (Oiter it = first; !Oiter_is_end(it); it = Oiter_next(it)) Olist_append(l, Oiter_element(it));
+  for (void* e : Olist_range<void*>(first)) Olist_append(l, e);
   return l;
 }
 

@@ -83,7 +83,7 @@ using HrcGuard = teld::Owned<HrcNode_destroy>;
 // destination environment.
 void drop_env_fsm(BrelanTranslateBase_ptr base) {
   if (base->dst_env != nullptr && MarvoEnv_has_value(base->dst_env, ENV_SEXP_FSM) &&
-      MarvoEnv_get_value(base->dst_env, ENV_SEXP_FSM) == base->dst_model) {
+      MarvoEnv_get_sexp_fsm(base->dst_env) == base->dst_model) {
     MarvoEnv_remove_value(base->dst_env, ENV_SEXP_FSM);
   }
 }
@@ -223,8 +223,8 @@ SexpFsm_ptr destination_fsm(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, HrcN
 node_ptr ltl_part(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, BrelanTranslateMap_ptr g, HrcNode_ptr d) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(tmp);
   node_ptr w = ExprMgr_true(em);
-  for (Oiter it = HrcNode_get_ltl_properties_iter(d); !Oiter_is_end(it); it = Oiter_next(it)) {
-    w = ExprMgr_and(em, w, car(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(d))) {
+    w = ExprMgr_and(em, w, car(e));
   }
   // The map knows the flattened names of T's table.
   w = Compile_FlattenSexp(MarvoEnv_get_symb_table(tmp), w, Nil);
@@ -423,8 +423,7 @@ bool ties_instants(SymbTable_ptr st, node_ptr e) {
 void require_instantwise(MarvoEnv_ptr src, MarvoEnv_ptr tmp, HrcNode_ptr d) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(tmp);
   auto tied = [&](Oiter it, bool wrapped) {
-    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr e = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr e : Olist_range<node_ptr>(it)) {
       if (wrapped) e = car(e);
       if (ties_instants(st, Compile_FlattenSexpExpandDefine(st, e, Nil))) return true;
     }

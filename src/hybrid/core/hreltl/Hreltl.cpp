@@ -139,8 +139,7 @@ struct Compiler {
 // ---- Fragment decision ---------------------------------------------------------------
 
 bool any_contains_event_clock(Oiter it, bool take_right) {
-  for (; !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr e = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr e : Olist_range<node_ptr>(it)) {
     if (e == Nil) continue;
     if (hreltl_utils_contains_event_clock(take_right ? cdr(e) : e)) return true;
   }

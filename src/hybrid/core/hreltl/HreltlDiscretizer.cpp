@@ -114,20 +114,17 @@ class Run {
     } unset{dest};
     populate(dest, dest_st.get(), dest_layer);
 
-    for (Oiter it = HrcNode_get_defines_iter(HRC_NODE(self_->source)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr d = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr d : Olist_range<node_ptr>(HrcNode_get_defines_iter(HRC_NODE(self_->source)))) {
       HrcNode_add_define(dest, cons(car(d), formula(cdr(d))));
     }
     teld::Owned<Olist_destroy> props(Olist_create());
-    for (Oiter it = Hreltl_get_hreltl_properties_iter(self_->source); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr p = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr p : Olist_range<node_ptr>(Hreltl_get_hreltl_properties_iter(self_->source))) {
       Olist_append(props.get(), NodeMgr_find_node(nodes_, LTLSPEC, formula(car(p)), cdr(p)));
     }
     // An invariant holds at every point and on every interval of time,
     // which are the states of the discretised model: it goes on as G of
     // it, translated as the properties are.
-    for (Oiter it = HrcNode_get_invar_exprs_iter(HRC_NODE(self_->source)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr inv = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr inv : Olist_range<node_ptr>(HrcNode_get_invar_exprs_iter(HRC_NODE(self_->source)))) {
       Olist_append(props.get(), NodeMgr_find_node(nodes_, LTLSPEC, formula(op(OP_GLOBAL, inv, Nil)), Nil));
     }
     HrcNode_replace_ltl_properties(dest, props.release());
@@ -203,8 +200,7 @@ class Run {
 
   void copy_variables(HrcNode_ptr dest) {
     HrcNode_ptr src = HRC_NODE(self_->source);
-    for (Oiter it = HrcNode_get_state_variables_iter(src); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(src))) {
       if (HreltlNodeSymbType_contains_continuous(nodes_, cdr(v))) {
         HrcNode_add_state_variable(dest, cons(car(v), HreltlNodeSymbType_continuous2real(nodes_, cdr(v))));
       } else {
@@ -213,12 +209,10 @@ class Run {
         self_->frame.insert(self_->frame.begin(), v);
       }
     }
-    for (Oiter it = HrcNode_get_input_variables_iter(src); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(HrcNode_get_input_variables_iter(src))) {
       HrcNode_add_input_variable(dest, cons(car(v), HreltlNodeSymbType_continuous2real(nodes_, cdr(v))));
     }
-    for (Oiter it = HrcNode_get_frozen_variables_iter(src); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(HrcNode_get_frozen_variables_iter(src))) {
       HrcNode_add_frozen_variable(dest, cons(car(v), cdr(v)));
     }
   }

@@ -103,8 +103,7 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr problem) {
   node_ptr step = step_symbol(env);
 
   // Refused before anything changes, so that the caller's problem stays whole.
-  for (Oiter it = HrcNode_get_state_variables_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr v : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(problem))) {
     if (is_array_type(cdr(v))) {
       std::string name = hreltl_name_text(env, car(v));
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
@@ -114,8 +113,7 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr problem) {
     }
   }
 
-  for (Oiter it = HrcNode_get_defines_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr d = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr d : Olist_range<node_ptr>(HrcNode_get_defines_iter(problem))) {
     if (log) {
       log_node(env, "Define symbol:\n%N\n", car(d));
       log_node(env, "Input definition:\n%N\n", cdr(d));
@@ -125,8 +123,7 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr problem) {
   }
 
   Olist_ptr ltl = Olist_create();
-  for (Oiter it = HrcNode_get_ltl_properties_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr p = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr p : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(problem))) {
     if (log) log_node(env, "Input LTL:\n%N\n", car(p));
     node_ptr f = hreltl_add_step_to_next_pred(problem, car(p), false);
     if (log) log_node(env, "Output LTL:\n%N\n", f);
@@ -140,8 +137,8 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr problem) {
 
   // The variables added below are not themselves framed: copy the list first.
   std::vector<node_ptr> vars;
-  for (Oiter it = HrcNode_get_state_variables_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    vars.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_state_variables_iter(problem))) {
+    vars.push_back(e);
   }
   for (node_ptr v : vars) {
     node_ptr e = find(nodes, EQUAL, car(v), find(nodes, NEXT, car(v)));
@@ -184,13 +181,11 @@ HrcNode_ptr hreltl_get_smtltl_subset(HrcNode_ptr problem, bool drop_trans) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(problem);
   HrcNode_ptr out = HrcNode_create(env);
   HrcNode_set_symbol_table(out, HrcNode_get_symbol_table(problem));
-  for (Oiter it = HrcNode_get_ltl_properties_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr p = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr p : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(problem))) {
     if (hreltl_utils_can_rewrite_next_to_X(problem, car(p))) HrcNode_add_ltl_property_expr(out, p);
   }
   auto keep = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr)) {
-    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr e = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr e : Olist_range<node_ptr>(it)) {
       if (hreltl_utils_can_rewrite_next_to_X(problem, e)) add(out, e);
     }
   };
@@ -201,8 +196,7 @@ HrcNode_ptr hreltl_get_smtltl_subset(HrcNode_ptr problem, bool drop_trans) {
   // The declaration entries belong to their node: the new one gets copies.
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   auto copy = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr)) {
-    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr d = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr d : Olist_range<node_ptr>(it)) {
       add(out, NodeMgr_cons(nodes, car(d), cdr(d)));
     }
   };

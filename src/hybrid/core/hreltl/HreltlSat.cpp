@@ -139,8 +139,8 @@ class SatRun {
 
     ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_);
     node_ptr conj = ExprMgr_true(em);
-    for (Oiter it = HrcNode_get_ltl_properties_iter(discretized_); !Oiter_is_end(it); it = Oiter_next(it)) {
-      conj = ExprMgr_and(em, conj, car(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(discretized_))) {
+      conj = ExprMgr_and(em, conj, car(e));
     }
     prop_ = Prop_create_partial(env_, conj, Prop_Ltl);
     Prop_set_scalar_sexp_fsm(prop_, model_);
@@ -173,8 +173,8 @@ class SatRun {
       CompileFlatten_init_flattener(env_);
       started_flattener_ = true;
     }
-    const bool encoded = (cmps != nullptr && cmp_struct_get_encode_variables(cmps)) ||
-                         (MarvoEnv_has_value(env_, ENV_BDD_ENCODER) && MarvoEnv_get_value(env_, ENV_BDD_ENCODER));
+    const bool encoded =
+        (cmps != nullptr && cmp_struct_get_encode_variables(cmps)) || (MarvoEnv_get_bdd_enc(env_) != nullptr);
     if (encoded) {
       std::fprintf(err, "The variables appear to be already built.\n");
     } else {
@@ -404,12 +404,12 @@ class SatRun {
     if (discretizer_ != nullptr) HreltlDiscretizer_destroy(discretizer_);
     TraceMgr_ptr tm = MarvoEnv_get_trace_mgr(env_);
     for (const auto& [enc, name] : committed_) {
-      if (MarvoEnv_has_value(env_, ENV_ZOLT_ENCODER) && enc == BASE_ENC(MarvoEnv_get_value(env_, ENV_ZOLT_ENCODER)) &&
+      if (Zolt_get_zolt_encoding(env_) != nullptr && enc == BASE_ENC(Zolt_get_zolt_encoding(env_)) &&
           TraceMgr_is_layer_registered(tm, name.c_str()) && name != "model") {
         TraceMgr_unregister_layer(tm, name.c_str());
       }
     }
-    if (MarvoEnv_has_value(env_, ENV_BDD_ENCODER) && MarvoEnv_get_value(env_, ENV_BDD_ENCODER) != nullptr) {
+    if (MarvoEnv_get_bdd_enc(env_) != nullptr) {
       BddEnc_clean_evaluation_cache(MarvoEnv_get_bdd_enc(env_));
     }
     // The layers leave the SMT encoder first, then the BDD and the boolean
@@ -552,8 +552,8 @@ int hreltl_check_satisfiability(MarvoEnv_ptr env, Hreltl_ptr spec, bool single_b
   Hreltl_set_status(spec, HRELTL_STATUS_ERROR);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   node_ptr conj = ExprMgr_true(em);
-  for (Oiter it = Hreltl_get_hreltl_properties_iter(spec); !Oiter_is_end(it); it = Oiter_next(it)) {
-    conj = ExprMgr_and(em, conj, car(static_cast<node_ptr>(Oiter_element(it))));
+  for (node_ptr e : Olist_range<node_ptr>(Hreltl_get_hreltl_properties_iter(spec))) {
+    conj = ExprMgr_and(em, conj, car(e));
   }
   conj = ExprMgr_simplify(em, MarvoEnv_get_symb_table(env), conj);
   if (!force && ExprMgr_is_true(em, conj)) {

@@ -99,12 +99,11 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
     return ZoltLtlSat_translator_smt_to_bool(env, translator.get(), Compile_FlattenSexpExpandDefine(st, e, Nil),
                                              problem);
   };
-  for (Oiter it = HrcNode_get_ltl_properties_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr f = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr f : Olist_range<node_ptr>(HrcNode_get_ltl_properties_iter(problem))) {
     HrcNode_add_ltl_property_expr(r.get(), NodeMgr_find_node(nodes, LTLSPEC, to_bool(car(f)), cdr(f)));
   }
   auto each = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr)) {
-    for (; !Oiter_is_end(it); it = Oiter_next(it)) add(r.get(), to_bool(static_cast<node_ptr>(Oiter_element(it))));
+    for (node_ptr e : Olist_range<node_ptr>(it)) add(r.get(), to_bool(e));
   };
   each(HrcNode_get_trans_exprs_iter(problem), HrcNode_add_trans_expr);
   each(HrcNode_get_invar_exprs_iter(problem), HrcNode_add_invar_expr);
@@ -115,8 +114,7 @@ HrcNode_ptr Hreltl_Sat_translate_ltl_smt_to_bool_ltl(HrcNode_ptr problem,
   // its kind.
   SetGuard states, inputs, frozen, all;
   auto keep = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr), Set_t* kind) {
-    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(it)) {
       node_ptr name = Compile_FlattenSexp(st, car(v), Nil);
       *kind = Set_AddMember(*kind, name);
       all.set = Set_AddMember(all.set, name);

@@ -27,6 +27,7 @@
 #include "hybrid/core/network/BrelanNetwork.h"
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "kit/Owned.h"
 
 struct BrelanLtlBounds_TAG {
   MarvoEnv_ptr env;             // the environment of the hybrid model (the translation's source)
@@ -445,8 +446,7 @@ Olist_ptr BrelanLtlBounds_compute_bound(BrelanLtlBounds_ptr self, int mode) {
   Olist_ptr result = mode >= 1 ? BrelanLtlBounds_compute_weak_bound(self) : Olist_create();
   Olist_append(result, ExprMgr_number(MarvoEnv_get_expr_mgr(self->env), 1));
   if (model != nullptr) {
-    Oiter it;
-    OLIST_FOREACH(model, it) { Olist_append(result, Oiter_element(it)); }
+    for (void* bound : Olist_range<void*>(model)) Olist_append(result, bound);
     Olist_destroy(model);
   }
   return result;
@@ -459,15 +459,11 @@ int BrelanLtl_get_bounds(MarvoEnv_ptr env, OStream_ptr stream) {
     return 1;
   }
   BrelanLtlBounds_ptr bounds = BrelanLtlBounds_create(hyb2disc);
-  struct Destroy {
-    BrelanLtlBounds_ptr b;
-    ~Destroy() { BrelanLtlBounds_destroy(b); }
-  } destroy{bounds};
+  teld::Owned<BrelanLtlBounds_destroy> destroy(bounds);
   Olist_ptr list = BrelanLtlBounds_compute_bound(bounds, 2);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   OStream_printf(stream, "List of bounds found for the models:\n");
-  Oiter it;
-  OLIST_FOREACH(list, it) { OStream_nprintf(stream, printer, "%N\n", static_cast<node_ptr>(Oiter_element(it))); }
+  for (node_ptr bound : Olist_range<node_ptr>(list)) OStream_nprintf(stream, printer, "%N\n", bound);
   Olist_destroy(list);
   return 0;
 }

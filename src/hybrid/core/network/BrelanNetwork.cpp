@@ -19,6 +19,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/utils/brelan_utils.h"
+#include "kit/Owned.h"
 
 typedef BrelanNetworkProcess_ptr (*BrelanNetwork_find_fun)(BrelanNetwork_ptr self, node_ptr name);
 typedef void (*BrelanNetwork_add_fun)(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process);
@@ -204,9 +205,8 @@ bool hybrid_shared(BrelanNetwork_ptr self) {
       if (reads_shared(st, p, f)) return true;
     }
     for (int kind : {BRELAN_SHA_INVAR_ASSIGN, BRELAN_SHA_NEXT_ASSIGN}) {
-      for (Oiter it = BrelanSymbolicHAAssignIter_get_first(ha, kind); !BrelanSymbolicHAAssignIter_is_end(it);
-           it = BrelanSymbolicHAAssignIter_get_next(it)) {
-        if (reads_shared(st, p, static_cast<node_ptr>(Pair_get_second(BrelanSymbolicHAAssignIter_elem(it))))) {
+      for (Pair_ptr assign : Olist_range<Pair_ptr>(BrelanSymbolicHAAssignIter_get_first(ha, kind))) {
+        if (reads_shared(st, p, static_cast<node_ptr>(Pair_get_second(assign)))) {
           return true;
         }
       }
@@ -424,10 +424,7 @@ void BrelanNetworkAsync_update_matrix(BrelanNetworkAsync_ptr self) {
        !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     Olist_append(names, BrelanNetworkIter_get_proc(it)->name);
   }
-  struct Release {
-    Olist_ptr list;
-    ~Release() { Olist_destroy(list); }
-  } release{names};
+  teld::Owned<Olist_destroy> release(names);
   BrelanNetworkMatrix_update(self->matrix, self->syncs, names);
   self->matrix_up_to_date = true;
 }

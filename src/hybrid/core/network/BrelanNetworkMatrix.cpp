@@ -271,8 +271,8 @@ void brelan_network_matrix_add_transitivity(BrelanNetworkMatrix_ptr self, int m,
 
 void brelan_network_matrix_create_matrix(BrelanNetworkMatrix_ptr self, Olist_ptr constraints, int n) {
   self->cells->assign(static_cast<size_t>(n) * n, nullptr);
-  for (Oiter it = Olist_first(constraints); !Oiter_is_end(it); it = Oiter_next(it)) {
-    add_constraint(self, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(constraints)) {
+    add_constraint(self, e);
   }
   for (int m = 0; m < n; ++m) {
     for (int j = 0; j < n; ++j) {
@@ -287,8 +287,8 @@ void brelan_network_matrix_create_matrix(BrelanNetworkMatrix_ptr self, Olist_ptr
 void build(BrelanNetworkMatrix_ptr self, Olist_ptr constraints, Olist_ptr names) {
   MarvoEnv_ptr env = env_of(self);
   int index = 0;
-  for (Oiter it = Olist_first(names); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr name = normalize(env, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(names)) {
+    node_ptr name = normalize(env, e);
     (*self->name_to_index)[name] = ++index;
     self->names->push_back(name);
   }
@@ -580,8 +580,7 @@ Olist_ptr BrelanNetworkMatrix_convert_to_list(BrelanNetworkMatrix_ptr self) {
 Olist_ptr BrelanNetworkMatrix_get_sync_vectors(BrelanNetworkMatrix_ptr self, Olist_ptr participants) {
   MarvoEnv_ptr env = env_of(self);
   Participants pending;
-  for (Oiter it = Olist_first(participants); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* p = static_cast<Pair_ptr>(Oiter_element(it));
+  for (Pair_ptr p : Olist_range<Pair_ptr>(participants)) {
     pending.push_back({normalize(env, static_cast<node_ptr>(Pair_get_first(p))),
                        normalize(env, static_cast<node_ptr>(Pair_get_second(p)))});
   }

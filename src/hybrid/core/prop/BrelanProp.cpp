@@ -142,7 +142,7 @@ int64_t brelan_prop_tags(ProblemDb_ptr db) {
 // ---- Package ----------------------------------------------------------------------------
 
 void BrelanProp_init(MarvoEnv_ptr env) {
-  auto* db = static_cast<ProblemDb_ptr>(MarvoEnv_get_value(env, ENV_PROBLEM_DB));
+  auto* db = MarvoEnv_get_problem_db(env);
   MarvoEnv_set_value(env, BRELAN_ENV_PROP_DB, BrelanPropDbAccessor_create(db));
 }
 

@@ -573,13 +573,12 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int request, void*) {
     self->sbmc_started = true;
     proxy_commit_layers(st, bool_enc);
     proxy_commit_layers(st, BASE_ENC(bdd_enc));
-    proxy_commit_layers(st, BASE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)));
+    proxy_commit_layers(st, BASE_ENC(MarvoEnv_get_be_enc(env)));
     if (!self->problem.empty_fsm) {
       BoolSexpFsm_ptr bool_fsm =
           FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc, nullptr);
       MarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
-      MarvoEnv_set_value(env, ENV_BE_FSM,
-                         BeFsm_create_from_sexp_fsm(BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER)), bool_fsm));
+      MarvoEnv_set_value(env, ENV_BE_FSM, BeFsm_create_from_sexp_fsm(MarvoEnv_get_be_enc(env), bool_fsm));
     }
   } else {
     proxy_commit_layers(st, bool_enc);

@@ -76,8 +76,7 @@ class ScenarioRunBuilder {
     // The end markers, one synchronisation of every sequence of the chart.
     ScenarioSync last;
     Olist_ptr list = BrelanMSC_get_ms_list(msc_);
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* ms = static_cast<BrelanMessageSequence_ptr>(Oiter_element(it));
+    for (BrelanMessageSequence_ptr ms : Olist_range<BrelanMessageSequence_ptr>(list)) {
       last.push_back(tuple(ms, BrelanMessageSequence_get_length(ms)));
     }
     Olist_destroy(list);

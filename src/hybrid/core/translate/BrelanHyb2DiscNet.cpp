@@ -34,6 +34,7 @@
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -452,9 +453,7 @@ node_ptr copy_assigns(Run& run, BrelanSymbolicHA_ptr ha, FlatHierarchy_ptr fh, b
     int wrap;
   } kinds[] = {{BRELAN_SHA_INIT_ASSIGN, SMALLINIT}, {BRELAN_SHA_INVAR_ASSIGN, 0}, {BRELAN_SHA_NEXT_ASSIGN, NEXT}};
   for (const auto& k : kinds) {
-    for (Oiter it = BrelanSymbolicHAAssignIter_get_first(ha, k.kind); !BrelanSymbolicHAAssignIter_is_end(it);
-         it = BrelanSymbolicHAAssignIter_get_next(it)) {
-      Pair_ptr pair = BrelanSymbolicHAAssignIter_elem(it);
+    for (Pair_ptr pair : Olist_range<Pair_ptr>(BrelanSymbolicHAAssignIter_get_first(ha, k.kind))) {
       node_ptr lhs = run.port(static_cast<node_ptr>(Pair_get_first(pair)));
       node_ptr rhs = run.port(static_cast<node_ptr>(Pair_get_second(pair)));
       if (k.kind == BRELAN_SHA_NEXT_ASSIGN && !keep_next) {
@@ -620,10 +619,7 @@ void translate_processes(Run& run) {
     BrelanNetwork_add_process(BRELAN_NETWORK(run.result), BRELAN_NETWORK_PROCESS(disc));
     run.progress("added process", name);
     FlatHierarchy_ptr fh = src_name == Nil ? main_process(run, proc, names) : hybrid_process(run, proc, src_name, name);
-    struct Held {
-      FlatHierarchy_ptr fh;
-      ~Held() { FlatHierarchy_destroy(fh); }
-    } held{fh};
+    teld::Owned<FlatHierarchy_destroy> held(fh);
     brelan_utils_declare_hierarchy_vars(run.dst, fh, vars);
     brelan_translate_utils_calc_var_cons(fh);
     BrelanNetworkProcDisc_create_fsm(disc, fh, FlatHierarchy_get_vars(fh));

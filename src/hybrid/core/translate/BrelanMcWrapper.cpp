@@ -39,6 +39,7 @@
 #include "hybrid/core/utils/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
+#include "kit/Owned.h"
 
 struct BrelanKZeno_TAG {
   EnvObject_TAG parent;  // in the environment of the encoder
@@ -104,8 +105,9 @@ MarvoEnv_ptr dst_env_of(BrelanMcWrapper_ptr self) { return BrelanTranslateBase_g
 // The steps of a composite, in chain order.
 std::vector<BrelanTranslateBase_ptr> steps_of(BrelanTranslateComp_ptr chain) {
   std::vector<BrelanTranslateBase_ptr> steps;
-  for (Oiter it = BrelanTranslateComp_get_trans_list_iter(chain); !Oiter_is_end(it); it = Oiter_next(it)) {
-    steps.push_back(static_cast<BrelanTranslateBase_ptr>(Oiter_element(it)));
+  for (BrelanTranslateBase_ptr e :
+       Olist_range<BrelanTranslateBase_ptr>(BrelanTranslateComp_get_trans_list_iter(chain))) {
+    steps.push_back(e);
   }
   return steps;
 }
@@ -152,9 +154,8 @@ int base_call_mc(BrelanMcWrapper_ptr self, Prop_ptr prop) {
 }
 
 int base_call_mc_list(BrelanMcWrapper_ptr self, Olist_ptr props) {
-  Oiter it;
-  OLIST_FOREACH(props, it) {
-    const int r = self->call_mc(self, static_cast<Prop_ptr>(Oiter_element(it)));
+  for (Prop_ptr prop : Olist_range<Prop_ptr>(props)) {
+    const int r = self->call_mc(self, prop);
     if (r != 0) return r;
   }
   return 0;
@@ -238,17 +239,14 @@ int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(model));
   // The engine checks the runs where time progresses: a partial property
   // over the product, its verdict copied back.
-  struct Partial {
-    Prop_ptr prop;
-    ~Partial() { Prop_destroy(prop); }
-  } partial{Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop))};
-  Prop_set_scalar_sexp_fsm(partial.prop, self->product);
+  teld::Owned<Prop_destroy> partial(Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop)));
+  Prop_set_scalar_sexp_fsm(partial.get(), self->product);
   const int result =
       self->algorithm == BRELAN_LTL_BMC_SBMC_ZIGZAG
-          ? Zoltrix_sbmc_check_zigzag_inc(dst, partial.prop, self->bound, true, false)
-          : Zoltrix_bmc_check_ltl(dst, partial.prop, self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
-  Prop_set_trace(prop, Prop_get_trace(partial.prop));
-  Prop_set_status(prop, Prop_get_status(partial.prop));
+          ? Zoltrix_sbmc_check_zigzag_inc(dst, partial.get(), self->bound, true, false)
+          : Zoltrix_bmc_check_ltl(dst, partial.get(), self->bound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr);
+  Prop_set_trace(prop, Prop_get_trace(partial.get()));
+  Prop_set_status(prop, Prop_get_status(partial.get()));
   *bound = self->bound;
   return result;
 }
@@ -362,8 +360,7 @@ node_ptr BrelanKZeno_get_bound_constraint(BrelanKZeno_ptr self) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->encoder));
   std::vector<node_ptr> cs;
-  Oiter it;
-  OLIST_FOREACH(self->candidates, it) { cs.push_back(static_cast<node_ptr>(Oiter_element(it))); }
+  for (node_ptr c : Olist_range<node_ptr>(self->candidates)) cs.push_back(c);
   if (cs.empty()) return ExprMgr_equal(em, self->factor, ExprMgr_number(em, 1), st);
   if (cs.size() == 1) return ExprMgr_equal(em, self->factor, cs[0], st);
   // The factor is the candidate that is at least every other one; ties
@@ -483,10 +480,7 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
   Olist_ptr candidates = nullptr;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(src), [&] {
         BrelanLtlBounds_ptr bounds = BrelanLtlBounds_create(self->hyb2disc);
-        struct Destroy {
-          BrelanLtlBounds_ptr b;
-          ~Destroy() { BrelanLtlBounds_destroy(b); }
-        } destroy{bounds};
+        teld::Owned<BrelanLtlBounds_destroy> destroy(bounds);
         candidates = BrelanLtlBounds_compute_bound(bounds, bound_kind);
       })) {
     base->initialized = false;
@@ -495,9 +489,8 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
     return;
   }
   Olist_ptr ported = Olist_create();
-  Oiter it;
-  OLIST_FOREACH(candidates, it) {
-    node_ptr c = E2E_port_node(src, dst, static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr candidate : Olist_range<node_ptr>(candidates)) {
+    node_ptr c = E2E_port_node(src, dst, candidate);
     if (verbosity > 1) {
       StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(src), MarvoEnv_get_wff_printer(dst),
                               "Possible value for factor = %N\n", c);

@@ -75,7 +75,7 @@ void n2m_finalize(Object_ptr object, void*) {
   // The destination environment may hold the machine as its scalar
   // machine; it goes from there first, so that only the base frees it.
   if (base->dst_env != nullptr && base->dst_model != nullptr && MarvoEnv_has_value(base->dst_env, ENV_SEXP_FSM) &&
-      MarvoEnv_get_value(base->dst_env, ENV_SEXP_FSM) == base->dst_model) {
+      MarvoEnv_get_sexp_fsm(base->dst_env) == base->dst_model) {
     MarvoEnv_remove_value(base->dst_env, ENV_SEXP_FSM);
   }
   brelan_translate_base_deinit(base);

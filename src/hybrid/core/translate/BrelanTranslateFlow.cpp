@@ -194,9 +194,8 @@ node_ptr lha_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
     res = flow_and(self, res,
                    flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), flow_port(self, BrelanDynSysSolIter_get_sol(it))));
   }
-  for (Oiter it = BrelanDynSysRelIter_get_first(sys); !BrelanDynSysRelIter_is_end(it);
-       it = BrelanDynSysRelIter_get_next(it)) {
-    res = flow_and(self, res, self->discretize_expr(self, BrelanDynSysRelIter_get_rel(it)));
+  for (node_ptr rel : Olist_range<node_ptr>(BrelanDynSysRelIter_get_first(sys))) {
+    res = flow_and(self, res, self->discretize_expr(self, rel));
   }
   return flow_and(self, res, brelan_translate_flow_zero_flow(self, sys));
 }

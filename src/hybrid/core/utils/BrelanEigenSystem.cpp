@@ -98,8 +98,7 @@ void BrelanEigenSystem_destroy(BrelanEigenSystem_ptr self) {
   void* value = nullptr;
   st_foreach_item(self->table, gen, &key, &value) {
     auto* vectors = static_cast<Olist_ptr>(value);
-    for (Oiter it = Olist_first(vectors); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* vector = static_cast<Pair_ptr>(Oiter_element(it));
+    for (Pair_ptr vector : Olist_range<Pair_ptr>(vectors)) {
       MMfree(Pair_get_first(vector));
       MMfree(Pair_get_second(vector));
       Pair_destroy(vector);

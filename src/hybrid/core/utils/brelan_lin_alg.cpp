@@ -248,8 +248,7 @@ Olist_ptr brelan_lin_alg_compute_eigenvectors(ZoltEnc_ptr enc, node_ptr** M, Pai
   Olist_ptr vectors = kernel(C, B, n);
   brelan_lin_alg_free_comp_matrix(B, n, n);
   Olist_ptr result = Olist_create();
-  for (Oiter it = Olist_first(vectors); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* v = static_cast<Pair_ptr*>(Oiter_element(it));
+  for (Pair_ptr* v : Olist_range<Pair_ptr*>(vectors)) {
     node_ptr* real = alloc_array<node_ptr>(n);
     node_ptr* imag = alloc_array<node_ptr>(n);
     for (int k = 0; k < n; ++k) {

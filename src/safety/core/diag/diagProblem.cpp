@@ -25,9 +25,7 @@
 
 namespace {
 
-FlatHierarchy_ptr flat_of(MarvoEnv_ptr env) {
-  return static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
-}
+FlatHierarchy_ptr flat_of(MarvoEnv_ptr env) { return MarvoEnv_get_flat_hierarchy(env); }
 
 node_ptr op(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r = Nil) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);

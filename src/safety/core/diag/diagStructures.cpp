@@ -57,7 +57,7 @@ int init_ds_structures_data(MarvoEnv_ptr env, Diag_DsData_ptr data, bool with_ev
     StreamMgr_print_output(streams, "computing variable lists ");
     StreamMgr_flush_streams(streams);
   }
-  auto* enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto* enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Diag_TwinPlantParams_ptr params = Diag_get_twin_plant_params(env);
@@ -176,7 +176,7 @@ int get_cutset_size(BddEnc_ptr enc, bdd_handle configuration, node_ptr activatio
 
 int Diag_printSensorConfigs(MarvoEnv_ptr env, Diag_DsData_ptr data, bdd_handle configurations) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  auto* enc = static_cast<BddEnc_ptr>(MarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto* enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   const double count = bdd_count_minterm(dd, configurations, data->bit_count);
   if (count > INT_MAX) {

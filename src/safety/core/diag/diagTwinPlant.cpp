@@ -463,7 +463,7 @@ node_ptr add_stutter_constraints(MarvoEnv_ptr env, node_ptr expression) {
 }
 
 void refresh_global_flat_hierarchy(MarvoEnv_ptr env, SymbTable_ptr st) {
-  auto* fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  auto* fh = MarvoEnv_get_flat_hierarchy(env);
   if (fh == nullptr) return;
   FlatHierarchy_clear_var_expr_associations(fh);
   // Processing puts the lists it reads in source order by reversing them:
@@ -489,7 +489,7 @@ void refresh_global_flat_hierarchy(MarvoEnv_ptr env, SymbTable_ptr st) {
 int Diag_simplifyTwinPlant(MarvoEnv_ptr env) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  auto* old = static_cast<SexpFsm_ptr>(MarvoEnv_get_value(env, ENV_SEXP_FSM));
+  auto* old = MarvoEnv_get_sexp_fsm(env);
   if (old == nullptr) return 0;
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "Simplifying main FSM ... \n");
   SexpFsm_ptr simplified = ModelSimplifierExpr_SimplifyModel(old);
@@ -618,7 +618,7 @@ int Diag_build_twin_plant(MarvoEnv_ptr env) {
   if (CompileFlatten_flatten_duz(env, true) != 0) return fail();
   b.flattened = true;
 
-  auto* fh = static_cast<FlatHierarchy_ptr>(MarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  auto* fh = MarvoEnv_get_flat_hierarchy(env);
   node_ptr delta_t = Nil;
   if (!check_observables(env, params) || !check_delta_t(env, params, &delta_t)) return fail();
   if (llength(FlatHierarchy_get_assign(fh)) > 1) {

@@ -72,8 +72,9 @@ class MasterBuilder {
   // The position of every extended node in its module's list.
   int instance_number(HrcNode_ptr node, Olist_ptr list) {
     int i = 0;
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it), ++i) {
-      if (Oiter_element(it) == node) return i;
+    for (HrcNode_ptr member : Olist_range<HrcNode_ptr>(list)) {
+      if (member == node) return i;
+      ++i;
     }
     return -1;
   }
@@ -115,8 +116,7 @@ node_ptr fe_get_module_instance_name(MarvoEnv_ptr env, const char* name, bool lo
 
 Olist_ptr Fe_cc_get_module_instances(MarvoEnv_ptr env, const CCmodule* module, Olist_ptr nodes) {
   Olist_ptr selected = Olist_create();
-  for (Oiter it = Olist_first(nodes); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* node = static_cast<HrcNode_ptr>(Oiter_element(it));
+  for (HrcNode_ptr node : Olist_range<HrcNode_ptr>(nodes)) {
     bool take = !module->has_patterns;
     if (!take) {
       const std::string path = printed(env, HrcNode_get_flattened_instance_name(node));
@@ -132,8 +132,8 @@ Olist_ptr Fe_cc_get_module_instances(MarvoEnv_ptr env, const CCmodule* module, O
 assoc_retval fe_utils_clear_hash_cc_comp_info(void*, void* value, void*) {
   if (value == nullptr) return ASSOC_DELETE;
   auto* component = static_cast<FeCcComponent*>(value);
-  for (Oiter it = Olist_first(component->instances); !Oiter_is_end(it); it = Oiter_next(it)) {
-    delete static_cast<FeCcInstance*>(Oiter_element(it));
+  for (FeCcInstance* e : Olist_range<FeCcInstance*>(component->instances)) {
+    delete e;
   }
   Olist_destroy(component->instances);
   delete component;
@@ -142,12 +142,12 @@ assoc_retval fe_utils_clear_hash_cc_comp_info(void*, void* value, void*) {
 
 bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps, hash_ptr per_module,
                                 hash_ptr cc_components, hash_ptr cc_modes) {
-  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const CCinfo* cc = FeMaps_get_cc_info(maps, text_of(static_cast<string_ptr>(Oiter_element(it))));
+  for (string_ptr cause : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
+    const CCinfo* cc = FeMaps_get_cc_info(maps, text_of(cause));
     const std::string missing = cc != nullptr ? missing_reference(maps, cc) : "it is unknown";
     if (!missing.empty()) {
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Fault extension error: common cause \"%s\": %s\n",
-                            text_of(static_cast<string_ptr>(Oiter_element(it))), missing.c_str());
+                            text_of(cause), missing.c_str());
       return false;
     }
   }
@@ -169,8 +169,7 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
   node_ptr boolean = NodeMgr_find_node(b.nodes, BOOLEAN, Nil, Nil);
   std::set<node_ptr> master_params;  // the master's formal parameters so far
 
-  for (Oiter cit = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(cit); cit = Oiter_next(cit)) {
-    auto* cause_name = static_cast<string_ptr>(Oiter_element(cit));
+  for (string_ptr cause_name : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
     const CCinfo* cc = FeMaps_get_cc_info(maps, text_of(cause_name));
     const std::string c = text_of(cause_name);
 
@@ -281,8 +280,7 @@ bool Fe_construct_master_cc_hrc(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr m
       for (auto& [ca, mp] : remembered[r]) {
         node_ptr any_can = ExprMgr_false(b.exprs);
         node_ptr any_in = ExprMgr_false(b.exprs);
-        for (Oiter it = Olist_first(selected.get()); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto* node = static_cast<HrcNode_ptr>(Oiter_element(it));
+        for (HrcNode_ptr node : Olist_range<HrcNode_ptr>(selected.get())) {
           const int i = b.instance_number(node, all);
           node_ptr p = HrcNode_get_flattened_instance_name(node);
           node_ptr caK = b.atom(printed(env, ca.name) + "_" + std::to_string(i));

@@ -35,8 +35,8 @@ bool declares(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr name) {
     if (HrcNode_find_var(node, name, kind) != Nil) return true;
   }
   if (HrcNode_find_define(node, name) != Nil || HrcNode_find_formal_parameter(node, name) != Nil) return true;
-  for (Oiter it = HrcNode_get_array_defines_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (sym_names_are_equal(env, car(static_cast<node_ptr>(Oiter_element(it))), name)) return true;
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_array_defines_iter(node))) {
+    if (sym_names_are_equal(env, car(e), name)) return true;
   }
   Slist_ptr children = HrcNode_get_child_hrc_nodes(node);
   for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
@@ -53,8 +53,7 @@ template <typename Iter, typename Replace>
 void rename_in(MarvoEnv_ptr env, HrcNode_ptr node, Iter iter, Replace replace, node_ptr from, node_ptr to) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   Olist_ptr list = Olist_create();
-  for (Oiter it = iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* cell = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr cell : Olist_range<node_ptr>(iter(node))) {
     node_ptr name = sym_names_are_equal(env, car(cell), from) ? to : car(cell);
     Olist_append(list, NodeMgr_new_lined_node(nodes, node_get_type(cell), name, cdr(cell), node_get_lineno(cell)));
   }
@@ -72,8 +71,8 @@ void rename_everywhere(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr from, node_p
 }
 
 void destroy_preds(Olist_ptr preds) {
-  for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    FMPredicate_destroy(static_cast<FMPredicate_ptr>(Oiter_element(it)));
+  for (FMPredicate_ptr e : Olist_range<FMPredicate_ptr>(preds)) {
+    FMPredicate_destroy(e);
   }
   Olist_destroy(preds);
 }
@@ -165,8 +164,7 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
     HrcNode_set_instance_name(module, k);
     HrcNode_link_nodes(node, module);
     node_ptr prefix = CompileFlatten_concat_contexts(env, HrcNode_get_flattened_instance_name(node), k);
-    for (Oiter it = Olist_first(local); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* p = static_cast<FMPredicate_ptr>(Oiter_element(it));
+    for (FMPredicate_ptr p : Olist_range<FMPredicate_ptr>(local)) {
       FMPredicate_set_pred(p, CompileFlatten_concat_contexts(env, prefix, FMPredicate_get_pred(p)));
       Olist_append(result, p);
     }
@@ -197,17 +195,15 @@ HrcNode_ptr Fe_extend_all_nominal_hrcs(MarvoEnv_ptr env, HrcNode_ptr root, FeMap
   Olist_ptr found_preds = Olist_create();
   std::vector<std::pair<string_ptr, Olist_ptr>> found_nodes;
   try {
-    for (Oiter it = Olist_first(FeMaps_get_ncs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* module = static_cast<string_ptr>(Oiter_element(it));
+    for (string_ptr module : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
       NCinfo* nc = FeMaps_get_nc_info(maps, text_of(module));
       CEinfo* ce = FeMaps_get_ce_info(maps, text_of(module));
       found_nodes.emplace_back(module, Olist_create());
       teld::Owned<Olist_destroy> instances(
           HrcNode_find_hrc_nodes_by_mod_type(copy.get(), sym_intern(env, text_of(module))));
-      for (Oiter n = Olist_first(instances.get()); !Oiter_is_end(n); n = Oiter_next(n)) {
-        Olist_ptr got =
-            Fe_extend_nominal_hrc(env, static_cast<HrcNode_ptr>(Oiter_element(n)), FeMaps_get_ustring_mgr(maps), nc, ce,
-                                  FeMaps_get_doc(maps), found_nodes.back().second);
+      for (HrcNode_ptr e : Olist_range<HrcNode_ptr>(instances.get())) {
+        Olist_ptr got = Fe_extend_nominal_hrc(env, e, FeMaps_get_ustring_mgr(maps), nc, ce, FeMaps_get_doc(maps),
+                                              found_nodes.back().second);
         Olist_concat(found_preds, got);
         Olist_destroy(got);
       }
@@ -237,8 +233,7 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   Olist_ptr result = Olist_create();
   std::vector<std::pair<string_ptr, FeCcComponent*>> involved;
-  for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* pred = static_cast<FMPredicate_ptr>(Oiter_element(it));
+  for (FMPredicate_ptr pred : Olist_range<FMPredicate_ptr>(preds)) {
     node_ptr id = FeUtils_string_to_id_node(env, printed(env, FMPredicate_get_pred(pred)).c_str());
     auto* causes = cc_modes != nullptr && id != Nil ? static_cast<Set_t>(find_assoc(cc_modes, id)) : nullptr;
     if (causes == nullptr) {
@@ -255,8 +250,7 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
       bool known = false;
       for (auto& [name, comp] : involved) known = known || name == c;
       if (!known) involved.emplace_back(c, component);
-      for (Oiter r = Olist_first(component->instances); !Oiter_is_end(r); r = Oiter_next(r)) {
-        auto* inst = static_cast<FeCcInstance*>(Oiter_element(r));
+      for (FeCcInstance* inst : Olist_range<FeCcInstance*>(component->instances)) {
         if (inst->predicate != id) continue;
         forced = ExprMgr_or(exprs, ExprMgr_and(exprs, component->cc, inst->variable), forced);
         break;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "checker/core/opt/opt.h"
+#include "kit/Owned.h"
 #include "safety/core/fault_ext/FeUtils.h"
 
 struct FeMaps_TAG {
@@ -47,18 +48,11 @@ std::string line_of(FeLibElem_ptr elem) { return std::to_string(FeLibElem_get_li
 
 // A query result, destroyed on scope exit unless released.
 struct Query {
-  FeLibElemsSet_ptr set;
+  teld::Owned<FeLibElemsSet_destroy> set;
   Query(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) : set(FeLibDoc_query_elements(doc, elem, path)) {}
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  ~Query() { FeLibElemsSet_destroy(set); }
-  int size() const { return FeLibElemsSet_is_empty(set) ? 0 : FeLibElemsSet_get_len(set); }
-  FeLibElem_ptr operator[](int i) const { return FeLibElemsSet_get_ith_element(set, i); }
-  FeLibElemsSet_ptr release() {
-    FeLibElemsSet_ptr s = set;
-    set = nullptr;
-    return s;
-  }
+  int size() const { return FeLibElemsSet_is_empty(set.get()) ? 0 : FeLibElemsSet_get_len(set.get()); }
+  FeLibElem_ptr operator[](int i) const { return FeLibElemsSet_get_ith_element(set.get(), i); }
+  FeLibElemsSet_ptr release() { return set.release(); }
 };
 
 bool equals_ignoring_case(const char* text, const char* word) {
@@ -279,8 +273,7 @@ class Reader {
     // Each module once, in the order of the module list (the records of
     // different modules are independent).
     std::set<string_ptr> done;
-    for (Oiter it = Olist_first(m->modules); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* module = static_cast<string_ptr>(Oiter_element(it));
+    for (string_ptr module : Olist_range<string_ptr>(m->modules)) {
       if (!done.insert(module).second) continue;
       NCinfo* nc = m->components.at(module);
       auto* ce = new CEinfo{module, {}};
@@ -471,8 +464,7 @@ class Printer {
 
   void print() {
     const char* dashes = "------------------------------------------\n";
-    for (Oiter it = Olist_first(m->modules); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto* module = static_cast<string_ptr>(Oiter_element(it));
+    for (string_ptr module : Olist_range<string_ptr>(m->modules)) {
       NCinfo* nc = m->components.at(module);
       StreamMgr_print_output(out, "NC: %s\n", text_of(module));
       for (FMinfo* fm : nc->fault_models) fault_model(fm);
@@ -481,8 +473,8 @@ class Printer {
     }
     StreamMgr_print_output(out, "%s", dashes);
     StreamMgr_print_output(out, "Common Causes\n");
-    for (Oiter it = Olist_first(m->causes); !Oiter_is_end(it); it = Oiter_next(it)) {
-      cause(m->common_causes.at(static_cast<string_ptr>(Oiter_element(it))));
+    for (string_ptr e : Olist_range<string_ptr>(m->causes)) {
+      cause(m->common_causes.at(e));
     }
   }
 

@@ -115,8 +115,7 @@ int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, O
   }
   node_ptr nominal = ExprMgr_false(MarvoEnv_get_expr_mgr(env));
   std::fputs("<?xml version=\"1.0\"?>\n<vestrel>\n <fmlist>\n", file);
-  for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* p = static_cast<FMPredicate_ptr>(Oiter_element(it));
+  for (FMPredicate_ptr p : Olist_range<FMPredicate_ptr>(preds)) {
     std::string body;
     if (FMPredicate_can_be_latent(p) && FMPredicate_is_latent(p)) {
       body = "<latent probability=\"" + attribute(FMPredicate_get_latent_prob_str(p)) + "\"/>";
@@ -128,8 +127,7 @@ int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, O
     std::fputs(fm.c_str(), file);
   }
   std::fputs("\n </fmlist>\n <cclist>\n", file);
-  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* name = static_cast<string_ptr>(Oiter_element(it));
+  for (string_ptr name : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
     const CCinfo* cc = FeMaps_get_cc_info(maps, UStringMgr_get_string_text(name));
     auto* component = cc_components != nullptr ? static_cast<FeCcComponent*>(find_assoc(cc_components, name)) : nullptr;
     if (cc == nullptr || component == nullptr) continue;
@@ -137,8 +135,7 @@ int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, O
                              attribute(env, shown(component->cc)) + "\" probability=\"" + attribute(cc->prob.c_str()) +
                              "\">\n";
     std::fputs(head.c_str(), file);
-    for (Oiter r = Olist_first(component->instances); !Oiter_is_end(r); r = Oiter_next(r)) {
-      auto* inst = static_cast<FeCcInstance*>(Oiter_element(r));
+    for (FeCcInstance* inst : Olist_range<FeCcInstance*>(component->instances)) {
       std::fprintf(file, "    <cc_mode name=\"%s\" low=\"%d\" high=\"%d\"/>\n",
                    attribute(env, shown(inst->predicate)).c_str(), static_cast<int>(inst->mode->low),
                    static_cast<int>(inst->mode->high));

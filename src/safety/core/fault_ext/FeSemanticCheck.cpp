@@ -103,8 +103,8 @@ class Checker {
 };
 
 void Checker::check_probabilities() {
-  for (Oiter it = Olist_first(FeMaps_get_ncs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    NCinfo* nc = FeMaps_get_nc_info(maps, text_of(static_cast<string_ptr>(Oiter_element(it))));
+  for (string_ptr e : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
+    NCinfo* nc = FeMaps_get_nc_info(maps, text_of(e));
     if (nc == nullptr) continue;
     for (FMinfo* fm : nc->fault_models) {
       for (FeLibElem_ptr mode : query(doc, fm->elem, "./fault_modes/fault_mode")) {
@@ -267,14 +267,16 @@ node_ptr Checker::check_event(FeLibElem_ptr event, HrcNode_ptr n) {
       if (HrcNode_find_formal_parameter(where, sym) == Nil) break;
       found = true;
       // The actual at the formal's position, read in the parent.
-      Oiter f = HrcNode_get_formal_parameters_iter(where);
-      Oiter a = HrcNode_get_actual_parameters_iter(where);
+      const Olist_range<node_ptr> actuals(HrcNode_get_actual_parameters_iter(where));
+      auto a = actuals.begin();
       node_ptr actual = Nil;
-      for (; !Oiter_is_end(f) && !Oiter_is_end(a); f = Oiter_next(f), a = Oiter_next(a)) {
-        if (car(static_cast<node_ptr>(Oiter_element(f))) == sym) {
-          actual = car(static_cast<node_ptr>(Oiter_element(a)));
+      for (node_ptr formal : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(where))) {
+        if (!(a != actuals.end())) break;
+        if (car(formal) == sym) {
+          actual = car(*a);
           break;
         }
+        ++a;
       }
       sym = actual != Nil && Node_is_symbol(actual) ? actual : Nil;
       where = HrcNode_get_parent(where);
@@ -297,8 +299,8 @@ bool Checker::known_in(HrcNode_ptr n, node_ptr symbol) {
       HrcNode_find_formal_parameter(n, symbol) != Nil) {
     return true;
   }
-  for (Oiter it = HrcNode_get_constants_iter(n); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (static_cast<node_ptr>(Oiter_element(it)) == symbol) return true;
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_constants_iter(n))) {
+    if (e == symbol) return true;
   }
   return false;
 }
@@ -419,8 +421,8 @@ void Checker::check_module(NCinfo* nc) {
 }
 
 void Checker::check_causes() {
-  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const char* C = text_of(static_cast<string_ptr>(Oiter_element(it)));
+  for (string_ptr e : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
+    const char* C = text_of(e);
     CCinfo* cc = FeMaps_get_cc_info(maps, C);
     if (cc == nullptr) continue;
     if (!valid_probability(FeLibText(FeLibDoc_get_attr_value(doc, cc->elem, "probability")).get())) {
@@ -479,8 +481,8 @@ void Checker::check_causes() {
 }
 
 void Checker::check_overlaps() {
-  for (Oiter it = Olist_first(FeMaps_get_ccs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    const char* C = text_of(static_cast<string_ptr>(Oiter_element(it)));
+  for (string_ptr e : Olist_range<string_ptr>(FeMaps_get_ccs(maps))) {
+    const char* C = text_of(e);
     CCinfo* cc = FeMaps_get_cc_info(maps, C);
     if (cc == nullptr) continue;
     std::map<string_ptr, std::set<HrcNode_ptr>> taken;
@@ -495,8 +497,8 @@ void Checker::check_overlaps() {
         if (fm == nullptr) break;
         teld::Owned<Olist_destroy> slice(FeUtils_get_slice_instances(env, fm, all.get()));
         teld::Owned<Olist_destroy> selected(Fe_cc_get_module_instances(env, &k, slice.get()));
-        for (Oiter n = Olist_first(selected.get()); !Oiter_is_end(n); n = Oiter_next(n)) {
-          mine.insert(static_cast<HrcNode_ptr>(Oiter_element(n)));
+        for (HrcNode_ptr e : Olist_range<HrcNode_ptr>(selected.get())) {
+          mine.insert(e);
         }
       }
       std::set<HrcNode_ptr>& before = taken[k.name];
@@ -514,8 +516,8 @@ void Checker::check_overlaps() {
 
 void Checker::run() {
   check_probabilities();
-  for (Oiter it = Olist_first(FeMaps_get_ncs(maps)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    NCinfo* nc = FeMaps_get_nc_info(maps, text_of(static_cast<string_ptr>(Oiter_element(it))));
+  for (string_ptr e : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
+    NCinfo* nc = FeMaps_get_nc_info(maps, text_of(e));
     if (nc != nullptr) check_module(nc);
   }
   check_causes();

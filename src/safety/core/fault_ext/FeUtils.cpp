@@ -116,8 +116,7 @@ node_ptr FeUtils_append_string_to_id(MarvoEnv_ptr env, node_ptr id, const char* 
 }
 
 void FeUtils_anonymize_fault_mode_preds(Olist_ptr preds, NodeAnonymizerBase_ptr anonymizer) {
-  for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* p = static_cast<FMPredicate_ptr>(Oiter_element(it));
+  for (FMPredicate_ptr p : Olist_range<FMPredicate_ptr>(preds)) {
     FMPredicate_set_pred(p, NodeAnonymizerBase_map_expr(anonymizer, FMPredicate_get_pred(p)));
     if (FMPredicate_get_hvar(p) != Nil) {
       FMPredicate_set_hvar(p, NodeAnonymizerBase_map_expr(anonymizer, FMPredicate_get_hvar(p)));
@@ -327,8 +326,7 @@ int Fe_portable_fnmatch(const char* pattern, const char* text, int flags) {
 
 Olist_ptr FeUtils_get_slice_instances(MarvoEnv_ptr env, FMinfo* fm, Olist_ptr nodes) {
   Olist_ptr selected = Olist_create();
-  for (Oiter it = Olist_first(nodes); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* node = static_cast<HrcNode_ptr>(Oiter_element(it));
+  for (HrcNode_ptr node : Olist_range<HrcNode_ptr>(nodes)) {
     bool take = !fm->has_patterns;
     if (!take) {
       const std::string path = printed(env, HrcNode_get_flattened_instance_name(node));
@@ -352,8 +350,8 @@ assoc_retval fe_utils_clear_hash_olist(void*, void* value, void*) {
 assoc_retval fe_utils_clear_hash_olist_of_triples(void*, void* value, void*) {
   if (value == nullptr) return ASSOC_DELETE;
   auto* list = static_cast<Olist_ptr>(value);
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    Triple_destroy(static_cast<Triple_ptr>(Oiter_element(it)));
+  for (Triple_ptr e : Olist_range<Triple_ptr>(list)) {
+    Triple_destroy(e);
   }
   Olist_destroy(list);
   return ASSOC_DELETE;

@@ -21,6 +21,7 @@
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/PSynthResolver.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
+#include "kit/Owned.h"
 #include "safety/core/sa/saCutSets.h"
 
 namespace {
@@ -236,12 +237,8 @@ node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, b
   options.rewrite = false;
   options.layering = layering;
   // The problem only references the property: it goes first.
-  struct Problem {
-    PSynthProblem_ptr p;
-    ~Problem() { PSynthProblem_destroy(p); }
-    PSynthProblem_ptr get() const { return p; }
-  } problem{PSynthProblem_create(env, Nil, Nil, made.params, PSYNTH_QUANT_UNIVERSAL, PSYNTH_MONO_NEG, made.tle,
-                                 PSYNTH_OPT_NONE, Nil)};
+  teld::Owned<PSynthProblem_destroy> problem(PSynthProblem_create(env, Nil, Nil, made.params, PSYNTH_QUANT_UNIVERSAL,
+                                                                  PSYNTH_MONO_NEG, made.tle, PSYNTH_OPT_NONE, Nil));
   if (ctx == nullptr) {
     PSynth_resolve_problem(problem.get(), &options);
   } else {

@@ -86,16 +86,15 @@ node_ptr ComputeFaultsDeps_HBMC(MarvoEnv_ptr env, Hreltl_ptr problem, SaNamePred
     return Nil;
   }
   node_ptr tle = ExprMgr_true(exprs);
-  for (Oiter it = Hreltl_get_hreltl_properties_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr formula = car(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(Hreltl_get_hreltl_properties_iter(problem))) {
+    node_ptr formula = car(e);
     if (formula != Nil) tle = ExprMgr_and(exprs, tle, formula);
   }
   teld::Owned<Olist_destroy> vars(get_failure_variables(env, tle, nullptr, pred));
   // The solver decides the failures first, false first, so that the paths
   // it finds enable few faults.
   teld::Owned<NodeList_destroy> preferred(NodeList_create());
-  for (Oiter it = Olist_first(vars.get()); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr v : Olist_range<node_ptr>(vars.get())) {
     if (!NodeList_belongs_to(preferred.get(), v)) NodeList_append(preferred.get(), v);
   }
   SaCounterExamplesOn traces_on(opts);

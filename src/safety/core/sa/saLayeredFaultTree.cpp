@@ -125,8 +125,7 @@ bool param_region_callback(Olist_ptr cube, void* data) {
   hash_ptr map = c->search != nullptr ? c->search->param_map : nullptr;
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(c->env);
   SaCutSet cutset;
-  for (Oiter it = Olist_first(cube); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr literal = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr literal : Olist_range<node_ptr>(cube)) {
     int negations = 0;
     node_ptr param = strip_not(literal, &negations);
     node_ptr image = map != nullptr ? static_cast<node_ptr>(find_assoc(map, param)) : Nil;
@@ -230,8 +229,7 @@ void print_cutset(MarvoEnv_ptr env, OStream_ptr out, const SaCutSet& cutset, int
   std::string text = "G ! ((" + sa_printed(env, tle) + ")";
   for (node_ptr v : members) text += " & " + sa_printed(env, v) + " = TRUE";
   if (vars != nullptr) {
-    for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(vars)) {
       if (std::find(members.begin(), members.end(), v) == members.end())
         text += " & " + sa_printed(env, v) + " = FALSE";
     }
@@ -309,8 +307,7 @@ void header(MarvoEnv_ptr env, OStream_ptr out, node_ptr tle) {
 node_ptr cons_of(MarvoEnv_ptr env, Olist_ptr list) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   std::vector<node_ptr> elems;
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it))
-    elems.push_back(static_cast<node_ptr>(Oiter_element(it)));
+  for (node_ptr e : Olist_range<node_ptr>(list)) elems.push_back(e);
   node_ptr out = Nil;
   for (auto it = elems.rbegin(); it != elems.rend(); ++it) out = NodeMgr_find_node(nodes, CONS, *it, out);
   return out;
@@ -437,8 +434,7 @@ bool ComputeFaultTreeParam(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool
     std::unordered_map<node_ptr, node_ptr> latent_of;
     std::vector<node_ptr> params;
     std::vector<double> param_probs;
-    for (Oiter it = Olist_first(fvars); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(fvars)) {
       string_ptr history = UStringMgr_find_string(strings, sa_printed(env, v).c_str());
       all.push_back(v);
       probs.push_back(task != nullptr ? VESTREL_get_probability_from_history(task, history) : 0.0);
@@ -460,8 +456,7 @@ bool ComputeFaultTreeParam(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool
     for (node_ptr v : all) Olist_append(inputs.get(), v);
     teld::Owned<Olist_destroy> outputs(sorting_network(env, inputs.get()));
     std::vector<node_ptr> at_least;
-    for (Oiter it = Olist_first(outputs.get()); !Oiter_is_end(it); it = Oiter_next(it))
-      at_least.push_back(static_cast<node_ptr>(Oiter_element(it)));
+    for (node_ptr e : Olist_range<node_ptr>(outputs.get())) at_least.push_back(e);
     manager.mgr = sa_layered_prob_mgr_create(env, all, probs, at_least, latent_of);
     ctx.mgr = manager.mgr;
   }

@@ -21,8 +21,7 @@ bdd_handle compute_minimal_cutsets(MarvoEnv_ptr env, node_ptr r, SaNamePredicate
   // product works on.
   node_ptr vars = Nil;
   BddHeld cube(dd, bdd_true(dd));
-  for (Oiter it = Olist_first(found.get()); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr v : Olist_range<node_ptr>(found.get())) {
     bool seen = false;
     for (node_ptr l = vars; l != Nil && !seen; l = cdr(l)) seen = car(l) == v;
     if (seen) continue;

@@ -54,8 +54,7 @@ SymbLayer_ptr create_param_list(MarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr va
   *params = Olist_create();
   *map = new_assoc();
   SymbType_ptr boolean = SymbTablePkg_boolean_type(env);
-  for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr v : Olist_range<node_ptr>(vars)) {
     node_ptr disabled = SymbTable_get_fresh_symbol_name(st, "sa_param_fault_disabled");
     SymbLayer_declare_frozen_var(layer, disabled, boolean);
     Olist_append(*params, disabled);
@@ -75,18 +74,19 @@ Prop_ptr create_tle_property(MarvoEnv_ptr env, Prop_ptr prop, bool globally, boo
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const bool invariant = Prop_get_type(prop) == Prop_Invar;
   node_ptr constraints = ExprMgr_true(exprs);
-  Oiter p = Olist_first(params);
-  for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr v = static_cast<node_ptr>(Oiter_element(it));
-    node_ptr disabled = static_cast<node_ptr>(Oiter_element(p));
-    p = Oiter_next(p);
+  // The parameters run beside the variables: d, and h after it with happened.
+  const Olist_range<node_ptr> all_params(params);
+  auto p = all_params.begin();
+  for (node_ptr v : Olist_range<node_ptr>(vars)) {
+    node_ptr disabled = *p;
+    ++p;
     // A disabled fault does not occur.
     node_ptr c = ExprMgr_implies(exprs, v, ExprMgr_not(exprs, disabled));
     if (globally && !invariant) c = NodeMgr_find_node(nodes, OP_GLOBAL, c, Nil);
     constraints = ExprMgr_and(exprs, constraints, c);
     if (!happened) continue;
-    node_ptr occurred = static_cast<node_ptr>(Oiter_element(p));
-    p = Oiter_next(p);
+    node_ptr occurred = *p;
+    ++p;
     constraints = ExprMgr_and(exprs, constraints, ExprMgr_implies(exprs, occurred, v));
     constraints = ExprMgr_and(exprs, constraints, ExprMgr_xor(exprs, disabled, occurred));
   }
@@ -134,8 +134,8 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   teld::Owned<Prop_destroy> property(create_tle_property(env, event.get(), true, false, vars.get(), made.params));
   SetHeld requirements{Set_MakeSingleton(property.get())};
   SetHeld parameters{Set_MakeEmpty()};
-  for (Oiter it = Olist_first(made.params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    parameters.set = Set_AddMember(parameters.set, Oiter_element(it));
+  for (void* e : Olist_range<void*>(made.params)) {
+    parameters.set = Set_AddMember(parameters.set, e);
   }
   node_ptr region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
   // No region (a check inside answered unknown, or the search refused the

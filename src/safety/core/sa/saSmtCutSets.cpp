@@ -37,8 +37,7 @@ void smt_progress(MarvoEnv_ptr env, const char* mark) {
 void prefer_failures(MarvoEnv_ptr env, ZoltEnc_ptr enc, Olist_ptr vars) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   for (int t = 0; t <= ZoltEnc_get_max_time(enc); ++t) {
-    for (Oiter it = Olist_first(vars); !Oiter_is_end(it); it = Oiter_next(it)) {
-      node_ptr v = static_cast<node_ptr>(Oiter_element(it));
+    for (node_ptr v : Olist_range<node_ptr>(vars)) {
       if (opt_verbose_level_gt(opts, 0)) {
         StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                                 "Adding preferred variable %N at k=%d\n", v, t);

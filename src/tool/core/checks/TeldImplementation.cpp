@@ -198,19 +198,16 @@ int TeldImplementation_build_duz_model(MarvoEnv_ptr env, const char* file, TeldE
     return 1;
   }
   const int theory = Tavox_compile_check_theory_fsm_language(env, TeldImplementation_get_sexp_fsm(env), 17);
-  // K-Zeno and IC3 run on the SMT encodings whatever the model's types.
-  if (theory == 0 && engine != TeldEngine::Ic3 && engine != TeldEngine::Kzeno) {
-    switch (engine) {
-      case TeldEngine::Bdd:
-      case TeldEngine::Auto:
-        return Compile_build_model(env, -1);
-      case TeldEngine::Bmc:
-        status = Compile_create_boolean_model(env);
-        if (status != 0) return status;
-        return Bmc_Pkg_bmc_setup(env, false);
-      default:
-        ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "Unexpected algorithm\n");
-    }
+  // A finite model gets what the row's engine sets up (BDD for auto, which
+  // settles on it there): K-Zeno and IC3 run on the SMT encodings whatever
+  // the model's types.
+  const ReqanProxyAlg alg = TeldEngine_row(env, engine).proxy;
+  const int request = alg == ReqanProxyAlg::None ? REQAN_PROXY_BDD : ReqanProxyAlg_get_request(alg);
+  if (theory == 0 && request == REQAN_PROXY_BDD) return Compile_build_model(env, -1);
+  if (theory == 0 && request == REQAN_PROXY_BE) {
+    status = Compile_create_boolean_model(env);
+    if (status != 0) return status;
+    return Bmc_Pkg_bmc_setup(env, false);
   }
   // Models with theories and the ic3 engine get the SMT encodings, with
   // their evaluator and trace executors.

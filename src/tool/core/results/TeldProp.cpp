@@ -287,7 +287,7 @@ void TeldProp_print_traces_not_ok(TeldProp_ptr self, OStream_ptr stream) {
 
 void TeldPropPkg_init(MarvoEnv_ptr env) {
   if (MarvoEnv_has_value(env, TELD_PROP_DBA_KEY)) return;
-  auto* db = PROBLEM_DB(MarvoEnv_get_value(env, ENV_PROBLEM_DB));
+  auto* db = MarvoEnv_get_problem_db(env);
   MarvoEnv_set_value(env, TELD_PROP_DBA_KEY, TeldPropDbAccessor_create(db));
 }
 

@@ -222,7 +222,7 @@ SymbType_ptr SymbTablePkg_intarray_type(MarvoEnv_ptr env, SymbType_ptr element) 
 }
 
 SymbType_ptr SymbTablePkg_clock_inner_type(MarvoEnv_ptr env) {
-  switch ((intptr_t)MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)) {
+  switch (MarvoEnv_get_time_domain_code(env)) {
     case 2:
       return SymbTablePkg_integer_type(env);
     case 3:

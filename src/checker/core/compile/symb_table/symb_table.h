@@ -8,6 +8,9 @@
 #ifndef TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMB_TABLE_H
 #define TELD_CHECKER_CORE_COMPILE_SYMB_TABLE_SYMB_TABLE_H
 
+#include <cstdint>
+
+#include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/NodeWalker.h"
@@ -15,6 +18,11 @@
 // Where the timed-model package keeps the model's time domain: 1 untimed,
 // 2 discrete time, 3 continuous time.
 #define ENV_TIME_DOMAIN_TYPE "env_time_domain_type"
+
+// The time domain's code as stored there (0 while none is set).
+inline int MarvoEnv_get_time_domain_code(MarvoEnv_ptr env) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_as<void*>(env, ENV_TIME_DOMAIN_TYPE)));
+}
 
 // Creates the symbol table ("+-_symb_table"), the fixed shared types and
 // the empty registries.

@@ -149,7 +149,7 @@ void Prop_apply_coi_for_bdd(MarvoEnv_ptr env, Prop_ptr self) {
 
 void Prop_apply_coi_for_bmc(MarvoEnv_ptr env, Prop_ptr self) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  auto be_enc = BE_ENC(MarvoEnv_get_value(env, ENV_BE_ENCODER));
+  auto be_enc = MarvoEnv_get_be_enc(env);
   if (self->bool_fsm != nullptr && self->be_fsm == nullptr) {
     if (opt_verbose_level_gt(opts, 0)) {
       Logger_log(MarvoEnv_get_logger(env), "BeFsm was found unexpectedly to be constructed\n");

@@ -32,7 +32,7 @@ MasterWffRewriter_ptr MasterWffRewriter_create(MarvoEnv_ptr env) {
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   OBJECT(self)->finalize = master_wff_rewriter_finalize;
   OBJECT(self)->copy = node_walker_copy;
-  Slist_ptr constructors = (Slist_ptr)MarvoEnv_get_value(env, ENV_WFF_REWRITER_LIST);
+  Slist_ptr constructors = MarvoEnv_get_wff_rewriters(env);
   if (constructors != nullptr) {
     for (Siter it = Slist_first(constructors); !Siter_is_end(it); it = Siter_next(it)) {
       WffRewriterConstructor make = reinterpret_cast<WffRewriterConstructor>(Siter_element(it));

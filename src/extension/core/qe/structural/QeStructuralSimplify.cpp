@@ -127,7 +127,7 @@ node_ptr substitute_recur(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, std::u
     const int rk = r != Nil ? node_get_type(r) : 0;
     if ((rk == EQDEF || (rk >= EQUAL && rk <= GE)) && constant_kind(car(r)) && constant_kind(cdr(r)) &&
         MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)) {
-      r = ZoltEnc_normalize_expr(ZOLT_ENC(MarvoEnv_get_value(env, ENV_ZOLT_ENCODER)), r);
+      r = ZoltEnc_normalize_expr(Zolt_get_zolt_encoding(env), r);
     }
   }
   map[e] = r;

@@ -6,6 +6,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/fatal.h"
@@ -174,7 +175,7 @@ node_ptr TimedTraceVarFrame_get_iota(TraceVarFrame_ptr frame) { return timed_fra
 
 int timed_trace_time_domain(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) return TIME_DOMAIN_NONE;
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(MarvoEnv_get_value(env, ENV_TIME_DOMAIN_TYPE)));
+  return MarvoEnv_get_time_domain_code(env);
 }
 
 node_ptr get_clock_zero(MarvoEnv_ptr env) {

@@ -453,8 +453,7 @@ void tavox_translate_untime_model(TranslateBase_ptr base) {
   TranslateUntime_ptr self = TRANSLATE_UNTIME(base);
   MarvoEnv_ptr src = src_of(self);
   MarvoEnv_ptr dst = self->disc_env;
-  if (!MarvoEnv_has_value(src, ENV_TIME_DOMAIN_TYPE) ||
-      reinterpret_cast<intptr_t>(MarvoEnv_get_value(src, ENV_TIME_DOMAIN_TYPE)) == 1) {
+  if (!MarvoEnv_has_value(src, ENV_TIME_DOMAIN_TYPE) || MarvoEnv_get_time_domain_code(src) == 1) {
     return;
   }
   if (!self->parse_tree_saved) {
@@ -489,9 +488,8 @@ void tavox_translate_untime_model(TranslateBase_ptr base) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(src);
   OptsHandler_set_int_option_value(MarvoEnv_get_opts_handler(dst), "verbose_level",
                                    OptsHandler_get_int_option_value(opts, "verbose_level"));
-  self->clock_type = reinterpret_cast<intptr_t>(MarvoEnv_get_value(src, ENV_TIME_DOMAIN_TYPE)) == 2
-                         ? SymbTablePkg_integer_type(dst)
-                         : SymbTablePkg_real_type(dst);
+  self->clock_type =
+      MarvoEnv_get_time_domain_code(src) == 2 ? SymbTablePkg_integer_type(dst) : SymbTablePkg_real_type(dst);
   log_step(self, "start untiming\n");
   log_step(self, "populate destination symbol table\n");
   std::vector<node_ptr> clocks;

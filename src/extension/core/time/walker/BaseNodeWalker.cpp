@@ -1,9 +1,11 @@
-// The stack-based node walker: the children table and the walk.
+// The stack-based node walker: the children of each kind, read off the
+// node-kind shapes, and the walk.
 #include "extension/core/time/walker/BaseNodeWalker.h"
 
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/NodeShape.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "kit/Assert.h"
 #include "bdd/util.h"
@@ -49,145 +51,21 @@ void BaseNodeWalker_destroy(BaseNodeWalker_ptr self) { Object_destroy(OBJECT(sel
 
 int base_node_walker_get_children_code(node_ptr node) {
   if (node == Nil) return BASE_NODE_WALKER_NO_CHILD;
-  const int kind = node_get_type(node);
-  switch (kind) {
-    case FAILURE:
-    case CLOCK:
-    case ARRAY:
-    case TWODOTS:
-    case FALSE:
-    case TRUE:
-    case SELF:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case BIT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case BIT_SELECTION:
-    case UWCONST:
-    case SWCONST:
-    case COUNT:
-    case ITYPE:
-    case TIME:
-    case PLUS_INFINITY:
-    case MATH_PI:
+  switch (Node_kind_shape(node_get_type(node))) {
+    case NodeShape::Leaf:
       return BASE_NODE_WALKER_NO_CHILD;
-
-    case TRANS:
-    case INIT:
-    case INVAR:
-    case PRED:
-    case PREDS_LIST:
-    case MIRROR:
-    case EBU:
-    case ABU:
-    case NOT:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case BOUNDED_S:
-    case BOUNDED_U:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case UMINUS:
-    case NEXT:
-    case CAST_BOOL:
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case WSIZEOF:
-    case CAST_TOINT:
-    case FLOOR:
-    case TYPEOF:
-    case TIME_UNTIL:
-    case TIME_SINCE:
-    case X_TILDE:
-    case Y_TILDE:
-    case MATH_SIN:
-    case MATH_COS:
-    case MATH_TAN:
-    case MATH_LN:
-    case MATH_EXP:
-    case MATH_ASIN:
-    case MATH_ACOS:
-    case MATH_ATAN:
-    case MATH_SQRT:
+    case NodeShape::Unary:
       return BASE_NODE_WALKER_LEFT;
-
-    case PSYNTH_PROB:
-    case KLTL_PROB:
-    case DEFINE_PROPERTY:
-    case EU:
-    case AU:
-    case EQDEF:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case UNTIL:
-    case TRIGGERED:
-    case RELEASES:
-    case MINU:
-    case MAXU:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case UNION:
-    case SETIN:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case LSHIFT:
-    case RSHIFT:
-    case LROTATE:
-    case RROTATE:
-    case CONCATENATION:
-    case EXTEND:
-    case WAREAD:
-    case WAWRITE:
-    case WRESIZE:
-    case NFUNCTION:
-    case CONST_ARRAY:
-    case CAST_TO_UNSIGNED_WORD:
-    case AT_NEXT:
-    case AT_LAST:
-    case MATH_POW:
+    case NodeShape::Binary:
       return BASE_NODE_WALKER_BOTH;
-
-    case CONTEXT:
-      return car(node) == Nil ? BASE_NODE_WALKER_RIGHT : BASE_NODE_WALKER_BOTH;
-    case CONS:
+    case NodeShape::List:
       return cdr(node) != Nil ? BASE_NODE_WALKER_BOTH : BASE_NODE_WALKER_LEFT;
-    default:
-      return BASE_NODE_WALKER_UNHANDLED;
+    case NodeShape::Context:
+      return car(node) == Nil ? BASE_NODE_WALKER_RIGHT : BASE_NODE_WALKER_BOTH;
+    case NodeShape::None:
+      break;
   }
+  return BASE_NODE_WALKER_UNHANDLED;
 }
 
 void BaseNodeWalker_walk(BaseNodeWalker_ptr walker, node_ptr node) {

@@ -31,6 +31,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "kit/Owned.h"
 #include "safety/core/sa/utils/saExprUtils.h"
 #include "safety/core/sa/utils/saUtils.h"
@@ -199,9 +200,7 @@ void run_monitor(MarvoEnv_ptr env, MonitorKind kind, int engine, const Decls& de
     if (old != nullptr) BddFsm_destroy(old);
     set.bdd_merged = true;
   }
-  BaseEnc_ptr be_enc = MarvoEnv_has_value(env, ENV_BE_ENCODER)
-                           ? static_cast<BaseEnc_ptr>(MarvoEnv_get_value(env, ENV_BE_ENCODER))
-                           : nullptr;
+  BaseEnc_ptr be_enc = MarvoEnv_has_value(env, ENV_BE_ENCODER) ? BASE_ENC(MarvoEnv_get_be_enc(env)) : nullptr;
   if (engine == 1 && !set.bmc_merged) {
     if (!set.committed_bmc) {
       commit(be_enc, names.layer);
@@ -222,9 +221,7 @@ void run_monitor(MarvoEnv_ptr env, MonitorKind kind, int engine, const Decls& de
     if (with_smt) set.smt_merged = true;
   }
   if (engine == 2 && with_smt && !set.committed_smt) {
-    BaseEnc_ptr zolt = MarvoEnv_has_value(env, ENV_ZOLT_ENCODER)
-                           ? static_cast<BaseEnc_ptr>(MarvoEnv_get_value(env, ENV_ZOLT_ENCODER))
-                           : nullptr;
+    BaseEnc_ptr zolt = MarvoEnv_has_value(env, ENV_ZOLT_ENCODER) ? BASE_ENC(Zolt_get_zolt_encoding(env)) : nullptr;
     if (kind == kHistory) {
       for (const char* layer : {names.layer, names.det_layer}) {
         commit(bool_enc, layer);

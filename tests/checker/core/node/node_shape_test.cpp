@@ -1,0 +1,42 @@
+// The node-kind shape table: every kind of the ranges it covers has a row,
+// and the shapes the walkers rely on.
+#include <gtest/gtest.h>
+
+#include "checker/core/node/NodeShape.h"
+#include "checker/core/node/kinds.h"
+#include "checker/core/node/node.h"
+
+namespace {
+
+TEST(NodeShapeTable, EveryKindHasARow) {
+  for (int kind = NODE_CORE_KIND_FIRST; kind <= NODE_CORE_KIND_LAST; ++kind) {
+    if (node_kind_name(kind) == nullptr) continue;
+    EXPECT_TRUE(Node_kind_has_shape_row(kind)) << node_kind_name(kind);
+  }
+  for (int kind : {static_cast<int>(AT_NEXT), static_cast<int>(AT_LAST), static_cast<int>(PLUS_INFINITY)}) {
+    EXPECT_TRUE(Node_kind_has_shape_row(kind)) << kind;
+  }
+  for (int kind = MATH_SIN; kind <= MATH_PI; ++kind) EXPECT_TRUE(Node_kind_has_shape_row(kind)) << kind;
+}
+
+TEST(NodeShapeTable, ShapesOfTheKindsWalkersTellApart) {
+  const struct {
+    int kind;
+    NodeShape shape;
+  } cases[] = {
+      {ATOM, NodeShape::Leaf},    {DOT, NodeShape::Leaf},        {NUMBER, NodeShape::Leaf},
+      {TWODOTS, NodeShape::Leaf}, {MATH_PI, NodeShape::Leaf},    {NOT, NodeShape::Unary},
+      {NEXT, NodeShape::Unary},   {MATH_SIN, NodeShape::Unary},  {AND, NodeShape::Binary},
+      {CASE, NodeShape::Binary},  {MATH_POW, NodeShape::Binary}, {AT_NEXT, NodeShape::Binary},
+      {CONS, NodeShape::List},    {CONTEXT, NodeShape::Context}, {MODULE, NodeShape::None},
+      {ASSIGN, NodeShape::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Node_kind_shape(c.kind), c.shape) << c.kind;
+  // Outside the table: no row, no expression.
+  for (int kind : {0, static_cast<int>(NODE_CORE_KIND_FIRST), 131, 5000, static_cast<int>(TELD_KIND_LAST)}) {
+    EXPECT_FALSE(Node_kind_has_shape_row(kind)) << kind;
+    EXPECT_EQ(Node_kind_shape(kind), NodeShape::None) << kind;
+  }
+}
+
+}  // namespace
