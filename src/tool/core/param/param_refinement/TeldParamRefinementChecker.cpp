@@ -4,9 +4,11 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -41,7 +43,11 @@ struct ParamRefinementChecker_TAG {
   int alg_bound = -1;                             // the bounded engines' path length (<= 0: theirs)
   int assign_bound = 1;                           // the most assignments enumerated per type
   CheckRefinementDumper_ptr dumper = nullptr;     // the caller's report writer; not owned, not consulted
-  TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, not consulted
+  TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, its format read
+  // (component, contract, subcontract or Nil) -> the verdict a search for
+  // lasso-shaped runs only left bounded or unknown: its note follows the
+  // obligation's lines.
+  std::map<std::tuple<node_ptr, node_ptr, node_ptr>, CrrVerdict> lasso_notes;
   bool summarize = false;                         // the caller's summary mode; not consulted
 };
 
@@ -329,8 +335,13 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       // guarantee excludes, a bad state) is searched by reachability: a
       // lasso-only search would miss it within the bound on a machine whose
       // runs return to no state.
-      const CrrVerdict answer = TeldSat_check_satisfiability(
-          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0, true);
+      bool lasso_only = false;
+      const CrrVerdict answer =
+          TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM,
+                                       self->alg_bound > 0 ? self->alg_bound : 0, true, &lasso_only);
+      if (lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN)) {
+        self->lasso_notes[{name, contract_id, subcontract_id}] = answer;
+      }
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
@@ -528,6 +539,17 @@ struct PrcNamedContract {
   PrcNamedContract& operator=(const PrcNamedContract&) = delete;
 };
 
+// After the lines of an obligation whose valid values rest on a search
+// for lasso-shaped runs only, on a model whose runs may never return to a
+// state: the note that says so, in text output.
+void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr contract_id,
+                          node_ptr subcontract_id) {
+  if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
+  const auto found = self->lasso_notes.find({TeldComponent_get_name(comp), contract_id, subcontract_id});
+  if (found == self->lasso_notes.end()) return;
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), TeldSat_lasso_note(found->second));
+}
+
 // The implementation line, then one environment line per member, of the
 // contract given as named (the members as the checker filed them).
 void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
@@ -535,6 +557,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
   MarvoEnv_ptr env = self->env;
   CheckRefinementDumper_print_proof_type(dumper, named, TELD_PO_IMPLEMENTATION);
   CheckRefinementDumper_print_value(dumper, comp, named, nullptr, TELD_PO_IMPLEMENTATION);
+  prc_print_lasso_note(self, comp, TeldContract_get_id(named), Nil);
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr sub = static_cast<node_ptr>(Set_GetMember(set, it));
     if (prc_is(sub, TELD_REFINEDBY_BODY)) {
@@ -549,6 +572,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
     }
     CheckRefinementDumper_print_proof_type(dumper, member.contract, TELD_PO_ENVIRONMENT);
     CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
+    prc_print_lasso_note(self, comp, TeldContract_get_id(named), TeldContract_get_id(member.contract));
   }
 }
 
