@@ -48,7 +48,7 @@ struct ParamRefinementChecker_TAG {
   // lasso-shaped runs only left bounded or unknown: its note follows the
   // obligation's lines.
   std::map<std::tuple<node_ptr, node_ptr, node_ptr>, CrrVerdict> lasso_notes;
-  bool summarize = false;                         // the caller's summary mode; not consulted
+  bool summarize = false;  // the caller's summary mode; not consulted
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
