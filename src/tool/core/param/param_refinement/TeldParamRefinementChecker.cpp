@@ -4,7 +4,6 @@
 
 #include <map>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -44,11 +43,7 @@ struct ParamRefinementChecker_TAG {
   int assign_bound = 1;                           // the most assignments enumerated per type
   CheckRefinementDumper_ptr dumper = nullptr;     // the caller's report writer; not owned, not consulted
   TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, its format read
-  // (component, contract, subcontract or Nil) -> the verdict a search for
-  // lasso-shaped runs only left bounded or unknown: its note follows the
-  // obligation's lines.
-  std::map<std::tuple<node_ptr, node_ptr, node_ptr>, CrrVerdict> lasso_notes;
-  bool summarize = false;  // the caller's summary mode; not consulted
+  bool summarize = false;                         // the caller's summary mode; not consulted
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(TeldInstantiator_ptr instantiator,
@@ -305,6 +300,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   // The candidates an undecided obligation leaves open, counted in the
   // result: no answer covered them either way.
   int open_count = 0;
+  CrrVerdict note = CRR_VERDICT_NONE;  // the lasso note of the last answer
   node_ptr open_region = Nil;
   auto leave_open = [&] {
     std::vector<node_ptr> rest;
@@ -339,9 +335,9 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       const CrrVerdict answer =
           TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM,
                                        self->alg_bound > 0 ? self->alg_bound : 0, true, &lasso_only);
-      if (lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN)) {
-        self->lasso_notes[{name, contract_id, subcontract_id}] = answer;
-      }
+      // The last answer is the one the valid or open values rest on.
+      note =
+          lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN) ? answer : CRR_VERDICT_NONE;
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
@@ -413,6 +409,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       self->result, name, contract_id, proof_type == TELD_PO_IMPLEMENTATION ? Nil : subcontract_id);
   if (filed != nullptr) {
     if (verdict == 3) ParamCrrSingleResult_set_unchecked(filed, open_count, open_region);
+    ParamCrrSingleResult_set_lasso_note(filed, note);
     CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
                                           CrrSingleResult_get_value(ParamCrrSingleResult_get_base(filed)));
   }
@@ -545,9 +542,11 @@ struct PrcNamedContract {
 void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr contract_id,
                           node_ptr subcontract_id) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
-  const auto found = self->lasso_notes.find({TeldComponent_get_name(comp), contract_id, subcontract_id});
-  if (found == self->lasso_notes.end()) return;
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), TeldSat_lasso_note(found->second));
+  ParamCrrSingleResult_ptr single = ParamCheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(comp), contract_id, subcontract_id);
+  if (single == nullptr) return;
+  const char* note = TeldSat_lasso_note(ParamCrrSingleResult_get_lasso_note(single));
+  if (note != nullptr) StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), note);
 }
 
 // The implementation line, then one environment line per member, of the
