@@ -475,6 +475,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       parts.dumper = CheckParamRefinementDumper_create(env, parts.output, result);
       CheckRefinementDumper_ptr report = CheckParamRefinementDumper_get_self_as_refinement_dumper(parts.dumper);
       ParamRefinementChecker_set_dumper(parts.checker, report);
+      ParamRefinementChecker_set_manager(parts.checker, parts.output);
       TeldOutputMgr_begin(parts.output);
       if (!reprint) {
         TeldInstantiator_preprocess_arch_parameters(parts.instantiator);

@@ -490,6 +490,65 @@ node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, nod
 
 bool LtlSafety_is_finitely_witnessed(node_ptr f) { return !needs_infinite_run(f, true); }
 
+namespace {
+
+// f read with the polarity, its parts that need an infinite run made the
+// constant that implies it (positive) or that it implies (negative). Every
+// operator kept is monotone in its arguments, so the replacement only
+// strengthens a positive occurrence and weakens a negative one.
+node_ptr witnessed_part(MarvoEnv_ptr env, node_ptr f, bool positive) {
+  if (!needs_infinite_run(f, positive)) return f;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr none = positive ? ExprMgr_false(em) : ExprMgr_true(em);
+  node_ptr a = car(f);
+  node_ptr b = cdr(f);
+  // A future or once/historically operator over a constant is that
+  // constant (X FALSE and F FALSE have no run, G TRUE holds on every run);
+  // Y and Z are not, at the first step.
+  auto unary = [&](int kind, node_ptr arg) {
+    const bool folds = kind != OP_PREC && kind != OP_NOTPRECNOT;
+    if (folds && (ExprMgr_is_false(em, arg) || ExprMgr_is_true(em, arg))) return arg;
+    return NodeMgr_find_node(nodes, kind, arg, Nil);
+  };
+  switch (node_get_type(f)) {
+    case NOT:
+      return ExprMgr_not(em, witnessed_part(env, a, !positive));
+    case AND:
+      return ExprMgr_and(em, witnessed_part(env, a, positive), witnessed_part(env, b, positive));
+    case OR:
+      return ExprMgr_or(em, witnessed_part(env, a, positive), witnessed_part(env, b, positive));
+    case IMPLIES:
+      return ExprMgr_implies(em, witnessed_part(env, a, !positive), witnessed_part(env, b, positive));
+    case OP_GLOBAL:
+      // G a met positively never shows in a finite prefix; negatively it
+      // is F !a, witnessed where !a is.
+      return positive ? none : unary(OP_GLOBAL, witnessed_part(env, a, false));
+    case OP_FUTURE:
+      return positive ? unary(OP_FUTURE, witnessed_part(env, a, true)) : none;
+    case UNTIL:
+    case SINCE: {
+      if (!positive) return none;
+      node_ptr goal = witnessed_part(env, b, true);
+      if (ExprMgr_is_false(em, goal)) return goal;
+      return NodeMgr_find_node(nodes, node_get_type(f), witnessed_part(env, a, true), goal);
+    }
+    case OP_NEXT:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_ONCE:
+    case OP_HISTORICAL:
+      return unary(node_get_type(f), witnessed_part(env, a, positive));
+    default:
+      // Equivalences, and propositions that hide an operator of time.
+      return none;
+  }
+}
+
+}  // namespace
+
+node_ptr LtlSafety_finitely_witnessed_part(MarvoEnv_ptr env, node_ptr f) { return witnessed_part(env, f, true); }
+
 node_ptr LtlSafety_monitor(SymbTable_ptr st, unsigned n, node_ptr f, node_ptr* done) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);

@@ -38,6 +38,14 @@ node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, nod
 // temporal connectives is a proposition.
 bool LtlSafety_is_finitely_witnessed(node_ptr f);
 
+// The part of f that a finite prefix witnesses: f with each subformula
+// that needs an infinite run (LtlSafety_is_finitely_witnessed) replaced by
+// FALSE where it is met positively and TRUE where negatively, simplified.
+// Every run that satisfies the result satisfies f, so a finite prefix that
+// witnesses it shows a run of f; the converse fails (G p | q gives q). f
+// itself when it is finitely witnessed; FALSE when no part of it is.
+node_ptr LtlSafety_finitely_witnessed_part(MarvoEnv_ptr env, node_ptr f);
+
 // The translator (for Ltl_spec_to_hierarchy_safety) of the monitor of a
 // finitely witnessed formula f, numbered n: a tableau whose future
 // obligations are tied by implications (a claim that X a holds now forces

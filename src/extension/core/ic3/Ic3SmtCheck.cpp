@@ -724,6 +724,7 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   Handle held(engine, zolt_ic3{nullptr});
   int idx = -1;
   bool reachability = false;
+  bool exact = true;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
     if (phi == Nil || node_get_type(phi) == CONTEXT) return;
@@ -734,7 +735,12 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
     node_ptr trans = ExprMgr_true(em);
     node_ptr formula = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
                                                              SexpFsm_get_trans(fsm), &invar, &trans);
-    if (!LtlSafety_is_finitely_witnessed(formula)) return;
+    // Where some of it needs an infinite run, the part that a finite
+    // prefix witnesses is searched: its reachability refutes the property,
+    // its unreachability decides nothing.
+    exact = LtlSafety_is_finitely_witnessed(formula);
+    if (!exact) formula = LtlSafety_finitely_witnessed_part(env, formula);
+    if (ExprMgr_is_false(em, formula)) return;
     // Inputs and next() of what is left are read through monitors.
     {
       teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
@@ -768,7 +774,6 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   });
   if (!built) return 2;
   if (!reachability) return 0;
-  *decided = true;
   zolt_ic3 handle = held.get();
   set_options(env, engine, handle, opts, false);
   engine->init(handle, opts->mode);
@@ -776,6 +781,10 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
     return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
+  // A part of the counterexamples that no prefix reaches leaves the rest
+  // to the lasso road.
+  if (!exact && answer != ZOLT_IC3_VIOLATED) return 0;
+  *decided = true;
   // The verdict is the property's; its trace is made here, from the
   // witness of the target.
   Ic3ZoltIc3Opts no_trace = *opts;

@@ -245,13 +245,6 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
   Set_ReleaseSet(traversed);
 }
 
-const char* const kRcBoundedLassoNote =
-    "  (limited by the bound and to runs that return to a state they passed: a violation along a run that never "
-    "does is not looked for)\n";
-const char* const kRcUnknownLassoNote =
-    "  (unknown: only runs that return to a state they passed are looked for, and a run that never does may "
-    "violate it)\n";
-
 // After a verdict that no search decided, on a model whose runs may never
 // return to a state: the searches looked for lasso-shaped runs only.
 void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
@@ -259,8 +252,7 @@ void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
   // The note is the format, so that its line end leaves the stream at
   // the start of a line (and the next line indented).
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)),
-                         verdict == CRR_VERDICT_BOUND_OK ? kRcBoundedLassoNote : kRcUnknownLassoNote);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), TeldSat_lasso_note(verdict));
 }
 
 // Decides one obligation and reports it; returns the verdict. *no_trace

@@ -198,6 +198,19 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   return finished ? rc : 1;
 }
 
+const char* TeldSat_lasso_note(CrrVerdict verdict) {
+  switch (verdict) {
+    case CRR_VERDICT_BOUND_OK:
+      return "  (limited by the bound and to runs that return to a state they passed: a violation along a run that "
+             "never does is not looked for)\n";
+    case CRR_VERDICT_UNKNOWN:
+      return "  (unknown: only runs that return to a state they passed are looked for, and a run that never does "
+             "may violate it)\n";
+    default:
+      return nullptr;
+  }
+}
+
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
   if (MarvoEnv_has_value(env, TELD_SAT_HOOK_KEY)) MarvoEnv_remove_value(env, TELD_SAT_HOOK_KEY);
   if (hook != nullptr) MarvoEnv_set_value(env, TELD_SAT_HOOK_KEY, hook);

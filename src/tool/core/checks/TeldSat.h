@@ -20,6 +20,11 @@ enum TeldSatProblemKind {
   TELD_SAT_INTERFACE_PROBLEM = 13,
 };
 
+// The note that follows a bounded or unknown verdict whose searches looked
+// for runs that return to a state only (lasso_only of TeldSat_check_satisfiability), a line of its
+// own; nullptr for any other verdict.
+const char* TeldSat_lasso_note(CrrVerdict verdict);
+
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
 // manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs
 // could not decide, UNKNOWN; an engine error fails the running command. With flag 1 the no-stutter
@@ -31,7 +36,8 @@ enum TeldSatProblemKind {
 // check (the problem's, never the option "bmc_length"). With
 // finite_prefixes a discrete problem whose formula is satisfied by a finite
 // prefix of a run (once its step constraints restrict the machine) is
-// decided by the reachability of such a prefix; *lasso_only (when not
+// decided by the reachability of such a prefix, and one of whose parts
+// is, refuted by a prefix that satisfies that part; *lasso_only (when not
 // null) tells that the verdict rests on a search for lasso-shaped runs of
 // a model that needs SMT, whose runs may never return to a state.
 CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr component, node_ptr formula,

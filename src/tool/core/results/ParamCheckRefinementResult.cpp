@@ -17,6 +17,7 @@ struct ParamCrrSingleResult_TAG : CrrSingleResult_TAG {
   // many, and the disjunction of their values (null for none).
   int unchecked = 0;
   node_ptr unchecked_region = Nil;
+  CrrVerdict lasso_note = CRR_VERDICT_NONE;
 };
 
 struct ParamCheckRefinementResult_TAG : CheckRefinementResult_TAG {
@@ -74,6 +75,10 @@ void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count
 }
 int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self) { return self->unchecked; }
 node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self) { return self->unchecked_region; }
+void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdict verdict) {
+  self->lasso_note = verdict;
+}
+CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self) { return self->lasso_note; }
 bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self) { return self->value == CRR_VERDICT_UNKNOWN; }
 bool ParamCrrSingleResult_is_valid(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env) {
   return param_crr_whole(self, env) && !self->bound && !ParamCrrSingleResult_is_unknown(self);

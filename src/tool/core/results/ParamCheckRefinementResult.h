@@ -44,6 +44,11 @@ bool ParamCrrSingleResult_valid_region_is_bound_ok(ParamCrrSingleResult_ptr self
 void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count, node_ptr region);
 int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self);
 node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self);
+// The verdict (bounded or unknown) that a search for lasso-shaped runs
+// only left, whose note follows the obligation's lines; CRR_VERDICT_NONE
+// when there is none.
+void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdict verdict);
+CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self);
 // Whether the stored verdict is unknown: neither valid nor bound ok,
 // whatever the regions say.
 bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self);

@@ -76,6 +76,38 @@ TEST_F(LtlSafetyTest, FinitelyWitnessedFormulasHaveNoObligationForEver) {
   for (const auto& c : cases) EXPECT_EQ(LtlSafety_is_finitely_witnessed(c.f), c.finite) << text(c.f);
 }
 
+// The finitely witnessed part: what needs an infinite run goes to the
+// constant that keeps the part implying the formula, by the polarity it
+// is met with; what is left is finitely witnessed, and whole formulas
+// that already are come back as they are.
+TEST_F(LtlSafetyTest, TheWitnessedPartDropsWhatNeedsAnInfiniteRun) {
+  node_ptr a = var("a"), b = var("b");
+  node_ptr falsity = ExprMgr_false(em);
+  node_ptr either = op(OR, G(a), b);
+  const struct {
+    const char* what;
+    node_ptr f;
+    node_ptr part;
+  } cases[] = {
+      {"already witnessed", both(F(a), X(b)), both(F(a), X(b))},
+      {"a disjunct for ever", either, b},
+      {"a conjunct for ever", both(G(a), F(b)), falsity},
+      {"under a negation", no(both(F(a), no(b))), b},
+      {"the left of an implication", op(IMPLIES, F(a), b), b},
+      {"below a future operator", F(either), F(b)},
+      {"below a previous operator", op(OP_PREC, G(a)), op(OP_PREC, falsity)},
+      {"an until whose goal never shows", op(UNTIL, a, G(b)), falsity},
+      {"an equivalence", op(IFF, a, F(b)), falsity},
+      {"an obligation for ever under an or", op(OR, both(a, G(b)), X(a)), X(a)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    node_ptr part = LtlSafety_finitely_witnessed_part(env, c.f);
+    EXPECT_TRUE(LtlSafety_is_finitely_witnessed(part)) << text(part);
+    EXPECT_EQ(text(part), text(c.part));
+  }
+}
+
 // What leaves the formula for the machine, and what stays, given the
 // model's own constraints.
 TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {

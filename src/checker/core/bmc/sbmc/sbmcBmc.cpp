@@ -169,7 +169,12 @@ int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int rel
                                                         SexpFsm_get_trans(fsm), &invar, &trans);
   // Without step constraints the check above was this one.
   if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
-  if (!LtlSafety_is_finitely_witnessed(rest)) return rc;
+  // Where some of what is left needs an infinite run, the part of it that
+  // a finite prefix witnesses is looked for: a path of that part refutes
+  // the property, and none found decides nothing.
+  const bool exact = LtlSafety_is_finitely_witnessed(rest);
+  if (!exact) rest = LtlSafety_finitely_witnessed_part(env, rest);
+  if (ExprMgr_is_false(em, rest)) return rc;
   // The step constraints restrict the machine: what is left is refuted on
   // it by a path without loop, however far its runs go before they come
   // back to a state.
@@ -181,6 +186,7 @@ int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int rel
   Prop_set_be_fsm(check.get(), restricted.be_fsm);
   rc = Bmc_SBMCGenSolveLtl(env, check.get(), k, relative_loop, true, true, BMC_DUMP_NONE, nullptr);
   if (rc != 0 || dead_end(check.get(), Prop_get_be_fsm(check.get()))) return rc;
+  if (!exact && Prop_get_status(check.get()) != Prop_False) return rc;
   Prop_set_status(prop, Prop_get_status(check.get()));
   Prop_set_trace(prop, Prop_get_trace(check.get()));
   return rc;

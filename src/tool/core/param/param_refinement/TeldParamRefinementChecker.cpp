@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -41,7 +42,7 @@ struct ParamRefinementChecker_TAG {
   int alg_bound = -1;                             // the bounded engines' path length (<= 0: theirs)
   int assign_bound = 1;                           // the most assignments enumerated per type
   CheckRefinementDumper_ptr dumper = nullptr;     // the caller's report writer; not owned, not consulted
-  TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, not consulted
+  TeldOutputMgr_ptr manager = nullptr;            // the caller's output manager; not owned, its format read
   bool summarize = false;                         // the caller's summary mode; not consulted
 };
 
@@ -299,6 +300,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   // The candidates an undecided obligation leaves open, counted in the
   // result: no answer covered them either way.
   int open_count = 0;
+  CrrVerdict note = CRR_VERDICT_NONE;  // the lasso note of the last answer
   node_ptr open_region = Nil;
   auto leave_open = [&] {
     std::vector<node_ptr> rest;
@@ -329,8 +331,13 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       // guarantee excludes, a bad state) is searched by reachability: a
       // lasso-only search would miss it within the bound on a machine whose
       // runs return to no state.
-      const CrrVerdict answer = TeldSat_check_satisfiability(
-          spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, self->alg_bound > 0 ? self->alg_bound : 0, true);
+      bool lasso_only = false;
+      const CrrVerdict answer =
+          TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM,
+                                       self->alg_bound > 0 ? self->alg_bound : 0, true, &lasso_only);
+      // The last answer is the one the valid or open values rest on.
+      note =
+          lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN) ? answer : CRR_VERDICT_NONE;
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
@@ -402,6 +409,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       self->result, name, contract_id, proof_type == TELD_PO_IMPLEMENTATION ? Nil : subcontract_id);
   if (filed != nullptr) {
     if (verdict == 3) ParamCrrSingleResult_set_unchecked(filed, open_count, open_region);
+    ParamCrrSingleResult_set_lasso_note(filed, note);
     CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
                                           CrrSingleResult_get_value(ParamCrrSingleResult_get_base(filed)));
   }
@@ -528,6 +536,19 @@ struct PrcNamedContract {
   PrcNamedContract& operator=(const PrcNamedContract&) = delete;
 };
 
+// After the lines of an obligation whose valid values rest on a search
+// for lasso-shaped runs only, on a model whose runs may never return to a
+// state: the note that says so, in text output.
+void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr contract_id,
+                          node_ptr subcontract_id) {
+  if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
+  ParamCrrSingleResult_ptr single = ParamCheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(comp), contract_id, subcontract_id);
+  if (single == nullptr) return;
+  const char* note = TeldSat_lasso_note(ParamCrrSingleResult_get_lasso_note(single));
+  if (note != nullptr) StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), note);
+}
+
 // The implementation line, then one environment line per member, of the
 // contract given as named (the members as the checker filed them).
 void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
@@ -535,6 +556,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
   MarvoEnv_ptr env = self->env;
   CheckRefinementDumper_print_proof_type(dumper, named, TELD_PO_IMPLEMENTATION);
   CheckRefinementDumper_print_value(dumper, comp, named, nullptr, TELD_PO_IMPLEMENTATION);
+  prc_print_lasso_note(self, comp, TeldContract_get_id(named), Nil);
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr sub = static_cast<node_ptr>(Set_GetMember(set, it));
     if (prc_is(sub, TELD_REFINEDBY_BODY)) {
@@ -549,6 +571,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
     }
     CheckRefinementDumper_print_proof_type(dumper, member.contract, TELD_PO_ENVIRONMENT);
     CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
+    prc_print_lasso_note(self, comp, TeldContract_get_id(named), TeldContract_get_id(member.contract));
   }
 }
 

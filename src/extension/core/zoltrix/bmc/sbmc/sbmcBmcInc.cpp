@@ -441,7 +441,12 @@ int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr p
                                                         SexpFsm_get_trans(fsm), &invar, &trans);
   // Without step constraints the check above was this one.
   if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
-  if (!LtlSafety_is_finitely_witnessed(rest)) return rc;
+  // Where some of what is left needs an infinite run, the part of it that
+  // a finite prefix witnesses is looked for: a path of that part refutes
+  // the property, and none found decides nothing.
+  const bool exact = LtlSafety_is_finitely_witnessed(rest);
+  if (!exact) rest = LtlSafety_finitely_witnessed_part(env, rest);
+  if (ExprMgr_is_false(em, rest)) return rc;
   // The step constraints restrict the machine: what is left is refuted on
   // it by a path without loop, whose runs never need to come back to a
   // state.
@@ -450,6 +455,7 @@ int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr p
   Prop_set_scalar_sexp_fsm(check.get(), restricted.get());
   rc = Zolt_Sbmc_zigzag_incr(env, enc, check.get(), max_k, virtual_unrolling, completeness_check);
   if (rc != 0 || dead_end(check.get(), restricted.get())) return rc;
+  if (!exact && Prop_get_status(check.get()) != Prop_False) return rc;
   Prop_set_status(prop, Prop_get_status(check.get()));
   Prop_set_trace(prop, Prop_get_trace(check.get()));
   return rc;
