@@ -11,9 +11,9 @@ cd "$(dirname "$0")/.."
 # Subsystems: the directories whose every subfolder must have a layer, and
 # the tree whose includes are checked (the tool's commands sit beside its
 # core).
-subsystems=(tool/core ic3 aig checker/core safety/core)
+subsystems=(tool/core ic3 aig checker/core safety/core smt)
 declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core
-                [safety/core]=src/safety/core)
+                [safety/core]=src/safety/core [smt]=src/smt)
 
 # The contract tool. "tool/core" is the files at the top level of
 # src/tool/core (the package and the command state).
@@ -96,6 +96,19 @@ layers_safety_core=(
   "safety/core/fault_ext"               # fault extension of models
 )
 
+# The SMT solver. A few theory solvers still reach up to the environment,
+# the optimising searches and the preprocessing (listed in the exceptions
+# file).
+layers_smt=(
+  "smt/api smt/opt"                     # the environment, its optimising variant and the flat interface
+  "smt/smtlib"                          # the SMT-LIB reader and tracers
+  "smt/preprocessing"                   # simplifications before solving
+  "smt/itp smt/dpll smt/theory"         # the DPLL(T) core, the theory solvers and their interpolants
+  "smt/rewriting"                       # term rewriting and the rewrite stack
+  "smt/terms"                           # terms, their printers and visitors
+  "smt/terms/utils"                     # numbers, floats, options, errors, streams
+)
+
 exceptions=scripts/check-layers.exceptions
 status=0
 for sub in "${subsystems[@]}"; do
@@ -149,5 +162,5 @@ for sub in "${subsystems[@]}"; do
       END { exit bad }' || status=1
 done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt"
 exit $status

@@ -5,7 +5,7 @@
 
 #include "smt/api/capitracer.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/configurationsetter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/rusage.h"

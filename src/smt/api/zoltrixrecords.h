@@ -4,7 +4,7 @@
 #ifndef ZOLT_API_ZOLTRIXRECORDS_H
 #define ZOLT_API_ZOLTRIXRECORDS_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/configurationsetter.h"
 #include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"

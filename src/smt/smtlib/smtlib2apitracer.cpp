@@ -6,7 +6,7 @@
 
 #include "smt/smtlib/smtlib2apitracer.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/configurationsetter.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"
