@@ -11,9 +11,10 @@ cd "$(dirname "$0")/.."
 # Subsystems: the directories whose every subfolder must have a layer, and
 # the tree whose includes are checked (the tool's commands sit beside its
 # core).
-subsystems=(tool/core ic3 aig checker/core safety/core smt)
+subsystems=(tool/core ic3 aig checker/core safety/core smt extension/core)
 declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core
-                [safety/core]=src/safety/core [smt]=src/smt)
+                [safety/core]=src/safety/core [smt]=src/smt
+                [extension/core]=src/extension)
 
 # The contract tool. "tool/core" is the files at the top level of
 # src/tool/core (the package and the command state).
@@ -109,6 +110,36 @@ layers_smt=(
   "smt/terms/utils"                     # numbers, floats, options, errors, streams
 )
 
+# The checker's extensions and their commands. "extension/core/init" is the
+# start-up table of every extension package. The circuit package (rbc)
+# links with the checker and includes nothing of the extensions.
+layers_extension_core=(
+  "extension/core/init"                 # the start-up table of the packages
+  "extension/shell/kervil"              # the K-Zeno commands
+  "extension/core/trace_executor"       # trace-executor programs
+  "extension/core/time extension/core/time/printers"  # timed models, their traces and printers
+  "extension/core/ltlmc"                # LTL checks on one trace
+  "extension/core/ctp"                  # trace property sets
+  "extension/core/cores"                # unsatisfiable cores
+  "extension/core/cegar extension/core/cegar/refzolt"  # abstraction refinement and its SMT refinement
+  "extension/core/bapsl"                # PSL checks by boolean abstraction
+  "extension/core/simp"                 # model simplifications
+  "extension/core/reqan"                # requirements analysis
+  "extension/core/prob"                 # property patterns
+  "extension/core/abstraction"          # the hybrid abstraction engine
+  "extension/core/psynth"               # parameter synthesis
+  "extension/core/kervil"               # LTL under time divergence (K-Zeno)
+  "extension/core/qe"                   # quantifier elimination and projection
+  "extension/core/compile"              # walkers of the extended model language
+  "extension/core/kltl"                 # epistemic LTL
+  "extension/core/ic3"                  # IC3 over the SMT encodings
+  "extension/core/zoltrix"              # the SMT encodings, their BMC and simulation
+  "extension/core/aig"                  # AIGER circuits read as flat models
+  "extension/core/walkers"              # printers of the extended model language
+  "extension/core/sugar"                # rewritings of core LTL formulas
+  "extension/core/rbc"                  # the circuits of the BE layer
+)
+
 exceptions=scripts/check-layers.exceptions
 status=0
 for sub in "${subsystems[@]}"; do
@@ -162,5 +193,5 @@ for sub in "${subsystems[@]}"; do
       END { exit bad }' || status=1
 done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt, src/extension"
 exit $status
