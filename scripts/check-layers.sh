@@ -11,10 +11,10 @@ cd "$(dirname "$0")/.."
 # Subsystems: the directories whose every subfolder must have a layer, and
 # the tree whose includes are checked (the tool's commands sit beside its
 # core).
-subsystems=(tool/core ic3 aig checker/core safety/core smt extension/core)
+subsystems=(tool/core ic3 aig checker/core safety/core smt extension/core hybrid/core)
 declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core
                 [safety/core]=src/safety/core [smt]=src/smt
-                [extension/core]=src/extension)
+                [extension/core]=src/extension [hybrid/core]=src/hybrid)
 
 # The contract tool. "tool/core" is the files at the top level of
 # src/tool/core (the package and the command state).
@@ -140,6 +140,24 @@ layers_extension_core=(
   "extension/core/rbc"                  # the circuits of the BE layer
 )
 
+# The hybrid layer. "hybrid/core" is the files at the top level of
+# src/hybrid/core (the start-up of the hybrid packages and its printers).
+layers_hybrid_core=(
+  "hybrid/core"                         # start-up and shutdown of the hybrid packages
+  "hybrid/core/reqan"                   # requirements analysis of hybrid models
+  "hybrid/core/scenario"                # scenarios, their monitors and the RAHD printer
+  "hybrid/core/hreltl"                  # hybrid LTL and its translations
+  "hybrid/core/ltl"                     # the LTL model-checking wrappers and their time bounds
+  "hybrid/core/translate"               # translations of networks into discrete models, their traces
+  "hybrid/core/dynamics"                # the continuous part of the automata
+  "hybrid/core/compile"                 # the hybrid compiler and its commands' helpers
+  "hybrid/core/hrc"                     # the hierarchy of hybrid modules
+  "hybrid/core/network"                 # networks of processes, symbolic hybrid automata
+  "hybrid/core/prop"                    # properties of hybrid models
+  "hybrid/core/parser"                  # readers of Pexa models
+  "hybrid/core/utils"                   # numbers, polynomials, linear algebra, expressions
+)
+
 exceptions=scripts/check-layers.exceptions
 status=0
 for sub in "${subsystems[@]}"; do
@@ -193,5 +211,5 @@ for sub in "${subsystems[@]}"; do
       END { exit bad }' || status=1
 done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt, src/extension"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt, src/extension, src/hybrid"
 exit $status

@@ -6,7 +6,7 @@
 #include "preprocessing_test_util.h"
 #include "smt/solver_process.h"
 #include "smt/preprocessing/toplevelpropagator.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdio>
 #include <fstream>
