@@ -11,7 +11,7 @@
 #include "ic3/model/modelmanager.h"
 #include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termvisitor.h"
 

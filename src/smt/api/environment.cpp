@@ -12,7 +12,7 @@
 #include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/prepnormalizations.h"
 #include "smt/rewriting/rewritestack.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/rewriting/freecoder.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/rewriting/stdtermsimplifier.h"

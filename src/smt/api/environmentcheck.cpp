@@ -11,7 +11,7 @@
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/polaritychecker.h"
 #include "smt/rewriting/rewritestack.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/rewriting/freecoder.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/rewriting/termnormalizer.h"

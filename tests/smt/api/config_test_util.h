@@ -5,7 +5,7 @@
 #define TELD_TESTS_SMT_API_CONFIG_TEST_UTIL_H
 
 #include "smt/terms/utils/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configurationsetter.h"
 
 #include <cstdio>
 #include <map>

@@ -16,7 +16,7 @@
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/polaritychecker.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/rewriting/freecoder.h"
 #include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"

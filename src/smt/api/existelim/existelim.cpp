@@ -7,7 +7,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/existelim/vtselim.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
