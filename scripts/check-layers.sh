@@ -11,9 +11,10 @@ cd "$(dirname "$0")/.."
 # Subsystems: the directories whose every subfolder must have a layer, and
 # the tree whose includes are checked (the tool's commands sit beside its
 # core).
-subsystems=(tool/core ic3 aig checker/core safety/core)
+subsystems=(tool/core ic3 aig checker/core safety/core smt extension/core hybrid/core)
 declare -A scan=([tool/core]=src/tool [ic3]=src/ic3 [aig]=src/aig [checker/core]=src/checker/core
-                [safety/core]=src/safety/core)
+                [safety/core]=src/safety/core [smt]=src/smt
+                [extension/core]=src/extension [hybrid/core]=src/hybrid)
 
 # The contract tool. "tool/core" is the files at the top level of
 # src/tool/core (the package and the command state).
@@ -96,6 +97,67 @@ layers_safety_core=(
   "safety/core/fault_ext"               # fault extension of models
 )
 
+# The SMT solver. A few theory solvers still reach up to the environment,
+# the optimising searches and the preprocessing (listed in the exceptions
+# file).
+layers_smt=(
+  "smt/api smt/opt"                     # the environment, its optimising variant and the flat interface
+  "smt/smtlib"                          # the SMT-LIB reader and tracers
+  "smt/preprocessing"                   # simplifications before solving
+  "smt/itp smt/dpll smt/theory"         # the DPLL(T) core, the theory solvers and their interpolants
+  "smt/rewriting"                       # term rewriting and the rewrite stack
+  "smt/terms"                           # terms, their printers and visitors
+  "smt/terms/utils"                     # numbers, floats, options, errors, streams
+)
+
+# The checker's extensions and their commands. "extension/core/init" is the
+# start-up table of every extension package. The circuit package (rbc)
+# links with the checker and includes nothing of the extensions.
+layers_extension_core=(
+  "extension/core/init"                 # the start-up table of the packages
+  "extension/shell/kervil"              # the K-Zeno commands
+  "extension/core/trace_executor"       # trace-executor programs
+  "extension/core/time extension/core/time/printers"  # timed models, their traces and printers
+  "extension/core/ltlmc"                # LTL checks on one trace
+  "extension/core/ctp"                  # trace property sets
+  "extension/core/cores"                # unsatisfiable cores
+  "extension/core/cegar extension/core/cegar/refzolt"  # abstraction refinement and its SMT refinement
+  "extension/core/bapsl"                # PSL checks by boolean abstraction
+  "extension/core/simp"                 # model simplifications
+  "extension/core/reqan"                # requirements analysis
+  "extension/core/prob"                 # property patterns
+  "extension/core/abstraction"          # the hybrid abstraction engine
+  "extension/core/psynth"               # parameter synthesis
+  "extension/core/kervil"               # LTL under time divergence (K-Zeno)
+  "extension/core/qe"                   # quantifier elimination and projection
+  "extension/core/compile"              # walkers of the extended model language
+  "extension/core/kltl"                 # epistemic LTL
+  "extension/core/ic3"                  # IC3 over the SMT encodings
+  "extension/core/zoltrix"              # the SMT encodings, their BMC and simulation
+  "extension/core/aig"                  # AIGER circuits read as flat models
+  "extension/core/walkers"              # printers of the extended model language
+  "extension/core/sugar"                # rewritings of core LTL formulas
+  "extension/core/rbc"                  # the circuits of the BE layer
+)
+
+# The hybrid layer. "hybrid/core" is the files at the top level of
+# src/hybrid/core (the start-up of the hybrid packages and its printers).
+layers_hybrid_core=(
+  "hybrid/core"                         # start-up and shutdown of the hybrid packages
+  "hybrid/core/reqan"                   # requirements analysis of hybrid models
+  "hybrid/core/scenario"                # scenarios, their monitors and the RAHD printer
+  "hybrid/core/hreltl"                  # hybrid LTL and its translations
+  "hybrid/core/ltl"                     # the LTL model-checking wrappers and their time bounds
+  "hybrid/core/translate"               # translations of networks into discrete models, their traces
+  "hybrid/core/dynamics"                # the continuous part of the automata
+  "hybrid/core/compile"                 # the hybrid compiler and its commands' helpers
+  "hybrid/core/hrc"                     # the hierarchy of hybrid modules
+  "hybrid/core/network"                 # networks of processes, symbolic hybrid automata
+  "hybrid/core/prop"                    # properties of hybrid models
+  "hybrid/core/parser"                  # readers of Pexa models
+  "hybrid/core/utils"                   # numbers, polynomials, linear algebra, expressions
+)
+
 exceptions=scripts/check-layers.exceptions
 status=0
 for sub in "${subsystems[@]}"; do
@@ -149,5 +211,5 @@ for sub in "${subsystems[@]}"; do
       END { exit bad }' || status=1
 done
 
-[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core"
+[ $status -eq 0 ] && echo "check-layers: no include climbs a layer of src/tool, src/ic3, src/aig, src/checker/core, src/safety/core, src/smt, src/extension, src/hybrid"
 exit $status

@@ -15,7 +15,7 @@
 #include "ic3/core/optionsmanager.h"
 #include "ic3/core/prover.h"
 #include "ic3/model/transitionsystem.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"

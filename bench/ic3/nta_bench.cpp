@@ -14,7 +14,7 @@
 
 #include "ic3/provers/ic3smtabsaxioms.h"
 #include "ic3/core/optionsmanager.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 

@@ -14,7 +14,7 @@
 #include "ic3/provers/ic3smtparam.h"
 #include "ic3/core/optionsmanager.h"
 #include "ic3/core/prover.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"

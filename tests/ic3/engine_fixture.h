@@ -7,7 +7,7 @@
 
 #include "ic3/model/modelmanager.h"
 #include "ic3/core/optionsmanager.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 

@@ -4,7 +4,7 @@
 #ifndef TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
 #define TELD_BENCH_SMT_DPLL_DIMACS_BENCH_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include <algorithm>

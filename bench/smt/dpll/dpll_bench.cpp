@@ -7,7 +7,7 @@
 //
 //   bench_smt_dpll DIRECTORY
 #include "sat/TinSat.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "dimacs_bench.h"

@@ -6,7 +6,7 @@
 // instance and in total.
 //
 //   bench_smt_dpll_preprocessor DIRECTORY
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 
 #include "dimacs_bench.h"

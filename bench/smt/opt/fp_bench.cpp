@@ -10,7 +10,7 @@
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,10 +6,10 @@
 #ifndef TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
 #define TELD_BENCH_SMT_THEORY_CLAUSE_PROBLEM_BENCH_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <benchmark/benchmark.h>

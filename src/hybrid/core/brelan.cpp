@@ -8,7 +8,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
-#include "hybrid/core/BrelanSymbolicHA.h"
+#include "hybrid/core/network/BrelanSymbolicHA.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -18,7 +18,7 @@
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/scenario/BrelanScenarioCompile.h"
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
-#include "hybrid/core/utils/brelan_cmd_utils.h"
+#include "hybrid/core/compile/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // minimiser to those an unsatisfiable core needs to block the trace.
 
 #include "ic3/abstraction/smtabsrefiner.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 
 #include <memory>
 #include <vector>

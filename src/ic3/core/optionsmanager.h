@@ -7,8 +7,8 @@
 // per job the engine runs the solver for.
 
 #include "ic3/core/ic3solver.h"
-#include "smt/api/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/utils/configurationsetter.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/optparse.h"
 

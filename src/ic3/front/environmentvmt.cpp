@@ -6,7 +6,7 @@
 
 #include "ic3/horn/hornprinter.h"
 #include "ic3/front/smtmodelparser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termvisitor.h"
 
 #include <sstream>

@@ -9,7 +9,7 @@
 #include "ic3/core/ic3solver.h"
 #include "ic3/core/optionsmanager.h"
 #include "ic3/model/unroller.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/logger.h"
 

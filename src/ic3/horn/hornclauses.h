@@ -8,7 +8,7 @@
 
 #include "ic3/horn/hornclause.h"
 #include "smt/smtlib/smtlib2parser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 

@@ -5,7 +5,7 @@
 #include "ic3/horn/hornprinter.h"
 
 #include "ic3/model/modelmanager.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termvisitor.h"
 
 #include <algorithm>

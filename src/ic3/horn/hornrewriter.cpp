@@ -9,10 +9,10 @@
 
 #include "ic3/horn/hornclauses.h"
 #include "ic3/model/modelmanager.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
-#include "smt/preprocessing/toplevelpropagator.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/rewriting/toplevelpropagator.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termvisitor.h"
 
 #include <algorithm>

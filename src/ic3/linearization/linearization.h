@@ -12,7 +12,7 @@
 #include "ic3/core/ic3types.h"
 #include "ic3/linearization/linutils.h"
 #include "ic3/model/transitionsystem.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/preprocessing/constructencoders.h"
 #include "smt/terms/utils/hashtable.h"

@@ -6,7 +6,7 @@
 // the lemmas and the Boolean assignment of a refuted counterexample to
 // what an unsatisfiable core needs.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"

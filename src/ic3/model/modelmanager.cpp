@@ -7,8 +7,8 @@
 
 #include "ic3/model/transitionsystem.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/preprocessing/rewritestack.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/rewriting/rewritestack.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"

@@ -11,7 +11,7 @@
 #include "ic3/abstraction/smtitpabsrefiner.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/signature.h"
 
 namespace zolt::ic3 {

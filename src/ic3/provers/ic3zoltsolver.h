@@ -6,7 +6,7 @@
 // "zoltrix" that makes it.
 
 #include "ic3/core/ic3solver.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "smt/api/existelim/existelim.h"
 #include "smt/api/existelim/fmelim.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/termination.h"

@@ -8,7 +8,7 @@
 // model's assignment of the state variables.
 
 #include "ic3/core/ic3types.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/terms/utils/hashtable.h"
 
 #include <cstdint>

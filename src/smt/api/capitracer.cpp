@@ -5,8 +5,8 @@
 
 #include "smt/api/capitracer.h"
 
-#include "smt/api/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/utils/configurationsetter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/sort.h"

@@ -9,7 +9,7 @@
 // interpolation groups describe the last check.
 
 #include "smt/api/cnfgenerator.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/preprocessing/modelstore.h"

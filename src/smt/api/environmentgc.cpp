@@ -6,7 +6,7 @@
 
 #include "smt/dpll/dpllclausesink.h"
 #include "smt/dpll/theorymanager.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termmanager.h"

@@ -3,7 +3,7 @@
 // SMT-LIB 2 parser, and the stream that reads several sources as one.
 #include "smt/api/environment.h"
 #include "smt/smtlib/smtlib2parser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include "smt/api/optcapitracer.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/opt/optsearch.h"
 
 #include <cctype>

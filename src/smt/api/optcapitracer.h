@@ -8,7 +8,7 @@
 // operations out of the program.
 
 #include "smt/api/capitracer.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <set>
 #include <string>

@@ -5,7 +5,7 @@
 #ifndef ZOLT_API_TCCENVIRONMENT_H
 #define ZOLT_API_TCCENVIRONMENT_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/utils/hashtable.h"
 

@@ -4,8 +4,8 @@
 #ifndef ZOLT_API_ZOLTRIXRECORDS_H
 #define ZOLT_API_ZOLTRIXRECORDS_H
 
-#include "smt/api/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/utils/configurationsetter.h"
 #include "smt/api/environment.h"
 #include "smt/api/zoltrix.h"
 #include "smt/dpll/dpllcallbackevent.h"

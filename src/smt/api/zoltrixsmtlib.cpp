@@ -6,7 +6,7 @@
 #include "smt/api/zoltrixrecords.h"
 #include "smt/smtlib/smtlib1parser.h"
 #include "smt/smtlib/smtlib2parser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdio>
 #include <functional>

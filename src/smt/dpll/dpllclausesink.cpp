@@ -2,7 +2,7 @@
 
 #include "smt/dpll/dpllclausesink.h"
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
 namespace zolt {

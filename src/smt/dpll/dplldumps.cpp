@@ -5,7 +5,7 @@
 
 #include "smt/dpll/ghostfilter.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 // engine's live clause database, kept consistent under backtrack points,
 // with re-elimination of variables that reappear and model extension.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/heap.h"
 #include "smt/dpll/reallocvector.h"

@@ -7,7 +7,7 @@
 // learnt-clause database reduction and activity-based branching.
 
 #include "kit/Assert.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/heap.h"
 #include "smt/itp/proof.h"

@@ -6,7 +6,7 @@
 #include "smt/dpll/ghostfilter.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/itp/classifier.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufsolverinterface.h"
 

@@ -7,10 +7,10 @@
 
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/classifier.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include "smt/dpll/dpllsolver.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/euf/eufsolverinterface.h"

@@ -7,7 +7,7 @@
 // explanations, implied literals and lemmas between theory literals and the
 // engine's literals.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/interfaceterms.h"
 #include "smt/dpll/theoryeqpropagator.h"

@@ -4,7 +4,7 @@
 #include "smt/itp/eqsubstinterpolator.h"
 
 #include "smt/itp/theoryatomclassifier.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufsolver.h"
 

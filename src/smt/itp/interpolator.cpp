@@ -11,7 +11,7 @@
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/terms/termmanager.h"
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <algorithm>
 #include <cerrno>

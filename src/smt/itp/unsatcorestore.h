@@ -9,7 +9,7 @@
 
 #include "smt/dpll/dpllclause.h"
 #include "smt/itp/proof.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 

@@ -4,7 +4,7 @@
 
 #include "smt/opt/bvoptsearch.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"

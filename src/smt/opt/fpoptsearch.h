@@ -7,7 +7,7 @@
 // with nothing, -0 equals +0). A NaN bound stands for "not known yet".
 
 #include "smt/opt/intervaloptsearch.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <string>
 #include <vector>

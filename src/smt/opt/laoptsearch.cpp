@@ -5,7 +5,7 @@
 #include "smt/opt/laoptsearch.h"
 
 #include "smt/api/environment.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 

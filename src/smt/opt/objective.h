@@ -7,7 +7,7 @@
 // the searches and the bit-search engines read.
 
 #include "smt/terms/utils/numbers.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/opt/optenvironment.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/logger.h"

@@ -7,7 +7,7 @@
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 

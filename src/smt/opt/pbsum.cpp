@@ -4,7 +4,7 @@
 
 #include "kit/Assert.h"
 #include "smt/opt/optenvironment.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 
 #include <atomic>

@@ -9,8 +9,8 @@
 // encoder per operator tag.
 
 #include "smt/itp/classifier.h"
-#include "smt/preprocessing/freshsymbols.h"
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/terms/freshsymbols.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termidmap.h"
 #include "smt/terms/termmanager.h"

@@ -6,7 +6,7 @@
 #include "smt/preprocessing/constructencoders.h"
 
 #include "smt/preprocessing/termiteencoder.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <climits>
 #include <string>

@@ -8,9 +8,9 @@
 // private congruence closure (the model solver), whose consistency proves
 // the model.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllclause.h"
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"

@@ -8,7 +8,7 @@
 // hides. Also the check that every write of an array term has a numeral
 // index.
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/rewriting/termnormalizer.h"
 
 #include <vector>

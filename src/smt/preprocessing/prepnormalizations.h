@@ -6,8 +6,8 @@
 // configuration, and the rules of that set that belong to no family: the
 // two global conjunction rules and distributivity of products over sums.
 
-#include "smt/api/configuration.h"
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/rewriting/generatedrules.h"
 #include "smt/rewriting/termnormalizer.h"
 

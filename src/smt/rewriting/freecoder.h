@@ -8,7 +8,7 @@
 // definitions of the proxies it had freed back; backtrack points undo the
 // bookkeeping.
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"

@@ -5,7 +5,7 @@
 // the callbacks through which the SMT-LIB 2 grammar hands a script's
 // constructs to its reader.
 
-#include "smt/opt/optattributes.h"
+#include "smt/smtlib/optattributes.h"
 #include "smt/terms/term.h"
 #include "smt/terms/typeuniverse.h"
 #include "smt/terms/utils/exception.h"

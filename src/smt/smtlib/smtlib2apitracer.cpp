@@ -6,8 +6,8 @@
 
 #include "smt/smtlib/smtlib2apitracer.h"
 
-#include "smt/api/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/utils/configurationsetter.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"
 #include "smt/terms/utils/sort.h"

@@ -7,7 +7,7 @@
 // levels (terms written out inside each command).
 
 #include "smt/smtlib/apitracer.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 

@@ -1,6 +1,6 @@
 #include "smt/terms/termstream.h"
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configurationsetter.h"
 
 namespace {
 

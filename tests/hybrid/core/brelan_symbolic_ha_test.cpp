@@ -4,7 +4,7 @@
 
 #include "checker/core/whole_env_fixture.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "hybrid/core/BrelanSymbolicHA.h"
+#include "hybrid/core/network/BrelanSymbolicHA.h"
 
 namespace {
 

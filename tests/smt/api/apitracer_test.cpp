@@ -8,7 +8,7 @@
 #include "smt/api/tccenvironment.h"
 #include "smt/smtlib/smtlib2apitracer.h"
 #include "smt/smtlib/smtlib2parser.h"
-#include "smt/smtlib/termprinter.h"
+#include "smt/terms/termprinter.h"
 #include "smt/terms/termmanager.h"
 #include "teld_test_files.h"
 #include "teld_test_tmpdir.h"

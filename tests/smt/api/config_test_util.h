@@ -4,8 +4,8 @@
 #ifndef TELD_TESTS_SMT_API_CONFIG_TEST_UTIL_H
 #define TELD_TESTS_SMT_API_CONFIG_TEST_UTIL_H
 
-#include "smt/api/configuration.h"
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/utils/configurationsetter.h"
 
 #include <cstdio>
 #include <map>

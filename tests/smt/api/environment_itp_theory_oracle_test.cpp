@@ -11,7 +11,7 @@
 #include "smt/dpll/proof_checker.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/ielocalproof.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 

@@ -6,7 +6,7 @@
 
 #include "smt/api/zoltrix.h"
 #include "smt/api/zoltrixrecords.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // lemma lifting, clauses the engine does not keep come back detached.
 #include "smt/dpll/dpllclausesink.h"
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>

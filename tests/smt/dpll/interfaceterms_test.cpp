@@ -7,7 +7,7 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/dpll/tmanagermodelcomputer.h"
 #include "smt/itp/classifier.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/theory/fp/fpbvcombination.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 #include <limits>
 #include <memory>

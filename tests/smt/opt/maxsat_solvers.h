@@ -7,7 +7,7 @@
 #ifndef TELD_TESTS_SMT_OPT_MAXSAT_SOLVERS_H
 #define TELD_TESTS_SMT_OPT_MAXSAT_SOLVERS_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/maxsatinterface.h"
 

@@ -4,7 +4,7 @@
 
 #include "preprocessing_test_util.h"
 #include "smt/preprocessing/constructencoders.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 namespace zolt {
 namespace {

@@ -9,7 +9,7 @@
 #include "smt/solver_process.h"
 #include "preprocessing_test_util.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdio>
 #include <fstream>

@@ -15,10 +15,10 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/modelstore.h"
-#include "smt/preprocessing/polaritychecker.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/terms/polaritychecker.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/rewriting/freecoder.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 
 #include <map>

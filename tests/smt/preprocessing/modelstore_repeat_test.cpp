@@ -6,7 +6,7 @@
 // the assertions.
 
 #include "smt/api/zoltrix.h"
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/preprocessing/preparrayrules.h"
 
 #include <gtest/gtest.h>

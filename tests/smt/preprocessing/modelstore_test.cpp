@@ -9,7 +9,7 @@
 #include "smt/dpll/theorymanager.h"
 #include "smt/preprocessing/adhoccalculators.h"
 #include "smt/preprocessing/modelstore.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/rewriting/freecoder.h"
 
 #include <sstream>

@@ -5,8 +5,8 @@
 
 #include "preprocessing_test_util.h"
 #include "smt/solver_process.h"
-#include "smt/preprocessing/toplevelpropagator.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/rewriting/toplevelpropagator.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Polarity records: propagation through the connectives, widening, undo at
 // backtrack points, the disabled state and the type check of queries.
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/term_test_util.h"
 
 namespace zolt {

@@ -8,7 +8,7 @@
 #include "../rewriting/bv_test_util.h"
 
 #include "smt/preprocessing/prepnormalizations.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <random>
 #include <sstream>

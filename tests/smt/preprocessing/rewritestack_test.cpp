@@ -1,7 +1,7 @@
 // Rewrite stack: iteration past marks, pops back to the newest mark newest
 // first, ownership of the copies.
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/terms/term_test_util.h"
 
 #include <string>

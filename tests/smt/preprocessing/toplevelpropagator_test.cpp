@@ -4,8 +4,8 @@
 // interruption.
 
 #include "preprocessing_test_util.h"
-#include "smt/preprocessing/toplevelpropagator.h"
-#include "smt/preprocessing/tpsubstitutions.h"
+#include "smt/rewriting/toplevelpropagator.h"
+#include "smt/rewriting/tpsubstitutions.h"
 
 #include <sstream>
 

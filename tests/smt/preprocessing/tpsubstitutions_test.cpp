@@ -3,7 +3,7 @@
 // shape it is written for.
 
 #include "preprocessing_test_util.h"
-#include "smt/preprocessing/tpsubstitutions.h"
+#include "smt/rewriting/tpsubstitutions.h"
 
 namespace zolt {
 namespace {

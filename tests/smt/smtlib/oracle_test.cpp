@@ -3,7 +3,7 @@
 // must be equivalent.
 
 #include "smt/solver_process.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <gtest/gtest.h>
 

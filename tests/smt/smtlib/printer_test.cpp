@@ -1,7 +1,7 @@
 // Layouts written by the SMT-LIB printers: benchmarks, scripts, term lists,
 // traced assertions and the text of single terms.
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the renaming of bound variables, and the same names.
 
 #include "smt/smtlib/smtlib2parser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 
 #include <gtest/gtest.h>

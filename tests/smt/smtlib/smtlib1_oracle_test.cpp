@@ -3,9 +3,9 @@
 // and hand-written benchmarks, read here and written as SMT-LIB 2, get
 // their stated status from z3.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/smtlib/smtlib1parser.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Spelling of names, numbers, bit-vector and floating-point constants,
 // indexed operators and sorts by the SMT-LIB printers.
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <gtest/gtest.h>
 

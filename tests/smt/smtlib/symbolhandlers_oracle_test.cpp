@@ -6,7 +6,7 @@
 #include "smt/solver_process.h"
 #include "termparser_test_util.h"
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cstdio>
 #include <fstream>

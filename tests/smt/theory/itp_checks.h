@@ -5,7 +5,7 @@
 #pragma once
 
 #include "smt/solver_process.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>

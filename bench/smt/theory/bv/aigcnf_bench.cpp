@@ -13,7 +13,7 @@
 //
 //   build/bench-theory-bv/bench/bench_smt_theory_bv [abc-binary]
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/aigwordclausifier.h"

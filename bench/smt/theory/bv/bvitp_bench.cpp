@@ -15,11 +15,11 @@
 //   bench/smt/theory/bv/run.sh itp [bench_smt_theory_bv_itp-binary] [benchmark options...]
 
 #include "../clause_problem_bench.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/rewriting/stdtermsimplifier.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"

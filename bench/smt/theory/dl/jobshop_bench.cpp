@@ -11,7 +11,7 @@
 //   bench/smt/theory/dl/run.sh build/bench-dl/bench/bench_smt_dl_jobshop [--benchmark_min_time=1]
 
 #include "../clause_problem_bench.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
 #include "smt/theory/la/lasolverinterface.h"

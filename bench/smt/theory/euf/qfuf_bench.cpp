@@ -10,10 +10,10 @@
 //   build/bench-theory-euf/bench/bench_smt_theory_euf [--benchmark_min_time=1]
 
 #include "../clause_problem_bench.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theorymanager.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <benchmark/benchmark.h>

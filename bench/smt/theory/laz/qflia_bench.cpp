@@ -12,7 +12,7 @@
 //   bench/smt/theory/laz/run.sh [bench_smt_laz_qflia-binary] [--benchmark_min_time=1]
 
 #include "../clause_problem_bench.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/terms/termmanager.h"
 
 #include <benchmark/benchmark.h>

@@ -41,7 +41,7 @@
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"
-#include "hybrid/core/utils/brelan_cmd_utils.h"
+#include "hybrid/core/compile/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Owned.h"

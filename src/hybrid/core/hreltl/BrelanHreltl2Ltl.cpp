@@ -41,7 +41,7 @@
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/translate/BrelanTranslate_private.h"
 #include "hybrid/core/translate/brelan_translate_utils.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"

@@ -16,7 +16,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "hybrid/core/hreltl/Hreltl.h"
-#include "hybrid/core/translate/BrelanMcWrapper_private.h"
+#include "hybrid/core/ltl/BrelanMcWrapper_private.h"
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "kit/Owned.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 
 // Engines of the wrapper.
 enum {

@@ -21,7 +21,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
-#include "hybrid/core/BrelanSymbolicHA.h"
+#include "hybrid/core/network/BrelanSymbolicHA.h"
 #include "hybrid/core/dynamics/BrelanDynHandler.h"
 #include "hybrid/core/dynamics/brelan_dyn_utils.h"
 #include "hybrid/core/network/BrelanNetwork.h"

@@ -13,7 +13,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/Olist.h"
-#include "hybrid/core/BrelanSymbolicHA.h"
+#include "hybrid/core/network/BrelanSymbolicHA.h"
 #include "hybrid/core/network/BrelanNetworkMatrix.h"
 
 typedef struct BrelanNetwork_TAG* BrelanNetwork_ptr;

@@ -19,7 +19,7 @@
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_expr.h"
 #include "hybrid/core/utils/brelan_utils.h"
 

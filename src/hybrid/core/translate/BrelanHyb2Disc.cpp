@@ -13,7 +13,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "hybrid/core/translate/BrelanHyb2Disc_private.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {

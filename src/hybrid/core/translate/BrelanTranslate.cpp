@@ -10,7 +10,7 @@
 #include "checker/core/utils/fatal.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "hybrid/core/translate/BrelanTranslate_private.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/compile/brelan_compile_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
-#include "hybrid/core/utils/brelan_cmd_utils.h"
+#include "hybrid/core/compile/brelan_cmd_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // projection or virtual term substitution in a private solver instance.
 #include "smt/api/existelim/existelim.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/api/existelim/vtselim.h"
 #include "smt/preprocessing/constraintencoder.h"
-#include "smt/preprocessing/toplevelpropagator.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/rewriting/toplevelpropagator.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
 

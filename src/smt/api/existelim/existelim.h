@@ -8,7 +8,7 @@
 #include "smt/api/existelim/fmelim.h"
 #include "smt/api/existelim/simplifiers.h"
 #include "smt/dpll/dpllsolver.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/varscollector.h"

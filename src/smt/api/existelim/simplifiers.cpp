@@ -3,7 +3,7 @@
 // other kept constraint agrees with its own copy.
 #include "smt/api/existelim/simplifiers.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termvisitor.h"
 

@@ -2,7 +2,7 @@
 // model, substitution of a pivot and the model-driven elimination loops.
 #include "smt/api/existelim/vtselim.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/rewriting/nnfgenerator.h"
 #include "smt/terms/symboltag.h"

@@ -857,7 +857,7 @@ void write(const std::vector<Rule>& rules, const char* path, const std::string& 
     << "#include \"smt/rewriting/generatedrules.h\"\n"
     << "#include \"smt/rewriting/generatedrulesupport.h\"\n";
   if (configured) {
-    o << "#include \"smt/api/configuration.h\"\n";
+    o << "#include \"smt/terms/utils/configuration.h\"\n";
   }
   if (header != nullptr) {
     o << "#include \"" << header << "\"\n";

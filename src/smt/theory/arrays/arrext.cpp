@@ -2,7 +2,7 @@
 // witness and argument conditions, and the polarity filter.
 #include "smt/theory/arrays/arrsolver.h"
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 namespace zolt::arr {
 

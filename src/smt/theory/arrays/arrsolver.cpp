@@ -3,7 +3,7 @@
 #include "smt/theory/arrays/arrsolver.h"
 #include "smt/terms/termstream.h"
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
 

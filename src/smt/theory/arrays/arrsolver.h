@@ -4,11 +4,11 @@
 #ifndef ZOLT_THEORY_ARRAYS_ARRSOLVER_H
 #define ZOLT_THEORY_ARRAYS_ARRSOLVER_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/euf/eufsolver.h"
 #include "smt/itp/proof.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/arrays/arrmodelcomputer.h"

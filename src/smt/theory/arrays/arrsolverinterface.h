@@ -4,7 +4,7 @@
 #ifndef ZOLT_THEORY_ARRAYS_ARRSOLVERINTERFACE_H
 #define ZOLT_THEORY_ARRAYS_ARRSOLVERINTERFACE_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/arrays/arrsolver.h"
 #include "smt/theory/arrays/arrsolverlod.h"

@@ -7,10 +7,10 @@
 #ifndef ZOLT_THEORY_ARRAYS_ARRSOLVERLOD_H
 #define ZOLT_THEORY_ARRAYS_ARRSOLVERLOD_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/itp/proof.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/arrays/arrmodelcomputer.h"

@@ -13,7 +13,7 @@
 // the theory, the bit-blaster of a mode, the objective bias, their common
 // base and the labels of interface equalities of the eager ones.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"

@@ -10,7 +10,7 @@
 #include "smt/itp/eqsubstinterpolator.h"
 #include "smt/itp/interpolator.h"
 #include "smt/rewriting/termaig.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
 #include "smt/terms/utils/aig.h"

@@ -8,7 +8,7 @@
 // bits between them, and a McMillan interpolant over its refutation). The
 // front also splits AB-mixed equalities for theory combination.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/theoryatomclassifier.h"

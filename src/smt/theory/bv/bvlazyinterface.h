@@ -10,7 +10,7 @@
 // The lazy floating-point solver embeds one over its private manager, with
 // the Boolean connectives its business too.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqconflict.h"
 #include "smt/dpll/theoryeqpropagator.h"

@@ -3,7 +3,7 @@
 
 #include "smt/theory/bv/bvliaitp.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/termaig.h"

@@ -13,7 +13,7 @@
 // trail).
 
 #include "kit/Assert.h"
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termstream.h"

@@ -5,7 +5,7 @@
 #ifndef ZOLT_DL_DLGRAPH_H
 #define ZOLT_DL_DLGRAPH_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/theory/la/deltanumber.h"
 #include "smt/theory/la/lacontainers.h"
 #include "smt/theory/la/termmapper.h"

@@ -5,7 +5,7 @@
 #ifndef ZOLT_DL_DLSOLVER_H
 #define ZOLT_DL_DLSOLVER_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/dl/dlgraph.h"
 #include "smt/theory/la/deltanumber.h"

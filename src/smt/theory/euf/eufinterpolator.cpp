@@ -8,7 +8,7 @@
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/terms/termvisitor.h"
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <cerrno>
 #include <cstdio>

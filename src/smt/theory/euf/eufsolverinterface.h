@@ -4,7 +4,7 @@
 #ifndef ZOLT_THEORY_EUF_EUFSOLVERINTERFACE_H
 #define ZOLT_THEORY_EUF_EUFSOLVERINTERFACE_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/euf/eufproof.h"
 #include "smt/theory/euf/eufsolver.h"

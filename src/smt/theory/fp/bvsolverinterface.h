@@ -5,7 +5,7 @@
 // over the main engine when theory.bv.eager is on, else the lazy one with
 // an inner engine of its own.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/theory/fp/theoryfront.h"
 

@@ -8,7 +8,7 @@
 // the other theories (labels tied to bitwise equality), model values, and
 // the floating-point side of the FP/BV combination.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"

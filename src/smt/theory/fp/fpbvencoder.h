@@ -9,15 +9,15 @@
 // The bit-blasting solvers build it over the main manager (source) and a
 // private manager with a constant-folding simplifier (target).
 
-#include "smt/api/configuration.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/utils/configuration.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/termination.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <cstddef>
 #include <sstream>

@@ -3,7 +3,7 @@
 
 #include "smt/theory/fp/fpbvlazyinterpolator.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/itp/eqsubstinterpolator.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/theory/fp/fpbvlazysolver.h"

@@ -8,7 +8,7 @@
 // back to the floating-point atoms. Side conditions of the encodings are
 // asserted in the inner engine for good. No FP/BV combination.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/itp/proof.h"

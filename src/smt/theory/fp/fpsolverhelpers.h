@@ -8,7 +8,7 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 namespace zolt::fp {
 

@@ -5,7 +5,7 @@
 // theory.fp.mode (0 lazy bit-blasting, 1 eager bit-blasting, 2 interval
 // search).
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/theory/fp/theoryfront.h"
 

@@ -8,13 +8,13 @@
 // Symbolic rounding modes get an exhaustiveness lemma and a congruence
 // closure over the rounding-mode equalities.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/euf/eufsolver.h"
 #include "smt/theory/fp/fpbvcombination.h"
 #include "smt/theory/fp/fpsolverhelpers.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 #include "smt/theory/fpacdcl/acdcl.h"
 #include "smt/theory/fpacdcl/fpdecdepmanager.h"
 #include "smt/theory/fpacdcl/fpicabduction.h"

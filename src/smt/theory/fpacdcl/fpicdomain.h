@@ -10,7 +10,7 @@
 #include "smt/terms/term.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/memory.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <cstdint>
 #include <ostream>

@@ -8,7 +8,7 @@
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/term.h"
 #include "smt/terms/utils/hashtable.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 #include "smt/theory/fpacdcl/fpdecdepmanager.h"
 #include "smt/theory/fpacdcl/fpicdomain.h"
 #include "smt/theory/fpacdcl/fpictrail.h"

@@ -5,12 +5,12 @@
 
 #include "smt/theory/fpacdcl/fpicinterpolator.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/eqsubstinterpolator.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/smtlib/smtlib2apitracer.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/euf/eufinterpolator.h"
 #include "smt/theory/fpacdcl/fpicacdclsolver.h"

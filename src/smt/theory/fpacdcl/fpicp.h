@@ -13,7 +13,7 @@
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/memory.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 #include "smt/theory/fpacdcl/fpicdomain.h"
 #include "smt/theory/fpacdcl/fpictrail.h"
 

@@ -2,7 +2,7 @@
 // manager and its debug checks and dumps.
 
 #include "kit/Assert.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/fpacdcl/fpicdomain.h"
 #include "smt/theory/fpacdcl/fpicproofmanager.h"

@@ -4,7 +4,7 @@
 // Split points between two IEEE values of one format, for the decisions and
 // the bound relaxations of the interval search.
 
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 namespace zolt::fp::utils {
 

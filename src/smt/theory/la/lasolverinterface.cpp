@@ -8,7 +8,7 @@
 #include "smt/itp/classifier.h"
 #include "smt/itp/proof.h"
 #include "smt/theory/la/laproof.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>

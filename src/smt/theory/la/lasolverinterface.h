@@ -7,7 +7,7 @@
 // the engine's level order; split equalities and constant atoms come back
 // as lemmas; model values and model comparison serve theory combination.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theoryeqconflict.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/dpll/theorysolver.h"

@@ -2,7 +2,7 @@
 // printing of a proof tree and the interpolation check files.
 
 #include "smt/itp/proofmanager.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/laz/lainterpolator.h"

@@ -8,7 +8,7 @@
 // constraints, splits of a defining constraint), conflicts with their proofs
 // and the statistics. One pseudo-random generator serves every choice.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/la/constraintmapper.h"

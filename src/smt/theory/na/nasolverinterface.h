@@ -8,9 +8,9 @@
 // get lemma clauses over linear atoms, and a nested linear instance that
 // fixes one factor of every product may show the assignment satisfiable.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/numbers.h"
 #include "smt/theory/na/approximators.h"

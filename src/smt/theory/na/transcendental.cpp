@@ -6,7 +6,7 @@
 #include "smt/terms/termstream.h"
 
 #include "smt/api/environment.h"
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/utils/rusage.h"

@@ -9,9 +9,9 @@
 // show that every value inside the enclosures satisfies the constraints at
 // the model point. Sines are reduced into [-pi, pi) through shift terms.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/theory/na/approximators.h"
 #include "smt/theory/na/axioms.h"

@@ -21,7 +21,7 @@
 #include "hybrid/core/hreltl/BrelanHreltlWrap.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/prop/BrelanProp.h"
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/translate/translate_chain_fixture.h"
 

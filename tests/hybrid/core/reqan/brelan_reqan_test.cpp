@@ -31,7 +31,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "hybrid/core/hreltl/BrelanHreltl2Ltl.h"
 #include "hybrid/core/hreltl/BrelanHreltlWrap.h"
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 #include "hybrid/core/translate/BrelanTranslatePkg.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/prop/BrelanProp.h"

@@ -7,7 +7,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "hybrid/core/network/network_fixture.h"
-#include "hybrid/core/utils/brelan_trace_utils.h"
+#include "hybrid/core/translate/brelan_trace_utils.h"
 
 namespace {
 

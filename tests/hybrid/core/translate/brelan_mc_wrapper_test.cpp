@@ -27,7 +27,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 #include "hybrid/core/translate/BrelanTranslate_private.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"

@@ -10,8 +10,8 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
 #include "hybrid/core/translate/brelan_translate_utils.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
-#include "hybrid/core/utils/brelan_trace_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
+#include "hybrid/core/translate/brelan_trace_utils.h"
 
 namespace {
 

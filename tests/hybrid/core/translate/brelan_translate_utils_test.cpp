@@ -26,8 +26,8 @@
 #include "checker/core/prob/prop/PropDb.h"
 #include "hybrid/core/translate/BrelanTranslate.h"
 #include "hybrid/core/translate/brelan_translate_utils.h"
-#include "hybrid/core/utils/brelan_trace_utils.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/translate/brelan_trace_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "teld_test_logged.h"
 

@@ -10,7 +10,7 @@
 #include "hybrid/core/brelan.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/prop/BrelanProp.h"
-#include "hybrid/core/utils/brelan_cmd_utils.h"
+#include "hybrid/core/compile/brelan_cmd_utils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // build-state record, history file and tool identity left to the running
 // environment on every path; properties and synchronisation vectors
 // ported between environments.
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/Pair.h"
 #include "hybrid/core/utils/brelan_utils_fixture.h"
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_flags_utils.h"
 #include "teld_test_exact.h"
 

@@ -4,7 +4,7 @@
 // term substitution) and checked by z3.
 #include "smt/api/existelim/qe_oracle.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/api/existelim/existelim.h"
 #include "smt/api/zoltrixexistelim.h"

@@ -3,7 +3,7 @@
 // congruences) whose projections z3 checks against the quantified formula.
 #include "smt/api/existelim/qe_oracle.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/environment.h"
 #include "smt/api/existelim/existelim.h"
 #include "smt/api/existelim/vtselim.h"

@@ -5,7 +5,7 @@
 
 #include "smt/itp/classifier.h"
 #include "smt/itp/proofmanager.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/theory/arrays/arrsolverinterface.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/theory/euf/eufsolverinterface.h"

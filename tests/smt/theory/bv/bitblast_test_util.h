@@ -5,7 +5,7 @@
 #ifndef TELD_TESTS_SMT_THEORY_BV_BITBLAST_TEST_UTIL_H
 #define TELD_TESTS_SMT_THEORY_BV_BITBLAST_TEST_UTIL_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"

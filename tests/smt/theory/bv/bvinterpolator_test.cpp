@@ -9,7 +9,7 @@
 #include "smt/itp/classifier.h"
 #include "smt/itp/classifiersink.h"
 #include "smt/itp/theoryatomclassifier.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/theory/bv/bitblast_test_util.h"
 #include "smt/theory/bv/bvinterpolator.h"

@@ -4,7 +4,7 @@
 #ifndef TELD_TESTS_SMT_THEORY_DL_DL_TEST_UTIL_H
 #define TELD_TESTS_SMT_THEORY_DL_DL_TEST_UTIL_H
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/theory/dl/dlsolver.h"
 #include "smt/theory/la/deltanumber.h"

@@ -5,7 +5,7 @@
 #ifndef TELD_TESTS_SMT_EUF_SMT_ORACLE_H
 #define TELD_TESTS_SMT_EUF_SMT_ORACLE_H
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 

@@ -5,11 +5,11 @@
 // which nothing of the query is left (the sanitizer build reports a
 // temporary solver or configuration that outlives its query).
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/rewriting/stdtermsimplifier.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/fp/fpbvlazyinterpolator.h"

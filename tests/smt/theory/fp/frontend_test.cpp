@@ -3,7 +3,7 @@
 // of the atoms of its theory when its configuration names a solver not
 // built yet.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/bv/bveagerinterface.h"

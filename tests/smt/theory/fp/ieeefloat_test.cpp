@@ -3,7 +3,7 @@
 // path against the software float on the common formats, and the host's own
 // arithmetic for conversions.
 
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // every rounding mode, plus the conventions the host does not share (NaN
 // payloads, the default NaN, the rounding-mode argument).
 
-#include "smt/theory/fp/softfloat.h"
+#include "smt/terms/utils/softfloat.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // from its definition, positions on it, and exact rational values.
 #pragma once
 
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

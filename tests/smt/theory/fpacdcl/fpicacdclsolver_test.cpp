@@ -4,11 +4,11 @@
 // conflicts), statistics, refusals, the termination test, and answers
 // through the flat interface in theory.fp.mode 2.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/api/zoltrix.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/termination.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 #include "smt/theory/fpacdcl/fpicacdclsolver.h"
 
 #include "fpic_test_model.h"

@@ -5,13 +5,13 @@
 // the two debug dumps (files made new in the caller's directory, replayed
 // by z3).
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/theoryatomclassifier.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 #include "smt/theory/fpacdcl/fpicacdclsolver.h"
 #include "smt/theory/fpacdcl/fpicinterpolator.h"
 

@@ -5,11 +5,11 @@
 #include "smt/itp/classifier.h"
 #include "smt/dpll/theory_test_util.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
 #include "smt/theory/la/lasolverinterface.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 #include <algorithm>
 #include <memory>

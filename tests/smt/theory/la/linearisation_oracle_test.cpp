@@ -5,7 +5,7 @@
 
 #include "smt/solver_process.h"
 #include "smt/theory/la/termmapper.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "smt/dpll/theory_test_util.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/laz/lazsolver.h"
 

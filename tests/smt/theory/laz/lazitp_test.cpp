@@ -9,7 +9,7 @@
 #include "smt/itp/proofmanager.h"
 #include "smt/theory/laz/lazsolver.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/dpll/theory_test_util.h"
 #include "smt/solver_process.h"
 #include "smt/theory/la/lasolverinterface.h"

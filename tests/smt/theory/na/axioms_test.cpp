@@ -5,7 +5,7 @@
 
 #include "na_test_util.h"
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/theory/la/lasolverinterface.h"
 
 #include <memory>

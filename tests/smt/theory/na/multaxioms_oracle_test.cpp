@@ -10,7 +10,7 @@
 
 #include "na_test_util.h"
 #include "smt/solver_process.h"
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // SMT-LIB printers: version 1 benchmarks, version 2 scripts and the text of
 // single terms, with the spelling of names, sorts and numbers.
 
-#include "smt/smtlib/termprinter.h"
+#include "smt/terms/termprinter.h"
 
 #include <string>
 #include <utility>

@@ -1,5 +1,5 @@
 // Mapping traces between models and environments, and copying steps.
-#include "hybrid/core/utils/brelan_trace_utils.h"
+#include "hybrid/core/translate/brelan_trace_utils.h"
 
 #include <algorithm>
 #include <vector>

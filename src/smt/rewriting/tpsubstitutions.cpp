@@ -1,7 +1,7 @@
 // The standard substitution rules of the top-level propagator and their
 // registration.
 
-#include "smt/preprocessing/tpsubstitutions.h"
+#include "smt/rewriting/tpsubstitutions.h"
 
 #include "smt/terms/termvisitor.h"
 

@@ -1,6 +1,6 @@
 // Polarity records of asserted formulas with an undo trail.
 
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 namespace zolt {
 

@@ -1,9 +1,9 @@
 // The top-level propagator: candidate search over the top-level conjunction,
 // dependency ordering, substitution and the bookkeeping across calls.
 
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 
-#include "smt/preprocessing/tpsubstitutions.h"
+#include "smt/rewriting/tpsubstitutions.h"
 #include "smt/terms/termstream.h"
 #include "smt/terms/termvisitor.h"
 

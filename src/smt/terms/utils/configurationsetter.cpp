@@ -2,7 +2,7 @@
 // declaration, update_config and dump; configuration text is read into
 // sections and applied with priorities.
 
-#include "smt/api/configurationsetter.h"
+#include "smt/terms/utils/configurationsetter.h"
 
 #include <cctype>
 #include <climits>

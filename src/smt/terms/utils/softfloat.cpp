@@ -1,4 +1,4 @@
-#include "smt/theory/fp/softfloat.h"
+#include "smt/terms/utils/softfloat.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Environments of the hybrid translations and the porting of properties
 // and synchronisation vectors between environments.
-#include "hybrid/core/utils/brelan_env_utils.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/cinit/cinit.h"

@@ -5,7 +5,7 @@
 // formula (start, declarations, defines, formula, end) and the bottom-up walk
 // that gives every distinct subterm its text once.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/terms/termmanager.h"
 
 #include <ostream>

@@ -1,6 +1,6 @@
 // Symbols that preprocessing components declare for themselves.
 
-#include "smt/preprocessing/freshsymbols.h"
+#include "smt/terms/freshsymbols.h"
 
 namespace zolt {
 

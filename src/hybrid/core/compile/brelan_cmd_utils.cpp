@@ -1,6 +1,6 @@
 // Step messages, the bound option and property selection of hybrid
 // commands.
-#include "hybrid/core/utils/brelan_cmd_utils.h"
+#include "hybrid/core/compile/brelan_cmd_utils.h"
 
 #include <string>
 

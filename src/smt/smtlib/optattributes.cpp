@@ -1,6 +1,6 @@
 // The attributes of an objective command.
 
-#include "smt/opt/optattributes.h"
+#include "smt/smtlib/optattributes.h"
 
 namespace zolt::opt {
 

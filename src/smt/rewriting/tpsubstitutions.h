@@ -4,7 +4,7 @@
 // The substitution rules of the top-level propagator: each tells whether an
 // atom defines a variable, and by which value.
 
-#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/rewriting/toplevelpropagator.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // SMT-LIB printers: spelling tables, the hooks that give benchmarks, scripts,
 // term lists and traced assertions their layout, and single-term text.
 
-#include "smt/smtlib/smtlibtermprinter.h"
+#include "smt/terms/smtlibtermprinter.h"
 
 #include "smt/terms/termvisitor.h"
 

@@ -1,6 +1,6 @@
-#include "smt/theory/fp/ieeefloat.h"
+#include "smt/terms/utils/ieeefloat.h"
 
-#include "smt/theory/fp/softfloat.h"
+#include "smt/terms/utils/softfloat.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // Construction and copying of the solver configuration record.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 
 namespace zolt {
 

@@ -1,5 +1,5 @@
 // The symbolic hybrid automaton of one hybrid process, and the Mv package.
-#include "hybrid/core/BrelanSymbolicHA.h"
+#include "hybrid/core/network/BrelanSymbolicHA.h"
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"

@@ -5,7 +5,7 @@
 // an option parser, the sections of configuration text read from files, and
 // the writing of a record back as configuration text.
 
-#include "smt/api/configuration.h"
+#include "smt/terms/utils/configuration.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/hashtable.h"
 #include "smt/terms/utils/optparse.h"

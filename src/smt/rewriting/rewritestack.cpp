@@ -1,6 +1,6 @@
 // The rewrite stack: owned copies of preprocessing steps with backtrack marks.
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 
 namespace zolt {
 

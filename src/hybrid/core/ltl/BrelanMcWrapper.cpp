@@ -1,7 +1,7 @@
 // The model-checking wrappers: the common check of one property on the end
 // of a translation chain, the monolithic base that needs the SMT model,
 // and the K-Zeno (with its factor checker), SMT BMC and BDD LTL wrappers.
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,9 +34,9 @@
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "hybrid/core/ltl/BrelanLtlBounds.h"
 #include "hybrid/core/network/BrelanNetwork.h"
-#include "hybrid/core/translate/BrelanMcWrapper_private.h"
+#include "hybrid/core/ltl/BrelanMcWrapper_private.h"
 #include "hybrid/core/translate/BrelanTranslate_private.h"
-#include "hybrid/core/utils/brelan_trace_utils.h"
+#include "hybrid/core/translate/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"

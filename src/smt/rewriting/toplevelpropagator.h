@@ -7,7 +7,7 @@
 // Each elimination is a rewrite step that model reconstruction replays and a
 // pop of the rewrite stack undoes.
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/rewriting/rewritestack.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/utils/hashtable.h"

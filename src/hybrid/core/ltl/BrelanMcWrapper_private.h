@@ -9,7 +9,7 @@
 #include "checker/core/utils/EnvObject_private.h"
 #include "hybrid/core/translate/BrelanAsync2Sync.h"
 #include "hybrid/core/translate/BrelanHyb2Disc.h"
-#include "hybrid/core/translate/BrelanMcWrapper.h"
+#include "hybrid/core/ltl/BrelanMcWrapper.h"
 
 typedef int (*BrelanMcWrapper_call_mc_list_fun)(BrelanMcWrapper_ptr self, Olist_ptr props);
 typedef int (*BrelanMcWrapper_call_mc_fun)(BrelanMcWrapper_ptr self, Prop_ptr prop);

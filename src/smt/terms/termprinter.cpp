@@ -1,7 +1,7 @@
 // The term printer framework: order of a printed formula, collection of the
 // symbols and types to declare, and the walk that makes every subterm's text.
 
-#include "smt/smtlib/termprinter.h"
+#include "smt/terms/termprinter.h"
 
 #include "smt/terms/termvisitor.h"
 
