@@ -31,6 +31,7 @@ using zolt::Term_;
 using zolt::ic3::ExpAxioms;
 using zolt::ic3::ModelManager;
 using zolt::ic3::PiAxioms;
+using zolt::ic3::Property;
 using zolt::ic3::SinAxioms;
 using zolt::ic3::TransitionSystem;
 
