@@ -17,6 +17,7 @@
 #include "hybrid/core/translate/hybrid_replay.h"
 #include "hybrid/core/translate/hyb2disc_fixture.h"
 #include "hybrid/core/utils/brelan_expr.h"
+#include "hybrid/core/utils/brelan_utils.h"
 #include "smt/solver_process.h"
 #include "teld_test_seeds.h"
 
