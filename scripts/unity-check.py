@@ -15,7 +15,9 @@ import sys
 FUNC = re.compile(r"^(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:[A-Za-z_][\w:<>,\s\*&]*?[\s\*&])?([A-Za-z_]\w*)\s*\(")
 NOT_FUNC = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "INSTANTIATE_TEST_SUITE_P", "if", "for", "while", "switch",
             "return", "sizeof", "MATCHER", "MATCHER_P", "MATCHER_P2", "ACTION", "ACTION_P", "REGISTER_TYPED_TEST_SUITE_P",
-            "TYPED_TEST_SUITE", "TYPED_TEST_P", "TYPED_TEST_SUITE_P", "INSTANTIATE_TYPED_TEST_SUITE_P", "GTEST_API_"}
+            "TYPED_TEST_SUITE", "TYPED_TEST_P", "TYPED_TEST_SUITE_P", "INSTANTIATE_TYPED_TEST_SUITE_P", "GTEST_API_",
+            # GoogleTest's printer hook, overloaded by the type it prints.
+            "PrintTo"}
 DEFINE = re.compile(r"^\s*#\s*define\s+([A-Za-z_]\w*)")
 UNDEF = re.compile(r"^\s*#\s*undef\s+([A-Za-z_]\w*)")
 

@@ -29,6 +29,7 @@
 namespace {
 
 using namespace na_diff;
+using smt_diff::smt_tokens;
 
 std::string z3(const std::string& body) {
   const std::string out = smt_test::run_solver_text("z3 -smt2 -t:4000", "(set-logic ALL)\n" + body + "(check-sat)\n");

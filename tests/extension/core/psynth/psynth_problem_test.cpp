@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* kProblemModel =
+const char* kSynthesisModel =
     "MODULE main\n"
     "FROZENVAR p : boolean; q : boolean; k : 0..3;\n"
     "VAR x : boolean;\n"
@@ -19,7 +19,7 @@ class PSynthProblemTest : public PSynthTest {
  protected:
   void SetUp() override {
     PSynthTest::SetUp();
-    ASSERT_EQ(flatten(kProblemModel), 0) << err_text();
+    ASSERT_EQ(flatten(kSynthesisModel), 0) << err_text();
     tc = SymbTable_get_type_checker(st);
   }
   void TearDown() override {
