@@ -38,6 +38,8 @@ namespace {
 
 // The cases whose checks keep K-Zeno counterexamples: hybrid refinements
 // and consistency checks, .pexa leaves, -a kzeno -t in discrete time.
+// (The parametric K-Zeno case is not here: its violation is shown by a
+// finite prefix, which is no lasso of the engine.)
 const char* const kKzenoCases[] = {
     "teld_check_implementation_waiting",
     "teld_check_receptiveness_time_domains",
@@ -49,7 +51,6 @@ const char* const kKzenoCases[] = {
     "teld_kzeno_input_time_port",
     "teld_kzeno_pexa_time_stops",
     "teld_kzeno_time_port",
-    "teld_param_kzeno_region",
 };
 
 void kr_no_quit(MarvoEnv_ptr) {}
