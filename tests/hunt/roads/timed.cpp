@@ -1,11 +1,15 @@
 // Road "timed": refinement checks in the timed domain by SMT bmc and ic3 on
-// random hierarchies with LTL contracts over boolean ports, against each
-// other and against a step-based brute force: each obligation untimed by
-// the hunts' own rewriting (point instants and open intervals, timed and
-// discrete transitions, ports held while time elapses, time diverging)
-// and decided by the hunts' tableau; every counterexample is read back,
-// its instants and transitions rebuilt, and the untimed obligation
-// evaluated on it.
+// random hierarchies with LTL contracts over boolean ports, a clock port
+// compared with small integers and bounded operators (F, G, O, H, U and S
+// over [0, k], F, G, O and H over [lo, +oo]), against each other and
+// against an oracle of two halves. The hunts' own untiming (point instants
+// and open intervals, timed and discrete transitions, ports held while
+// time elapses, time diverging) and tableau decide each obligation, exactly
+// where it reads neither the clock nor a bound and over an abstraction of
+// those otherwise (its unsatisfiability proves the obligation); a search of
+// timed runs on a grid of quarters, each cut at the grid and evaluated by
+// the timed semantics itself, finds the violations. Every counterexample
+// is read back as a timed run and evaluated the same way.
 #include <algorithm>
 #include <functional>
 #include <numeric>
