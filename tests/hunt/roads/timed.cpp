@@ -532,13 +532,17 @@ class TimedEval {
     return false;
   }
 
-  // F [lo, +oo] b at the point: b at some time lo or more ahead.
+  // F [lo, +oo] b at the point: b at some time lo or more ahead. The scan
+  // ends once it has gone round the last round twice and is more than a
+  // round past lo ahead: the round just seen, all of it that far ahead,
+  // repeats for ever.
   bool future_from(const std::vector<char>& b, int p, Point at, int lo) const {
     Q offset;
-    for (int j = p, steps = 0; steps < 100000; ++steps) {
+    for (int j = p, steps = 0; steps < 1000000; ++steps) {
       const std::size_t u = static_cast<std::size_t>(j);
       const bool interval = !w_.instant[u];
-      if (Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t) return false;
+      if (w_.period * 2 <= offset && Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t)
+        return false;
       if (b[u]) {
         const Q d = (interval ? w_.right[u] : w_.time[u]) + offset - at.t;
         if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == -1 : at.side <= 0))) return true;
