@@ -1,11 +1,15 @@
 // Road "timed": refinement checks in the timed domain by SMT bmc and ic3 on
-// random hierarchies with LTL contracts over boolean ports, against each
-// other and against a step-based brute force: each obligation untimed by
-// the hunts' own rewriting (point instants and open intervals, timed and
-// discrete transitions, ports held while time elapses, time diverging)
-// and decided by the hunts' tableau; every counterexample is read back,
-// its instants and transitions rebuilt, and the untimed obligation
-// evaluated on it.
+// random hierarchies with LTL contracts over boolean ports, a clock port
+// compared with small integers and bounded operators (F, G, O, H, U and S
+// over [0, k], F, G, O and H over [lo, +oo]), against each other and
+// against an oracle of two halves. The hunts' own untiming (point instants
+// and open intervals, timed and discrete transitions, ports held while
+// time elapses, time diverging) and tableau decide each obligation, exactly
+// where it reads neither the clock nor a bound and over an abstraction of
+// those otherwise (its unsatisfiability proves the obligation); a search of
+// timed runs on a grid of quarters, each cut at the grid and evaluated by
+// the timed semantics itself, finds the violations. Every counterexample
+// is read back as a timed run and evaluated the same way.
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -528,13 +532,17 @@ class TimedEval {
     return false;
   }
 
-  // F [lo, +oo] b at the point: b at some time lo or more ahead.
+  // F [lo, +oo] b at the point: b at some time lo or more ahead. The scan
+  // ends once it has gone round the last round twice and is more than a
+  // round past lo ahead: the round just seen, all of it that far ahead,
+  // repeats for ever.
   bool future_from(const std::vector<char>& b, int p, Point at, int lo) const {
     Q offset;
-    for (int j = p, steps = 0; steps < 100000; ++steps) {
+    for (int j = p, steps = 0; steps < 1000000; ++steps) {
       const std::size_t u = static_cast<std::size_t>(j);
       const bool interval = !w_.instant[u];
-      if (Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t) return false;
+      if (w_.period * 2 <= offset && Q(lo) + w_.period < (interval ? w_.left[u] : w_.time[u]) + offset - at.t)
+        return false;
       if (b[u]) {
         const Q d = (interval ? w_.right[u] : w_.time[u]) + offset - at.t;
         if (Q(lo) < d || (d == Q(lo) && (interval ? at.side == -1 : at.side <= 0))) return true;
