@@ -210,76 +210,6 @@ node_ptr step_rewrite(NodeMgr_ptr nodes, node_ptr e) {
   }
 }
 
-// Whether e reads the previous state at all.
-bool reads_prev(node_ptr e) {
-  if (e == Nil || node_is_leaf(e)) return false;
-  if (node_get_type(e) == OP_PREC) return true;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case DOT:
-    case ARRAY:
-      return false;
-    default:
-      return reads_prev(car(e)) || reads_prev(cdr(e));
-  }
-}
-
-// e read one step later, as a constraint of the step into its state: what
-// e reads of its own state becomes the next state, what it reads of the
-// previous one (Y f) the step's first state. Nil when e reads an input of
-// its own state, which the step's next state does not have. The shape of e
-// has been checked: no X, no next, Y over the step's first state only.
-node_ptr prev_shift(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr e, std::unordered_map<node_ptr, unsigned>& memo) {
-  if (e == Nil) return Nil;
-  if (node_get_type(e) == OP_PREC) return car(e);
-  if (!reads_prev(e)) {
-    return (step_shape(st, e, memo) & kReadsInput) != 0 ? Nil : NodeMgr_find_node(nodes, NEXT, e, Nil);
-  }
-  node_ptr l = prev_shift(st, nodes, car(e), memo);
-  node_ptr r = cdr(e) == Nil ? Nil : prev_shift(st, nodes, cdr(e), memo);
-  if (l == Nil || (cdr(e) != Nil && r == Nil)) return Nil;
-  return NodeMgr_find_node(nodes, node_get_type(e), l, r);
-}
-
-// e at the first state of a run, where Y f is false.
-node_ptr prev_at_start(NodeMgr_ptr nodes, node_ptr e) {
-  if (e == Nil || node_is_leaf(e)) return e;
-  switch (node_get_type(e)) {
-    case OP_PREC:
-      return NodeMgr_find_node(nodes, FALSE, Nil, Nil);
-    case ATOM:
-    case DOT:
-    case ARRAY:
-      return e;
-    default:
-      return NodeMgr_find_node(nodes, node_get_type(e), prev_at_start(nodes, car(e)), prev_at_start(nodes, cdr(e)));
-  }
-}
-
-// The pieces of the body of a G, each to be moved or kept on its own:
-// G (a & b) is G a & G b, and G (x | (a & b)) is G (x | a) & G (x | b).
-void step_pieces(ExprMgr_ptr em, node_ptr e, std::vector<node_ptr>& out) {
-  if (e == Nil) return;
-  if (node_get_type(e) == AND) {
-    step_pieces(em, car(e), out);
-    step_pieces(em, cdr(e), out);
-    return;
-  }
-  if (node_get_type(e) == OR) {
-    for (int side = 0; side < 2; ++side) {
-      node_ptr sum = side == 0 ? cdr(e) : car(e);
-      node_ptr other = side == 0 ? car(e) : cdr(e);
-      if (sum == Nil || node_get_type(sum) != AND) continue;
-      // Distributed over one side only, whose pieces come back split again.
-      std::vector<node_ptr> parts;
-      step_pieces(em, sum, parts);
-      for (node_ptr part : parts) step_pieces(em, ExprMgr_or(em, other, part), out);
-      return;
-    }
-  }
-  out.push_back(e);
-}
-
 struct StepSplit {
   node_ptr formula = Nil;  // the property without the moved assumptions
   node_ptr trans = Nil;    // at times 0 and 1, Nil when none
@@ -312,29 +242,14 @@ StepSplit split_step_constraints(MarvoEnv_ptr disc, node_ptr formula) {
   std::unordered_map<node_ptr, unsigned> memo;
   node_ptr kept = Nil;
   for (node_ptr a : assumptions) {
-    if (node_get_type(a) != OP_GLOBAL) {
+    const unsigned shape = node_get_type(a) == OP_GLOBAL ? step_shape(st, car(a), memo) : kNotStep;
+    // A constraint that reads the previous state stays: it would be read on
+    // the next state of a step, and Y is false on the first one.
+    if ((shape & (kNotStep | kReadsPrev)) != 0) {
       kept = conjoin(em, kept, a);
       continue;
     }
-    std::vector<node_ptr> pieces;
-    step_pieces(em, car(a), pieces);
-    for (node_ptr piece : pieces) {
-      const unsigned shape = step_shape(st, piece, memo);
-      if ((shape & (kNotStep | kReadsPrev)) == 0) {
-        split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, piece), 0, nullptr));
-        continue;
-      }
-      // A constraint that reads the previous state holds at the first
-      // state with Y false, and at every later one as a constraint of the
-      // step into it.
-      node_ptr shifted = (shape & kNotStep) == 0 ? prev_shift(st, nodes, piece, memo) : Nil;
-      if (shifted == Nil) {
-        kept = conjoin(em, kept, NodeMgr_find_node(nodes, OP_GLOBAL, piece, Nil));
-        continue;
-      }
-      kept = conjoin(em, kept, prev_at_start(nodes, piece));
-      split.trans = conjoin(em, split.trans, ExprMgr_attime(em, shifted, 0, nullptr));
-    }
+    split.trans = conjoin(em, split.trans, ExprMgr_attime(em, step_rewrite(nodes, car(a)), 0, nullptr));
   }
   if (split.trans == Nil) return split;
   split.formula = kept == Nil ? cdr(formula) : NodeMgr_find_node(nodes, IMPLIES, kept, cdr(formula));
