@@ -77,7 +77,9 @@ def main():
     found = 0
     for batch in sorted(glob.glob(os.path.join(build, "tests", "**", "*_unity_*.cpp"), recursive=True)):
         files = re.findall(r'^#include "([^"]+)"', open(batch).read(), flags=re.M)
-        if len(files) < 2:
+        # A batch left in the build tree by a directory that moved or went
+        # away names files that are no longer there: nothing compiles it.
+        if len(files) < 2 or not all(os.path.exists(os.path.join(src, f)) for f in files):
             continue
         texts = [strip_comments(open(os.path.join(src, f)).read()) for f in files]
         seen = {}
