@@ -4,6 +4,7 @@
 #include "tool/shell/teldCmd.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/results/ParamCheckRefinementResult.h"
@@ -153,16 +155,13 @@ TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
   struct Restore {
     StreamMgr_ptr streams;
     std::FILE* kept;
-    std::FILE* out;
-    std::FILE* err;
+    std::optional<StreamRedirect> redirect{};
     bool failed = true;
     ~Restore() {
       StreamMgr_flush_streams(streams);
-      StreamMgr_reset_output_stream(streams);
-      StreamMgr_set_output_stream(streams, out);
-      StreamMgr_reset_error_stream(streams);
-      StreamMgr_set_error_stream(streams, err);
-      if (failed) {
+      redirect.reset();
+      std::FILE* err = StreamMgr_get_error_stream(streams);
+      if (failed && err != nullptr) {
         std::rewind(kept);
         char chunk[4096];
         std::size_t got = 0;
@@ -171,9 +170,8 @@ TeldSpec_ptr cmd_compile_full_quietly(MarvoEnv_ptr env, node_ptr tree) {
       }
       std::fclose(kept);
     }
-  } restore{streams, kept, StreamMgr_reset_output_stream(streams), StreamMgr_reset_error_stream(streams)};
-  StreamMgr_set_output_stream(streams, kept);
-  StreamMgr_set_error_stream(streams, kept);
+  } restore{streams, kept};
+  restore.redirect.emplace(streams, kept, kept);
   TeldSpec_ptr spec = cmd_compile(env, tree, false);
   restore.failed = false;
   return spec;

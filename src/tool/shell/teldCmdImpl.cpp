@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/kervil/kervil.h"
@@ -55,21 +57,14 @@ class LeafEnv {
   explicit LeafEnv(MarvoEnv_ptr first) : env_(TeldEnvUtils_create_and_setup_env_for_impl(first)) {
     held_ = TeldEnvUtils_enter_env_for_impl(env_);
     // The leaf's reports and messages go where the caller's go.
-    StreamMgr_ptr mine = MarvoEnv_get_stream_mgr(env_);
     StreamMgr_ptr theirs = MarvoEnv_get_stream_mgr(first);
-    held_out_ = StreamMgr_reset_output_stream(mine);
-    StreamMgr_set_output_stream(mine, StreamMgr_get_output_stream(theirs));
-    held_err_ = StreamMgr_reset_error_stream(mine);
-    StreamMgr_set_error_stream(mine, StreamMgr_get_error_stream(theirs));
+    streams_.emplace(MarvoEnv_get_stream_mgr(env_), StreamMgr_get_output_stream(theirs),
+                     StreamMgr_get_error_stream(theirs));
   }
   ~LeafEnv() {
     if (spec != nullptr) TeldSpec_destroy(spec);
     // The caller's files are detached, not closed, before the leaf goes.
-    StreamMgr_ptr mine = MarvoEnv_get_stream_mgr(env_);
-    StreamMgr_reset_output_stream(mine);
-    StreamMgr_set_output_stream(mine, held_out_);
-    StreamMgr_reset_error_stream(mine);
-    StreamMgr_set_error_stream(mine, held_err_);
+    streams_.reset();
     TeldEnvUtils_leave_env_for_impl(held_);
     TeldEnvUtils_destroy_env_for_impl(env_);
   }
@@ -82,8 +77,7 @@ class LeafEnv {
  private:
   MarvoEnv_ptr env_;
   void* held_ = nullptr;
-  std::FILE* held_out_ = nullptr;
-  std::FILE* held_err_ = nullptr;
+  std::optional<StreamRedirect> streams_;
 };
 
 struct ReportDeleter {

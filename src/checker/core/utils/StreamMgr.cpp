@@ -1,6 +1,8 @@
+// The standard streams of one environment, and their scoped redirection.
 #include "checker/core/utils/StreamMgr.h"
 
 #include "bdd/util.h"
+#include "checker/core/utils/StreamRedirect.h"
 
 StreamMgr_ptr StreamMgr_create() {
   StreamMgr_ptr self = static_cast<StreamMgr_ptr>(MMalloc(sizeof(StreamMgr)));
@@ -97,4 +99,36 @@ void Stream_init(MarvoEnv_ptr env) { MarvoEnv_set_value(env, ENV_STREAM_MANAGER,
 void Stream_quit(MarvoEnv_ptr env) {
   StreamMgr_ptr self = static_cast<StreamMgr_ptr>(MarvoEnv_remove_value(env, ENV_STREAM_MANAGER));
   if (self != nullptr) StreamMgr_destroy(self);
+}
+
+StreamRedirect::StreamRedirect(StreamMgr_ptr mgr, StreamSide side, std::FILE* to) : mgr_(mgr) {
+  if (side == StreamSide::Output) {
+    out_ = true;
+    held_out_ = StreamMgr_reset_output_stream(mgr_);
+    StreamMgr_set_output_stream(mgr_, to);
+  } else {
+    err_ = true;
+    held_err_ = StreamMgr_reset_error_stream(mgr_);
+    StreamMgr_set_error_stream(mgr_, to);
+  }
+}
+
+StreamRedirect::StreamRedirect(StreamMgr_ptr mgr, std::FILE* out, std::FILE* err) : mgr_(mgr), out_(true), err_(true) {
+  held_out_ = StreamMgr_reset_output_stream(mgr_);
+  held_err_ = StreamMgr_reset_error_stream(mgr_);
+  StreamMgr_set_output_stream(mgr_, out);
+  StreamMgr_set_error_stream(mgr_, err);
+}
+
+StreamRedirect::~StreamRedirect() {
+  // Detached first, so that setting the held file does not close the one
+  // the scope set.
+  if (out_) {
+    StreamMgr_reset_output_stream(mgr_);
+    StreamMgr_set_output_stream(mgr_, held_out_);
+  }
+  if (err_) {
+    StreamMgr_reset_error_stream(mgr_);
+    StreamMgr_set_error_stream(mgr_, held_err_);
+  }
 }

@@ -13,6 +13,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/compile/BrelanCompile.h"
@@ -220,15 +221,7 @@ Prop_ptr run(BrelanReqan_ptr self, node_ptr formula, PropType kind, const ReqanP
   // said what there was to say about the model.
   teld::Owned<BrelanProp_destroy> scaled(BrelanProp_create_partial(env, formula, kind));
   {
-    struct Quiet {
-      StreamMgr_ptr streams;
-      std::FILE* held;
-      ~Quiet() {
-        StreamMgr_reset_error_stream(streams);
-        StreamMgr_set_error_stream(streams, held);
-      }
-    } quiet{MarvoEnv_get_stream_mgr(env), StreamMgr_reset_error_stream(MarvoEnv_get_stream_mgr(env))};
-    StreamMgr_set_error_stream(quiet.streams, nullptr);
+    StreamRedirect quiet(MarvoEnv_get_stream_mgr(env), StreamSide::Error, nullptr);
     // A second check that fails leaves the first one's answer.
     for (int bound_kind : {2, 1}) {
       o.factor = bound_kind;

@@ -4,6 +4,7 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/RefinementChecker.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -171,8 +173,7 @@ struct ContractCheckScope {
   MarvoEnv_ptr env = nullptr;
   bool summary = false;
   int held_plugin = -1;
-  std::FILE* held_stream = nullptr;
-  bool stream_detached = false;
+  std::optional<StreamRedirect> detached;
   std::vector<std::pair<TeldComponent_ptr, node_ptr>> constraints;
   Olist_ptr subcontracts = nullptr;
   Set_t leaf_set = nullptr;
@@ -180,16 +181,9 @@ struct ContractCheckScope {
   Olist_ptr contexts = nullptr;
 
   void detach() {
-    if (stream_detached) return;
-    held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-    stream_detached = true;
+    if (!detached) detached.emplace(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
   }
-  void reattach() {
-    if (!stream_detached) return;
-    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-    if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
-    stream_detached = false;
-  }
+  void reattach() { detached.reset(); }
   ~ContractCheckScope() {
     for (auto& c : constraints) TeldComponent_set_constraint(c.first, c.second);
     if (summary) {

@@ -19,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -42,23 +43,11 @@ int dp_slots(TeldPropDbAccessor_ptr dba) {
 
 // The output stream is detached while a sub-formula is evaluated, so that
 // the evaluation's own verdict line is not shown.
-class QuietEvaluation {
- public:
-  explicit QuietEvaluation(MarvoEnv_ptr env) : streams_(MarvoEnv_get_stream_mgr(env)) {
-    StreamMgr_flush_streams(streams_);
-    held_ = StreamMgr_reset_output_stream(streams_);
-  }
-  ~QuietEvaluation() {
-    StreamMgr_reset_output_stream(streams_);
-    if (held_ != nullptr) StreamMgr_set_output_stream(streams_, held_);
-  }
-  QuietEvaluation(const QuietEvaluation&) = delete;
-  QuietEvaluation& operator=(const QuietEvaluation&) = delete;
-
- private:
-  StreamMgr_ptr streams_;
-  std::FILE* held_ = nullptr;
-};
+StreamMgr_ptr flushed_streams(MarvoEnv_ptr env) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_flush_streams(streams);
+  return streams;
+}
 
 // The trace's number, its component and the first loopback.
 struct TraceInfo {
@@ -85,7 +74,7 @@ TraceInfo dp_trace_info(TeldSpec_ptr spec, int number) {
 int dp_evaluate(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info) {
   if (formula == Nil || info.trace == nullptr || info.comp == nullptr || info.loopback < 0) return -1;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  QuietEvaluation quiet(env);
+  StreamRedirect quiet(flushed_streams(env), StreamSide::Output, nullptr);
   Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
   teld::Owned<Prop_destroy> release(p);
   return teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);

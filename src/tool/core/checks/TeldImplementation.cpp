@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -78,24 +80,6 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), ATOM,
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
-
-// Detaches the output stream while an engine runs, whatever way it ends.
-class OutputDetached {
- public:
-  explicit OutputDetached(StreamMgr_ptr streams) : streams_(streams), held_(StreamMgr_reset_output_stream(streams)) {
-    StreamMgr_set_output_stream(streams, nullptr);
-  }
-  ~OutputDetached() {
-    StreamMgr_reset_output_stream(streams_);
-    StreamMgr_set_output_stream(streams_, held_);
-  }
-  OutputDetached(const OutputDetached&) = delete;
-  OutputDetached& operator=(const OutputDetached&) = delete;
-
- private:
-  StreamMgr_ptr streams_;
-  std::FILE* held_;
-};
 
 }  // namespace
 
@@ -276,23 +260,19 @@ TiDivergence ti_divergence_of(MarvoEnv_ptr env, Prop_ptr never) {
 // question whose failure is no failure of the command.
 class ErrorsDetached {
  public:
-  explicit ErrorsDetached(StreamMgr_ptr streams) : streams_(streams), sink_(std::tmpfile()) {
-    if (sink_ != nullptr) held_ = StreamMgr_reset_error_stream(streams_);
-    if (sink_ != nullptr) StreamMgr_set_error_stream(streams_, sink_);
+  explicit ErrorsDetached(StreamMgr_ptr streams) : sink_(std::tmpfile()) {
+    if (sink_ != nullptr) redirect_.emplace(streams, StreamSide::Error, sink_);
   }
   ~ErrorsDetached() {
-    if (sink_ == nullptr) return;
-    StreamMgr_reset_error_stream(streams_);
-    if (held_ != nullptr) StreamMgr_set_error_stream(streams_, held_);
-    std::fclose(sink_);
+    redirect_.reset();
+    if (sink_ != nullptr) std::fclose(sink_);
   }
   ErrorsDetached(const ErrorsDetached&) = delete;
   ErrorsDetached& operator=(const ErrorsDetached&) = delete;
 
  private:
-  StreamMgr_ptr streams_;
   std::FILE* sink_;
-  std::FILE* held_ = nullptr;
+  std::optional<StreamRedirect> redirect_;
 };
 
 template <typename Ask>
@@ -361,7 +341,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   teld::Owned<Set_ReleaseSet> none(Set_MakeEmpty());
   Prop_ptr result = nullptr;
   {
-    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+    StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
@@ -377,7 +357,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
     {
-      OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+      StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, problem);
     }
     teld::Owned<BrelanProp_destroy> held_answer(BRELAN_PROP(answer));
@@ -440,14 +420,14 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
-    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+    StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     teld::Owned<NodeList_destroy> list(NodeList_create());
     NodeList_append(list.get(), prop);
     if (TimePkg_check_ltl_properties(env, list.get(), bound, algorithm == TeldEngine::Bmc) != 0) {
       Teld_warning_or_error_message(env, false, "\nError: something went wrong during the timed check\n");
     }
   } else {
-    OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+    StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     switch (algorithm) {
       case TeldEngine::Bdd:
         PropDbAccessor_verify_prop_at_index(db, index);
@@ -526,7 +506,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
     {
-      OutputDetached detached(MarvoEnv_get_stream_mgr(env));
+      StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       if (kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0) return TI_DIVERGENCE_UNKNOWN;
     }
     return ti_divergence_of(env, never.get());

@@ -16,6 +16,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -40,17 +41,14 @@ namespace {
 // after the model's).
 struct SatScope {
   MarvoEnv_ptr env;
-  std::FILE* held_stream = nullptr;
   ErrorTagOffScope init_empty;
   DynamicReorderScope reorder;
+  StreamRedirect quiet;
   explicit SatScope(MarvoEnv_ptr e)
-      : env(e), init_empty(MarvoEnv_get_error_mgr(e), "fsm_init_empty"), reorder(MarvoEnv_get_opts_handler(e)) {
-    held_stream = StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-  }
-  ~SatScope() {
-    StreamMgr_reset_output_stream(MarvoEnv_get_stream_mgr(env));
-    if (held_stream != nullptr) StreamMgr_set_output_stream(MarvoEnv_get_stream_mgr(env), held_stream);
-  }
+      : env(e),
+        init_empty(MarvoEnv_get_error_mgr(e), "fsm_init_empty"),
+        reorder(MarvoEnv_get_opts_handler(e)),
+        quiet(MarvoEnv_get_stream_mgr(e), StreamSide::Output, nullptr) {}
   SatScope(const SatScope&) = delete;
   SatScope& operator=(const SatScope&) = delete;
 };

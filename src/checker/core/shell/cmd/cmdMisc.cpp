@@ -16,6 +16,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils.h"
 #include "kit/OutputFile.h"
@@ -170,19 +171,7 @@ std::string help_usage_text(MarvoEnv_ptr env, const char* name) {
   std::FILE* capture = open_memstream(&buffer, &size);
   if (capture == nullptr) return "";
   {
-    struct Swap {
-      StreamMgr_ptr mgr;
-      std::FILE* out;
-      std::FILE* err;
-      ~Swap() {
-        StreamMgr_reset_output_stream(mgr);
-        StreamMgr_reset_error_stream(mgr);
-        StreamMgr_set_output_stream(mgr, out);
-        StreamMgr_set_error_stream(mgr, err);
-      }
-    } swap{mgr, StreamMgr_reset_output_stream(mgr), StreamMgr_reset_error_stream(mgr)};
-    StreamMgr_set_output_stream(mgr, capture);
-    StreamMgr_set_error_stream(mgr, capture);
+    StreamRedirect swap(mgr, capture, capture);
     const char* words[] = {name, "-h"};
     Cmd_CommandExecuteArgv(env, 2, words);
   }

@@ -9,6 +9,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/utils_io.h"
 #include "helpers.h"
 
@@ -251,6 +252,34 @@ TEST(StreamMgr, IndentationMovesBothStreamsAndRedirectionRestoresTheFile) {
   EXPECT_TRUE(fd_is_open(STDOUT_FILENO));
   EXPECT_TRUE(fd_is_open(STDERR_FILENO));
   EXPECT_TRUE(fd_is_open(STDIN_FILENO));
+}
+
+TEST(StreamMgr, RedirectPutsTheHeldFilesBackOnEveryWayOutAndClosesNone) {
+  StreamMgr_ptr mgr = StreamMgr_create();
+  TeldCapture outer;
+  TeldCapture inner;
+  {
+    StreamRedirect both(mgr, outer.file(), outer.file());
+    try {
+      StreamRedirect quiet(mgr, StreamSide::Error, nullptr);
+      StreamMgr_print_error(mgr, "dropped\n");
+      {
+        StreamRedirect nested(mgr, StreamSide::Output, inner.file());
+        StreamMgr_print_output(mgr, "inner\n");
+        throw 1;
+      }
+    } catch (int) {
+    }
+    StreamMgr_print_output(mgr, "out\n");
+    StreamMgr_print_error(mgr, "err\n");
+  }
+  EXPECT_EQ(inner.text(), "inner\n");
+  EXPECT_EQ(outer.text(), "out\nerr\n");
+  EXPECT_TRUE(fd_is_open(fileno(inner.file())));
+  EXPECT_TRUE(fd_is_open(fileno(outer.file())));
+  EXPECT_EQ(StreamMgr_get_output_stream(mgr), stdout);
+  EXPECT_EQ(StreamMgr_get_error_stream(mgr), stderr);
+  StreamMgr_destroy(mgr);
 }
 
 TEST(Logger, VerbosityGatesTheGatedForms) {
