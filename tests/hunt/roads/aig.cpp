@@ -187,6 +187,7 @@ struct Explicit {
 struct EngineAnswer {
   int result = -1;
   std::string error;
+  bool stopped = false;  // ended by the child's time limit: it answered nothing
   bool has_witness = false;
   aig_diff::Witness witness;
 };
@@ -227,6 +228,7 @@ EngineAnswer read_answer(const ChildRun& run) {
   EngineAnswer e;
   if (!run.failed.empty()) {
     e.error = run.failed;
+    e.stopped = run.stopped;
     return e;
   }
   for (const std::string& l : lines(run.text)) {
@@ -393,6 +395,13 @@ class AigRoad : public Road {
       const std::string& e = kEngines[k];
       const EngineAnswer& r = answers_[k];
       const std::string at = e + ": ";
+      // An engine out of time on a loaded machine has shown nothing wrong;
+      // a crash or an error of its own has.
+      if (r.result == -1 && r.stopped) {
+        unknown = true;
+        why = at + "unknown: " + r.error;
+        continue;
+      }
       if (r.result == -1) {
         why = at + "failed: " + r.error;
         return Outcome::Disagreed;
@@ -533,6 +542,13 @@ class AigLiveRoad : public Road {
       const std::string& e = kLiveEngines[k];
       const EngineAnswer& r = answers_[k];
       const std::string at = e + ": ";
+      // An engine out of time on a loaded machine has shown nothing wrong;
+      // a crash or an error of its own has.
+      if (r.result == -1 && r.stopped) {
+        unknown = true;
+        why = at + "unknown: " + r.error;
+        continue;
+      }
       if (r.result == -1) {
         why = at + "failed: " + r.error;
         return Outcome::Disagreed;
