@@ -1026,10 +1026,7 @@ class TimedRoad : public Road {
         // The abstraction's witness may be no timed run: search for one.
         const ltl::Lasso* skeleton = d.sat == ltl::Sat::Result::Sat ? &s.witness : nullptr;
         d.found = search.find(ob.formula, skeleton, 3000, rng, run);
-        if (d.found) {
-          d.length = run.length();
-          d.periodic = run.states.back().clock == run.states[static_cast<std::size_t>(run.loop)].clock;
-        }
+        if (d.found) d.length = run.length();
       } else if (d.sat == ltl::Sat::Result::Unsat && search.find(ob.formula, nullptr, 300, rng, run)) {
         // The two halves of the oracle against each other: no timed run
         // violates what the untimed form proves.
@@ -1080,10 +1077,15 @@ class TimedRoad : public Road {
       // An abstraction the tableau did not decide leaves it to the search
       // and to the engines' counterexamples.
       if (d.exact && d.sat == R::Unknown) undecided(what + "the tableau did not decide");
-      // A violation the bounded check must find: the tableau's, or a found
-      // timed run whose clock comes back to its value (one without
-      // diverging values, which the bounded unrolling takes).
-      const bool within = violated && (d.exact || d.periodic) && d.length + 2 <= bound;
+      // A violation the bounded check must find: the tableau's, whose
+      // states are those of the untimed model. A found timed run tells no
+      // such count: the untimed model splits its intervals wherever a
+      // bounded operator or a comparison of the clock changes value inside
+      // one (F [0, 1] p is one state ahead of p only from a time 1 before
+      // it), and its lasso must bring the monitors' time-at values back
+      // too, so that its states are only the fewest the bounded check
+      // needs; a bound there decides nothing.
+      const bool within = violated && d.exact && d.length + 2 <= bound;
       bool shown[2] = {false, false};
       int states[2] = {0, 0};  // the states of each engine's counterexample
       for (int e = 0; e < 2; ++e) {
@@ -1178,9 +1180,8 @@ class TimedRoad : public Road {
     int untimed = -1;   // its untimed form, or that form's abstraction
     bool exact = true;  // the untimed form is no abstraction
     ltl::Sat::Result sat = ltl::Sat::Result::Unknown;
-    bool found = false;     // the search found a timed run that violates it
-    bool periodic = false;  // that run's clock comes back to its value
-    int length = 0;         // the states of the tableau's witness, or of the found run
+    bool found = false;  // the search found a timed run that violates it
+    int length = 0;      // the states of the tableau's witness, or of the found run
   };
 
   // A case's clock comparisons: none, one or two, over every component's
