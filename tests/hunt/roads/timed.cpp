@@ -1151,14 +1151,16 @@ class TimedRoad : public Road {
       }
       // The engines against each other, where the oracle may not have
       // decided: a replayed counterexample refutes the other's OK, and one
-      // of ic3 within the bound refutes bmc's bound.
+      // of ic3 within the bound refutes bmc's bound (its states are those
+      // of the untimed model under the monitor, intervals already cut
+      // where a bounded operator or the clock needs it).
       const bool ran = !runs_[0].stopped && !runs_[1].stopped;
       if (ran && shown[0] && runs_[1].verdicts[i].answer.kind == K::Holds) {
         why = what + "ic3 OK, but bmc's counterexample shows a violation";
         return Outcome::Disagreed;
       }
       const K b = ran ? runs_[0].verdicts[i].answer.kind : K::Unknown;
-      if (ran && shown[1] && d.exact && (b == K::Bounded || b == K::Unknown) && states[1] + 2 <= bound) {
+      if (ran && shown[1] && (b == K::Bounded || b == K::Unknown) && states[1] + 2 <= bound) {
         why = what + "bmc bounded at " + std::to_string(bound) + ", but ic3's counterexample of " +
               std::to_string(states[1]) + " states is within it";
         return Outcome::Disagreed;
