@@ -1129,10 +1129,6 @@ class TimedRoad : public Road {
           }
           case K::Bounded:
           case K::Unknown:
-            if (e == 1 && v.kind == K::Bounded) {
-              why = what + "ic3 answered with a bound";
-              return Outcome::Disagreed;
-            }
             // The witness's states; the engine's bound counts the steps of
             // the untimed model under the property's monitor, where a lasso
             // takes two steps more than its states: the monitor's first one
@@ -1142,6 +1138,10 @@ class TimedRoad : public Road {
                     std::to_string(d.length) + " states (and two steps of the monitor) is within it";
               return Outcome::Disagreed;
             }
+            // ic3's bound in the timed domain is that of its k-zeno counter
+            // (the command's -k): reaching it leaves the obligation
+            // unchecked, a bound of the proof that no run measures, so that
+            // it decides nothing either way.
             if (!holds || e == 1) undecided(what + engine + " answered " + kind_name(v.kind));
             break;
           case K::Error:
