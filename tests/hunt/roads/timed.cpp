@@ -1026,10 +1026,7 @@ class TimedRoad : public Road {
         // The abstraction's witness may be no timed run: search for one.
         const ltl::Lasso* skeleton = d.sat == ltl::Sat::Result::Sat ? &s.witness : nullptr;
         d.found = search.find(ob.formula, skeleton, 3000, rng, run);
-        if (d.found) {
-          d.length = run.length();
-          d.periodic = run.states.back().clock == run.states[static_cast<std::size_t>(run.loop)].clock;
-        }
+        if (d.found) d.length = run.length();
       } else if (d.sat == ltl::Sat::Result::Unsat && search.find(ob.formula, nullptr, 300, rng, run)) {
         // The two halves of the oracle against each other: no timed run
         // violates what the untimed form proves.
@@ -1080,10 +1077,15 @@ class TimedRoad : public Road {
       // An abstraction the tableau did not decide leaves it to the search
       // and to the engines' counterexamples.
       if (d.exact && d.sat == R::Unknown) undecided(what + "the tableau did not decide");
-      // A violation the bounded check must find: the tableau's, or a found
-      // timed run whose clock comes back to its value (one without
-      // diverging values, which the bounded unrolling takes).
-      const bool within = violated && (d.exact || d.periodic) && d.length + 2 <= bound;
+      // A violation the bounded check must find: the tableau's, whose
+      // states are those of the untimed model. A found timed run tells no
+      // such count: the untimed model splits its intervals wherever a
+      // bounded operator or a comparison of the clock changes value inside
+      // one (F [0, 1] p is one state ahead of p only from a time 1 before
+      // it), and its lasso must bring the monitors' time-at values back
+      // too, so that its states are only the fewest the bounded check
+      // needs; a bound there decides nothing.
+      const bool within = violated && d.exact && d.length + 2 <= bound;
       bool shown[2] = {false, false};
       int states[2] = {0, 0};  // the states of each engine's counterexample
       for (int e = 0; e < 2; ++e) {
@@ -1127,10 +1129,6 @@ class TimedRoad : public Road {
           }
           case K::Bounded:
           case K::Unknown:
-            if (e == 1 && v.kind == K::Bounded) {
-              why = what + "ic3 answered with a bound";
-              return Outcome::Disagreed;
-            }
             // The witness's states; the engine's bound counts the steps of
             // the untimed model under the property's monitor, where a lasso
             // takes two steps more than its states: the monitor's first one
@@ -1140,6 +1138,10 @@ class TimedRoad : public Road {
                     std::to_string(d.length) + " states (and two steps of the monitor) is within it";
               return Outcome::Disagreed;
             }
+            // ic3's bound in the timed domain is that of its k-zeno counter
+            // (the command's -k): reaching it leaves the obligation
+            // unchecked, a bound of the proof that no run measures, so that
+            // it decides nothing either way.
             if (!holds || e == 1) undecided(what + engine + " answered " + kind_name(v.kind));
             break;
           case K::Error:
@@ -1149,14 +1151,16 @@ class TimedRoad : public Road {
       }
       // The engines against each other, where the oracle may not have
       // decided: a replayed counterexample refutes the other's OK, and one
-      // of ic3 within the bound refutes bmc's bound.
+      // of ic3 within the bound refutes bmc's bound (its states are those
+      // of the untimed model under the monitor, intervals already cut
+      // where a bounded operator or the clock needs it).
       const bool ran = !runs_[0].stopped && !runs_[1].stopped;
       if (ran && shown[0] && runs_[1].verdicts[i].answer.kind == K::Holds) {
         why = what + "ic3 OK, but bmc's counterexample shows a violation";
         return Outcome::Disagreed;
       }
       const K b = ran ? runs_[0].verdicts[i].answer.kind : K::Unknown;
-      if (ran && shown[1] && d.exact && (b == K::Bounded || b == K::Unknown) && states[1] + 2 <= bound) {
+      if (ran && shown[1] && (b == K::Bounded || b == K::Unknown) && states[1] + 2 <= bound) {
         why = what + "bmc bounded at " + std::to_string(bound) + ", but ic3's counterexample of " +
               std::to_string(states[1]) + " states is within it";
         return Outcome::Disagreed;
@@ -1178,9 +1182,8 @@ class TimedRoad : public Road {
     int untimed = -1;   // its untimed form, or that form's abstraction
     bool exact = true;  // the untimed form is no abstraction
     ltl::Sat::Result sat = ltl::Sat::Result::Unknown;
-    bool found = false;     // the search found a timed run that violates it
-    bool periodic = false;  // that run's clock comes back to its value
-    int length = 0;         // the states of the tableau's witness, or of the found run
+    bool found = false;  // the search found a timed run that violates it
+    int length = 0;      // the states of the tableau's witness, or of the found run
   };
 
   // A case's clock comparisons: none, one or two, over every component's
