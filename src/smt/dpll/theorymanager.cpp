@@ -648,7 +648,13 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
         if (dep != -1) {
           dpll_->set_decision_var_dep(v, dep);
         }
-        if (classifier_ && (info.flags & TLEMMA_CLASSIFY)) {
+        // Every theory's lemmas enter the engine here, so this is the one
+        // place their new atoms join the interpolation groups they fit,
+        // whatever the theory's flags say: an atom in no group is coloured
+        // A by the resolution steps while the theory interpolants may take
+        // it as B, and an interpolant built on the two is wrong. An atom
+        // that fits no group stays out, as the proof's local parts expect.
+        if (classifier_) {
           if (info.source_term) {
             classifier_->add_atom_to_same_groups(v, dpll_->proxy_for_term(info.source_term));
           } else {
