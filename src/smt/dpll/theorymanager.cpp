@@ -628,8 +628,19 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
   // New atoms of a dependent lemma are decision variables exactly when
   // the source term's variable is.
   const int dep = (info.flags & TLEMMA_DEP) && info.source_term ? dpll_->proxy_for_term(info.source_term) : -1;
+  // A literal false by its constant atom adds nothing to the clause, but as
+  // an engine variable of its own it would be free, and the search could
+  // satisfy the clause through it alone. It is left out, unless every
+  // literal is such (the engine takes no empty lemma).
+  auto constant_false = [this](TheoryLit l) {
+    return tlit_atom(l) == (tlit_negated(l) ? mgr_->get_true_term() : mgr_->get_false_term());
+  };
+  const bool keep_constants = std::all_of(scratch_.begin(), scratch_.end(), constant_false);
   try {
     for (TheoryLit l : scratch_) {
+      if (!keep_constants && constant_false(l)) {
+        continue;
+      }
       struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
