@@ -31,6 +31,20 @@ const char* const kBvArrayDecls =
     "(declare-fun a0 () (Array (_ BitVec 4) (_ BitVec 4)))\n"
     "(declare-fun a1 () (Array (_ BitVec 4) (_ BitVec 4)))\n";
 
+const char* const kUfDecls =
+    "(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun p (U) Bool)\n(declare-fun x0 () U)\n"
+    "(declare-fun x1 () U)\n(declare-fun x2 () U)\n(declare-fun x3 () U)\n";
+
+const char* const kRealDecls =
+    "(declare-fun x0 () Real)\n(declare-fun x1 () Real)\n(declare-fun x2 () Real)\n";
+
+const char* const kFpDecls =
+    "(declare-fun x0 () (_ FloatingPoint 3 5))\n(declare-fun x1 () (_ FloatingPoint 3 5))\n"
+    "(declare-fun x2 () (_ FloatingPoint 3 5))\n";
+
+const char* const kBvDecls =
+    "(declare-fun x0 () (_ BitVec 4))\n(declare-fun x1 () (_ BitVec 4))\n(declare-fun x2 () (_ BitVec 4))\n";
+
 const char* const kIntDecls =
     "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n(declare-fun x3 () Int)\n";
 
@@ -70,6 +84,40 @@ std::vector<ItpRow> rows() {
          "(=> (or (< (ite (distinct (+ x2 x0) (- 2)) x0 (* x3 0)) (+ x2 (- 5))) (<= (+ (+ 2 (- 3)) (div x1 4)) "
          "x3)) (distinct (- (* x1 (- 3)) (- 6)) (+ x1 x2)))"}},
        {{}, {{"theory.na.permanent_lemmas", "false"}}}},
+      // The congruence of f x0 and f x1 in the conflict brings the
+      // Ackermann lemma's equality over symbols both sides know.
+      {"uninterpreted functions, Ackermann lemma over shared symbols",
+       "QF_UF",
+       kUfDecls,
+       {{"(= x0 x1)", "(= (f x0) x2)", "(p x2)"}, {"(= (f x1) x3)", "(not (p x3))", "(distinct x0 x3)"}},
+       {{{"theory.euf.dyn_ack", "1"}}, {{"theory.euf.dyn_ack", "2"}}}},
+      // The split of A's equality brings two bounds over A's own x2.
+      {"linear reals, split equality",
+       "QF_LRA",
+       kRealDecls,
+       {{"(not (= (+ x0 x2) x1))", "(<= x2 0.0)", "(>= x2 0.0)"}, {"(<= x0 x1)", "(>= x0 x1)"}},
+       {{}}},
+      // Only branch and bound refutes an even number equal to an odd one.
+      {"linear integers, branch and bound",
+       "QF_LIA",
+       kIntDecls,
+       {{"(<= (* 2 x0) x2)", "(<= x2 (* 2 x0))"}, {"(= x2 (+ (* 2 x1) 1))"}},
+       {{}}},
+      {"non-linear reals, a square is not negative",
+       "QF_NRA",
+       kRealDecls,
+       {{"(= (* x0 x0) x1)"}, {"(< x1 0.0)"}},
+       {{}}},
+      {"floating point, order through A's own x1",
+       "QF_FP",
+       kFpDecls,
+       {{"(fp.leq x0 x1)", "(fp.leq x1 x2)"}, {"(fp.lt x2 x0)"}},
+       {{{"theory.fp.mode", "2"}}, {{"theory.fp.mode", "0"}, {"theory.fp.bv_combination_enabled", "false"}}}},
+      {"bit-vectors, an increment is not the same word",
+       "QF_BV",
+       kBvDecls,
+       {{"(= (bvadd x0 #b0001) x2)"}, {"(= x2 x1)", "(= x0 x1)"}},
+       {{{"theory.bv.eager", "false"}}}},
   };
 }
 
