@@ -35,8 +35,7 @@ const char* const kUfDecls =
     "(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun p (U) Bool)\n(declare-fun x0 () U)\n"
     "(declare-fun x1 () U)\n(declare-fun x2 () U)\n(declare-fun x3 () U)\n";
 
-const char* const kRealDecls =
-    "(declare-fun x0 () Real)\n(declare-fun x1 () Real)\n(declare-fun x2 () Real)\n";
+const char* const kRealDecls = "(declare-fun x0 () Real)\n(declare-fun x1 () Real)\n(declare-fun x2 () Real)\n";
 
 const char* const kFpDecls =
     "(declare-fun x0 () (_ FloatingPoint 3 5))\n(declare-fun x1 () (_ FloatingPoint 3 5))\n"
