@@ -628,8 +628,19 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
   // New atoms of a dependent lemma are decision variables exactly when
   // the source term's variable is.
   const int dep = (info.flags & TLEMMA_DEP) && info.source_term ? dpll_->proxy_for_term(info.source_term) : -1;
+  // A literal false by its constant atom adds nothing to the clause, but as
+  // an engine variable of its own it would be free, and the search could
+  // satisfy the clause through it alone. It is left out, unless every
+  // literal is such (the engine takes no empty lemma).
+  auto constant_false = [this](TheoryLit l) {
+    return tlit_atom(l) == (tlit_negated(l) ? mgr_->get_true_term() : mgr_->get_false_term());
+  };
+  const bool keep_constants = std::all_of(scratch_.begin(), scratch_.end(), constant_false);
   try {
     for (TheoryLit l : scratch_) {
+      if (!keep_constants && constant_false(l)) {
+        continue;
+      }
       struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
@@ -648,7 +659,13 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* problem, bool* pe
         if (dep != -1) {
           dpll_->set_decision_var_dep(v, dep);
         }
-        if (classifier_ && (info.flags & TLEMMA_CLASSIFY)) {
+        // Every theory's lemmas enter the engine here, so this is the one
+        // place their new atoms join the interpolation groups they fit,
+        // whatever the theory's flags say: an atom in no group is coloured
+        // A by the resolution steps while the theory interpolants may take
+        // it as B, and an interpolant built on the two is wrong. An atom
+        // that fits no group stays out, as the proof's local parts expect.
+        if (classifier_) {
           if (info.source_term) {
             classifier_->add_atom_to_same_groups(v, dpll_->proxy_for_term(info.source_term));
           } else {

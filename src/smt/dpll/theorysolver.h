@@ -55,7 +55,7 @@ enum : unsigned {
   TLEMMA_PROBLEM = 0x01,        // counts as a problem clause for the ghost filter
   TLEMMA_NO_ITERMS = 0x02,      // its new atoms take no part in interface-term detection
   TLEMMA_DEP = 0x04,            // new atoms' decision variables depend on source_term's
-  TLEMMA_CLASSIFY = 0x08,       // new atoms are put in interpolation groups
+  TLEMMA_CLASSIFY = 0x08,       // asks for group placement (with a classifier, every lemma gets it)
   TLEMMA_TEMPORARY = 0x10,      // not permanent
   TLEMMA_PROBLEM_ATOMS = 0x20,  // with model generation, new atoms are problem variables
 };

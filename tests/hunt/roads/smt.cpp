@@ -493,6 +493,9 @@ class SmtRoad : public Road {
     if (l == "QF_BV" || l == "QF_ABV") opts += std::string("theory.bv.eager=") + (coin(rng) ? "true" : "false") + "\n";
     if (l == "QF_ABV") opts += "theory.arr.mode=" + std::to_string(uniform(rng, 0, 2)) + "\n";
     if (l == "QF_LIA" || l == "QF_LRA") opts += "random_seed=" + std::to_string(uniform(rng, 1, 9)) + "\n";
+    // Dynamic Ackermann lemmas bring new equalities into the search (and
+    // into the interpolation groups).
+    if (l == "QF_UF") opts += "theory.euf.dyn_ack=" + std::to_string(uniform(rng, 0, 2)) + "\n";
     // Cores come from proofs, which the eager bit-blasters and the FP
     // solver do not give.
     const bool proofs = l != "QF_FP" && !contains(opts, "eager=true");

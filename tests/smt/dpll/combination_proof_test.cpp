@@ -320,8 +320,10 @@ TEST_F(CombinationTest, NewLemmaAtomsFollowTheirSourceAndJoinItsGroups) {
   zolt::TheoryLemmaInfo dep;
   dep.flags = zolt::TLEMMA_DEP | zolt::TLEMMA_CLASSIFY;
   dep.source_term = src;
+  // No flag asks for groups: with a classifier set the manager gives them
+  // to every lemma's new atoms, whichever theory made it.
   zolt::TheoryLemmaInfo grouped;
-  grouped.flags = zolt::TLEMMA_CLASSIFY;
+  grouped.flags = zolt::TLEMMA_PROBLEM;
   const Term_* n1 = t.pred("n1", x);
   const Term_* n2 = t.pred("n2", x);
   euf->lemmas.push_back({{mk_tlit(n1)}, dep});

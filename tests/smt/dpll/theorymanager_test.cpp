@@ -443,6 +443,46 @@ TEST_F(TheoryManagerTest, LemmaIdentifiersAreReusedNewestFirst) {
   EXPECT_FALSE(m.has_lemmas());
 }
 
+TEST_F(TheoryManagerTest, LemmaLiteralsFalseByTheirConstantAtomAreLeftOut) {
+  ManagerLemmaSolver* ls = nullptr;
+  engine = std::make_unique<zolt::DpllSolver>(&cfg.dpll, &t.m);
+  auto factory = [&](int i, zolt::Configuration::Theory*, TermManager* m, zolt::DpllSolver*,
+                     const std::vector<zolt::TheorySolver*>&) -> zolt::TheorySolverSlot {
+    if (i == 4) {
+      return {ls = new ManagerLemmaSolver(m, "arr"), true};
+    }
+    return {new ScriptedSolver(m, "s"), true};
+  };
+  TheoryManager m(&cfg.theory, &t.m, engine.get(), factory);
+  engine->set_theory_manager(&m);
+  const Term_* pa = t.pred("a", ca);
+  const Term_* tt = t.m.get_true_term();
+  const Term_* ff = t.m.get_false_term();
+  // A free variable for false (or for not true) would let the search
+  // satisfy the clause through it; a true literal is harmless.
+  ls->lemmas = {
+      {mk_tlit(ff), mk_tlit(pa)}, {mk_tlit(tt, true), mk_tlit(pa, true)}, {mk_tlit(tt), mk_tlit(pa)}, {mk_tlit(ff)}};
+  std::vector<Lit> out;
+  bool problem = false, permanent = false;
+  int va = -1;
+  engine->make_proxy(pa, &va);
+  const Lit a = mk_lit(va);
+  ASSERT_TRUE(m.has_lemmas());
+  m.get_lemma(out, &problem, &permanent);
+  EXPECT_EQ(out, (std::vector<Lit>{a}));
+  ASSERT_TRUE(m.has_lemmas());
+  m.get_lemma(out, &problem, &permanent);
+  EXPECT_EQ(out, (std::vector<Lit>{zolt::dpll::neg(a)}));
+  EXPECT_EQ(engine->proxy_for_term(ff), -1);
+  ASSERT_TRUE(m.has_lemmas());
+  m.get_lemma(out, &problem, &permanent);
+  EXPECT_EQ(out, (std::vector<Lit>{mk_lit(engine->proxy_for_term(tt)), a}));
+  // Nothing but false: the clause stays, the engine takes no empty lemma.
+  ASSERT_TRUE(m.has_lemmas());
+  m.get_lemma(out, &problem, &permanent);
+  EXPECT_EQ(out, (std::vector<Lit>{mk_lit(engine->proxy_for_term(ff))}));
+}
+
 TEST_F(TheoryManagerTest, ASolverThatThrowsLeavesTheManagerUsable) {
   make();
   const int a = proxy(t.pred("a", ca));

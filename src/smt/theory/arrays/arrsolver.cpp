@@ -261,10 +261,7 @@ TheoryLemmaInfo Solver::get_lemma(std::vector<TheoryLit>& out) {
   last_lemma_proof.reset(l.proof);
   TheoryLemmaInfo info;
   info.lemma = const_cast<void*>(l.retract_key);
-  // In an interpolation query the lemma's new atoms join the groups they
-  // fit: an atom in no group is coloured A by the resolution steps while the
-  // theory interpolants may take it as B, and the two disagree.
-  info.flags = TLEMMA_PROBLEM | (only_local_lemmas || classifier ? TLEMMA_CLASSIFY : 0u);
+  info.flags = only_local_lemmas ? TLEMMA_PROBLEM | TLEMMA_CLASSIFY : TLEMMA_PROBLEM;
   lemmas.pop_front();
   if (shown(4)) {
     Logger& lg = log(4) << "LEMMA: "

@@ -682,10 +682,7 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
     given[next_lemma_id] = handed;
   }
   info.lemma = reinterpret_cast<void*>(next_lemma_id++);
-  // In an interpolation query the lemma's new atoms join the groups they
-  // fit: an atom in no group is coloured A by the resolution steps while the
-  // theory interpolants may take it as B, and the two disagree.
-  info.flags = classifier ? TLEMMA_PROBLEM | TLEMMA_CLASSIFY : TLEMMA_PROBLEM;
+  info.flags = TLEMMA_PROBLEM;
   return info;
 }
 

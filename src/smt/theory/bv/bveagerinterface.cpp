@@ -400,9 +400,7 @@ TheoryLemmaInfo EagerBVSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   lemma_queue_.pop_front();
   out.assign(1, l);
   TheoryLemmaInfo info;
-  // As for every theory: in an interpolation query the lemma's new atoms
-  // join their groups, or resolution and theory interpolants colour them apart.
-  info.flags = get_classifier() ? TLEMMA_PROBLEM | TLEMMA_CLASSIFY : TLEMMA_PROBLEM;
+  info.flags = TLEMMA_PROBLEM;
   return info;
 }
 

@@ -118,7 +118,6 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* cfg, TermManager
       normalizer(new TermNormalizer(mgr)),
       nta(cfg, mgr, logger_, la, evaluator.get()) {
   proofs_on = cfg->owner && cfg->owner->owner && cfg->owner->owner->proof_generation;
-  interpolation_on = cfg->owner && cfg->owner->owner && cfg->owner->owner->interpolation;
   // The normaliser holds the preprocessor's arithmetic rewrites only.
   Configuration tmp;
   tmp.preprocessor.simplification = 16;
@@ -377,11 +376,6 @@ TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   TheoryLemmaInfo info;
   info.lemma = p;
   info.flags = TLEMMA_PROBLEM | TLEMMA_NO_ITERMS | (config->permanent_lemmas ? 0u : unsigned(TLEMMA_TEMPORARY));
-  // In an interpolation query a lemma's new atoms need the groups of their
-  // symbols, else no refutation that uses them can be interpolated.
-  if (interpolation_on) {
-    info.flags |= TLEMMA_CLASSIFY;
-  }
   return info;
 }
 

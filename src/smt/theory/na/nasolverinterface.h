@@ -238,7 +238,6 @@ class NaSolverInterface : public TheorySolver {
   na::RationalApproximator rat_approx;
   std::vector<Lemma> lemmas;
   bool proofs_on = false;
-  bool interpolation_on = false;
   // The proof of the lemma handed out last, until the engine takes it.
   na::NaProof* handed_proof = nullptr;
   std::unique_ptr<Environment> sat_env;

@@ -222,8 +222,8 @@ TEST_F(ArrTest, LocalLemmasDropPathsWithoutCompatibleSubstitutes) {
   const Term_* jj = eq(j, j2);
   tell({eq(r1, x), eq(r2, y), jj, eq(w, b)});
   std::vector<TheoryLit> lits;
-  // With a classifier set, every lemma, local or not, asks the theory
-  // manager to put its new atoms in their interpolation groups.
+  // Lemmas of a complete check right after an abstract model may be
+  // non-local; local ones ask the theory manager to classify new atoms.
   arr->build_abstract_model();
   arr->check(true);
   EXPECT_EQ(arr->get_lemma(lits).flags, 9u);
@@ -238,7 +238,7 @@ TEST_F(ArrTest, LocalLemmasDropPathsWithoutCompatibleSubstitutes) {
   arr->build_abstract_model();
   arr->check(false);
   ASSERT_TRUE(arr->has_lemmas());
-  EXPECT_EQ(arr->get_lemma(lits).flags, 9u);
+  EXPECT_EQ(arr->get_lemma(lits).flags, 1u);
 }
 
 TEST_F(ArrTest, FrugalModeInstantiatesEachWriteAndIndexOnce) {

@@ -1,0 +1,6 @@
+(not (or (bvsge (bvsmod ((_ zero_extend 3) ((_ extract 0 0) #b1110)) (bvsmod x0 #b1110)) (bvnot (bvsdiv x1 x0))) (= a1 (store (store a0 #b1100 #b0110) (bvneg x0) (bvnot x0)))))
+(= (store a0 (bvashr #b0100 x1) x1) (store a1 (bvnot x1) x1))
+(and (bvsge (bvneg (bvnot #b1100)) (bvneg (select a0 #b0101))) (=> (distinct x1 (bvadd (bvor x0 x1) (bvneg #b0000))) (bvsge (bvudiv (bvurem x0 x1) (ite (bvsge #b1100 x1) x1 x1)) x1)))
+(or (= (store (store a0 x1 x1) #b0001 (select a1 #b1100)) (store (store a0 x0 #b0010) #b0111 (select a0 x1))) (bvslt x0 (bvmul #b1000 x0)))
+(=> (distinct (bvnot (ite (distinct x1 x1) #b0111 #b0011)) (select (store a1 #b0010 #b1000) x0)) (and (bvule (bvand x1 (bvurem #b1011 x0)) (ite (bvslt x0 (bvneg x0)) (select a1 #b1011) ((_ sign_extend 2) ((_ extract 1 0) x0)))) (bvsge (bvurem (bvand x1 #b1010) (bvadd x1 x0)) (bvshl (bvmul #b1101 #b0101) x1))))
+(bvugt (bvneg (ite (bvugt x0 x0) #b1110 x0)) (bvneg ((_ sign_extend 2) ((_ extract 1 0) x0))))
