@@ -39,7 +39,8 @@ struct UniqueSubtable {
   int varType;  // 0 primary input, 1 present state, 2 next state
   int pairIndex;
   int varHandled;
-  int varToBeGrouped;  // 0 none, 1 soft, 2 hard, 3 ungroup
+  int varToBeGrouped;     // 0 none, 1 soft, 2 hard, 3 ungroup
+  unsigned int zeroRefs;  // nodes without references in nodeList, while the manager's zeroRefsKnown holds
 };
 
 struct HookEntry {
@@ -125,6 +126,7 @@ struct BdxManager {
   DiagramNode** blockList;         // node blocks allocated, linked through their first word
   DiagramNode* freeList;           // free node records, linked through next
   unsigned long freeKnown;         // records known on freeList (reordering's count, 0 when unsure)
+  bool zeroRefsKnown;              // each subtable's zeroRefs is exact (during the swaps of a reordering)
   DiagramNode* freeKnownHead;      // freeList when freeKnown was counted; another head voids it
   char* memoryReserve;             // memory freed when the first allocation fails
   DiagramNode** deathRow;          // nodes whose last dereference is delayed (ring buffer)
@@ -473,6 +475,10 @@ DiagramNode* bdxLevelFindOrCreate(BdxManager* dd, DiagramNode** list, int shift,
                                   DiagramNode* E, unsigned int* newKeys);
 void bdxLevelInsert(DiagramNode** list, int shift, DiagramNode* f);
 void bdxFreeRecord(BdxManager* dd, DiagramNode* f);
+// Counts the nodes without references of every level and lets the swaps
+// purge by the nodes they release, until bdxZeroRefsForget.
+void bdxZeroRefsCount(BdxManager* dd);
+void bdxZeroRefsForget(BdxManager* dd);
 void bdxRecountIsolated(BdxManager* dd);
 // Pushes a step in front of moves; null when no record is available.
 inline ReorderMove* bdxPushMove(BdxManager* dd, ReorderMove* moves, int x, int y, unsigned int flags, int size) {

@@ -115,14 +115,61 @@ void recountIsolated(BdxManager* dd) {
   }
 }
 
+}  // namespace
+
+// The nodes without references of each level, counted so that a swap can
+// purge the lower level by the nodes it knows to have lost their last
+// reference instead of walking all its buckets. Only the swaps keep the
+// counts up to date, so the counting is done after the collection that
+// starts an order change made of swaps alone; the change ends with
+// bdxZeroRefsForget.
+void bdxZeroRefsCount(BdxManager* dd) {
+  DiagramNode* sentinel = &dd->sentinel;
+  for (int i = 0; i < dd->size; i++) {
+    UniqueSubtable* st = &dd->subtables[i];
+    unsigned int zero = 0, seen = 0;
+    for (unsigned int j = 0; j < st->slots && seen < st->keys; j++) {
+      for (DiagramNode* f = st->nodeList[j]; f != sentinel; f = f->next) {
+        seen++;
+        zero += f->ref == 0;
+      }
+    }
+    st->zeroRefs = zero;
+  }
+  dd->zeroRefsKnown = true;
+}
+
+void bdxZeroRefsForget(BdxManager* dd) { dd->zeroRefsKnown = false; }
+
+namespace {
+
+// The counts hold from the counting to the end of the scope, on every path;
+// a nested order change ends them early, which only sends the swaps after
+// it back to walking the buckets.
+struct ZeroRefsScope {
+  BdxManager* dd;
+  ZeroRefsScope(BdxManager* manager, bool count) : dd(manager) {
+    if (count) {
+      bdxZeroRefsCount(dd);
+    } else {
+      bdxZeroRefsForget(dd);
+    }
+  }
+  ~ZeroRefsScope() { bdxZeroRefsForget(dd); }
+  ZeroRefsScope(const ZeroRefsScope&) = delete;
+  ZeroRefsScope& operator=(const ZeroRefsScope&) = delete;
+};
+
 // Node (index, T, E) of the chain array list, found or created; T regular.
 // The free list has been reserved, so creation cannot fail.
+// A found node that had no reference is counted in *revived (when given).
 DiagramNode* findOrCreate(BdxManager* dd, DiagramNode** list, int shift, int index, DiagramNode* T, DiagramNode* E,
-                          unsigned int* newKeys) {
+                          unsigned int* newKeys, unsigned int* revived = nullptr) {
   unsigned int pos = bdxHash(bdxWord(T), bdxWord(E), shift);
   DiagramNode** previousP = insertionPoint(list, pos, T, E);
   DiagramNode* looking = *previousP;
   if (looking->T == T && looking->E == E) {
+    if (revived != nullptr && looking->ref == 0) (*revived)++;
     looking->ref++;
     return looking;
   }
@@ -277,6 +324,11 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
   auto hasYChild = [&](const DiagramNode* f) {
     return static_cast<int>(f->T->index) == yindex || static_cast<int>(Bdx_Regular(f->E)->index) == yindex;
   };
+  // Nodes without references of the upper level's array (the one that
+  // becomes the lower level), kept while the counts are known.
+  const bool known = dd->zeroRefsKnown;
+  unsigned int zeroX = stx->zeroRefs;
+  unsigned int zeroY = sty->zeroRefs;
 
   if (bdxTestInteract(dd, xindex, yindex)) {
     bool xIsolated = Bdx_Regular(dd->vars[xindex])->ref == 1;
@@ -299,6 +351,7 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
           f->next = work;
           work = f;
           moving++;
+          if (f->ref == 0) zeroX--;
         } else {
           newKeysX++;
           *previousP = f;
@@ -377,9 +430,31 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       }
     }
 
-    // Rebuild each moving node over the new lower level.
+    // Rebuild each moving node over the new lower level. The nodes of the
+    // lower variable that lose their last reference here, and the moving
+    // nodes that had none, are the ones the purge below has to remove when
+    // the lower level held no such node before (a node of the lower
+    // variable only loses references in this loop, and the nodes below it
+    // that it makes or finds are held by others throughout).
     DiagramNode** ylist = sty->nodeList;
     int yshift = sty->shift;
+    // More nodes than the list holds send the purge back to the walk.
+    constexpr int kLostRoom = 64;
+    DiagramNode* lost[kLostRoom];
+    int lostCount = 0;
+    bool byList = known && zeroY == 0;
+    auto noteLost = [&](DiagramNode* n) {
+      if (!byList) return;
+      if (lostCount == kLostRoom) {
+        byList = false;
+        return;
+      }
+      lost[lostCount++] = n;
+    };
+    auto release = [&](DiagramNode* n) {
+      bdxDeref(n);
+      if (n->ref == 0 && static_cast<int>(n->index) == yindex) noteLost(n);
+    };
     while (work != nullptr) {
       DiagramNode* f = work;
       work = f->next;
@@ -388,15 +463,17 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       DiagramNode *f11, *f10, *f01, *f00;
       bdxSwapCofactors(f, yindex, &f11, &f10, &f01, &f00);
       DiagramNode* F0 = Bdx_Regular(f0);
-      bdxDeref(f1);
+      if (f->ref == 0) noteLost(f);
+      release(f1);
       DiagramNode* newf1;
+      unsigned int revived = 0;
       if (f11 == f01) {
         newf1 = f11;
         bdxRef(newf1);
       } else {
-        newf1 = findOrCreate(dd, xlist, xshift, xindex, f11, f01, &newKeysX);
+        newf1 = findOrCreate(dd, xlist, xshift, xindex, f11, f01, &newKeysX, &revived);
       }
-      bdxDeref(F0);
+      release(F0);
       DiagramNode* newf0;
       if (f10 == f00) {
         newf0 = f00;
@@ -407,8 +484,9 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
           f10 = Bdx_Not(f10);
           f00 = Bdx_Not(f00);
         }
-        newf0 = Bdx_NotCond(findOrCreate(dd, xlist, xshift, xindex, f10, f00, &newKeysX), complement);
+        newf0 = Bdx_NotCond(findOrCreate(dd, xlist, xshift, xindex, f10, f00, &newKeysX, &revived), complement);
       }
+      zeroX -= revived;
       f->T = newf1;
       f->E = newf0;
       DiagramNode** previousP = insertionPoint(ylist, bdxHash(bdxWord(newf1), bdxWord(newf0), yshift), newf1, newf0);
@@ -417,32 +495,62 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
       newKeysY++;
     }
 
-    // Purge the nodes of the lower variable that lost their last parent;
-    // the walk ends once all newKeysY nodes of the level have been seen.
-    const unsigned int inY = newKeysY;
-    unsigned int seenY = 0;
-    for (unsigned int j = 0; j < sty->slots && seenY < inY; j++) {
-      DiagramNode** previousP = &ylist[j];
-      DiagramNode* f = *previousP;
-      while (f != sentinel) {
-        DiagramNode* next = f->next;
-        seenY++;
-        if (f->ref == 0) {
-          bdxDeref(f->T);
-          bdxDeref(f->E);
-          freeRecord(dd, f);
-          newKeysY--;
-        } else {
-          *previousP = f;
-          previousP = &f->next;
-        }
-        f = next;
+    // Purge the nodes of the lower variable that lost their last parent.
+    // A child left without references stays in its table and is counted
+    // there (a moving node's new child sits in the upper level's array).
+    auto dropChild = [&](DiagramNode* c) {
+      DiagramNode* r = Bdx_Regular(c);
+      r->ref--;
+      if (r->ref != 0 || bdxIsConstant(r)) return;
+      if (static_cast<int>(r->index) == xindex) {
+        zeroX++;
+      } else {
+        dd->subtables[dd->perm[r->index]].zeroRefs++;
       }
-      *previousP = sentinel;
+    };
+    if (byList) {
+      for (int k = 0; k < lostCount; k++) {
+        DiagramNode* f = lost[k];
+        TELD_ASSERT(f->ref == 0 && static_cast<int>(f->index) == yindex);
+        DiagramNode** previousP = &ylist[bdxHash(bdxWord(f->T), bdxWord(f->E), yshift)];
+        while (*previousP != f) {
+          TELD_ASSERT(*previousP != sentinel);
+          previousP = &(*previousP)->next;
+        }
+        *previousP = f->next;
+        dropChild(f->T);
+        dropChild(f->E);
+        freeRecord(dd, f);
+        newKeysY--;
+      }
+    } else {
+      // The walk ends once all newKeysY nodes of the level have been seen.
+      const unsigned int inY = newKeysY;
+      unsigned int seenY = 0;
+      for (unsigned int j = 0; j < sty->slots && seenY < inY; j++) {
+        DiagramNode** previousP = &ylist[j];
+        DiagramNode* f = *previousP;
+        while (f != sentinel) {
+          DiagramNode* next = f->next;
+          seenY++;
+          if (f->ref == 0) {
+            dropChild(f->T);
+            dropChild(f->E);
+            freeRecord(dd, f);
+            newKeysY--;
+          } else {
+            *previousP = f;
+            previousP = &f->next;
+          }
+          f = next;
+        }
+        *previousP = sentinel;
+      }
+      if constexpr (teld::kInvariantChecks) {
+        for (unsigned int j = 0; j < sty->slots; j++) TELD_ASSERT(seenY == inY || ylist[j] == sentinel);
+      }
     }
-    if constexpr (teld::kInvariantChecks) {
-      for (unsigned int j = 0; j < sty->slots; j++) TELD_ASSERT(seenY == inY || ylist[j] == sentinel);
-    }
+    zeroY = 0;
     dd->isolated +=
         (Bdx_Regular(dd->vars[xindex])->ref == 1) + (Bdx_Regular(dd->vars[yindex])->ref == 1) - xIsolated - yIsolated;
   }
@@ -461,6 +569,20 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
   sty->slots = xslots;
   sty->keys = newKeysX;
   sty->maxKeys = BDX_MAX_SUBTABLE_DENSITY * xslots;
+  stx->zeroRefs = zeroY;
+  sty->zeroRefs = zeroX;
+  if constexpr (teld::kInvariantChecks) {
+    if (known) {
+      for (int level : {x, y}) {
+        const UniqueSubtable* st = &dd->subtables[level];
+        unsigned int zero = 0;
+        for (unsigned int j = 0; j < st->slots; j++) {
+          for (DiagramNode* f = st->nodeList[j]; f != sentinel; f = f->next) zero += f->ref == 0;
+        }
+        TELD_ASSERT(zero == st->zeroRefs);
+      }
+    }
+  }
   std::swap(stx->bindVar, sty->bindVar);
   std::swap(stx->varType, sty->varType);
   std::swap(stx->pairIndex, sty->pairIndex);
@@ -505,6 +627,8 @@ int Bdx_ReduceHeap(BdxManager* dd, int method, int minsize) {
   bdxLocalCacheClearAll(dd);
   (void)bdxGarbageCollect(dd, 0);
   recountIsolated(dd);
+  // Linear sifting changes references outside the swaps.
+  ZeroRefsScope zeroRefs(dd, method != BDX_REORDER_LINEAR && method != BDX_REORDER_LINEAR_CONVERGE);
   if (!bdxInitInteract(dd)) return 0;
   ddTotalNumberSwapping = 0;
   if (dd->keys > dd->peakLiveNodes) dd->peakLiveNodes = dd->keys;
@@ -590,6 +714,7 @@ int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
   bdxLocalCacheClearAll(dd);
   (void)bdxGarbageCollect(dd, 0);
   recountIsolated(dd);
+  ZeroRefsScope zeroRefs(dd, true);
   if (!bdxInitInteract(dd)) return 0;
   if (dd->keys > dd->peakLiveNodes) dd->peakLiveNodes = dd->keys;
   int* perm = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(dd->size)));
@@ -647,6 +772,7 @@ int bdxBddAlignToZdd(BdxManager* dd) {
   for (int i = 0; i < dd->zddSize; i += m) invperm[i / m] = dd->zddInvPerm[i] / m;
   (void)bdxGarbageCollect(dd, 0);
   recountIsolated(dd);
+  ZeroRefsScope zeroRefs(dd, true);
   if (!bdxInitInteract(dd)) {
     MMfree(invperm);
     return 0;

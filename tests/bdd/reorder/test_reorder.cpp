@@ -356,3 +356,72 @@ TEST_F(ReorderTest, AutomaticReorderingDuringQueens) {
   EXPECT_EQ(Bdx_DebugCheck(dd), 0);
   Bdx_RecursiveDeref(dd, q);
 }
+
+// A swap purges its lower level either by walking the buckets or, while the
+// counts of nodes without references are kept, by the nodes it released.
+// Both must remove the same nodes: the same sizes after every swap, the same
+// keys on every level, and counts that match the tables. Diagrams given up
+// without a collection (nodes left without references that still hold their
+// children) are there when the counting starts; the swaps that purge them
+// leave their children without references in turn.
+TEST_F(ReorderTest, PurgeByReleasedNodesMatchesTheBucketWalk) {
+  const int n = 14;
+  auto build = [&](BdxManager* m, Functions& fs) {
+    std::mt19937 rng(99);
+    for (int k = 0; k < 6; k++) fs.add(randomFunction(m, n, rng));
+    fs.add(pairedFunction(m, n));
+    beginSwaps(m);
+    // x_i & (x_j & x_k) given up whole: both nodes keep their children.
+    for (int i = 0; i + 2 < n; i += 3) {
+      DiagramNode* h = Bdx_bddAnd(m, Bdx_bddIthVar(m, i + 1), Bdx_bddIthVar(m, i + 2));
+      Bdx_Ref(h);
+      DiagramNode* g = Bdx_bddAnd(m, Bdx_bddIthVar(m, i), h);
+      Bdx_Ref(g);
+      ASSERT_EQ(Bdx_Regular(h)->ref, 2u);  // both are new: no other diagram holds them
+      ASSERT_EQ(Bdx_Regular(g)->ref, 1u);
+      Bdx_Regular(h)->ref--;
+      Bdx_Regular(g)->ref--;
+    }
+    endSwaps(m);
+    beginSwaps(m);  // nothing is dead: the collection leaves them
+  };
+  BdxManager* walked = newManager(n);
+  dd = newManager(n);
+  Functions fw{walked, n, {}, {}};
+  Functions fc{dd, n, {}, {}};
+  build(walked, fw);
+  build(dd, fc);
+  bdxZeroRefsCount(dd);
+  auto zeroAt = [](BdxManager* m, int level) {
+    unsigned int zero = 0;
+    const UniqueSubtable& st = m->subtables[level];
+    for (unsigned int j = 0; j < st.slots; j++) {
+      for (DiagramNode* f = st.nodeList[j]; f != &m->sentinel; f = f->next) zero += f->ref == 0;
+    }
+    return zero;
+  };
+  unsigned int zeroAtStart = 0;
+  for (int level = 0; level < n; level++) zeroAtStart += dd->subtables[level].zeroRefs;
+  EXPECT_GT(zeroAtStart, 0u);
+  std::mt19937 rng(5);
+  for (int step = 0; step < 3000; step++) {
+    const int x = static_cast<int>(rng() % (n - 1));
+    const int a = bdxSwapInPlace(walked, x, x + 1);
+    const int b = bdxSwapInPlace(dd, x, x + 1);
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(a, b) << "step " << step;
+    ASSERT_EQ(order(walked), order(dd));
+    for (int level = 0; level < n; level++) {
+      ASSERT_EQ(walked->subtables[level].keys, dd->subtables[level].keys) << "step " << step << " level " << level;
+      ASSERT_EQ(dd->subtables[level].zeroRefs, zeroAt(dd, level)) << "step " << step << " level " << level;
+    }
+  }
+  bdxZeroRefsForget(dd);
+  endSwaps(walked);
+  endSwaps(dd);
+  fw.expectUnchanged();
+  fc.expectUnchanged();
+  fw.release();
+  Bdx_Quit(walked);
+  fc.release();
+}
