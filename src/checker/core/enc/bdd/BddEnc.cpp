@@ -786,6 +786,11 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   return result;
 }
 
+int BddEnc_find_var_index(BddEnc_ptr self, node_ptr name) {
+  auto found = self->name2index.find(name);
+  return found == self->name2index.end() ? -1 : found->second;
+}
+
 int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {
   SymbTable_ptr st = bdd_enc_symb_table(self);
   node_ptr declared = node_get_type(name) == NEXT ? car(name) : name;
