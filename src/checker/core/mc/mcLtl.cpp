@@ -3,6 +3,7 @@
 // model, the Emerson-Lei searches and the fair lasso under compassion, and
 // the frozen counterexample trace with its loopbacks.
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/dd/VarsHandler.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
@@ -363,8 +365,15 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
     const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));
-    BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
-    BddFsm_apply_synchronous_product(product, model);
+    BddFsm_ptr product = nullptr;
+    {
+      // A placed tableau's machine is built in the order placed: reordering
+      // there would sift for diagrams that are linear already.
+      std::optional<DdReorderingOff> placed;
+      if (self->place_tableau) placed.emplace(self->dd);
+      product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
+      BddFsm_apply_synchronous_product(product, model);
+    }
     self->fsm = product;
     self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
   });
