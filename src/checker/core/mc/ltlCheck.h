@@ -25,6 +25,10 @@ void Ltl_StructCheckLtlSpec_set_oreg2duz(Ltl_StructCheckLtlSpec_ptr self, Ltl2du
 void Ltl_StructCheckLtlSpec_set_ltl2duz(Ltl_StructCheckLtlSpec_ptr self, Ltl2duzTranslator translator);
 void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// With place, the build moves each tableau variable next to the model
+// variables its transition reads (the order, and so the states a trace
+// picks, change; the verdict does not). Off by default.
+void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, bool place);
 
 // Builds the tableau and the product; a failure removes the layer and
 // leaves through the error manager with status 1.

@@ -3,16 +3,23 @@
 // model, the Emerson-Lei searches and the fair lasso under compassion, and
 // the frozen counterexample trace with its loopbacks.
 #include <exception>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
+#include "checker/core/dd/VarsHandler.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -23,6 +30,7 @@
 #include "checker/core/trans/GenericTrans.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 using mc::Held;
@@ -57,6 +65,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool negate_formula;
   bool removed_layer;
   bool do_rewriting;
+  bool place_tableau;
   // The rewriter of a property over inputs or next (made when the build
   // rewrites), the property given at creation, and the formula to
   // translate.
@@ -89,6 +98,7 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->negate_formula = true;
   self->removed_layer = false;
   self->do_rewriting = true;
+  self->place_tableau = false;
   self->rewriter = nullptr;
   self->original = self->prop;
   self->formula = self->spec->formula;
@@ -136,6 +146,135 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
   remove_layer(self);
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(self->env), "%s", message);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
+}
+
+// The tableau's variables are made after every variable of the model, so
+// that a conjunct tying one of them to a model variable spans the whole
+// order, and a conjunction of n such conjuncts (the initial condition of
+// n guarantees, each over its own ports and tableau variables) has 2^n
+// nodes until reordering has moved each variable down by hand. Each
+// tableau variable goes instead right below the deepest model variable its
+// transition conjuncts read; one whose conjuncts read tableau variables
+// only (the links of a chain of X) goes below the one it follows.
+void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr fh) {
+  BddEnc_ptr enc = self->enc;
+  DDMgr_ptr dd = self->dd;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
+  std::vector<node_ptr> own;
+  std::unordered_set<node_ptr> is_own;
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(self->layer, &iter, STT_STATE_VAR); !SymbLayer_iter_is_end(self->layer, &iter);
+       SymbLayer_iter_next(self->layer, &iter)) {
+    node_ptr v = SymbLayer_iter_get_symbol(self->layer, &iter);
+    // Only boolean variables are their own bits.
+    if (BddEnc_find_var_index(enc, v) < 0) return;
+    own.push_back(v);
+    is_own.insert(v);
+  }
+  if (own.empty()) return;
+  // The variables read by each transition conjunct, own and others.
+  std::unordered_map<node_ptr, std::vector<node_ptr>> partners;
+  std::vector<node_ptr> stack{FlatHierarchy_get_trans(fh)};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == Nil) continue;
+    if (node_get_type(e) == AND) {
+      stack.push_back(cdr(e));
+      stack.push_back(car(e));
+      continue;
+    }
+    teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
+    std::vector<node_ptr> read;
+    Set_Iterator_t it;
+    SET_FOREACH(deps.get(), it) read.push_back(static_cast<node_ptr>(Set_GetMember(deps.get(), it)));
+    for (node_ptr v : read) {
+      if (is_own.count(v) == 0) continue;
+      std::vector<node_ptr>& p = partners[v];
+      p.insert(p.end(), read.begin(), read.end());
+    }
+  }
+  auto level_of = [&](node_ptr v) {
+    const int index = BddEnc_find_var_index(enc, v);
+    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
+  };
+  // The anchor of each own variable: the deepest model variable among its
+  // partners, or else an own partner placed before it.
+  std::unordered_map<node_ptr, node_ptr> anchor;
+  for (node_ptr v : own) {
+    int best = -1;
+    for (node_ptr w : partners[v]) {
+      if (is_own.count(w) != 0) continue;
+      const int level = level_of(w);
+      if (level > best) {
+        best = level;
+        anchor[v] = w;
+      }
+    }
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (node_ptr v : own) {
+      if (anchor.count(v) != 0) continue;
+      for (node_ptr w : partners[v]) {
+        if (w != v && is_own.count(w) != 0 && anchor.count(w) != 0) {
+          anchor[v] = w;
+          changed = true;
+          break;
+        }
+      }
+    }
+  }
+  if (anchor.empty()) return;
+  // The new order: the levels as they are, each anchored variable (its
+  // current and next copies) right after its anchor's levels.
+  std::unordered_map<node_ptr, std::vector<node_ptr>> below;
+  for (node_ptr v : own) {
+    auto a = anchor.find(v);
+    if (a != anchor.end()) below[a->second].push_back(v);
+  }
+  std::unordered_set<int> moved;
+  auto indices_of = [&](node_ptr v) {
+    return std::vector<int>{BddEnc_find_var_index(enc, v),
+                            BddEnc_find_var_index(enc, NodeMgr_find_node(nodes, NEXT, v, Nil))};
+  };
+  for (const auto& [v, a] : anchor) {
+    for (int index : indices_of(v)) moved.insert(index);
+  }
+  const int size = dd_get_size(dd);
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(size));
+  std::vector<node_ptr> pending;
+  auto emit_below = [&](node_ptr w) {
+    pending.push_back(w);
+    while (!pending.empty()) {
+      node_ptr u = pending.back();
+      pending.pop_back();
+      auto b = below.find(u);
+      if (b == below.end()) continue;
+      for (auto v = b->second.rbegin(); v != b->second.rend(); ++v) {
+        for (int index : indices_of(*v)) order.push_back(index);
+        pending.push_back(*v);
+      }
+    }
+  };
+  for (int level = 0; level < size; ++level) {
+    const int index = dd_get_index_at_level(dd, level);
+    if (moved.count(index) != 0) continue;
+    order.push_back(index);
+    if (!BddEnc_has_var_at_index(enc, index)) continue;
+    node_ptr name = BddEnc_get_var_name_from_index(enc, index);
+    if (name == Nil) continue;
+    // A state variable's block ends with its next copy.
+    if (node_get_type(name) == NEXT) {
+      emit_below(car(name));
+    } else if (!SymbTable_is_symbol_state_var(self->st, name)) {
+      emit_below(name);
+    }
+  }
+  TELD_ASSERT(order.size() == static_cast<std::size_t>(size));
+  // Groups the order may not split keep the levels as they are.
+  if (dd_set_order(dd, order.data()) != 0) VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
 }
 
 // Returns 1 when the tableau could not be made into a product.
@@ -206,6 +345,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
     BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
     BaseEnc_commit_layer(BASE_ENC(self->enc), name);
+    if (self->place_tableau) place_tableau_variables(self, fh);
     Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(self->model_sexp));
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
@@ -225,8 +365,15 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     SexpFsm_ptr tableau_sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     teld::Owned<SexpFsm_destroy> sexp_guard(tableau_sexp);
     const TransType kind = GenericTrans_get_type(GENERIC_TRANS(BddFsm_get_trans(model)));
-    BddFsm_ptr product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
-    BddFsm_apply_synchronous_product(product, model);
+    BddFsm_ptr product = nullptr;
+    {
+      // A placed tableau's machine is built in the order placed: reordering
+      // there would sift for diagrams that are linear already.
+      std::optional<DdReorderingOff> placed;
+      if (self->place_tableau) placed.emplace(self->dd);
+      product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
+      BddFsm_apply_synchronous_product(product, model);
+    }
     self->fsm = product;
     self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
   });
@@ -288,6 +435,9 @@ void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, 
 }
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
   self->do_rewriting = rewrite;
+}
+void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, bool place) {
+  self->place_tableau = place;
 }
 
 int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {

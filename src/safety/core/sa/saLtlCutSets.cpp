@@ -84,6 +84,9 @@ void check_for_counterexample(MarvoEnv_ptr env, Prop_ptr prop) {
   ForwardElOptions options(env);
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
   teld::Owned<Ltl_StructCheckLtlSpec_destroy> check(Ltl_StructCheckLtlSpec_create(env, prop));
+  // Only the failures at the end of the trace are read, so the tableau may
+  // take the order that keeps a chain of guarantees linear.
+  Ltl_StructCheckLtlSpec_set_place_tableau(check.get(), true);
   Ltl_StructCheckLtlSpec_build(check.get(), false);
   Ltl_StructCheckLtlSpec_check(check.get());
   DDMgr_ptr dd = BddEnc_get_dd_manager(Ltl_StructCheckLtlSpec_get_bdd_enc(check.get()));

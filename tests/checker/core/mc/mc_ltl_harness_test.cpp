@@ -2,10 +2,12 @@
 // violation the explicit checker finds on a lasso is found (backward and
 // forward Emerson-Lei, and feasible/witness when the model has compassion),
 // and every counterexample is a fair lasso of the model on which the
-// formula fails.
+// formula fails; the same with the tableau's variables placed beside the
+// model's.
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "harness_fixture.h"
+#include "kit/Owned.h"
 
 namespace {
 
@@ -65,6 +67,22 @@ TEST_P(LtlHarnessTest, ViolationsAgreeWithTheExplicitChecker) {
         Trace_ptr t = trace_of(bwd);
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(replays(m, ltl[i], t));
+      }
+      // The tableau's variables moved next to the model's: the same verdict,
+      // and a counterexample that replays.
+      McSpec placed = spec(props[i], "LTL");
+      ASSERT_TRUE(guarded([&] {
+        teld::Owned<Ltl_StructCheckLtlSpec_destroy> check(Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &placed));
+        Ltl_StructCheckLtlSpec_set_place_tableau(check.get(), true);
+        Ltl_StructCheckLtlSpec_build(check.get(), false);
+        Ltl_StructCheckLtlSpec_check(check.get());
+        if (placed.status == 3) Ltl_StructCheckLtlSpec_explain(check.get(), SexpFsm_get_symbols_list(sexp));
+      }));
+      EXPECT_EQ(placed.status, bwd.status) << "with the tableau placed";
+      if (placed.status == 3) {
+        Trace_ptr t = trace_of(placed);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(replays(m, ltl[i], t)) << "with the tableau placed";
       }
       // Forward Emerson-Lei (verdict only) when there is no compassion.
       if (m.compassion.empty()) {

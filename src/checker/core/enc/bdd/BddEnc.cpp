@@ -642,6 +642,7 @@ void bdd_enc_deinit(BddEnc_ptr self) {
   self->layer2groups.clear();
   for (add_handle a : self->failure_checked) add_free(self->dd, a);
   self->failure_checked.clear();
+  BddEnc_clear_leaf_paths(self);
   array_free(self->index2name);
   array_free(self->current2next);
   array_free(self->next2current);
@@ -658,6 +659,11 @@ void bdd_enc_finalize(Object_ptr object, void*) {
 }  // namespace
 
 void bdd_enc_dissolve_committed_groups(BddEnc_ptr self) { dissolve_committed_groups(self); }
+
+void BddEnc_clear_leaf_paths(BddEnc_ptr self) {
+  for (auto& entry : self->leaf_paths) add_free(self->dd, entry.first);
+  self->leaf_paths.clear();
+}
 
 GroupInfo_ptr bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int from_level, int size, int unit,
                                    bool shared, int* first_level) {
@@ -778,6 +784,11 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   free_list(bdd_enc_nodes(self), markers);
   if (NodeList_get_length(layers) > 1) *interleaved = bits_interleaved;
   return result;
+}
+
+int BddEnc_find_var_index(BddEnc_ptr self, node_ptr name) {
+  auto found = self->name2index.find(name);
+  return found == self->name2index.end() ? -1 : found->second;
 }
 
 int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {

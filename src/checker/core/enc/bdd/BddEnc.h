@@ -50,6 +50,9 @@ OrdGroups_ptr BddEnc_get_ord_groups(BddEnc_ptr self);
 // The index of a boolean variable or of NEXT of a state variable; the layer
 // declaring it is committed first if need be.
 int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name);
+// The index of an encoded boolean variable (or NEXT of one), -1 for any
+// other name; commits nothing.
+int BddEnc_find_var_index(BddEnc_ptr self, node_ptr name);
 // Null for an index no variable holds; an index beyond the array is a
 // checked-array failure.
 node_ptr BddEnc_get_var_name_from_index(BddEnc_ptr self, int index);

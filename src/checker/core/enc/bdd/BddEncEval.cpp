@@ -1,6 +1,7 @@
 // Evaluation of expressions under the BDD encoding: every sub-expression
 // becomes an AddArray (one ADD, or one per bit of a word) through the
 // encoding's cache; symbols are evaluated once under their names.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,95 @@ AddArray_ptr binary_add_op(BddEnc_ptr self, node_ptr expr, node_ptr context, Add
   return AddArray_word_apply_binary(self->dd, left.get(), right.get(), op);
 }
 
+// ADDs whose paths are kept at once; each holds its ADD alive.
+constexpr std::size_t kLeafPathsKept = 16;
+
+// The root-to-leaf paths of f, walked on the first comparison of f with a
+// constant and kept while f is among the last ones compared.
+const BddEncLeafPaths& leaf_paths_of(BddEnc_ptr self, add_handle f) {
+  auto found = self->leaf_paths.find(f);
+  if (found != self->leaf_paths.end()) return found->second;
+  if (self->leaf_paths.size() >= kLeafPathsKept) BddEnc_clear_leaf_paths(self);
+  BddEncLeafPaths paths;
+  // A shared node is on several paths: past a few paths per node the
+  // paths cost more than walking f once per constant does.
+  const std::size_t budget = 4 * static_cast<std::size_t>(add_size(self->dd, f)) + 64;
+  struct Frame {
+    add_handle node;
+    std::size_t depth;
+    int literal;
+  };
+  std::vector<Frame> stack{{f, 0, -1}};
+  std::vector<int> path;
+  bool usable = true;
+  while (!stack.empty() && usable) {
+    const Frame frame = stack.back();
+    stack.pop_back();
+    path.resize(frame.depth);
+    if (frame.literal >= 0) path.push_back(frame.literal);
+    if (add_isleaf(frame.node)) {
+      node_ptr leaf = add_get_leaf(self->dd, frame.node);
+      if ((leaf != Nil && node_get_type(leaf) == FAILURE) || paths.begin.size() >= budget) {
+        usable = false;
+        break;
+      }
+      paths.by_leaf[leaf].push_back(paths.begin.size());
+      paths.begin.push_back(paths.literals.size());
+      paths.literals.insert(paths.literals.end(), path.begin(), path.end());
+      continue;
+    }
+    const int index = add_index(self->dd, frame.node);
+    stack.push_back({add_else(self->dd, frame.node), path.size(), 2 * index});
+    stack.push_back({add_then(self->dd, frame.node), path.size(), 2 * index + 1});
+  }
+  paths.usable = usable;
+  if (usable) {
+    paths.begin.push_back(paths.literals.size());
+  } else {
+    paths = BddEncLeafPaths{};
+  }
+  return self->leaf_paths.emplace(add_dup(f), std::move(paths)).first->second;
+}
+
+// f = c as the disjunction of the cubes of c's paths in f: each assignment
+// follows one path of f, so the result is the function, and the ADD, that
+// comparing leaf by leaf gives.
+add_handle leaf_indicator(BddEnc_ptr self, const BddEncLeafPaths& paths, node_ptr c) {
+  DDMgr_ptr dd = self->dd;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(bdd_enc_env(self));
+  Add no = hold_add(self, add_leaf(dd, ExprMgr_false(em)));
+  Add result = hold_add(self, add_dup(no.get()));
+  auto found = paths.by_leaf.find(c);
+  if (found == paths.by_leaf.end()) return result.release();
+  for (std::size_t k : found->second) {
+    Add cube = hold_add(self, add_leaf(dd, ExprMgr_true(em)));
+    // From the leaf up, so that each variable goes on top of the cube.
+    for (std::size_t j = paths.begin[k + 1]; j-- > paths.begin[k];) {
+      const int literal = paths.literals[j];
+      Add var = hold_add(self, add_new_var_with_index(dd, literal >> 1));
+      cube.reset((literal & 1) != 0 ? add_ifthenelse(dd, var.get(), cube.get(), no.get())
+                                    : add_ifthenelse(dd, var.get(), no.get(), cube.get()));
+    }
+    result.reset(add_or(dd, result.get(), cube.get()));
+  }
+  return result.release();
+}
+
+// An equality (or disequality) of an ADD and a constant through the ADD's
+// paths, or null where leaf by leaf is the way.
+add_handle compare_with_constant(BddEnc_ptr self, DdLeafOp op, add_handle a, add_handle b) {
+  if (op != node_equal && op != node_not_equal) return nullptr;
+  if (add_isleaf(a) == add_isleaf(b)) return nullptr;
+  add_handle f = add_isleaf(a) ? b : a;
+  node_ptr c = add_get_leaf(self->dd, add_isleaf(a) ? a : b);
+  if (c != Nil && node_get_type(c) == FAILURE) return nullptr;
+  const BddEncLeafPaths& paths = leaf_paths_of(self, f);
+  if (!paths.usable) return nullptr;
+  Add same = hold_add(self, leaf_indicator(self, paths, c));
+  if (op == node_equal) return same.release();
+  return add_not(self->dd, same.get());
+}
+
 // Leaf-wise operators over constants.
 AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, DdLeafOp op) {
   Arr left = hold(self, eval(self, car(expr), context));
@@ -180,8 +270,10 @@ AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, Dd
   const int n = AddArray_get_size(left.get());
   const int m = AddArray_get_size(right.get());
   for (int i = 0; i < n; ++i) {
+    add_handle l = AddArray_get_n(left.get(), i);
     add_handle r = AddArray_get_n(right.get(), m == n ? i : 0);
-    replace_n(self, left.get(), i, AddArray_integer_compare(self->dd, op, AddArray_get_n(left.get(), i), r));
+    add_handle fast = compare_with_constant(self, op, l, r);
+    replace_n(self, left.get(), i, fast != nullptr ? fast : AddArray_integer_compare(self->dd, op, l, r));
   }
   return left.release();
 }

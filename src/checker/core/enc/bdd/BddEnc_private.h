@@ -2,6 +2,7 @@
 #ifndef TELD_CHECKER_CORE_ENC_BDD_BDDENC_PRIVATE_H
 #define TELD_CHECKER_CORE_ENC_BDD_BDDENC_PRIVATE_H
 
+#include <cstddef>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +21,18 @@ typedef struct TypeChecker_TAG* TypeChecker_ptr;
 // A variable array: referenced single-variable BDDs in creation order;
 // removal empties an entry, compaction closes the holes.
 typedef std::vector<bdd_handle> BddEncVarArray;
+
+// The root-to-leaf paths of an ADD: path k runs through the literals
+// literals[begin[k] .. begin[k + 1]) (index * 2 + 1 for the then branch)
+// to the leaf leaf[k]; by_leaf lists the paths of each leaf. An ADD with a
+// failure leaf, or with many more paths than nodes, keeps no paths (usable
+// false) and is compared leaf by leaf as before.
+struct BddEncLeafPaths {
+  bool usable = false;
+  std::vector<int> literals;
+  std::vector<std::size_t> begin;
+  std::unordered_map<node_ptr, std::vector<std::size_t>> by_leaf;
+};
 
 struct BddEnc_TAG {
   BoolEncClient_TAG parent;
@@ -83,6 +96,11 @@ struct BddEnc_TAG {
 
   // ADDs whose leaves have been checked for failures, one reference each.
   std::unordered_set<add_handle> failure_checked;
+
+  // The paths to each leaf of ADDs compared with a constant, one reference
+  // per ADD: `x = c` for every value c of a scalar x takes one walk of x's
+  // ADD instead of one walk per value.
+  std::unordered_map<add_handle, BddEncLeafPaths> leaf_paths;
 };
 
 // Automatic reordering off while the encoding changes its structures;
@@ -112,6 +130,9 @@ GroupInfo_ptr bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int fro
                                    bool shared, int* first_level);
 // The boolean layer of a scalar layer, or null.
 SymbLayer_ptr bdd_enc_bool_layer_of(BddEnc_ptr self, const char* layer_name);
+
+// Releases the kept paths of compared ADDs.
+void BddEnc_clear_leaf_paths(BddEnc_ptr self);
 
 // Drops (releases and empties) the cached masks and BDD cubes of the kinds.
 void bdd_enc_drop_input_caches(BddEnc_ptr self);

@@ -1,9 +1,10 @@
 // Expression evaluation: ranges, conversions to BDDs and numbers, the
 // short cuts of the connectives, circular and failing definitions,
-// assignments, and the evaluation cache (on, off, and forgetting what a
-// removed layer's symbols made).
+// assignments, the evaluation cache (on, off, and forgetting what a
+// removed layer's symbols made), and comparisons with a constant.
 #include <climits>
 
+#include "checker/core/dd/operators.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
 
 namespace {
@@ -229,6 +230,47 @@ TEST_F(BddEncEvalTest, ConstantCountsAndUndeclaredVariables) {
   EXPECT_TRUE(reports([&] { BddEncCache_new_boolean_var(cache, var("nowhere"), leaf); }));
   EXPECT_NE(errors().find("BddEncCache: trying to encode a new var not previously declared\n"), std::string::npos);
   add_free(dd, leaf);
+}
+
+// Comparing a scalar with a constant reads the constant's paths in the
+// scalar's ADD: the result is the ADD that comparing leaf by leaf gives,
+// for every value, either side, either operator, the next copy, after the
+// order changed under the kept paths, and with a failure leaf in the ADD.
+TEST_F(BddEncEvalTest, ComparisonsWithAConstantGiveTheLeafByLeafResult) {
+  node_ptr e = var("e");
+  const std::vector<node_ptr> vs = values(13, "w");
+  SymbLayer_ptr wide = SymbTable_create_layer(st, "wide", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(wide, e, enumeration(vs));
+  for (node_ptr v : vs) SymbLayer_declare_constant(wide, v);
+  commit("wide");
+  node_ptr failure =
+      ErrorMgr_failure_make(errmgr, "case conditions are not exhaustive", FAILURE_CASE_NOT_EXHAUSTIVE, 7);
+  node_ptr partial = op(CASE, op(COLON, x, e), failure);
+  auto check_all = [&](int round) {
+    for (node_ptr scalar : {e, next(e), partial}) {
+      AddArray_ptr whole = BddEnc_expr_to_addarray(enc, scalar, Nil);
+      add_handle f = AddArray_get_n(whole, 0);
+      for (node_ptr v : vs) {
+        add_handle c = add_leaf(dd, v);
+        for (int kind : {EQUAL, NOTEQUAL}) {
+          add_handle expected = add_apply(dd, kind == EQUAL ? node_equal : node_not_equal, f, c);
+          for (node_ptr expr : {op(kind, scalar, v), op(kind, v, scalar)}) {
+            AddArray_ptr got = BddEnc_expr_to_addarray(enc, expr, Nil);
+            EXPECT_EQ(AddArray_get_n(got, 0), expected) << "round " << round << ", " << node_get_type(scalar);
+            AddArray_destroy(dd, got);
+          }
+          add_free(dd, expected);
+        }
+        add_free(dd, c);
+      }
+      AddArray_destroy(dd, whole);
+    }
+  };
+  check_all(0);
+  EXPECT_FALSE(enc->leaf_paths.empty());
+  dd_reorder(dd, StringConvertToDynOrderType("random"), 0);
+  BddEnc_clean_evaluation_cache(enc);
+  check_all(1);
 }
 
 }  // namespace
