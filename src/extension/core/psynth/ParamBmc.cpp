@@ -10,6 +10,8 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -41,6 +43,7 @@
 #include "checker/core/wff/wff.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/SortingNetwork.h"
+#include "extension/core/rbc/rbc.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"
 
@@ -153,6 +156,10 @@ struct ParamBmcSession {
   int blocked = 0;
   std::vector<be_ptr> timed_blocks;
   std::vector<std::size_t> timed_at;
+  // The root literals of the restrictions over frozen names made so far,
+  // and the definitional clauses the permanent group holds for them.
+  std::unordered_map<be_ptr, int> restriction_roots;
+  std::set<std::vector<int>> definitions;
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
 };
 
@@ -220,6 +227,45 @@ void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
   for (; held < s->timed_blocks.size(); ++held) {
     add_be(s, s->tableaux[static_cast<std::size_t>(k)], BeEnc_untimed_expr_to_timed(s->enc, s->timed_blocks[held], k));
   }
+}
+
+// The CNF literal of a restriction r over frozen names, 0 for a constant.
+// The passes of a search restrict by the outputs of one sorting network,
+// whose cones overlap: r is converted once by the definitional
+// translation, which names every subformula by a variable of its own
+// with an equivalence, and only the clauses the solver does not hold yet
+// go into the permanent group. Definitions of this kind hold for any
+// value of the parameters, so they restrict nothing; a pass adds the
+// unit of the root literal to its group.
+int restriction_root(ParamBmcSession* s, be_ptr r) {
+  const auto known = s->restriction_roots.find(r);
+  if (known != s->restriction_roots.end()) return known->second;
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION);
+  const int root = Be_Cnf_GetFormulaLiteral(cnf);
+  if (root == INT_MAX) {
+    Be_Cnf_Delete(cnf);
+    return 0;
+  }
+  Be_Cnf_ptr fresh = Be_Cnf_Create(r);
+  Be_Cnf_SetFormulaLiteral(fresh, root);
+  Siter it;
+  SLIST_FOREACH(Be_Cnf_GetClausesList(cnf), it) {
+    const int* clause = static_cast<const int*>(Siter_element(it));
+    std::vector<int> lits;
+    for (int n = 0; clause[n] != 0; ++n) lits.push_back(clause[n]);
+    std::sort(lits.begin(), lits.end());
+    if (!s->definitions.insert(lits).second) continue;
+    int* copy = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
+    std::copy(lits.begin(), lits.end(), copy);
+    copy[lits.size()] = 0;
+    Slist_push(Be_Cnf_GetClausesList(fresh), copy);
+  }
+  SatSolver_ptr solver = SAT_SOLVER(s->held.solver);
+  SatSolver_add(solver, fresh, SatSolver_get_permanent_group(solver));
+  Be_Cnf_Delete(fresh);
+  Be_Cnf_Delete(cnf);
+  s->restriction_roots.emplace(r, root);
+  return root;
 }
 
 }  // namespace
@@ -314,7 +360,16 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     restrict_be = untimed_be(s, restriction);
     restrict_timed = !time_free(s, restrict_be);
     if (!restrict_timed) {
-      add_be(s, pass.group, BeEnc_untimed_expr_to_timed(s->enc, restrict_be, 0));
+      be_ptr at_0 = BeEnc_untimed_expr_to_timed(s->enc, restrict_be, 0);
+      const int root = restriction_root(s, at_0);
+      if (root != 0) {
+        Be_Cnf_ptr unit = Be_Cnf_Create(at_0);
+        Be_Cnf_SetFormulaLiteral(unit, root);
+        SatSolver_set_polarity(SAT_SOLVER(s->held.solver), unit, 1, pass.group);
+        Be_Cnf_Delete(unit);
+      } else {
+        add_be(s, pass.group, at_0);
+      }
       restricted = INT_MAX;
     }
   }
@@ -568,9 +623,15 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
   if (!layered) prepare_machines(env, work, held.working, true);
   // Over the SAT solver every pass asks the enumerator's one solver, made
   // from the model without a cardinality bound; a pass's bound goes to it
-  // as the restriction of that pass. The working machine is still made for
-  // the completeness check.
+  // as the restriction of that pass, and the pass's working machine is
+  // made only when the completeness check reads it: the layer and phase
+  // it is due for.
   node_ptr restriction = Nil;
+  struct Pending {
+    bool due = false;
+    int c = 0;
+    bool up_to = true;
+  } pending;
 
   Step step = Step::Head;
   while (step != Step::Stop) {
@@ -586,8 +647,10 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           step = run ? Step::Engine : Step::Nothing;
           break;
         }
-        SexpFsm_destroy(held.working);
-        held.working = SexpFsm_copy(held.pristine);
+        if (smt) {
+          SexpFsm_destroy(held.working);
+          held.working = SexpFsm_copy(held.pristine);
+        }
         if (stalled) {
           step = Step::Stall;
           break;
@@ -613,16 +676,20 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
       case Step::UpTo:
       case Step::Beyond: {
         up_to = step == Step::UpTo;
-        teld::Owned<SexpFsm_destroy> bound_fsm(
-            get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
-        SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
         restriction = cardinality_bound(env, c, up_to, config.monotonicity, params, held.outputs);
+        if (smt) {
+          teld::Owned<SexpFsm_destroy> bound_fsm(
+              get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
+          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+        } else {
+          pending = Pending{true, c, up_to};
+        }
         if (verbose == 0) mark(env, up_to ? "(%d)" : "(>%d)", c);
         step = Step::Prepare;
         break;
       }
       case Step::Prepare:
-        prepare_machines(env, work, held.working, true);
+        if (smt) prepare_machines(env, work, held.working, true);
         step = run ? Step::Engine : Step::Nothing;
         break;
       case Step::Engine: {
@@ -693,6 +760,16 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           break;
         }
         if (verbose == 0 && (!layered || strict)) mark(env, "(C)");
+        if (pending.due) {
+          // The pass's machine: the model under the pass's cardinality bound.
+          SexpFsm_destroy(held.working);
+          held.working = SexpFsm_copy(held.pristine);
+          teld::Owned<SexpFsm_destroy> bound_fsm(
+              get_cardinality_sexp(env, pending.c, pending.up_to, config.monotonicity, params, held.outputs));
+          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+          prepare_machines(env, work, held.working, true);
+          pending.due = false;
+        }
         (void)check_compleness_with_ic3(env, found_all, work, params, kstart, smt);
         if (Prop_get_status(work) == Prop_True) {
           if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
