@@ -10,8 +10,8 @@
 #include <chrono>
 #include <climits>
 #include <memory>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -158,8 +158,15 @@ struct ParamBmcSession {
   std::vector<std::size_t> timed_at;
   // The root literals of the restrictions over frozen names made so far,
   // and the definitional clauses the permanent group holds for them.
+  struct ClauseHash {
+    std::size_t operator()(const std::vector<int>& c) const {
+      std::size_t h = c.size();
+      for (int l : c) h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(l));
+      return h;
+    }
+  };
   std::unordered_map<be_ptr, int> restriction_roots;
-  std::set<std::vector<int>> definitions;
+  std::unordered_set<std::vector<int>, ClauseHash> definitions;
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
 };
 
@@ -240,6 +247,9 @@ void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
 int restriction_root(ParamBmcSession* s, be_ptr r) {
   const auto known = s->restriction_roots.find(r);
   if (known != s->restriction_roots.end()) return known->second;
+  // The negation of a restriction made already is the negated root.
+  const auto negated = s->restriction_roots.find(Be_Not(s->be, r));
+  if (negated != s->restriction_roots.end() && negated->second != 0) return -negated->second;
   Be_Cnf_ptr cnf = Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION);
   const int root = Be_Cnf_GetFormulaLiteral(cnf);
   if (root == INT_MAX) {
