@@ -166,6 +166,10 @@ struct ParamBmcSession {
     }
   };
   std::unordered_map<be_ptr, int> restriction_roots;
+  // Per bound, the parameters' CNF literals preferred in its solves, and
+  // whether every boolean parameter has one.
+  Olist_ptr preferred_of = nullptr;
+  std::vector<std::pair<bool, std::vector<int>>> preferred;
   std::unordered_set<std::vector<int>, ClauseHash> definitions;
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
 };
@@ -276,6 +280,32 @@ int restriction_root(ParamBmcSession* s, be_ptr r) {
   Be_Cnf_Delete(cnf);
   s->restriction_roots.emplace(r, root);
   return root;
+}
+
+// The CNF literals of the boolean parameters at time k that have one, in
+// the order of params. Kept per bound once every one of them has its
+// literal: the set cannot change after that.
+const std::vector<int>& preferred_literals(ParamBmcSession* s, Olist_ptr params, int k) {
+  if (s->preferred_of != params) {
+    s->preferred.clear();
+    s->preferred_of = params;
+  }
+  if (static_cast<int>(s->preferred.size()) <= k) s->preferred.resize(static_cast<std::size_t>(k) + 1);
+  auto& [complete, literals] = s->preferred[static_cast<std::size_t>(k)];
+  if (complete) return literals;
+  literals.clear();
+  complete = true;
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    if (!SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(s->env), p)) continue;
+    be_ptr at_k = BeEnc_name_to_timed(s->enc, p, k);
+    const int cnf = Be_BeLiteral2CnfLiteral(s->be, Be_BeIndex2BeLiteral(s->be, Be_Var2Index(s->be, at_k)));
+    if (cnf > 0) {
+      literals.push_back(cnf);
+    } else {
+      complete = false;
+    }
+  }
+  return literals;
 }
 
 }  // namespace
@@ -406,13 +436,9 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     if (monotonicity != PSYNTH_MONO_NONE) {
       // Preferring one value of the parameters steers the solver towards
       // valuations with few counted parameters, hence small cubes.
+      const std::vector<int>& literals = preferred_literals(s, params, k);
       Slist_ptr preferred = Slist_create();
-      for (node_ptr p : Olist_range<node_ptr>(params)) {
-        if (!SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(env), p)) continue;
-        be_ptr at_k = BeEnc_name_to_timed(s->enc, p, k);
-        const int cnf = Be_BeLiteral2CnfLiteral(s->be, Be_BeIndex2BeLiteral(s->be, Be_Var2Index(s->be, at_k)));
-        if (cnf > 0) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
-      }
+      for (int cnf : literals) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
       SatSolver_set_preferred_variables(solver, preferred);
       SatSolver_set_polarity_mode(solver, monotonicity == PSYNTH_MONO_NEG ? SAT_POLARITY_TRUE : SAT_POLARITY_FALSE);
       answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
