@@ -91,6 +91,7 @@ Var Solver::newVar(lbool upol, bool dvar) {
   watches.init(mkLit(v, true));
   assignment.growTo(v + 1, l_Undef);
   assignment[v] = l_Undef;
+  preferred_next = 0;  // a reused variable may be a preferred one
   var_data.growTo(v + 1);
   var_data[v] = mkVarData(CRef_Undef, 0);
   activity.growTo(v + 1, 0.0);
@@ -311,6 +312,7 @@ void Solver::cancelUntil(int lvl) {
       insertVarOrder(x);
     }
     propagation_head = level_starts[lvl];
+    preferred_next = 0;
     trail.shrink(trail.size() - level_starts[lvl]);
     level_starts.shrink(level_starts.size() - lvl);
     TELD_ASSERT(decisionLevel() == lvl);
@@ -321,9 +323,9 @@ void Solver::cancelUntil(int lvl) {
 Lit Solver::pickBranchLit() {
   Var next = var_Undef;
 
-  for (int i = 0; i < preferred.size(); i++)
-    if (value(preferred[i]) == l_Undef) {
-      next = preferred[i];
+  for (; preferred_next < preferred.size(); preferred_next++)
+    if (value(preferred[preferred_next]) == l_Undef) {
+      next = preferred[preferred_next];
       break;
     }
 

@@ -82,8 +82,14 @@ class Solver {
   bool okay() const { return ok; }
 
   // Decision heuristics.
-  void addPreferred(Var v) { preferred.push(v); }
-  void clearPreferred() { preferred.clear(); }
+  void addPreferred(Var v) {
+    preferred.push(v);
+    preferred_next = 0;
+  }
+  void clearPreferred() {
+    preferred.clear();
+    preferred_next = 0;
+  }
   void setPolarity(Var v, lbool b) { user_polarity[v] = b; }
   void setDecisionVar(Var v, bool b);
 
@@ -167,8 +173,12 @@ class Solver {
   uint64_t decision_vars, problem_clauses, learnt_clauses, problem_literals, learnt_literals, max_literals,
       tot_literals;
 
-  vec<Lit> assumptions;                                        // literals decided first, one level each, in this order
-  vec<Var> preferred;                                          // variables decided before the heap's, in this order
+  vec<Lit> assumptions;  // literals decided first, one level each, in this order
+  vec<Var> preferred;    // variables decided before the heap's, in this order
+  // Every preferred variable before this position is assigned: the scan
+  // for the next one starts here, and goes back to 0 when a backtrack
+  // unassigns variables.
+  int preferred_next = 0;
   int64_t conflict_budget;                                     // limit on conflicts, -1 for none
   int64_t propagation_budget;                                  // limit on propagations, -1 for none
   int64_t decision_budget;                                     // limit on decisions, -1 for none

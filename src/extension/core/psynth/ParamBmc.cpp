@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bdd/util.h"
@@ -39,6 +43,7 @@
 #include "checker/core/wff/wff.h"
 #include "extension/core/psynth/PSynthProblem.h"
 #include "extension/core/psynth/SortingNetwork.h"
+#include "extension/core/rbc/rbc.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"
 
@@ -124,23 +129,197 @@ node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr p, node_ptr va
   return cube;
 }
 
-node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int k, int last_bound,
-                        Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
+// The enumerator's solver, kept by one region search across its passes.
+// Its permanent group holds the initial states and the blocking formulas
+// that name no timed variable; every other part sits in a group of its
+// own, so that a solve at bound k switches on exactly what the query of
+// the bound holds: the steps 0..k-1 (a path of length k need not go on
+// past k), the tableau of bound k, the restriction of the pass and the
+// blocking formulas placed at k. The CNF of every step and tableau is
+// made once per search, and the solver keeps what it learnt across the
+// passes.
+struct ParamBmcSession {
+  MarvoEnv_ptr env;
+  IncrHeld held;
+  bool invariant = false;
+  BeFsm_ptr fsm = nullptr;
+  BeEnc_ptr enc = nullptr;
+  Be_Manager_ptr be = nullptr;
+  node_ptr formula = Nil;
+  int cnf_alg = 0;
+  std::vector<SatGroup> steps;     // steps[i]: from time i to i + 1
+  std::vector<SatGroup> tableaux;  // tableaux[k]: the tableau of bound k, or none yet
+  // The blocking list shared with the caller and how much of it the
+  // solver holds; the formulas of it that name timed variables, and per
+  // bound how many of those the bound's tableau group holds.
+  Olist_ptr blocking = nullptr;
+  int blocked = 0;
+  std::vector<be_ptr> timed_blocks;
+  std::vector<std::size_t> timed_at;
+  // The root literals of the restrictions over frozen names made so far,
+  // and the definitional clauses the permanent group holds for them.
+  struct ClauseHash {
+    std::size_t operator()(const std::vector<int>& c) const {
+      std::size_t h = c.size();
+      for (int l : c) h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(l));
+      return h;
+    }
+  };
+  std::unordered_map<be_ptr, int> restriction_roots;
+  // Per bound, the parameters' CNF literals preferred in its solves, and
+  // whether every boolean parameter has one.
+  Olist_ptr preferred_of = nullptr;
+  std::vector<std::pair<bool, std::vector<int>>> preferred;
+  std::unordered_set<std::vector<int>, ClauseHash> definitions;
+  explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
+};
+
+namespace {
+
+constexpr SatGroup kNoGroup = 0;
+
+void add_be(ParamBmcSession* s, SatGroup group, be_ptr f) {
+  Bmc_Utils_add_be_into_inc_solver_positively(s->held.solver, group, Bmc_Utils_apply_inlining4inc(s->be, f), s->enc,
+                                              s->cnf_alg);
+}
+
+// A formula over untimed names as a BE, and whether its BE at time k is
+// the same at every time (it names frozen variables only).
+be_ptr untimed_be(ParamBmcSession* s, node_ptr f) {
+  return Bmc_Conv_Bexp2Be(s->enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(s->env), f));
+}
+bool time_free(ParamBmcSession* s, be_ptr f) {
+  return BeEnc_untimed_expr_to_timed(s->enc, f, 0) == BeEnc_untimed_expr_to_timed(s->enc, f, 1);
+}
+
+// Makes the steps up to time k and the tableau of bound k, once each.
+void extend_to(ParamBmcSession* s, int k) {
+  while (static_cast<int>(s->steps.size()) < k) {
+    const int i = static_cast<int>(s->steps.size());
+    const SatGroup step = SatIncSolver_create_group(s->held.solver);
+    add_be(s, step, Bmc_Model_GetUnrolling(s->fsm, i, i + 1));
+    s->steps.push_back(step);
+  }
+  if (static_cast<int>(s->tableaux.size()) <= k) {
+    s->tableaux.resize(static_cast<std::size_t>(k) + 1, kNoGroup);
+    s->timed_at.resize(static_cast<std::size_t>(k) + 1, 0);
+  }
+  SatGroup& tableau = s->tableaux[static_cast<std::size_t>(k)];
+  if (tableau != kNoGroup) return;
+  tableau = SatIncSolver_create_group(s->held.solver);
+  // A violation of an LTL property is a run, and a path that stops is one
+  // only when it loops back: one that ends in a state without successor is
+  // no run of the model. An invariant is broken by the reachable state
+  // alone.
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  add_be(s, tableau,
+         s->invariant ? Bmc_Tableau_GetLtlTableau(s->fsm, s->formula, k, loop)
+                      : Bmc_Tableau_GetAllLoops(s->fsm, s->formula, k, 0));
+}
+
+// Gives the solver the formulas of the blocking list it does not hold
+// yet, and the bound k those that name timed variables, placed at k.
+void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
+  // One list serves every pass of the search.
+  TELD_ASSERT(s->blocking == nullptr || s->blocking == blocking);
+  s->blocking = blocking;
+  int i = 0;
+  for (node_ptr b : Olist_range<node_ptr>(blocking)) {
+    if (i++ < s->blocked) continue;
+    be_ptr block = untimed_be(s, b);
+    if (time_free(s, block)) {
+      add_be(s, SatSolver_get_permanent_group(SAT_SOLVER(s->held.solver)), block);
+    } else {
+      s->timed_blocks.push_back(block);
+    }
+  }
+  s->blocked = i;
+  std::size_t& held = s->timed_at[static_cast<std::size_t>(k)];
+  for (; held < s->timed_blocks.size(); ++held) {
+    add_be(s, s->tableaux[static_cast<std::size_t>(k)], BeEnc_untimed_expr_to_timed(s->enc, s->timed_blocks[held], k));
+  }
+}
+
+// The CNF literal of a restriction r over frozen names, 0 for a constant.
+// The passes of a search restrict by the outputs of one sorting network,
+// whose cones overlap: r is converted once by the definitional
+// translation, which names every subformula by a variable of its own
+// with an equivalence, and only the clauses the solver does not hold yet
+// go into the permanent group. Definitions of this kind hold for any
+// value of the parameters, so they restrict nothing; a pass adds the
+// unit of the root literal to its group.
+int restriction_root(ParamBmcSession* s, be_ptr r) {
+  const auto known = s->restriction_roots.find(r);
+  if (known != s->restriction_roots.end()) return known->second;
+  // The negation of a restriction made already is the negated root.
+  const auto negated = s->restriction_roots.find(Be_Not(s->be, r));
+  if (negated != s->restriction_roots.end() && negated->second != 0) return -negated->second;
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION);
+  const int root = Be_Cnf_GetFormulaLiteral(cnf);
+  if (root == INT_MAX) {
+    Be_Cnf_Delete(cnf);
+    return 0;
+  }
+  Be_Cnf_ptr fresh = Be_Cnf_Create(r);
+  Be_Cnf_SetFormulaLiteral(fresh, root);
+  Siter it;
+  SLIST_FOREACH(Be_Cnf_GetClausesList(cnf), it) {
+    const int* clause = static_cast<const int*>(Siter_element(it));
+    std::vector<int> lits;
+    for (int n = 0; clause[n] != 0; ++n) lits.push_back(clause[n]);
+    std::sort(lits.begin(), lits.end());
+    if (!s->definitions.insert(lits).second) continue;
+    int* copy = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
+    std::copy(lits.begin(), lits.end(), copy);
+    copy[lits.size()] = 0;
+    Slist_push(Be_Cnf_GetClausesList(fresh), copy);
+  }
+  SatSolver_ptr solver = SAT_SOLVER(s->held.solver);
+  SatSolver_add(solver, fresh, SatSolver_get_permanent_group(solver));
+  Be_Cnf_Delete(fresh);
+  Be_Cnf_Delete(cnf);
+  s->restriction_roots.emplace(r, root);
+  return root;
+}
+
+// The CNF literals of the boolean parameters at time k that have one, in
+// the order of params. Kept per bound once every one of them has its
+// literal: the set cannot change after that.
+const std::vector<int>& preferred_literals(ParamBmcSession* s, Olist_ptr params, int k) {
+  if (s->preferred_of != params) {
+    s->preferred.clear();
+    s->preferred_of = params;
+  }
+  if (static_cast<int>(s->preferred.size()) <= k) s->preferred.resize(static_cast<std::size_t>(k) + 1);
+  auto& [complete, literals] = s->preferred[static_cast<std::size_t>(k)];
+  if (complete) return literals;
+  literals.clear();
+  complete = true;
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    if (!SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(s->env), p)) continue;
+    be_ptr at_k = BeEnc_name_to_timed(s->enc, p, k);
+    const int cnf = Be_BeLiteral2CnfLiteral(s->be, Be_BeIndex2BeLiteral(s->be, Be_Var2Index(s->be, at_k)));
+    if (cnf > 0) {
+      literals.push_back(cnf);
+    } else {
+      complete = false;
+    }
+  }
+  return literals;
+}
+
+}  // namespace
+
+ParamBmcSession* param_bmc_session_create(MarvoEnv_ptr env, Prop_ptr property) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  if (Prop_get_status(property) != Prop_Unchecked) {
-    StreamMgr_print_error(streams, "Parameter Synthesis: the property to search is not unchecked\n");
-    return Nil;
-  }
-  node_ptr result = ExprMgr_false(exprs);
-  const int loop = Bmc_Utils_GetAllLoopbacks();
-  IncrHeld held;
+  std::unique_ptr<ParamBmcSession> s(new ParamBmcSession(env));
+  IncrHeld& held = s->held;
 
   // An invariant is searched as the LTL property G of its expression.
-  const bool invariant = Prop_get_type(property) == Prop_Invar;
-  if (invariant) {
+  s->invariant = Prop_get_type(property) == Prop_Invar;
+  if (s->invariant) {
     held.copy = Prop_create_partial(
         env, NodeMgr_find_node(MarvoEnv_get_node_mgr(env), OP_GLOBAL, Prop_get_expr(property), Nil), Prop_Ltl);
     Prop_set_scalar_sexp_fsm(held.copy, Prop_get_scalar_sexp_fsm(property));
@@ -157,7 +336,7 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
   }
   if (Prop_get_be_fsm(held.copy) == nullptr || Prop_get_bool_sexp_fsm(held.copy) == nullptr) {
     StreamMgr_print_error(streams, "Parameter Synthesis: the property to search has no BE machine\n");
-    return Nil;
+    return nullptr;
   }
   // Input variables and next() in the formula become monitor variables; a
   // property that needs none comes back as a copy.
@@ -167,27 +346,74 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
   Prop_Rewriter_make_monitor_vars_visible(held.rewriter);
   Prop_Rewriter_initialize_monitor_vars_to_false(held.rewriter);
   Prop_ptr work = Prop_Rewriter_rewrite(held.rewriter);
-  BeFsm_ptr fsm = Prop_get_be_fsm(work);
-  BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
-  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  s->fsm = Prop_get_be_fsm(work);
+  s->enc = BeFsm_get_be_encoding(s->fsm);
+  s->be = BeEnc_get_be_manager(s->enc);
   node_ptr bexp = Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), Prop_get_expr_core(work));
-  node_ptr formula = Wff2Nnf(env, ExprMgr_not(exprs, bexp));
+  s->formula = Wff2Nnf(env, ExprMgr_not(exprs, bexp));
 
   held.solver = Sat_CreateIncSolver(env, get_sat_solver(opts));
   if (held.solver == nullptr) {
     StreamMgr_print_error(streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
+    return nullptr;
+  }
+  s->cnf_alg = get_rbc2cnf_algorithm(opts);
+  add_be(s.get(), SatSolver_get_permanent_group(SAT_SOLVER(held.solver)), Bmc_Model_GetInit0(s->fsm));
+  return s.release();
+}
+
+void param_bmc_session_destroy(ParamBmcSession* s) {
+  if (s == nullptr) return;
+  Prop_Rewriter_update_original_property(s->held.rewriter);
+  delete s;
+}
+
+node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr restriction, int monotonicity, int k,
+                                int last_bound, Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
+  MarvoEnv_ptr env = s->env;
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  if (Prop_get_status(property) != Prop_Unchecked) {
+    StreamMgr_print_error(streams, "Parameter Synthesis: the property to search is not unchecked\n");
     return Nil;
   }
-  SatSolver_ptr solver = SAT_SOLVER(held.solver);
-  const int cnf_alg = get_rbc2cnf_algorithm(opts);
-  const SatGroup permanent = SatSolver_get_permanent_group(solver);
-  Bmc_Utils_add_be_into_inc_solver_positively(held.solver, permanent,
-                                              Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetInit0(fsm)), enc, cnf_alg);
-  SatGroup group = SatIncSolver_create_group(held.solver);
+  node_ptr result = ExprMgr_false(exprs);
+  SatSolver_ptr solver = SAT_SOLVER(s->held.solver);
   const bool verbose = psynth_verbose(env) > 0;
   ParamSolutionMarks marks(env);
-  int unrolled = 0;
-  bool tableau_added = false;
+
+  // The restriction of this pass holds in every state of the path; over
+  // frozen names that is once. Its group goes with the pass.
+  struct PassGroup {
+    SatIncSolver_ptr solver;
+    SatGroup group = kNoGroup;
+    ~PassGroup() {
+      if (group != kNoGroup) SatIncSolver_destroy_group(solver, group);
+    }
+  } pass{s->held.solver};
+  be_ptr restrict_be = nullptr;
+  bool restrict_timed = false;
+  int restricted = -1;  // the last time the restriction is placed at
+  if (restriction != Nil && !ExprMgr_is_true(exprs, restriction)) {
+    pass.group = SatIncSolver_create_group(s->held.solver);
+    restrict_be = untimed_be(s, restriction);
+    restrict_timed = !time_free(s, restrict_be);
+    if (!restrict_timed) {
+      be_ptr at_0 = BeEnc_untimed_expr_to_timed(s->enc, restrict_be, 0);
+      const int root = restriction_root(s, at_0);
+      if (root != 0) {
+        Be_Cnf_ptr unit = Be_Cnf_Create(at_0);
+        Be_Cnf_SetFormulaLiteral(unit, root);
+        SatSolver_set_polarity(SAT_SOLVER(s->held.solver), unit, 1, pass.group);
+        Be_Cnf_Delete(unit);
+      } else {
+        add_be(s, pass.group, at_0);
+      }
+      restricted = INT_MAX;
+    }
+  }
+  bool any = false;
 
   while (k <= last_bound) {
     ErrorMgr_poll_interrupt();
@@ -195,56 +421,38 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
     if (verbose) {
       Logger_log(MarvoEnv_get_logger(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
     }
-    if (unrolled < k) {
-      Bmc_Utils_add_be_into_inc_solver_positively(
-          held.solver, permanent, Bmc_Utils_apply_inlining4inc(be, Bmc_Model_GetUnrolling(fsm, unrolled, k)), enc,
-          cnf_alg);
-      unrolled = k;
+    extend_to(s, k);
+    sync_blocking(s, blocking, k);
+    for (; restrict_timed && restricted < k; ++restricted) {
+      add_be(s, pass.group, BeEnc_untimed_expr_to_timed(s->enc, restrict_be, restricted + 1));
     }
-    // The tableau of a bound goes once into its working group; blocking
-    // formulas are added as they come, so that the solver keeps what it
-    // learnt across the cubes of one bound.
-    if (!tableau_added) {
-      // A violation of an LTL property is a run, and a path that stops is
-      // one only when it loops back: one that ends in a state without
-      // successor is no run of the model. An invariant is broken by the
-      // reachable state alone.
-      be_ptr tableau = Bmc_Utils_apply_inlining4inc(be, invariant ? Bmc_Tableau_GetLtlTableau(fsm, formula, k, loop)
-                                                                  : Bmc_Tableau_GetAllLoops(fsm, formula, k, 0));
-      Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, tableau, enc, cnf_alg);
-      for (node_ptr b : Olist_range<node_ptr>(blocking)) {
-        be_ptr block = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), b));
-        Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, BeEnc_untimed_expr_to_timed(enc, block, k), enc,
-                                                    cnf_alg);
-      }
-      tableau_added = true;
-    }
+    teld::Owned<Olist_destroy> groups(Olist_create());
+    for (int i = 0; i < k; ++i)
+      Olist_append(groups.get(), reinterpret_cast<void*>(s->steps[static_cast<std::size_t>(i)]));
+    Olist_append(groups.get(), reinterpret_cast<void*>(s->tableaux[static_cast<std::size_t>(k)]));
+    if (pass.group != kNoGroup) Olist_append(groups.get(), reinterpret_cast<void*>(pass.group));
 
     SatSolveResult answer;
     if (monotonicity != PSYNTH_MONO_NONE) {
       // Preferring one value of the parameters steers the solver towards
       // valuations with few counted parameters, hence small cubes.
+      const std::vector<int>& literals = preferred_literals(s, params, k);
       Slist_ptr preferred = Slist_create();
-      for (node_ptr p : Olist_range<node_ptr>(params)) {
-        if (!SymbTable_is_symbol_bool_var(MarvoEnv_get_symb_table(env), p)) continue;
-        be_ptr at_k = BeEnc_name_to_timed(enc, p, k);
-        const int cnf = Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, at_k)));
-        if (cnf > 0) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
-      }
+      for (int cnf : literals) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
       SatSolver_set_preferred_variables(solver, preferred);
       SatSolver_set_polarity_mode(solver, monotonicity == PSYNTH_MONO_NEG ? SAT_POLARITY_TRUE : SAT_POLARITY_FALSE);
-      answer = SatSolver_solve_all_groups(solver);
+      answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
       SatSolver_clear_preferred_variables(solver);
       Slist_destroy(preferred);
     } else {
-      answer = SatSolver_solve_all_groups(solver);
+      answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
     }
 
     switch (answer) {
       case SAT_RESULT_SAT: {
         marks.solution();
-        found = ExprMgr_or(exprs, found, extract_cube(env, enc, solver, params, monotonicity));
-        Prop_set_status(work, Prop_False);
+        found = ExprMgr_or(exprs, found, extract_cube(env, s->enc, solver, params, monotonicity));
+        any = true;
         break;
       }
       case SAT_RESULT_UNSAT:
@@ -262,9 +470,6 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
 
     if (ExprMgr_is_false(exprs, found)) {
       ++k;
-      SatIncSolver_destroy_group(held.solver, group);
-      group = SatIncSolver_create_group(held.solver);
-      tableau_added = false;
       continue;
     }
     result = ExprMgr_or(exprs, result, found);
@@ -272,18 +477,28 @@ node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, i
       if (!verbose) mark(env, "+");
       break;
     }
-    node_ptr block = ExprMgr_not(exprs, found);
-    Olist_append(blocking, block);
-    // The next attempt at this bound excludes what was just found.
-    be_ptr block_be = Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(MarvoEnv_get_bdd_enc(env), block));
-    Bmc_Utils_add_be_into_inc_solver_positively(held.solver, group, BeEnc_untimed_expr_to_timed(enc, block_be, k), enc,
-                                                cnf_alg);
+    // The next attempt at this bound, and every later one, excludes what
+    // was just found.
+    Olist_append(blocking, ExprMgr_not(exprs, found));
     if (ExprMgr_is_true(exprs, found)) break;
   }
-  SatIncSolver_destroy_group(held.solver, group);
-  Prop_Rewriter_update_original_property(held.rewriter);
-  if (Prop_get_status(held.copy) == Prop_False) Prop_set_status(property, Prop_False);
+  if (any) Prop_set_status(property, Prop_False);
   return result;
+}
+
+node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int k, int last_bound,
+                        Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
+  if (Prop_get_status(property) != Prop_Unchecked) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Parameter Synthesis: the property to search is not unchecked\n");
+    return Nil;
+  }
+  struct Held {
+    ParamBmcSession* s;
+    ~Held() { param_bmc_session_destroy(s); }
+  } held{param_bmc_session_create(env, property)};
+  if (held.s == nullptr) return Nil;
+  return param_bmc_session_incr(held.s, property, Nil, monotonicity, k, last_bound, blocking, params, stop_at_first);
 }
 
 namespace {
@@ -301,8 +516,10 @@ struct SearchHeld {
   SexpFsm_ptr working = nullptr;
   Olist_ptr blocking = nullptr;
   Olist_ptr outputs = nullptr;
+  ParamBmcSession* session = nullptr;  // over the SAT solver: the enumerator's solver
   explicit SearchHeld(MarvoEnv_ptr e) : env(e) {}
   ~SearchHeld() {
+    param_bmc_session_destroy(session);
     if (outputs != nullptr) Olist_destroy(outputs);
     if (blocking != nullptr) Olist_destroy(blocking);
     if (working != nullptr) SexpFsm_destroy(working);
@@ -318,9 +535,9 @@ struct SearchHeld {
 enum class Step { Head, UpTo, Beyond, Prepare, Engine, Nothing, Decide, Check, Next, Stall, Stop };
 
 // Gives the working property the working scalar machine and, over the SAT
-// solver, the boolean and BE machines made from it.
-void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working, bool smt) {
-  if (smt) {
+// solver unless scalar_only, the boolean and BE machines made from it.
+void prepare_machines(MarvoEnv_ptr env, Prop_ptr work, SexpFsm_ptr working, bool scalar_only) {
+  if (scalar_only) {
     Prop_set_scalar_sexp_fsm(work, working);
     return;
   }
@@ -439,7 +656,18 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
 
   if (verbose == 0) mark(env, "[");
   held.outputs = sorting_network(env, params);
-  if (!layered) prepare_machines(env, work, held.working, smt);
+  if (!layered) prepare_machines(env, work, held.working, true);
+  // Over the SAT solver every pass asks the enumerator's one solver, made
+  // from the model without a cardinality bound; a pass's bound goes to it
+  // as the restriction of that pass, and the pass's working machine is
+  // made only when the completeness check reads it: the layer and phase
+  // it is due for.
+  node_ptr restriction = Nil;
+  struct Pending {
+    bool due = false;
+    int c = 0;
+    bool up_to = true;
+  } pending;
 
   Step step = Step::Head;
   while (step != Step::Stop) {
@@ -455,8 +683,10 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           step = run ? Step::Engine : Step::Nothing;
           break;
         }
-        SexpFsm_destroy(held.working);
-        held.working = SexpFsm_copy(held.pristine);
+        if (smt) {
+          SexpFsm_destroy(held.working);
+          held.working = SexpFsm_copy(held.pristine);
+        }
         if (stalled) {
           step = Step::Stall;
           break;
@@ -482,15 +712,20 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
       case Step::UpTo:
       case Step::Beyond: {
         up_to = step == Step::UpTo;
-        teld::Owned<SexpFsm_destroy> bound_fsm(
-            get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
-        SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+        restriction = cardinality_bound(env, c, up_to, config.monotonicity, params, held.outputs);
+        if (smt) {
+          teld::Owned<SexpFsm_destroy> bound_fsm(
+              get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
+          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+        } else {
+          pending = Pending{true, c, up_to};
+        }
         if (verbose == 0) mark(env, up_to ? "(%d)" : "(>%d)", c);
         step = Step::Prepare;
         break;
       }
       case Step::Prepare:
-        prepare_machines(env, work, held.working, smt);
+        if (smt) prepare_machines(env, work, held.working, true);
         step = run ? Step::Engine : Step::Nothing;
         break;
       case Step::Engine: {
@@ -498,7 +733,15 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
         int left = K;
         node_ptr found = Nil;
         if (!smt) {
-          found = param_bmc_incr(env, work, config.monotonicity, kstart, K, held.blocking, params, !collect);
+          if (held.session == nullptr) {
+            teld::Owned<Prop_destroy> model(Prop_copy(work));
+            prepare_machines(env, model.get(), held.pristine, false);
+            held.session = param_bmc_session_create(env, model.get());
+          }
+          if (held.session != nullptr) {
+            found = param_bmc_session_incr(held.session, work, restriction, config.monotonicity, kstart, K,
+                                           held.blocking, params, !collect);
+          }
         } else if (Prop_get_type(work) == Prop_Invar) {
           found =
               param_zolt_bmc_invar(env, zenc, held.blocking, work, config.monotonicity, kstart, K, params, !collect);
@@ -553,6 +796,16 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           break;
         }
         if (verbose == 0 && (!layered || strict)) mark(env, "(C)");
+        if (pending.due) {
+          // The pass's machine: the model under the pass's cardinality bound.
+          SexpFsm_destroy(held.working);
+          held.working = SexpFsm_copy(held.pristine);
+          teld::Owned<SexpFsm_destroy> bound_fsm(
+              get_cardinality_sexp(env, pending.c, pending.up_to, config.monotonicity, params, held.outputs));
+          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+          prepare_machines(env, work, held.working, true);
+          pending.due = false;
+        }
         (void)check_compleness_with_ic3(env, found_all, work, params, kstart, smt);
         if (Prop_get_status(work) == Prop_True) {
           if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");

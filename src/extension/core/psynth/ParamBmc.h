@@ -45,6 +45,22 @@ node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr param, node_pt
 node_ptr param_bmc_incr(MarvoEnv_ptr env, Prop_ptr property, int monotonicity, int first_bound, int last_bound,
                         Olist_ptr blocking, Olist_ptr params, bool stop_at_first);
 
+// The enumerator's solver kept by one region search across its passes:
+// made from a property with the search's model (its scalar, boolean and
+// BE machines) without the restriction of any pass. Null when the
+// property has no BE machine or the solver cannot be created; the reason
+// is on the error stream.
+struct ParamBmcSession;
+ParamBmcSession* param_bmc_session_create(MarvoEnv_ptr env, Prop_ptr property);
+void param_bmc_session_destroy(ParamBmcSession* session);
+// param_bmc_incr over the session's model restricted in every state by
+// restriction (over the parameters; null or TRUE for none); the status of
+// property is read and set. Every call of one session gets the same
+// blocking list.
+node_ptr param_bmc_session_incr(ParamBmcSession* session, Prop_ptr property, node_ptr restriction, int monotonicity,
+                                int first_bound, int last_bound, Olist_ptr blocking, Olist_ptr params,
+                                bool stop_at_first);
+
 // The layered region search over the SAT solver (smt off) or the SMT
 // encoder of the environment: layers of at most c counted parameters are
 // searched with the cube enumerator up to the bound, and with klive the

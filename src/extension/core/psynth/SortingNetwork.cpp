@@ -112,8 +112,7 @@ Olist_ptr sorting_network(MarvoEnv_ptr env, Olist_ptr params) {
   return outputs;
 }
 
-SexpFsm_ptr get_cardinality_sexp(MarvoEnv_ptr env, int c, bool upper, int monotonicity, Olist_ptr params,
-                                 Olist_ptr outputs) {
+node_ptr cardinality_bound(MarvoEnv_ptr env, int c, bool upper, int monotonicity, Olist_ptr params, Olist_ptr outputs) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   const int n = Olist_get_size(params);
   node_ptr bound = Nil;
@@ -140,6 +139,13 @@ SexpFsm_ptr get_cardinality_sexp(MarvoEnv_ptr env, int c, bool upper, int monoto
       bound = y != nullptr ? ExprMgr_not(exprs, y) : ExprMgr_false(exprs);
     }
   }
+  return bound;
+}
+
+SexpFsm_ptr get_cardinality_sexp(MarvoEnv_ptr env, int c, bool upper, int monotonicity, Olist_ptr params,
+                                 Olist_ptr outputs) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  node_ptr bound = cardinality_bound(env, c, upper, monotonicity, params, outputs);
   // A bound over names the table does not declare is a fatal report of
   // the machine's construction: the hierarchy goes on every way out.
   teld::Owned<FlatHierarchy_destroy> hierarchy(FlatHierarchy_create(MarvoEnv_get_symb_table(env)));

@@ -24,5 +24,7 @@ Vector_ptr merge(MarvoEnv_ptr env, const Vector* a, const Vector* b);
 // params. The caller composes it with its model and destroys it.
 SexpFsm_ptr get_cardinality_sexp(MarvoEnv_ptr env, int c, bool upper, int monotonicity, Olist_ptr params,
                                  Olist_ptr outputs);
+// That machine's invariant: null for none (monotonicity 0).
+node_ptr cardinality_bound(MarvoEnv_ptr env, int c, bool upper, int monotonicity, Olist_ptr params, Olist_ptr outputs);
 
 #endif

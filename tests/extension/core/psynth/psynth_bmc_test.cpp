@@ -153,6 +153,38 @@ TEST_F(ParamBmcTest, LayeredSearchMarksAndCallbacks) {
   EXPECT_TRUE(complete);
 }
 
+// One solver serves every pass of a search, and a pass may ask at bounds
+// below those an earlier pass reached: its query holds the steps up to its
+// own bound only. Here the violation is in a state without successor, two
+// steps in, and needs both p and q: layer 1 searches up to bound 5 and
+// finds nothing, then layer 2 asks at bound 2, where a query that held the
+// steps past 2 would find no path. Every layer goes through the
+// parameters' cardinality bounds, which the solver keeps defined across
+// the passes.
+TEST_F(ParamBmcTest, LaterPassesSeePathsThatStop) {
+  ASSERT_TRUE(
+      load_be("MODULE main\n"
+              "FROZENVAR p : boolean; q : boolean; r : boolean;\n"
+              "VAR a : boolean; b : boolean;\n"
+              "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := TRUE; next(b) := a;\n"
+              "TRANS !b\n"))
+      << problems;
+  set_bmc_pb_length(opts, 5);
+  const std::vector<node_ptr> params{v("p"), v("q"), v("r")};
+  Prop_ptr inv = property(op(NOT, op(AND, v("b"), op(AND, v("p"), v("q")))), Prop_Invar);
+  for (bool layering : {false, true}) {
+    node_ptr r = region(inv, params, bmc_config(PSYNTH_MONO_POS, layering));
+    const std::string marks = out_text();
+    ASSERT_NE(r, Nil) << layering;
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), (bits & 3U) != 3U) << layering << " " << bits << " " << marks;
+    }
+    if (layering) {
+      EXPECT_TRUE(has(marks, "(1)......(2).. +1")) << marks;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
