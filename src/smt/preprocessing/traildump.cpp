@@ -89,10 +89,9 @@ void dump_trail_smtlib(const DpllSolver& engine, std::ostream& out, bool atoms_o
     const Clause* r = engine.get_reason(v);
     dpll::GhostFilter* ghost_filter = engine.get_ghost_filter();
     const bool ghost = mark_ghosts && engine.get_config()->ghost_filtering && ghost_filter && r &&
-                       r != engine.get_theory_reason_placeholder() &&
-                       r->learnt() && ghost_filter->is_ghost(l, true);
-    out << ";; " << (ghost ? "GHOST" : "") << " id: " << engine.term_of_var(v)->get_id() << ", lit: " << (sign(l) ? "~" : "")
-        << v << '\n';
+                       r != engine.get_theory_reason_placeholder() && r->learnt() && ghost_filter->is_ghost(l, true);
+    out << ";; " << (ghost ? "GHOST" : "") << " id: " << engine.term_of_var(v)->get_id()
+        << ", lit: " << (sign(l) ? "~" : "") << v << '\n';
     if (ghost) {
       out << ";; ";
     }
