@@ -97,15 +97,14 @@ layers_safety_core=(
   "safety/core/fault_ext"               # fault extension of models
 )
 
-# The SMT solver. A few theory solvers still reach up to the environment,
-# the optimising searches and the preprocessing (listed in the exceptions
-# file).
+# The SMT solver. The nonlinear and bit-vector theory solvers still run
+# nested instances of the environment (listed in the exceptions file).
 layers_smt=(
   "smt/api smt/opt"                     # the environment, its optimising variant and the flat interface
-  "smt/smtlib"                          # the SMT-LIB reader and tracers
   "smt/preprocessing"                   # simplifications before solving
   "smt/itp smt/dpll smt/theory"         # the DPLL(T) core, the theory solvers and their interpolants
   "smt/rewriting"                       # term rewriting and the rewrite stack
+  "smt/smtlib"                          # the SMT-LIB reader and tracers, over the terms alone
   "smt/terms"                           # terms, their printers and visitors
   "smt/terms/utils"                     # numbers, floats, options, errors, streams
 )

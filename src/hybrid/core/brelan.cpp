@@ -9,6 +9,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "hybrid/core/network/BrelanSymbolicHA.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
@@ -32,6 +33,9 @@ void uninstall_walkers(MarvoEnv_ptr env) {
   MasterNodeWalker_uninstall(master_at(env, ENV_WFF_PRINTER), BRELAN_PRINTER_NAME);
   MasterNodeWalker_uninstall(master_at(env, ENV_SEXP_PRINTER), BRELAN_SEXP_PRINTER_NAME);
 }
+
+// What the translations' environments start the layer with.
+constexpr MarvoPkgPair kLayerPair{Brelan_init, Brelan_quit};
 
 }  // namespace
 
@@ -73,6 +77,7 @@ void Brelan_init(MarvoEnv_ptr env) {
     uninstall_walkers(env);
     ErrorMgr_marvo_exit(errors, 1);
   }
+  brelan_env_utils_register_layer(env, &kLayerPair);
   BrelanParser_init(env);
   BrelanHrc_init(env);
   // A second init (without a quit between) keeps what the first made.
@@ -105,6 +110,7 @@ void Brelan_quit(MarvoEnv_ptr env) {
   BrelanCompile_quit(env);
   BrelanProp_quit(env);
   BrelanHrc_quit();
+  brelan_env_utils_unregister_layer(env);
 }
 
 void Brelan_reset(MarvoEnv_ptr env) {

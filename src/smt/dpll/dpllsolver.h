@@ -292,8 +292,6 @@ class DpllSolver {
   // written when that fails.
   void debug_dump(const char* filename);
   void dump_bool_model();
-  void dump_trail_smtlib(std::ostream& out, bool atoms_only, bool mark_ghosts);
-  void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
   const Configuration::Dpll* get_config() const { return config; }
   TermManager* get_term_manager() const { return term_manager; }

@@ -101,7 +101,7 @@ std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::The
 
 ExternalProof* TheorySolver::get_external_proof(ProofManager*, proof::Proof*) { return nullptr; }
 
-bool TheorySolver::optimization_set(opt::OptSearch*) { return false; }
+bool TheorySolver::optimization_set(const SearchObjective*) { return false; }
 
 bool TheorySolver::optimization_unset() { return false; }
 

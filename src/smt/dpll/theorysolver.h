@@ -7,6 +7,7 @@
 
 #include "smt/dpll/dpllclause.h"
 #include "smt/terms/term.h"
+#include "smt/terms/theorylit.h"
 #include "smt/terms/utils/exception.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/termination.h"
@@ -25,6 +26,7 @@ class ProofManager;
 class ExternalProof;
 class TheoryEq;
 class TheoryEqPropagator;
+class SearchObjective;
 
 namespace proof {
 class Proof;
@@ -37,18 +39,6 @@ class EqItpMap;
 namespace opt {
 class OptSearch;
 }
-
-// A theory literal in one word: the atom's term pointer with the negation in
-// bit 0. Terms are at least 2-byte aligned, so the bit is free.
-typedef uintptr_t TheoryLit;
-constexpr TheoryLit tlit_Undef = 0;
-
-inline TheoryLit mk_tlit(const Term_* atom, bool negated = false) {
-  return reinterpret_cast<uintptr_t>(atom) | (negated ? 1u : 0u);
-}
-inline const Term_* tlit_atom(TheoryLit l) { return reinterpret_cast<const Term_*>(l & ~uintptr_t(1)); }
-inline bool tlit_negated(TheoryLit l) { return (l & 1u) != 0; }
-inline TheoryLit tlit_neg(TheoryLit l) { return l ^ 1u; }
 
 // Flags of a theory lemma (TheoryLemmaInfo::flags).
 enum : unsigned {
@@ -129,7 +119,7 @@ class TheorySolver {
   virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                                     itp::EqItpMap& eqs);
   virtual ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p);
-  virtual bool optimization_set(opt::OptSearch* s);
+  virtual bool optimization_set(const SearchObjective* s);
   virtual bool optimization_unset();
   virtual bool optimization_store_optimum();
 

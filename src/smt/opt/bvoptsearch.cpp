@@ -40,6 +40,11 @@ BvOptSearch::BvObjectiveValue BvOptSearch::get_objective() const {
   return {bv_objective->cost_term, bv_objective->target_bits};
 }
 
+std::optional<SearchObjective::Bits> BvOptSearch::bv_objective_bits() const {
+  const BvObjectiveValue objective = get_objective();
+  return Bits{objective.term, objective.value};
+}
+
 bool BvOptSearch::compute_pivot() {
   // An infinite bound stands for the extreme value of the range.
   const QNumber l = is_lower_bounded() ? lower : lower + QNumber(1);

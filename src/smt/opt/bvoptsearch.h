@@ -5,7 +5,8 @@
 // number of its width. Bounds are exact integers; the two integers just
 // outside the range stand for minus and plus infinity. The bit-vector
 // solvers read the cost term and the preferred pattern through
-// get_objective() to bias the engine's branching on the term's bits.
+// get_objective(), as the search's objective bits, to bias the engine's
+// branching on the term's bits.
 
 #include "smt/opt/intervaloptsearch.h"
 #include "smt/terms/utils/numbers.h"
@@ -33,6 +34,8 @@ class BvOptSearch : public IntervalOptSearch<BvOptSearch, QNumber> {
   // Hides the sort-independent objective of the base on purpose: the cost
   // term and its preferred bit pattern are what the bit-vector solvers read.
   virtual BvObjectiveValue get_objective() const;
+  // The same, as the bit-vector solvers read it.
+  std::optional<Bits> bv_objective_bits() const override;
   const BvObjective* get_bv_objective() const { return bv_objective; }
   using IntervalOptSearch::make_better_than;
   virtual const Term_* make_better_than(const QNumber& v) const;

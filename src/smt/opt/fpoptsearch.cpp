@@ -63,6 +63,11 @@ void FpOptSearch::init() {
 
 bool FpOptSearch::theory_solver_enabled() const { return config->theory.fp.enabled; }
 
+std::optional<SearchObjective::Bits> FpOptSearch::fp_objective_bits() const {
+  const FpObjective* objective = get_objective();
+  return Bits{objective->cost_term, objective->target_bits};
+}
+
 bool FpOptSearch::compute_pivot() {
   if (!has_solution() && (lower.is_nan() || upper.is_nan() || is_plus_inf(lower) || is_minus_inf(upper))) {
     pivot = nan;

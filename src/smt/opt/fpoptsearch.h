@@ -38,6 +38,9 @@ class FpOptSearch : public IntervalOptSearch<FpOptSearch, IEEEFloat> {
 
   // Hides the sort-independent objective of the base on purpose.
   virtual const FpObjective* get_objective() const { return fp_objective; }
+  // Its cost term and target pattern, as the floating-point solver reads
+  // them.
+  std::optional<Bits> fp_objective_bits() const override;
   virtual const Term_* make_better_than(const IEEEFloat& v) const;
 
   void update_error();

@@ -10,6 +10,7 @@
 // to the subclasses.
 
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/searchobjective.h"
 #include "smt/opt/objective.h"
 #include "smt/opt/optsearchstats.h"
 #include "smt/preprocessing/modelstore.h"
@@ -48,7 +49,7 @@ class OptModelFoundHook {
 
 namespace opt {
 
-class OptSearch {
+class OptSearch : public SearchObjective {
  public:
   enum search_step { STEP_LINEAR = 0, STEP_BINARY = 1 };
   enum search_status {

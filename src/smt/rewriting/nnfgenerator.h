@@ -6,8 +6,8 @@
 // uninterpreted constant), then negations pushed down to the atoms. Atoms are
 // never entered.
 
-#include "smt/dpll/theorysolver.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/theorylit.h"
 #include "smt/terms/utils/hashtable.h"
 
 #include <vector>

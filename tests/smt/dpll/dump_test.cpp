@@ -2,6 +2,7 @@
 // file created safely), the Boolean model on the log and the trail as an
 // SMT-LIB 2 script, that script checked by z3.
 #include "dpll_test_util.h"
+#include "smt/preprocessing/traildump.h"
 #include "smt/solver_process.h"
 #include "smt/terms/termmanager.h"
 #include "teld_test_tmpdir.h"
@@ -128,7 +129,7 @@ TEST(DpllDumps, TrailAsSmtLibScript) {
     int v = -1;
     empty->make_proxy(m.make_constant(m.make_symbol("q", m.get_bool_type())), &v);
     std::ostringstream none;
-    empty->dump_trail_smtlib(none, false, false);
+    zolt::dump_trail_smtlib(*empty.s, none, false, false);
     EXPECT_EQ(none.str(), "(check-sat)\n");
   }
 
@@ -147,7 +148,7 @@ TEST(DpllDumps, TrailAsSmtLibScript) {
   e.add({{vp + 1}, {-(vl + 1)}, {vc + 1}});
 
   std::ostringstream atoms;
-  e->dump_trail_smtlib(atoms, true, false);
+  zolt::dump_trail_smtlib(*e.s, atoms, true, false);
   // Only the atom with arguments is asserted.
   const std::string a = atoms.str();
   EXPECT_NE(a.find("(declare-fun x () Real)"), std::string::npos) << a;
@@ -156,7 +157,7 @@ TEST(DpllDumps, TrailAsSmtLibScript) {
   EXPECT_EQ(a.substr(a.size() - 12), "(check-sat)\n");
 
   std::ostringstream all;
-  e->dump_trail_smtlib(all, false, false);
+  zolt::dump_trail_smtlib(*e.s, all, false, false);
   const std::string s = all.str();
   EXPECT_NE(s.find("_v_"), std::string::npos) << s;
   // Three trail literals: three comment lines and three assertions.

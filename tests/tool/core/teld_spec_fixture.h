@@ -32,7 +32,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/brelan.h"
 #include "hybrid/core/hreltl/Hreltl.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "teld_test_logged.h"
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldComponent.h"
@@ -42,6 +44,8 @@
 
 // One environment.
 class TeldWorld {
+  static constexpr MarvoPkgPair kHybridLayer{Brelan_init, Brelan_quit};
+
  public:
   TeldWorld() {
     env = MarvoEnv_create();
@@ -55,10 +59,13 @@ class TeldWorld {
     unset_batch(opts);
     Tavox_Init(env);
     Hreltl_Init(env);
+    // The translations' environments start the whole hybrid layer.
+    brelan_env_utils_register_layer(env, &kHybridLayer);
     TeldPkg_Init(env);
   }
   ~TeldWorld() {
     TeldPkg_Quit(env);
+    brelan_env_utils_unregister_layer(env);
     Hreltl_Quit(env);
     Tavox_Quit(env);
     err.reset();

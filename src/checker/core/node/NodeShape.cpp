@@ -198,6 +198,15 @@ constexpr ShapeRow kShapeRows[] = {
     {MATH_PI, S::Leaf},
 };
 
+// The kinds whose term arguments are not what their shape says.
+constexpr struct {
+  int kind;
+  NodeArgs args;
+} kArgsRows[] = {
+    {CASE, NodeArgs::Ite},      {IFTHENELSE, NodeArgs::Ite},  {BIT_SELECTION, NodeArgs::Selection},
+    {ATTIME, NodeArgs::Binary}, {SMALLINIT, NodeArgs::Unary},
+};
+
 // The two ranges the rows cover, as arrays indexed from their first kind;
 // a slot without a row stays unset (no shape, no row).
 constexpr int kCoreFirst = NODE_CORE_KIND_FIRST;
@@ -238,4 +247,43 @@ NodeShape Node_kind_shape(int kind) {
 bool Node_kind_has_shape_row(int kind) {
   const Slot* s = slot_of(kind);
   return s != nullptr && s->has_row;
+}
+
+NodeArgs Node_kind_args(int kind) {
+  for (const auto& r : kArgsRows) {
+    if (r.kind == kind) return r.args;
+  }
+  switch (Node_kind_shape(kind)) {
+    case NodeShape::Leaf:
+      return NodeArgs::Leaf;
+    case NodeShape::Unary:
+      return NodeArgs::Unary;
+    case NodeShape::Binary:
+      return NodeArgs::Binary;
+    case NodeShape::List:
+      return NodeArgs::List;
+    case NodeShape::None:
+    case NodeShape::Context:
+      break;
+  }
+  return NodeArgs::None;
+}
+
+int Node_args_count(NodeArgs args) {
+  switch (args) {
+    case NodeArgs::Leaf:
+      return 0;
+    case NodeArgs::Unary:
+      return 1;
+    case NodeArgs::Binary:
+      return 2;
+    case NodeArgs::Ite:
+    case NodeArgs::Selection:
+      return 3;
+    case NodeArgs::List:
+      return -1;
+    case NodeArgs::None:
+      break;
+  }
+  return -2;
 }

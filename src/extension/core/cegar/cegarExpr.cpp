@@ -7,6 +7,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/node/NodeShape.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -32,101 +33,101 @@ bool is_boolean(SymbTable_ptr st, node_ptr e) {
 
 namespace {
 
-// The number of arguments of the kind; -1 for a list, -2 for a kind
-// outside the table.
-int kind_arity(int kind) {
-  switch (kind) {
-    case FAILURE:
-    case ARRAY:
-    case FALSE:
-    case TRUE:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case BIT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      return 0;
-    case EBU:
-    case ABU:
-    case NOT:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case UMINUS:
-    case NEXT:
-    case SMALLINIT:
-    case CAST_BOOL:
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case WSIZEOF:
-    case CAST_TOINT:
-      return 1;
-    case ATTIME:
-    case EU:
-    case AU:
-    case EQDEF:
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case SINCE:
-    case UNTIL:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case UNION:
-    case SETIN:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case LSHIFT:
-    case RSHIFT:
-    case LROTATE:
-    case RROTATE:
-    case CONCATENATION:
-    case EXTEND:
-    case WAREAD:
-    case WAWRITE:
-    case WRESIZE:
-      return 2;
-    case CASE:
-    case IFTHENELSE:
-    case BIT_SELECTION:
-      return 3;
-    case CONS:
-      return -1;
-    default:
-      return -2;
+// The kinds the abstraction takes apart into their arguments (the table of
+// node shapes says how); any other is refused.
+constexpr int kAbstractedKinds[] = {FAILURE,
+                                    ARRAY,
+                                    FALSE,
+                                    TRUE,
+                                    ATOM,
+                                    NUMBER,
+                                    DOT,
+                                    BIT,
+                                    NUMBER_UNSIGNED_WORD,
+                                    NUMBER_SIGNED_WORD,
+                                    NUMBER_FRAC,
+                                    NUMBER_REAL,
+                                    NUMBER_EXP,
+                                    UWCONST,
+                                    SWCONST,
+                                    EBU,
+                                    ABU,
+                                    NOT,
+                                    EX,
+                                    AX,
+                                    EF,
+                                    AF,
+                                    EG,
+                                    AG,
+                                    EBF,
+                                    EBG,
+                                    ABF,
+                                    ABG,
+                                    OP_NEXT,
+                                    OP_GLOBAL,
+                                    OP_FUTURE,
+                                    OP_PREC,
+                                    OP_NOTPRECNOT,
+                                    OP_HISTORICAL,
+                                    OP_ONCE,
+                                    UMINUS,
+                                    NEXT,
+                                    SMALLINIT,
+                                    CAST_BOOL,
+                                    CAST_WORD1,
+                                    CAST_SIGNED,
+                                    CAST_UNSIGNED,
+                                    WSIZEOF,
+                                    CAST_TOINT,
+                                    ATTIME,
+                                    EU,
+                                    AU,
+                                    EQDEF,
+                                    IMPLIES,
+                                    IFF,
+                                    OR,
+                                    XOR,
+                                    XNOR,
+                                    AND,
+                                    SINCE,
+                                    UNTIL,
+                                    EQUAL,
+                                    NOTEQUAL,
+                                    LT,
+                                    GT,
+                                    LE,
+                                    GE,
+                                    UNION,
+                                    SETIN,
+                                    MOD,
+                                    PLUS,
+                                    MINUS,
+                                    TIMES,
+                                    DIVIDE,
+                                    LSHIFT,
+                                    RSHIFT,
+                                    LROTATE,
+                                    RROTATE,
+                                    CONCATENATION,
+                                    EXTEND,
+                                    WAREAD,
+                                    WAWRITE,
+                                    WRESIZE,
+                                    CASE,
+                                    IFTHENELSE,
+                                    BIT_SELECTION,
+                                    CONS};
+
+bool abstracted(int kind) {
+  for (int k : kAbstractedKinds) {
+    if (k == kind) return true;
   }
+  return false;
 }
+
+// The number of arguments of the kind; -1 for a list, -2 for a kind the
+// abstraction does not take.
+int kind_arity(int kind) { return abstracted(kind) ? Node_args_count(Node_kind_args(kind)) : -2; }
 
 }  // namespace
 
@@ -137,23 +138,25 @@ int cegar_arity(MarvoEnv_ptr env, node_ptr e) {
 }
 
 std::vector<node_ptr> cegar_arguments(MarvoEnv_ptr env, node_ptr e) {
-  const int arity = cegar_arity(env, e);
-  switch (arity) {
-    case 0:
+  (void)cegar_arity(env, e);  // refuses a kind the abstraction does not take
+  switch (Node_kind_args(node_get_type(e))) {
+    case NodeArgs::Leaf:
       return {};
-    case 1:
+    case NodeArgs::Unary:
       return {car(e)};
-    case 2:
+    case NodeArgs::Binary:
       return {car(e), cdr(e)};
-    case 3:
-      if (node_get_type(e) == BIT_SELECTION) return {car(e), car(cdr(e)), cdr(cdr(e))};
+    case NodeArgs::Selection:
+      return {car(e), car(cdr(e)), cdr(cdr(e))};
+    case NodeArgs::Ite:
       return {car(car(e)), cdr(car(e)), cdr(e)};
-    default: {
-      std::vector<node_ptr> out;
-      for (node_ptr l = e; l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
-      return out;
-    }
+    case NodeArgs::List:
+    case NodeArgs::None:
+      break;
   }
+  std::vector<node_ptr> out;
+  for (node_ptr l = e; l != Nil && node_get_type(l) == CONS; l = cdr(l)) out.push_back(car(l));
+  return out;
 }
 
 node_ptr make_term(MarvoEnv_ptr env, int kind, node_ptr a0, node_ptr a1, node_ptr a2) {

@@ -5,6 +5,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "extension/core/psynth/PSynthProbDb.h"
+#include "extension/core/zoltrix/zoltrixPkg.h"
 
 namespace {
 
@@ -16,10 +17,17 @@ void install(MarvoEnv_ptr env, const char* key, ProblemDbAccessor_ptr made) {
   MarvoEnv_set_value(env, key, made);
 }
 
+// The databases are filled once when a go command builds the SMT model.
+int populate_once(MarvoEnv_ptr env) {
+  return TavoxProbPkg_has_populated_databases(env) ? 0 : TavoxProbPkg_populate_databases(env);
+}
+constexpr ZoltrixGoStep kPopulateStep{populate_once};
+
 }  // namespace
 
 void TavoxProbPkg_init(MarvoEnv_ptr env) {
   MarvoEnv_set_flag(env, kPopulated, false);
+  Zoltrix_set_go_step(env, &kPopulateStep);
   if (!MarvoEnv_has_value(env, ENV_PROBLEM_DB)) return;
   ProblemDb_ptr db = MarvoEnv_get_problem_db(env);
   install(env, PSYNTH_PROB_DBA_KEY, PSynthProbDbAccessor_create(db));
@@ -27,6 +35,7 @@ void TavoxProbPkg_init(MarvoEnv_ptr env) {
 }
 
 void TavoxProbPkg_quit(MarvoEnv_ptr env) {
+  Zoltrix_set_go_step(env, nullptr);
   MarvoEnv_remove_flag(env, kPopulated);
   for (const char* key : {PSYNTH_PROB_DBA_KEY, KLTL_PROB_DBA_KEY}) {
     if (MarvoEnv_has_value(env, key)) ProblemDbAccessor_destroy(PROBLEM_DB_ACCESSOR(MarvoEnv_remove_value(env, key)));

@@ -25,7 +25,6 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
-#include "extension/core/psynth/tavoxProb.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/simulate/zoltSimulate.h"
@@ -51,13 +50,24 @@ bool smt_model(MarvoEnv_ptr env, ZoltEnc_ptr* enc, SexpFsm_ptr* fsm) {
   return true;
 }
 
+constexpr const char* kGoStepKey = "zoltrix_go_step";
+
 }  // namespace
+
+void Zoltrix_set_go_step(MarvoEnv_ptr env, const ZoltrixGoStep* step) {
+  if (step == nullptr) {
+    MarvoEnv_remove_value(env, kGoStepKey);
+  } else {
+    MarvoEnv_set_value(env, kGoStepKey, const_cast<ZoltrixGoStep*>(step));
+  }
+}
 
 int Zoltrix_go(MarvoEnv_ptr env, bool force) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   if (!cmp_struct_get_read_model(cmps) && Parser_read_model(env, get_input_file(opts)) != 0) return 1;
   if (!cmp_struct_get_flatten_hrc(cmps) && CompileFlatten_flatten_duz(env, true) != 0) return 1;
-  if (!TavoxProbPkg_has_populated_databases(env) && TavoxProbPkg_populate_databases(env) != 0) return 1;
+  const auto* step = static_cast<const ZoltrixGoStep*>(MarvoEnv_get_value(env, kGoStepKey));
+  if (step != nullptr && step->run(env) != 0) return 1;
   if (!cmp_struct_get_build_flat_model(cmps) && Compile_create_flat_model(env) != 0) return 1;
   if (!cmp_struct_get_encode_variables(cmps) && Compile_encode_variables(env, get_input_order_file(opts), true) != 0) {
     return 1;

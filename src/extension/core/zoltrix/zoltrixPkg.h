@@ -46,6 +46,15 @@ void reset_zolt_dump_format(OptsHandler_ptr opts);
 // and, unless the cone of influence is on (force overrides it), the "smt"
 // and "smt_r" trace executors. 0, or 1 when a step fails.
 int Zoltrix_go(MarvoEnv_ptr env, bool force);
+// A step that a package above this one adds to Zoltrix_go, run after the
+// flattening and before the flat model is built (the problem sections'
+// databases are filled there): 0, or 1 when it fails.
+struct ZoltrixGoStep {
+  int (*run)(MarvoEnv_ptr env);
+};
+// Installs the step of the environment (a constant the caller keeps);
+// null removes it.
+void Zoltrix_set_go_step(MarvoEnv_ptr env, const ZoltrixGoStep* step);
 
 // Picks the initial state of a simulation: the trace at label (copied up
 // to it), or a state under the constraint text. 0, or 1 after a message.

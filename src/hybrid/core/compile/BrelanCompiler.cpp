@@ -37,7 +37,7 @@
 #include "checker/core/utils/utils.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/compile/brelan_compile_utils.h"
-#include "hybrid/core/hreltl/Hreltl.h"
+#include "hybrid/core/compile/brelan_type_nodes.h"
 #include "hybrid/core/hrc/BrelanHrcFlattener.h"
 #include "hybrid/core/parser/BrelanParser.h"
 #include "hybrid/core/prop/BrelanProp.h"

@@ -12,6 +12,7 @@
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
+#include "hybrid/core/compile/brelan_type_nodes.h"
 
 typedef struct Hreltl_TAG* Hreltl_ptr;
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
@@ -112,9 +113,6 @@ node_ptr Hreltl_find_int_symbolic_enum_type(NodeMgr_ptr nodes);
 node_ptr Hreltl_get_greater_type(node_ptr type1, node_ptr type2);
 node_ptr Hreltl_categorize_scalar_body(MarvoEnv_ptr env, node_ptr scalar);
 node_ptr Hreltl_canonize_type(MarvoEnv_ptr env, node_ptr type);
-node_ptr HreltlNodeSymbType_continuous2real(NodeMgr_ptr nodes, node_ptr type);
-bool HreltlNodeSymbType_contains_continuous(NodeMgr_ptr nodes, node_ptr type);
-bool HreltlNodeSymbType_is_boolean(NodeMgr_ptr nodes, node_ptr type);
 
 // ---- Status ----------------------------------------------------------------------
 int Hreltl_get_status(const Hreltl_ptr self);

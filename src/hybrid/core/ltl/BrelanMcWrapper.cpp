@@ -35,6 +35,7 @@
 #include "hybrid/core/ltl/BrelanLtlBounds.h"
 #include "hybrid/core/network/BrelanNetwork.h"
 #include "hybrid/core/ltl/BrelanMcWrapper_private.h"
+#include "hybrid/core/ltl/brelan_mc_result.h"
 #include "hybrid/core/translate/BrelanTranslate_private.h"
 #include "hybrid/core/translate/brelan_trace_utils.h"
 #include "hybrid/core/utils/brelan_utils.h"

@@ -11,13 +11,30 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/zoltrix/tavox.h"
-#include "hybrid/core/brelan.h"
+
+namespace {
+
+constexpr const char* kLayerPairKey = "brelan_env_utils_layer_pair";
+
+}  // namespace
+
+void brelan_env_utils_register_layer(MarvoEnv_ptr env, const MarvoPkgPair* pair) {
+  MarvoEnv_set_value(env, kLayerPairKey, const_cast<MarvoPkgPair*>(pair));
+}
+
+void brelan_env_utils_unregister_layer(MarvoEnv_ptr env) { MarvoEnv_remove_value(env, kLayerPairKey); }
 
 MarvoEnv_ptr brelan_env_utils_create(MarvoEnv_ptr source, cmp_struct_ptr* record) {
+  // The hybrid layer's start-up sits above this folder: it comes from the
+  // pair the layer registered in source.
+  const auto* hybrid = static_cast<const MarvoPkgPair*>(MarvoEnv_get_value(source, kLayerPairKey));
+  if (hybrid == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(source), "The hybrid layer is not started in this environment.\n");
+  }
   MarvoEnv_ptr env = MarvoEnv_create();
   const MarvoPkgPair pairs[] = {
       {AddonsCore_Init, AddonsCore_Quit},
-      {Brelan_init, Brelan_quit},
+      *hybrid,
       {Tavox_Init, Tavox_Quit},
   };
   *record = MarvoCore_init_beside(env, pairs, 3);

@@ -6,15 +6,23 @@
 #define TELD_HYBRID_CORE_UTILS_BRELAN_ENV_UTILS_H
 
 #include "checker/core/cinit/MarvoEnv.h"
+#include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/node/node.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 
-// A new environment with the core add-ons, the hybrid layer and the
-// extension layer up and source's options copied into it; the build-state
-// record its start-up made is stored in *record. The process-wide record,
+// The start-up pair of the hybrid layer, which the layer registers in each
+// environment it starts (and removes when it quits) so that the
+// translations' environments below start it too.
+void brelan_env_utils_register_layer(MarvoEnv_ptr env, const MarvoPkgPair* pair);
+void brelan_env_utils_unregister_layer(MarvoEnv_ptr env);
+
+// A new environment with the core add-ons, the hybrid layer (the pair
+// registered in source; none is an internal error) and the extension
+// layer up and source's options copied into it; the build-state record its
+// start-up made is stored in *record. The process-wide record,
 // the history file and the tool's identity stay source's, on every path.
 MarvoEnv_ptr brelan_env_utils_create(MarvoEnv_ptr source, cmp_struct_ptr* record);
 // Takes an environment made by brelan_env_utils_create down (its record

@@ -1,8 +1,8 @@
 // Utilities the hybrid layer shares: its reserved names (the time, delta,
 // event and global time symbols and the event values, read from the layer's
 // options at every use) and the variables built from them, fresh symbols
-// and layers, exact rational constants and their conversions, verdict
-// printing, synchronisation vectors and the SMT encoders of its models.
+// and layers, exact rational constants and their conversions,
+// synchronisation vectors and the SMT encoders of its models.
 #ifndef TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
 #define TELD_HYBRID_CORE_UTILS_BRELAN_UTILS_H
 
@@ -104,14 +104,6 @@ node_ptr brelan_utils_double_to_node(MarvoEnv_ptr env, double x);
 node_ptr brelan_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b);
 // The decimal text of n, a new string.
 char* brelan_utils_int2str(int n);
-
-// The verdict of a property on the output stream ("-- ", the property, the
-// status, with its trace when it has one); bound is the BMC bound an
-// unchecked property was searched to.
-void brelan_utils_print_mc_result(MarvoEnv_ptr env, Prop_ptr prop, int bound);
-// header and the trace with the default plugin, when option
-// counter_examples is set.
-void brelan_utils_print_res_trace(MarvoEnv_ptr env, StreamMgr_ptr streams, Trace_ptr trace, const char* header);
 
 // A synchronisation vector is an Olist of Olists of Pairs (process name,
 // constraint). The copy has new lists and pairs over the same nodes.

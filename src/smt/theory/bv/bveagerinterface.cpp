@@ -6,7 +6,7 @@
 #include "smt/theory/bv/bveagerinterface.h"
 
 #include "kit/Assert.h"
-#include "smt/opt/bvoptsearch.h"
+#include "smt/dpll/searchobjective.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/aigwordclausifier.h"
@@ -73,18 +73,17 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
   }
 }
 
-void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
-                         bool branch) {
-  auto* bv_search = dynamic_cast<opt::BvOptSearch*>(search);
-  if (!bv_search || (!phase && !branch)) {
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, const SearchObjective* search,
+                         bool phase, bool branch) {
+  if (!search || (!phase && !branch)) {
     return;
   }
-  const opt::BvOptSearch::BvObjectiveValue objective = bv_search->get_objective();
+  const std::optional<SearchObjective::Bits> objective = search->bv_objective_bits();
   std::vector<BvLit> bits;
-  if (!objective.term || !clausifier->get_bits(objective.term, bits)) {
+  if (!objective || !objective->term || !clausifier->get_bits(objective->term, bits)) {
     return;
   }
-  bias_bits(engine, bits, objective.value, phase, branch);
+  bias_bits(engine, bits, objective->value, phase, branch);
 }
 
 void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch) {
@@ -450,7 +449,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
   note_interface_term();
 }
 
-bool EagerBVSolverInterface::optimization_set(opt::OptSearch* search) {
+bool EagerBVSolverInterface::optimization_set(const SearchObjective* search) {
   bias_objective_bits(clausifier_.get(), engine_, search, bv_config_->bv_opt_polarity, bv_config_->bv_opt_branching);
   return true;
 }

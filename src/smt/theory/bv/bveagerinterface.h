@@ -48,8 +48,8 @@ void refuse_unblastable(const TermManager* tm, const Term_* atom, bool fp_shared
 // phase, each bit's preferred and initial phase from the objective's value;
 // branch, its bits preferred for branching. Anything but a bit-vector search
 // with bits is left alone.
-void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, opt::OptSearch* search, bool phase,
-                         bool branch);
+void bias_objective_bits(WordClausifierInterface* clausifier, DpllSolver* engine, const SearchObjective* search,
+                         bool phase, bool branch);
 // The same bias for bits of any word: value's bit i for bits[i].
 void bias_bits(DpllSolver* engine, const std::vector<BvLit>& bits, const QNumber& value, bool phase, bool branch);
 // The bit-blaster of the configuration's bit-blast mode over tm: the word
@@ -221,7 +221,7 @@ class EagerBVSolverInterface : public BlastingSolver {
   lbool equal_in_model(const Term_* a, const Term_* b) override;
   bool is_alien(const Term_* t) override;
   void notify_interface_term(const Term_* t) override;
-  bool optimization_set(opt::OptSearch* search) override;
+  bool optimization_set(const SearchObjective* search) override;
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* combination) override;

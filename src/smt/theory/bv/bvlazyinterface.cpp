@@ -8,7 +8,6 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/theorycombinationproof.h"
 #include "smt/itp/proofmanager.h"
-#include "smt/opt/bvoptsearch.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/bveagerinterface.h"
@@ -402,7 +401,7 @@ ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof
   return pm->export_conflict(p, mgr_, as_bv_proof(p, "get_external_proof")->lits, "bv-conflict");
 }
 
-bool LazyBVSolverInterface::optimization_set(opt::OptSearch* search) {
+bool LazyBVSolverInterface::optimization_set(const SearchObjective* search) {
   bias_objective_bits(clausifier_.get(), inner_engine_.get(), search, bv_config_->bv_opt_polarity,
                       bv_config_->bv_opt_branching);
   return true;

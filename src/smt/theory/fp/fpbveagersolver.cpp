@@ -6,7 +6,7 @@
 #include "smt/theory/fp/fpbveagersolver.h"
 
 #include "kit/Assert.h"
-#include "smt/opt/fpoptsearch.h"
+#include "smt/dpll/searchobjective.h"
 #include "smt/terms/termstream.h"
 #include "smt/theory/bv/bveagerinterface.h"
 #include "smt/theory/bv/bveagermodelevaluator.h"
@@ -263,18 +263,17 @@ lbool FpBvEagerSolver::equal_in_model(const Term_* a, const Term_* b) {
   return same_value(va, do_get_model_value(b, true, false));
 }
 
-bool FpBvEagerSolver::optimization_set(opt::OptSearch* search) {
+bool FpBvEagerSolver::optimization_set(const SearchObjective* search) {
   // The engine's search leans toward the objective's best finite pattern:
   // its bits' phases, and with branching its bits decided first.
-  auto* fp_search = dynamic_cast<opt::FpOptSearch*>(search);
-  if (!fp_search || (!config_->fp_opt_polarity && !config_->fp_opt_branching)) {
+  const std::optional<SearchObjective::Bits> objective = search ? search->fp_objective_bits() : std::nullopt;
+  if (!objective || (!config_->fp_opt_polarity && !config_->fp_opt_branching)) {
     return true;
   }
-  const opt::FpObjective* objective = fp_search->get_objective();
-  const Term_* encoded = encoder_.get_cached(objective->cost_term);
+  const Term_* encoded = encoder_.get_cached(objective->term);
   std::vector<bv::BvLit> bits;
   if (encoded && clausifier_->get_bits(encoded, bits)) {
-    bv::bias_bits(engine_, bits, objective->target_bits, config_->fp_opt_polarity, config_->fp_opt_branching);
+    bv::bias_bits(engine_, bits, objective->value, config_->fp_opt_polarity, config_->fp_opt_branching);
   }
   return true;
 }

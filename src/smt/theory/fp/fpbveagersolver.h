@@ -56,7 +56,7 @@ class FpBvEagerSolver : public bv::BlastingSolver {
   lbool equal_in_model(const Term_* a, const Term_* b) override;
   bool is_alien(const Term_* t) override;
   void notify_interface_term(const Term_* t) override;
-  bool optimization_set(opt::OptSearch* search) override;
+  bool optimization_set(const SearchObjective* search) override;
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override { combination_ = c; }

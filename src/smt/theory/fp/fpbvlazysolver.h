@@ -67,7 +67,7 @@ class FpBvLazySolver : public bv::BlastingSolver {
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap& eqs) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
-  bool optimization_set(opt::OptSearch*) override { return true; }
+  bool optimization_set(const SearchObjective*) override { return true; }
   bool optimization_unset() override { return true; }
 
   void set_fp_bv_combination(FpBvCombination* c) override;

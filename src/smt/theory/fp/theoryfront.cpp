@@ -173,7 +173,7 @@ ExternalProof* TheoryFront::get_external_proof(ProofManager* pm, proof::Proof* p
   return inner_ ? inner_->get_external_proof(pm, p) : nullptr;
 }
 
-bool TheoryFront::optimization_set(opt::OptSearch* s) { return inner_ && inner_->optimization_set(s); }
+bool TheoryFront::optimization_set(const SearchObjective* s) { return inner_ && inner_->optimization_set(s); }
 
 bool TheoryFront::optimization_unset() { return inner_ ? inner_->optimization_unset() : true; }
 

@@ -61,7 +61,7 @@ class TheoryFront : public TheorySolver, public FpBvCombListener {
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap& eqs) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
-  bool optimization_set(opt::OptSearch* s) override;
+  bool optimization_set(const SearchObjective* s) override;
   bool optimization_unset() override;
 
   void fp_bv_comb_notify_tell(const Term_* t) override;

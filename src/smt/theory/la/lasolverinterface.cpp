@@ -1311,7 +1311,7 @@ void LaSolverInterface::print_extra_stats(std::ostream& out) {
 
 // ---- optimisation: no search of this system reaches the simplex ----
 
-bool LaSolverInterface::optimization_set(opt::OptSearch* s) {
+bool LaSolverInterface::optimization_set(const SearchObjective* s) {
   // No LA search exists in this system: the objective has no variable,
   // and the simplex, which refuses every search, decides the answer.
   opt_var = -1;

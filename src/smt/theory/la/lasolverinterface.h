@@ -111,7 +111,7 @@ class LaSolverInterface : public TheorySolver {
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap& eqs) override;
-  bool optimization_set(opt::OptSearch* s) override;
+  bool optimization_set(const SearchObjective* s) override;
   bool optimization_unset() override;
   bool optimization_store_optimum() override;
   virtual bool has_nonlinear_constraints();

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-namespace zolt::opt {
-class OptSearch;
+namespace zolt {
+class SearchObjective;
 }
 
 namespace zolt::la {
@@ -66,7 +66,7 @@ class Solver {
 
   // Hooks for a derived solver taking part in optimisation; this class
   // answers as a plain decision procedure.
-  virtual bool optimization_set(opt::OptSearch*, int) { return false; }
+  virtual bool optimization_set(const SearchObjective*, int) { return false; }
   virtual bool optimization_unset() { return false; }
   virtual bool optimization_store_optimum() { return false; }
   virtual void additional_optimization_steps(bool&) {}

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-namespace zolt::opt {
-class OptSearch;
+namespace zolt {
+class SearchObjective;
 }
 
 namespace zolt::itp {
@@ -167,7 +167,7 @@ class Solver {
   Solver& operator=(const Solver&) = delete;
 
   // Hooks; no class of the system overrides them.
-  virtual bool optimization_set(opt::OptSearch*, int) { return false; }
+  virtual bool optimization_set(const SearchObjective*, int) { return false; }
   virtual bool optimization_unset() { return false; }
   virtual bool optimization_store_optimum() { return false; }
   virtual bool should_skip_variable(int) { return false; }

@@ -1,5 +1,5 @@
 // The node-kind shape table: every kind of the ranges it covers has a row,
-// and the shapes the walkers rely on.
+// the shapes the walkers rely on, and the term arguments of each kind.
 #include <gtest/gtest.h>
 
 #include "checker/core/node/NodeShape.h"
@@ -36,6 +36,31 @@ TEST(NodeShapeTable, ShapesOfTheKindsWalkersTellApart) {
   for (int kind : {0, static_cast<int>(NODE_CORE_KIND_FIRST), 131, 5000, static_cast<int>(TELD_KIND_LAST)}) {
     EXPECT_FALSE(Node_kind_has_shape_row(kind)) << kind;
     EXPECT_EQ(Node_kind_shape(kind), NodeShape::None) << kind;
+  }
+}
+
+TEST(NodeShapeTable, TermArgumentsFollowTheShapeButForFiveKinds) {
+  const struct {
+    int kind;
+    NodeArgs args;
+    int count;
+  } cases[] = {
+      {ATOM, NodeArgs::Leaf, 0},
+      {NOT, NodeArgs::Unary, 1},
+      {AND, NodeArgs::Binary, 2},
+      {CONS, NodeArgs::List, -1},
+      {CASE, NodeArgs::Ite, 3},
+      {IFTHENELSE, NodeArgs::Ite, 3},
+      {BIT_SELECTION, NodeArgs::Selection, 3},
+      {ATTIME, NodeArgs::Binary, 2},
+      {SMALLINIT, NodeArgs::Unary, 1},
+      {CONTEXT, NodeArgs::None, -2},
+      {MODULE, NodeArgs::None, -2},
+      {5000, NodeArgs::None, -2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Node_kind_args(c.kind), c.args) << c.kind;
+    EXPECT_EQ(Node_args_count(Node_kind_args(c.kind)), c.count) << c.kind;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "checker/core/cinit/cinit.h"
 #include "checker/core/compile/cmp_struct.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "extension/core/psynth/tavoxProb.h"
 #include "extension/core/zoltrix/simulate/zoltSimulate.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
@@ -241,6 +242,39 @@ TEST_F(ZoltrixGoTest, ConeOfInfluenceDelaysTheExecutorsUnlessForced) {
   log = teld_logged(env, [&] { EXPECT_EQ(Zoltrix_go(env, true), 0); });
   EXPECT_FALSE(has(log, "delayed")) << log;
   EXPECT_NE(TraceMgr_get_complete_trace_executor(traces(), "smt"), nullptr);
+}
+
+// The step a package above installs runs in every go before the flat model
+// is built, and its failure ends the go there; the extension's start-up
+// installs the filling of the problem databases.
+TEST_F(ZoltrixGoTest, TheInstalledStepRunsBeforeTheFlatModel) {
+  go_model(kGoModel, false);
+  EXPECT_TRUE(TavoxProbPkg_has_populated_databases(env));
+  Zolt_quit_encodings(env);
+  static int runs = 0;
+  static int answer = 0;
+  runs = 0;
+  answer = 1;
+  static constexpr ZoltrixGoStep step{[](MarvoEnv_ptr) {
+    ++runs;
+    return answer;
+  }};
+  Zoltrix_set_go_step(env, &step);
+  int r = -1;
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Zoltrix_go(env, false); }));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Zolt_get_zolt_encoding(env), nullptr);
+  answer = 0;
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Zoltrix_go(env, false); }));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(runs, 2);
+  EXPECT_NE(Zolt_get_zolt_encoding(env), nullptr);
+  // Without a step the go runs on its own.
+  Zoltrix_set_go_step(env, nullptr);
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Zoltrix_go(env, false); }));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

@@ -17,11 +17,14 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/brelan.h"
 #include "hybrid/core/compile/compile_fixture.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "teld_test_exact.h"
 
 class BrelanDynTest : public BrelanCompileTest {
  protected:
+  static constexpr MarvoPkgPair kHybridLayer{Brelan_init, Brelan_quit};
   using Values = std::map<std::string, mpq_class>;
   void SetUp() override {
     BrelanCompileTest::SetUp();
@@ -29,6 +32,8 @@ class BrelanDynTest : public BrelanCompileTest {
     // dependency walker of the transcendental functions.
     TranscendentalDependencyPkg_quit(env);
     Tavox_Init(env);
+    // The translations' environments start the whole hybrid layer.
+    brelan_env_utils_register_layer(env, &kHybridLayer);
     mgr = MarvoEnv_get_expr_mgr(env);
     x = var("x", continuous());
     y = var("y", continuous());
@@ -45,6 +50,7 @@ class BrelanDynTest : public BrelanCompileTest {
   void TearDown() override {
     ZoltEnc_destroy(zenc);
     Enc_quit_encodings(env);
+    brelan_env_utils_unregister_layer(env);
     Tavox_Quit(env);
     TranscendentalDependencyPkg_init(env);
     BrelanCompileTest::TearDown();

@@ -9,6 +9,7 @@
 #include "checker/core/trace/TraceExec.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trace/exec/BaseTraceExecutor.h"
+#include "hybrid/core/brelan.h"
 #include "hybrid/core/translate/brelan_translate_utils.h"
 #include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/translate/brelan_trace_utils.h"
@@ -17,13 +18,17 @@ namespace {
 
 class TraceReplayTest : public McTest {
  protected:
+  static constexpr MarvoPkgPair kHybridLayer{Brelan_init, Brelan_quit};
   void SetUp() override {
     made_data = MarvoCore_get_tool_name() == nullptr;
     if (made_data) MarvoCore_init_data();
     McTest::SetUp();
+    // The translation's environment starts the whole hybrid layer.
+    brelan_env_utils_register_layer(env, &kHybridLayer);
   }
   void TearDown() override {
     if (dst != nullptr) brelan_env_utils_destroy(dst, record);
+    brelan_env_utils_unregister_layer(env);
     McTest::TearDown();
     if (made_data) MarvoCore_free_data();
   }

@@ -24,9 +24,11 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/whole_env_fixture.h"
 #include "extension/core/zoltrix/tavox.h"
+#include "hybrid/core/brelan.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/compile/brelan_compile_utils.h"
 #include "hybrid/core/hreltl/Hreltl.h"
+#include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/translate/BrelanHyb2Disc.h"
 #include "teld_test_exact.h"
@@ -139,16 +141,21 @@ inline Value eval(node_ptr e, const Values& at, bool next = false) {
 
 class Hyb2DiscTest : public WholeEnvTest {
  protected:
+  static constexpr MarvoPkgPair kHybridLayer{Brelan_init, Brelan_quit};
+
   void SetUp() override {
     WholeEnvTest::SetUp();
     Tavox_Init(env);
     Hreltl_Init(env);
     BrelanProp_init(env);
     BrelanCompile_init(env);
+    // The translation's environment starts the whole hybrid layer.
+    brelan_env_utils_register_layer(env, &kHybridLayer);
     status = BrelanCompile_get_status(env);
   }
   void TearDown() override {
     if (translation != nullptr) BrelanHyb2Disc_destroy(translation);
+    brelan_env_utils_unregister_layer(env);
     BrelanCompile_quit(env);
     BrelanProp_quit(env);
     Hreltl_Quit(env);

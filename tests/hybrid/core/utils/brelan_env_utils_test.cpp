@@ -130,6 +130,24 @@ TEST_F(BrelanEnvUtilsTest, AFailedStartUpPutsTheProcessStateBack) {
   expect_first_state_kept();
 }
 
+TEST_F(BrelanEnvUtilsTest, TheHybridLayerStartsFromThePairItRegistered) {
+  // A made environment has the layer up, so it can make one in turn.
+  cmp_struct_ptr record = nullptr;
+  MarvoEnv_ptr second = brelan_env_utils_create(first, &record);
+  cmp_struct_ptr inner_record = nullptr;
+  MarvoEnv_ptr third = brelan_env_utils_create(second, &inner_record);
+  ASSERT_NE(third, nullptr);
+  brelan_env_utils_destroy(third, inner_record);
+  brelan_env_utils_destroy(second, record);
+  expect_first_state_kept();
+  // Without the layer up there is nothing to start the new one with.
+  brelan_env_utils_unregister_layer(first);
+  record = nullptr;
+  EXPECT_FALSE(ErrorMgr_protect(MarvoEnv_get_error_mgr(first), [&] { brelan_env_utils_create(first, &record); }));
+  EXPECT_EQ(record, nullptr);
+  expect_first_state_kept();
+}
+
 TEST_F(BrelanEnvUtilsTest, PropertiesAndSyncVectorsArePorted) {
   cmp_struct_ptr record = nullptr;
   MarvoEnv_ptr second = brelan_env_utils_create(first, &record);

@@ -16,6 +16,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/Pair.h"
+#include "hybrid/core/ltl/brelan_mc_result.h"
 #include "hybrid/core/utils/brelan_utils_fixture.h"
 #include "hybrid/core/network/brelan_env_utils.h"
 #include "hybrid/core/utils/brelan_flags_utils.h"
