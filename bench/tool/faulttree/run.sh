@@ -24,6 +24,12 @@ if [ $# -ge 1 ] && [ -x "$1" ]; then
   shift
 fi
 teld=$(sh "$root/bench/bench_binary.sh" teld bench-faulttree $given)
+# The runs happen in a directory of their own: a relative path would not
+# reach the binary from there.
+case $teld in
+  /*) ;;
+  *) teld=$PWD/$teld ;;
+esac
 limit=600
 if [ $# -ge 2 ] && [ "$1" = --timeout ]; then
   limit=$2

@@ -254,16 +254,13 @@ int restriction_root(ParamBmcSession* s, be_ptr r) {
   // The negation of a restriction made already is the negated root.
   const auto negated = s->restriction_roots.find(Be_Not(s->be, r));
   if (negated != s->restriction_roots.end() && negated->second != 0) return -negated->second;
-  Be_Cnf_ptr cnf = Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION);
-  const int root = Be_Cnf_GetFormulaLiteral(cnf);
-  if (root == INT_MAX) {
-    Be_Cnf_Delete(cnf);
-    return 0;
-  }
-  Be_Cnf_ptr fresh = Be_Cnf_Create(r);
-  Be_Cnf_SetFormulaLiteral(fresh, root);
+  teld::Owned<Be_Cnf_Delete> cnf(Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION));
+  const int root = Be_Cnf_GetFormulaLiteral(cnf.get());
+  if (root == INT_MAX) return 0;
+  teld::Owned<Be_Cnf_Delete> fresh(Be_Cnf_Create(r));
+  Be_Cnf_SetFormulaLiteral(fresh.get(), root);
   Siter it;
-  SLIST_FOREACH(Be_Cnf_GetClausesList(cnf), it) {
+  SLIST_FOREACH(Be_Cnf_GetClausesList(cnf.get()), it) {
     const int* clause = static_cast<const int*>(Siter_element(it));
     std::vector<int> lits;
     for (int n = 0; clause[n] != 0; ++n) lits.push_back(clause[n]);
@@ -272,12 +269,10 @@ int restriction_root(ParamBmcSession* s, be_ptr r) {
     int* copy = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
     std::copy(lits.begin(), lits.end(), copy);
     copy[lits.size()] = 0;
-    Slist_push(Be_Cnf_GetClausesList(fresh), copy);
+    Slist_push(Be_Cnf_GetClausesList(fresh.get()), copy);
   }
   SatSolver_ptr solver = SAT_SOLVER(s->held.solver);
-  SatSolver_add(solver, fresh, SatSolver_get_permanent_group(solver));
-  Be_Cnf_Delete(fresh);
-  Be_Cnf_Delete(cnf);
+  SatSolver_add(solver, fresh.get(), SatSolver_get_permanent_group(solver));
   s->restriction_roots.emplace(r, root);
   return root;
 }
@@ -403,10 +398,9 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
       be_ptr at_0 = BeEnc_untimed_expr_to_timed(s->enc, restrict_be, 0);
       const int root = restriction_root(s, at_0);
       if (root != 0) {
-        Be_Cnf_ptr unit = Be_Cnf_Create(at_0);
-        Be_Cnf_SetFormulaLiteral(unit, root);
-        SatSolver_set_polarity(SAT_SOLVER(s->held.solver), unit, 1, pass.group);
-        Be_Cnf_Delete(unit);
+        teld::Owned<Be_Cnf_Delete> unit(Be_Cnf_Create(at_0));
+        Be_Cnf_SetFormulaLiteral(unit.get(), root);
+        SatSolver_set_polarity(SAT_SOLVER(s->held.solver), unit.get(), 1, pass.group);
       } else {
         add_be(s, pass.group, at_0);
       }
