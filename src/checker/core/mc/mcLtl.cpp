@@ -172,8 +172,17 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     is_own.insert(v);
   }
   if (own.empty()) return;
-  // The variables read by each transition conjunct, own and others.
-  std::unordered_map<node_ptr, std::vector<node_ptr>> partners;
+  auto level_of = [&](node_ptr v) {
+    const int index = BddEnc_find_var_index(enc, v);
+    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
+  };
+  // Per transition conjunct: each own variable it reads may hang below the
+  // deepest model variable it reads; its own variables are linked (in a
+  // star, so that a conjunct of m of them costs m) for those that read no
+  // model variable anywhere.
+  std::unordered_map<node_ptr, node_ptr> anchor;
+  std::unordered_map<node_ptr, int> anchor_level;
+  std::unordered_map<node_ptr, std::vector<node_ptr>> linked;
   std::vector<node_ptr> stack{FlatHierarchy_get_trans(fh)};
   while (!stack.empty()) {
     node_ptr e = stack.back();
@@ -185,39 +194,43 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       continue;
     }
     teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
-    std::vector<node_ptr> read;
+    std::vector<node_ptr> read_own;
+    node_ptr deepest = Nil;
+    int deepest_level = -1;
     Set_Iterator_t it;
-    SET_FOREACH(deps.get(), it) read.push_back(static_cast<node_ptr>(Set_GetMember(deps.get(), it)));
-    for (node_ptr v : read) {
-      if (is_own.count(v) == 0) continue;
-      std::vector<node_ptr>& p = partners[v];
-      p.insert(p.end(), read.begin(), read.end());
-    }
-  }
-  auto level_of = [&](node_ptr v) {
-    const int index = BddEnc_find_var_index(enc, v);
-    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
-  };
-  // The anchor of each own variable: the deepest model variable among its
-  // partners, or else an own partner placed before it.
-  std::unordered_map<node_ptr, node_ptr> anchor;
-  for (node_ptr v : own) {
-    int best = -1;
-    for (node_ptr w : partners[v]) {
-      if (is_own.count(w) != 0) continue;
-      const int level = level_of(w);
-      if (level > best) {
-        best = level;
-        anchor[v] = w;
+    SET_FOREACH(deps.get(), it) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(deps.get(), it));
+      if (is_own.count(v) != 0) {
+        read_own.push_back(v);
+        continue;
+      }
+      const int level = level_of(v);
+      if (level > deepest_level) {
+        deepest_level = level;
+        deepest = v;
       }
     }
+    for (node_ptr v : read_own) {
+      if (deepest == Nil) continue;
+      auto known = anchor_level.find(v);
+      if (known != anchor_level.end() && known->second >= deepest_level) continue;
+      anchor[v] = deepest;
+      anchor_level[v] = deepest_level;
+    }
+    for (std::size_t k = 1; k < read_own.size(); ++k) {
+      linked[read_own[0]].push_back(read_own[k]);
+      linked[read_own[k]].push_back(read_own[0]);
+    }
   }
+  // The rest hang below a linked variable placed before them, taken in the
+  // order of declaration, which follows a chain of X from the formula's
+  // inside out.
   for (bool changed = true; changed;) {
     changed = false;
     for (node_ptr v : own) {
       if (anchor.count(v) != 0) continue;
-      for (node_ptr w : partners[v]) {
-        if (w != v && is_own.count(w) != 0 && anchor.count(w) != 0) {
+      for (node_ptr w : linked[v]) {
+        if (w != v && anchor.count(w) != 0) {
           anchor[v] = w;
           changed = true;
           break;
