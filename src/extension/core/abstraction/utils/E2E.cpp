@@ -144,9 +144,12 @@ node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) {
 }
 
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {
+  // One memo for the whole set: the names of a hierarchy share their
+  // prefixes, which are ported once instead of once per name.
+  PortMemo memo;
   Set_t result = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    result = Set_AddMember(result, E2E_port_node(src, dst, static_cast<node_ptr>(Set_GetMember(set, it))));
+    result = Set_AddMember(result, e2e_port_node(src, dst, static_cast<node_ptr>(Set_GetMember(set, it)), memo));
   }
   return result;
 }
