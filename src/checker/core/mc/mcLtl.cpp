@@ -155,8 +155,9 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
 // nodes until reordering has moved each variable down by hand. Each
 // tableau variable goes instead right below the deepest model variable its
 // transition conjuncts read; one whose conjuncts read tableau variables
-// only (the links of a chain of X) goes below the one it follows.
-void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr fh) {
+// only (the links of a chain of X) goes below the one it follows. True
+// when the order was changed so.
+bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr fh) {
   BddEnc_ptr enc = self->enc;
   DDMgr_ptr dd = self->dd;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
@@ -167,11 +168,11 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
        SymbLayer_iter_next(self->layer, &iter)) {
     node_ptr v = SymbLayer_iter_get_symbol(self->layer, &iter);
     // Only boolean variables are their own bits.
-    if (BddEnc_find_var_index(enc, v) < 0) return;
+    if (BddEnc_find_var_index(enc, v) < 0) return false;
     own.push_back(v);
     is_own.insert(v);
   }
-  if (own.empty()) return;
+  if (own.empty()) return false;
   auto level_of = [&](node_ptr v) {
     const int index = BddEnc_find_var_index(enc, v);
     return index < 0 ? -1 : dd_get_level_at_index(dd, index);
@@ -238,7 +239,7 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
   }
-  if (anchor.empty()) return;
+  if (anchor.empty()) return false;
   // The new order: the levels as they are, each anchored variable (its
   // current and next copies) right after its anchor's levels.
   std::unordered_map<node_ptr, std::vector<node_ptr>> below;
@@ -287,7 +288,9 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   }
   TELD_ASSERT(order.size() == static_cast<std::size_t>(size));
   // Groups the order may not split keep the levels as they are.
-  if (dd_set_order(dd, order.data()) != 0) VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  if (dd_set_order(dd, order.data()) == 0) return false;
+  VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  return true;
 }
 
 // Returns 1 when the tableau could not be made into a product.
@@ -358,7 +361,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
     BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
     BaseEnc_commit_layer(BASE_ENC(self->enc), name);
-    if (self->place_tableau) place_tableau_variables(self, fh);
+    const bool placed_order = self->place_tableau && place_tableau_variables(self, fh);
     Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(self->model_sexp));
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
@@ -381,9 +384,10 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     BddFsm_ptr product = nullptr;
     {
       // A placed tableau's machine is built in the order placed: reordering
-      // there would sift for diagrams that are linear already.
+      // there would sift for diagrams that are linear already. Where nothing
+      // could be placed, reordering stays as it was.
       std::optional<DdReorderingOff> placed;
-      if (self->place_tableau) placed.emplace(self->dd);
+      if (placed_order) placed.emplace(self->dd);
       product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
       BddFsm_apply_synchronous_product(product, model);
     }
