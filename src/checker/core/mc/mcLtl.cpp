@@ -13,10 +13,10 @@
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
-#include "checker/core/dd/VarsHandler.h"
-#include "checker/core/dd/dd.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/dd/VarsHandler.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -286,7 +286,10 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       emit_below(name);
     }
   }
+  // Every level once: each anchor is met in the walk (a model variable's
+  // level, or an own variable emitted below its own anchor).
   TELD_ASSERT(order.size() == static_cast<std::size_t>(size));
+  if (order.size() != static_cast<std::size_t>(size)) return false;
   // Groups the order may not split keep the levels as they are.
   if (dd_set_order(dd, order.data()) == 0) return false;
   VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
