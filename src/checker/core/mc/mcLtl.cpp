@@ -13,10 +13,10 @@
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
-#include "checker/core/dd/VarsHandler.h"
-#include "checker/core/dd/dd.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/dd/VarsHandler.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/enc/bdd/BddEnc.h"
@@ -155,8 +155,9 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
 // nodes until reordering has moved each variable down by hand. Each
 // tableau variable goes instead right below the deepest model variable its
 // transition conjuncts read; one whose conjuncts read tableau variables
-// only (the links of a chain of X) goes below the one it follows.
-void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr fh) {
+// only (the links of a chain of X) goes below the one it follows. True
+// when the order was changed so.
+bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr fh) {
   BddEnc_ptr enc = self->enc;
   DDMgr_ptr dd = self->dd;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
@@ -167,13 +168,22 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
        SymbLayer_iter_next(self->layer, &iter)) {
     node_ptr v = SymbLayer_iter_get_symbol(self->layer, &iter);
     // Only boolean variables are their own bits.
-    if (BddEnc_find_var_index(enc, v) < 0) return;
+    if (BddEnc_find_var_index(enc, v) < 0) return false;
     own.push_back(v);
     is_own.insert(v);
   }
-  if (own.empty()) return;
-  // The variables read by each transition conjunct, own and others.
-  std::unordered_map<node_ptr, std::vector<node_ptr>> partners;
+  if (own.empty()) return false;
+  auto level_of = [&](node_ptr v) {
+    const int index = BddEnc_find_var_index(enc, v);
+    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
+  };
+  // Per transition conjunct: each own variable it reads may hang below the
+  // deepest model variable it reads; its own variables are linked (in a
+  // star, so that a conjunct of m of them costs m) for those that read no
+  // model variable anywhere.
+  std::unordered_map<node_ptr, node_ptr> anchor;
+  std::unordered_map<node_ptr, int> anchor_level;
+  std::unordered_map<node_ptr, std::vector<node_ptr>> linked;
   std::vector<node_ptr> stack{FlatHierarchy_get_trans(fh)};
   while (!stack.empty()) {
     node_ptr e = stack.back();
@@ -185,39 +195,43 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       continue;
     }
     teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
-    std::vector<node_ptr> read;
+    std::vector<node_ptr> read_own;
+    node_ptr deepest = Nil;
+    int deepest_level = -1;
     Set_Iterator_t it;
-    SET_FOREACH(deps.get(), it) read.push_back(static_cast<node_ptr>(Set_GetMember(deps.get(), it)));
-    for (node_ptr v : read) {
-      if (is_own.count(v) == 0) continue;
-      std::vector<node_ptr>& p = partners[v];
-      p.insert(p.end(), read.begin(), read.end());
-    }
-  }
-  auto level_of = [&](node_ptr v) {
-    const int index = BddEnc_find_var_index(enc, v);
-    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
-  };
-  // The anchor of each own variable: the deepest model variable among its
-  // partners, or else an own partner placed before it.
-  std::unordered_map<node_ptr, node_ptr> anchor;
-  for (node_ptr v : own) {
-    int best = -1;
-    for (node_ptr w : partners[v]) {
-      if (is_own.count(w) != 0) continue;
-      const int level = level_of(w);
-      if (level > best) {
-        best = level;
-        anchor[v] = w;
+    SET_FOREACH(deps.get(), it) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(deps.get(), it));
+      if (is_own.count(v) != 0) {
+        read_own.push_back(v);
+        continue;
+      }
+      const int level = level_of(v);
+      if (level > deepest_level) {
+        deepest_level = level;
+        deepest = v;
       }
     }
+    for (node_ptr v : read_own) {
+      if (deepest == Nil) continue;
+      auto known = anchor_level.find(v);
+      if (known != anchor_level.end() && known->second >= deepest_level) continue;
+      anchor[v] = deepest;
+      anchor_level[v] = deepest_level;
+    }
+    for (std::size_t k = 1; k < read_own.size(); ++k) {
+      linked[read_own[0]].push_back(read_own[k]);
+      linked[read_own[k]].push_back(read_own[0]);
+    }
   }
+  // The rest hang below a linked variable placed before them, taken in the
+  // order of declaration, which follows a chain of X from the formula's
+  // inside out.
   for (bool changed = true; changed;) {
     changed = false;
     for (node_ptr v : own) {
       if (anchor.count(v) != 0) continue;
-      for (node_ptr w : partners[v]) {
-        if (w != v && is_own.count(w) != 0 && anchor.count(w) != 0) {
+      for (node_ptr w : linked[v]) {
+        if (w != v && anchor.count(w) != 0) {
           anchor[v] = w;
           changed = true;
           break;
@@ -225,7 +239,7 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
   }
-  if (anchor.empty()) return;
+  if (anchor.empty()) return false;
   // The new order: the levels as they are, each anchored variable (its
   // current and next copies) right after its anchor's levels.
   std::unordered_map<node_ptr, std::vector<node_ptr>> below;
@@ -272,9 +286,14 @@ void place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       emit_below(name);
     }
   }
+  // Every level once: each anchor is met in the walk (a model variable's
+  // level, or an own variable emitted below its own anchor).
   TELD_ASSERT(order.size() == static_cast<std::size_t>(size));
+  if (order.size() != static_cast<std::size_t>(size)) return false;
   // Groups the order may not split keep the levels as they are.
-  if (dd_set_order(dd, order.data()) != 0) VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  if (dd_set_order(dd, order.data()) == 0) return false;
+  VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc));
+  return true;
 }
 
 // Returns 1 when the tableau could not be made into a product.
@@ -345,7 +364,7 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
     BaseEnc_commit_layer(BASE_ENC(bool_enc), name);
     BaseEnc_commit_layer(BASE_ENC(self->enc), name);
-    if (self->place_tableau) place_tableau_variables(self, fh);
+    const bool placed_order = self->place_tableau && place_tableau_variables(self, fh);
     Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(self->model_sexp));
     for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       FlatHierarchy_add_var(fh, static_cast<node_ptr>(Set_GetMember(model_vars, it)));
@@ -368,9 +387,10 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     BddFsm_ptr product = nullptr;
     {
       // A placed tableau's machine is built in the order placed: reordering
-      // there would sift for diagrams that are linear already.
+      // there would sift for diagrams that are linear already. Where nothing
+      // could be placed, reordering stays as it was.
       std::optional<DdReorderingOff> placed;
-      if (self->place_tableau) placed.emplace(self->dd);
+      if (placed_order) placed.emplace(self->dd);
       product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
       BddFsm_apply_synchronous_product(product, model);
     }

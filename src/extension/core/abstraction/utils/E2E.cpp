@@ -144,9 +144,12 @@ node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) {
 }
 
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {
+  // One memo for the whole set: the names of a hierarchy share their
+  // prefixes, which are ported once instead of once per name.
+  PortMemo memo;
   Set_t result = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    result = Set_AddMember(result, E2E_port_node(src, dst, static_cast<node_ptr>(Set_GetMember(set, it))));
+    result = Set_AddMember(result, e2e_port_node(src, dst, static_cast<node_ptr>(Set_GetMember(set, it)), memo));
   }
   return result;
 }
@@ -206,11 +209,16 @@ NFunction_ptr E2E_port_nfunction(MarvoEnv_ptr src, MarvoEnv_ptr dst, NFunction_p
   return result;
 }
 
-void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table,
-                             SymbLayer_ptr dst_layer) {
+namespace {
+
+// A symbol declared in dst_table as in src_table, its names and bodies
+// ported through memo: the symbols of a layer share the prefixes of their
+// names, which a memo kept over the layer ports once.
+void e2e_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table, SymbLayer_ptr dst_layer,
+                             PortMemo& memo) {
   MarvoEnv_ptr src = SymbTable_get_environment(src_table);
   MarvoEnv_ptr dst = SymbTable_get_environment(dst_table);
-  auto port = [&](node_ptr n) { return E2E_port_node(src, dst, n); };
+  auto port = [&](node_ptr n) { return e2e_port_node(src, dst, n, memo); };
   node_ptr name = port(symbol);
   if (SymbTable_is_symbol_declared(dst_table, name)) {
     // The destination's declaration stands; one of another kind is told.
@@ -256,14 +264,23 @@ void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable
   }
 }
 
+}  // namespace
+
+void E2E_declare_from_symbol(SymbTable_ptr src_table, node_ptr symbol, SymbTable_ptr dst_table,
+                             SymbLayer_ptr dst_layer) {
+  PortMemo memo;
+  e2e_declare_from_symbol(src_table, symbol, dst_table, dst_layer, memo);
+}
+
 int E2E_declare_from_layer_filtering(SymbTable_ptr src_table, SymbLayer_ptr src_layer, SymbTable_ptr dst_table,
                                      SymbLayer_ptr dst_layer, Set_t excluded) {
+  PortMemo memo;
   SymbLayerIter it;
   for (SymbLayer_gen_iter(src_layer, &it, STT_ALL); !SymbLayer_iter_is_end(src_layer, &it);
        SymbLayer_iter_next(src_layer, &it)) {
     node_ptr symbol = SymbLayer_iter_get_symbol(src_layer, &it);
     if (excluded != nullptr && Set_IsMember(excluded, symbol)) continue;
-    E2E_declare_from_symbol(src_table, symbol, dst_table, dst_layer);
+    e2e_declare_from_symbol(src_table, symbol, dst_table, dst_layer, memo);
   }
   return 0;
 }
@@ -293,7 +310,8 @@ void E2E_declare_from_table(SymbTable_ptr src_table, SymbTable_ptr dst_table, Sy
        SymbTable_iter_next(src_table, &it)) {
     symbols.push_back(SymbTable_iter_get_symbol(src_table, &it));
   }
-  for (node_ptr s : symbols) E2E_declare_from_symbol(src_table, s, dst_table, dst_layer);
+  PortMemo memo;
+  for (node_ptr s : symbols) e2e_declare_from_symbol(src_table, s, dst_table, dst_layer, memo);
 }
 
 bdd_handle E2E_port_bdd(MarvoEnv_ptr src, MarvoEnv_ptr dst, bdd_handle bdd) {
