@@ -97,8 +97,9 @@ layers_safety_core=(
   "safety/core/fault_ext"               # fault extension of models
 )
 
-# The SMT solver. The nonlinear and bit-vector theory solvers still run
-# nested instances of the environment (listed in the exceptions file).
+# The SMT solver. The theory solvers that run nested instances reach them
+# through the interface of smt/dpll/subsolver.h, which the environment
+# implements.
 layers_smt=(
   "smt/api smt/opt"                     # the environment, its optimising variant and the flat interface
   "smt/preprocessing"                   # simplifications before solving

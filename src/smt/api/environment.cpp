@@ -3,6 +3,7 @@
 
 #include "smt/api/environment.h"
 
+#include "smt/api/environmentsubsolver.h"
 #include "smt/dpll/dpllclausesink.h"
 #include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/theorymanager.h"
@@ -74,6 +75,10 @@ Environment::Environment(Configuration* cfg, TermManager* shared, bool allow_tra
 
 void Environment::construct(Configuration* cfg, bool allow_tracer, bool owned) {
   cfg->copy_to(&config);
+  // The theory solvers' nested instances are environments too.
+  if (!config.sub_solvers) {
+    config.sub_solvers = &environment_sub_solvers();
+  }
   logger.set_stream(log_stream);
   try {
     if (owned) {

@@ -12,6 +12,8 @@
 
 namespace zolt {
 
+class SubSolverFactory;
+
 class Configuration {
  public:
   struct Debug {
@@ -307,6 +309,9 @@ class Configuration {
   Theory theory;
   Printer printer;
   Optimization optimization;
+  // The maker of the nested instances some theory solvers run: set by the
+  // environment that holds this record (null in a bare record).
+  const SubSolverFactory* sub_solvers = nullptr;
 };
 
 }  // namespace zolt

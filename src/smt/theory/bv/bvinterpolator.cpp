@@ -469,7 +469,8 @@ Interpolator::Interpolator(TermManager* tm, Mode mode, bool proof_simplification
       logger_(&own_logger_),
       mode_(mode) {
   if (mode == MODE_E_L_B || mode == MODE_L_E_B || mode == MODE_L_B) {
-    lia_ = std::make_unique<LiaInterpolator>(tm);
+    const Configuration* owner = bv_config && bv_config->owner ? bv_config->owner->owner : nullptr;
+    lia_ = std::make_unique<LiaInterpolator>(tm, owner ? owner->sub_solvers : nullptr);
   }
   set_logger(&own_logger_);
 }

@@ -4,7 +4,6 @@
 #include "smt/theory/bv/bvliaitp.h"
 
 #include "smt/terms/utils/configuration.h"
-#include "smt/api/environment.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/rewriting/termaig.h"
 #include "smt/terms/symboltag.h"
@@ -826,7 +825,7 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
 
 // ---- The interpolator ----
 
-LiaInterpolator::LiaInterpolator(TermManager* bv) : bv_(bv) {}
+LiaInterpolator::LiaInterpolator(TermManager* bv, const SubSolverFactory* nested) : bv_(bv), nested_(nested) {}
 
 LiaInterpolator::~LiaInterpolator() { release_manager(); }
 
@@ -925,7 +924,11 @@ const Term_* LiaInterpolator::get_interpolant(bool use_side) {
     if (with_side && !use_side) {
       return nullptr;
     }
-    Environment env(&config, lia_.get(), false);
+    if (!nested_) {
+      throw Exception("no nested solver instances for the LIA interpolation");
+    }
+    std::unique_ptr<SubSolver> made = nested_->make(&config, lia_.get(), false, false);
+    SubSolver& env = *made;
     const int gA = env.new_interpolation_group();
     const int gA2 = env.new_interpolation_group();
     const int gB = env.new_interpolation_group();

@@ -8,6 +8,7 @@
 // keeps a translated interpolant only when a bounded bit-vector check
 // confirms it.
 
+#include "smt/dpll/subsolver.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -97,7 +98,8 @@ class BvLiaEncoder {
 
 class LiaInterpolator {
  public:
-  explicit LiaInterpolator(TermManager* bv);
+  // The LIA queries run in instances of nested (which must then be set).
+  LiaInterpolator(TermManager* bv, const SubSolverFactory* nested);
   ~LiaInterpolator();
   LiaInterpolator(const LiaInterpolator&) = delete;
   LiaInterpolator& operator=(const LiaInterpolator&) = delete;
@@ -132,6 +134,7 @@ class LiaInterpolator {
   void release_manager();
 
   TermManager* bv_;
+  const SubSolverFactory* nested_;
   Logger* logger_ = nullptr;
   itp::TheoryAtomClassifier* classifier_ = nullptr;
   // Encoder first, manager last: the encoder's terms live in the manager.

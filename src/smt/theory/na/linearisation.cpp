@@ -4,7 +4,6 @@
 // factor to 0, 1, -1 or its current value; and the small term operations
 // over products and sums that the lemma driver uses.
 
-#include "smt/api/environment.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termmanager.h"
@@ -22,8 +21,8 @@ const Term_* NaSolverInterface::make_proxy(const Term_* t, const char* prefix) {
   return proxies.get_constant(mgr_, name, t->get_symbol()->get_output_type());
 }
 
-Environment* NaSolverInterface::create_environment(Configuration* cfg, TermManager* mgr) {
-  return new Environment(cfg, mgr, true);
+std::unique_ptr<SubSolver> NaSolverInterface::create_sub_solver(Configuration* cfg, TermManager* mgr) {
+  return sub_solvers_of(config->owner ? config->owner->owner : nullptr).make(cfg, mgr, true, false);
 }
 
 void NaSolverInterface::init_satenv() {
@@ -31,8 +30,7 @@ void NaSolverInterface::init_satenv() {
   cfg.model_generation = true;
   cfg.theory.na.enabled = false;
   cfg.preprocessor.toplevel_propagation = false;
-  std::unique_ptr<Environment> env(create_environment(&cfg, mgr_));
-  sat_env = std::move(env);
+  sat_env = create_sub_solver(&cfg, mgr_);
 }
 
 bool NaSolverInterface::check_sat() {
@@ -195,7 +193,14 @@ const Term_* NaSolverInterface::make_sum(const std::vector<const Term_*>& terms,
   return r;
 }
 
-const Term_* NaSolverInterface::norm(const Term_* t) { return (*normalizer)(t); }
+const Term_* NaSolverInterface::norm(const Term_* t) {
+  if (!normalizer) {
+    auto made = std::make_unique<TermNormalizer>(mgr_);
+    sub_solvers_of(config->owner ? config->owner->owner : nullptr).fill_product_normalizer(made.get());
+    normalizer = std::move(made);
+  }
+  return (*normalizer)(t);
+}
 
 bool NaSolverInterface::is_poly_relevant(const Term_* p) {
   for (const Term_* s : get_elements(p, false)) {

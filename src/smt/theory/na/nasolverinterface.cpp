@@ -4,11 +4,8 @@
 
 #include "smt/theory/na/nasolverinterface.h"
 
-#include "smt/api/environment.h"
 #include "smt/dpll/theoryeqpropagator.h"
 #include "smt/itp/proofmanager.h"
-#include "smt/preprocessing/modelstore.h"
-#include "smt/preprocessing/prepnormalizations.h"
 #include "smt/rewriting/termnormalizer.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
@@ -31,7 +28,7 @@ class NaModelEvaluator : public na::LinearModelEvaluator {
 
   // The nested model gives the values of transcendental terms through
   // their proxies there.
-  void attach(Environment* env, const TermManager::TermMap* proxies) {
+  void attach(SubSolver* env, const TermManager::TermMap* proxies) {
     env_ = env;
     proxies_ = proxies;
   }
@@ -49,13 +46,13 @@ class NaModelEvaluator : public na::LinearModelEvaluator {
       auto p = proxies_ ? proxies_->find(t) : TermManager::TermMap::const_iterator();
       const Term_* v = env_->get_model_value(proxies_ && p != proxies_->end() ? p->second : t);
       return v && mgr_->is_number(v->get_symbol(), &value);
-    } catch (const ModelStore::error&) {
+    } catch (const SubSolver::no_value&) {
       return LinearModelEvaluator::get_model(t, value);
     }
   }
 
  private:
-  Environment* env_ = nullptr;
+  SubSolver* env_ = nullptr;
   const TermManager::TermMap* proxies_ = nullptr;
 };
 
@@ -115,13 +112,8 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* cfg, TermManager
       la_solver(la),
       evaluator(new NaModelEvaluator(mgr, la)),
       mult_axioms(new na::MultAxioms(mgr, evaluator.get())),
-      normalizer(new TermNormalizer(mgr)),
       nta(cfg, mgr, logger_, la, evaluator.get()) {
   proofs_on = cfg->owner && cfg->owner->owner && cfg->owner->owner->proof_generation;
-  // The normaliser holds the preprocessor's arithmetic rewrites only.
-  Configuration tmp;
-  tmp.preprocessor.simplification = 16;
-  register_preprocessing_normalizations(&tmp, normalizer.get(), nullptr);
 }
 
 NaSolverInterface::~NaSolverInterface() {

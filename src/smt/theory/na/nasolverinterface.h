@@ -9,6 +9,7 @@
 // fixes one factor of every product may show the assignment satisfiable.
 
 #include "smt/terms/utils/configuration.h"
+#include "smt/dpll/subsolver.h"
 #include "smt/dpll/theorysolver.h"
 #include "smt/terms/freshsymbols.h"
 #include "smt/terms/utils/hashtable.h"
@@ -29,7 +30,6 @@
 
 namespace zolt {
 
-class Environment;
 class LaSolverInterface;
 class TermNormalizer;
 
@@ -146,7 +146,9 @@ class NaSolverInterface : public TheorySolver {
 
   virtual void init_satenv();
   virtual void add_goal_to_satenv() {}
-  virtual Environment* create_environment(Configuration* config, TermManager* mgr);
+  // The nested instance of the linearisation check, from the factory of
+  // the configuration.
+  virtual std::unique_ptr<SubSolver> create_sub_solver(Configuration* config, TermManager* mgr);
 
   void set_axioms_filter(na::AxiomsFilter* filter);
   void set_axioms_listener(na::AxiomsListener* l) { listener = l; }
@@ -201,7 +203,7 @@ class NaSolverInterface : public TheorySolver {
   const HashMultiSet<const Term_*>& get_divisions() const { return divisions; }
   const std::vector<Lemma>& get_queued_lemmas() const { return lemmas; }
   na::NtaSolver& get_nta() { return nta; }
-  Environment* get_sat_env() const { return sat_env.get(); }
+  SubSolver* get_sat_env() const { return sat_env.get(); }
 
  protected:
   // Runs a lemma maker into private lists and moves what it kept onto
@@ -240,11 +242,12 @@ class NaSolverInterface : public TheorySolver {
   bool proofs_on = false;
   // The proof of the lemma handed out last, until the engine takes it.
   na::NaProof* handed_proof = nullptr;
-  std::unique_ptr<Environment> sat_env;
+  std::unique_ptr<SubSolver> sat_env;
   bool sat_model_valid = false;
   bool retry_sat_check = true;
   hsh::HashMap<const Term_*, QNumber> values;
   std::vector<const Term_*> value_stack;
+  // Made at its first use: the arithmetic rewrites come from the factory.
   std::unique_ptr<TermNormalizer> normalizer;
   std::unique_ptr<na::Interpolator> interpolator;
   FreshSymbols proxies;

@@ -5,7 +5,7 @@
 #include "smt/theory/na/transcendental.h"
 #include "smt/terms/termstream.h"
 
-#include "smt/api/environment.h"
+#include "smt/dpll/subsolver.h"
 #include "smt/rewriting/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termvisitor.h"
@@ -13,6 +13,7 @@
 #include "smt/theory/la/lasolverinterface.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 namespace zolt::na {
@@ -37,17 +38,6 @@ struct PostOrder {
     }
     return 2;
   }
-};
-
-// The nested instance of the sat check: only its unsatisfiable answer is
-// trusted, and that stays true however its terms are abstracted, so it
-// takes exp, sin and pi applications (and anything else) as plain leaves.
-class LeafEnvironment : public Environment {
- public:
-  LeafEnvironment(Configuration* c, TermManager* m) : Environment(c, m, true) {}
-
- protected:
-  void refuse_unbuilt_theories(const Term_*) const override {}
 };
 
 }  // namespace
@@ -724,11 +714,15 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
   cfg.theory.na.enabled = mode == 2;
   cfg.theory.na.nta_enabled = false;
   try {
-    LeafEnvironment env(&cfg, mgr_);
-    env.set_termination_test(termination_test_);
-    env.assert_formula(bounds);
-    env.assert_formula(mgr_->make_not(k));
-    if (env.check() != 0) {
+    // Only the nested instance's unsatisfiable answer is trusted, and that
+    // stays true however its terms are abstracted, so it takes exp, sin
+    // and pi applications (and anything else) as plain leaves.
+    std::unique_ptr<SubSolver> env =
+        sub_solvers_of(config_->owner ? config_->owner->owner : nullptr).make(&cfg, mgr_, true, true);
+    env->set_termination_test(termination_test_);
+    env->assert_formula(bounds);
+    env->assert_formula(mgr_->make_not(k));
+    if (env->check() != 0) {
       return false;
     }
     sat_point_ = values;

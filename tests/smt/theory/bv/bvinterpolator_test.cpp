@@ -14,6 +14,7 @@
 #include "smt/theory/bv/bitblast_test_util.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"
+#include "smt/theory/nested_solvers.h"
 #include "teld_test_files.h"
 #include "teld_test_tmpdir.h"
 
@@ -61,7 +62,7 @@ class BvItpTest : public ::testing::Test {
     return out.str();
   }
 
-  Configuration cfg;
+  theory_test::NestedConfiguration cfg;
   TermManager m;
   StdTermSimplifier simp{&m};
   itp::AtomClassifier ac{&m};

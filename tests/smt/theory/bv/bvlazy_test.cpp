@@ -13,6 +13,7 @@
 #include "smt/theory/bv/bitblast_test_util.h"
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"
+#include "smt/theory/nested_solvers.h"
 
 #include <algorithm>
 #include <sstream>
@@ -169,7 +170,7 @@ class LazySolverTest : public ::testing::Test {
     EXPECT_FALSE(solver->get_inner_engine()->solve(lits));
   }
 
-  Configuration cfg;
+  theory_test::NestedConfiguration cfg;
   TermManager m;
   StdTermSimplifier simp{&m};
   std::ostringstream log;

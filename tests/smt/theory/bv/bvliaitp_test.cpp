@@ -11,6 +11,7 @@
 #include "smt/theory/bv/bvinterpolator.h"
 #include "smt/theory/bv/bvlazyinterface.h"
 #include "smt/theory/bv/bvliaitp.h"
+#include "smt/theory/nested_solvers.h"
 
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ class BvLiaTest : public ::testing::Test {
     }
   }
 
-  Configuration cfg;
+  theory_test::NestedConfiguration cfg;
   TermManager m;
   StdTermSimplifier simp{&m};
   TermManager lia;
@@ -150,7 +151,7 @@ TEST_F(BvLiaTest, SideDefinitionsRefuteWhatFreeWordsCannot) {
   tc.add_B_atom(b1);
   tc.add_B_atom(b2);
   BvProof p(std::vector<TheoryLit>{mk_tlit(a1), mk_tlit(a2), mk_tlit(b1), mk_tlit(b2)});
-  LiaInterpolator li(&m);
+  LiaInterpolator li(&m, cfg.sub_solvers);
   li.init(&tc, &p);
   EXPECT_EQ(li.get_interpolant(false), nullptr);
   EXPECT_EQ(li.stats().refuted, 0u);
@@ -238,7 +239,7 @@ TEST_F(BvLiaTest, TranslationBackReadsNumbersAtTheirNeighboursWidth) {
 TEST_F(BvLiaTest, InterpolatorSettlesTrivialConflictsAndChecksTheRest) {
   const Term_* x = bv("x", 4);
   const Term_* y = bv("y", 4);
-  LiaInterpolator li(&m);
+  LiaInterpolator li(&m, cfg.sub_solvers);
   // Every literal common: all go to B, and the interpolant is true.
   {
     itp::AtomClassifier ac2{&m};

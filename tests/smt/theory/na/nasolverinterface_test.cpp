@@ -3,11 +3,11 @@
 // nested check and the constraints it asserts, lemma hand-out with its
 // flags and proofs, and the check's protocol.
 
-#include "smt/api/environment.h"
 #include "smt/itp/classifier.h"
 #include "smt/itp/theoryatomclassifier.h"
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/dpll/theory_test_util.h"
+#include "smt/theory/nested_solvers.h"
 #include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/na/nasolverinterface.h"
 
@@ -26,25 +26,34 @@ using LT_ = zolt::la::LinearTerm;
 
 namespace {
 
-// Records what the nested check asserts.
-class RecordingEnv : public zolt::Environment {
+// Records what the nested check asserts, and passes every call on.
+class RecordingSub : public zolt::SubSolver {
  public:
-  RecordingEnv(zolt::Configuration* c, zolt::TermManager* m, std::vector<const Term_*>* log)
-      : Environment(c, m, true), log_(log) {}
+  RecordingSub(std::unique_ptr<zolt::SubSolver> inner, std::vector<const Term_*>* log)
+      : inner_(std::move(inner)), log_(log) {}
   void assert_formula(const Term_* t) override {
     log_->push_back(t);
-    Environment::assert_formula(t);
+    inner_->assert_formula(t);
   }
+  int check() override { return inner_->check(); }
+  void reset_assertions() override { inner_->reset_assertions(); }
+  void set_termination_test(const zolt::TerminationTest* test) override { inner_->set_termination_test(test); }
+  const Term_* get_model_value(const Term_* t) override { return inner_->get_model_value(t); }
+  int new_interpolation_group() override { return inner_->new_interpolation_group(); }
+  void set_interpolation_group(int g) override { inner_->set_interpolation_group(g); }
+  const Term_* get_interpolant(const std::vector<int>& A) override { return inner_->get_interpolant(A); }
+  const zolt::DpllSolver* get_dpll() const override { return inner_->get_dpll(); }
 
  private:
+  std::unique_ptr<zolt::SubSolver> inner_;
   std::vector<const Term_*>* log_;
 };
 
 class RecordingNa : public NaSolverInterface {
  public:
   using NaSolverInterface::NaSolverInterface;
-  zolt::Environment* create_environment(zolt::Configuration* c, zolt::TermManager* m) override {
-    return new RecordingEnv(c, m, &asserted);
+  std::unique_ptr<zolt::SubSolver> create_sub_solver(zolt::Configuration* c, zolt::TermManager* m) override {
+    return std::make_unique<RecordingSub>(NaSolverInterface::create_sub_solver(c, m), &asserted);
   }
   std::vector<const Term_*> asserted;
 };
@@ -101,7 +110,7 @@ class NaSolverTest : public ::testing::Test {
 
   Terms t;
   zolt::StdTermSimplifier simp{&t.m};
-  zolt::Configuration cfg;
+  NestedConfiguration cfg;
   std::unique_ptr<zolt::LaSolverInterface> la;
   std::unique_ptr<RecordingNa> na;
   zolt::Logger logger;

@@ -8,6 +8,7 @@
 #include "smt/rewriting/stdtermsimplifier.h"
 #include "smt/theory/la/lasolverinterface.h"
 #include "smt/theory/na/transcendental.h"
+#include "smt/theory/nested_solvers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ class NtaTest : public ::testing::Test {
 
   Terms t;
   zolt::StdTermSimplifier simp{&t.m};
-  zolt::Configuration cfg;
+  NestedConfiguration cfg;
   zolt::Logger logger;
   std::ostringstream log_text;
   std::unique_ptr<zolt::LaSolverInterface> la;
