@@ -25,7 +25,8 @@
 #     Links target with the libraries of the layers and of those below them.
 #     teld_link_all(target) links every layer.
 #
-#   teld_test([SOURCES extra...] [LABELS label] [LAYERS layer...] [NO_UNITY] [NO_PCH])
+#   teld_test([SOURCES extra...] [LABELS label] [LAYERS layer...] [NO_UNITY] [NO_PCH]
+#             [UNITY_BYTES bytes])
 #     Makes one GoogleTest executable of every *.cpp in the current directory
 #     under tests/, linked with the layer of the same directory under src/
 #     (every layer for a directory that has none) and the LAYERS it names
@@ -44,6 +45,8 @@
 #     keep one file's helper from overloading another's), or say
 #     teld_test(NO_UNITY) to compile that directory file by file. (UNITY,
 #     which directories once had to ask for, is still accepted.)
+#     UNITY_BYTES lowers the byte limit for a directory whose files cost
+#     more to compile than their size says (heavy headers shared by all).
 #     -DTELD_UNITY=OFF compiles every file on its own, for the whole tree.
 #     Test files are compiled with TELD_TEST_COMPILE_OPTIONS (-O0 in the
 #     sanitizer build; the libraries, where the engines are, keep -O1).
@@ -66,7 +69,7 @@ function(_teld_name_from_dir root out)
 endfunction()
 
 # Unity batches of a test executable's files: each generated file includes
-# up to TELD_UNITY_BATCH of them, together no larger than TELD_UNITY_BYTES
+# up to TELD_UNITY_BATCH of them, together no larger than LIMIT bytes
 # (a larger file is a batch of its own), by their path below the tree, so that
 # the batch, and every object compiled from it, is the same in every clone
 # (CMake's own unity files include them by absolute path). A test file's
@@ -74,7 +77,7 @@ endfunction()
 # both sanitizers), so the byte limit keeps the batches of large files
 # short and lets small files share the cost of their headers. Returns the
 # generated files in OUT.
-function(_teld_unity_batches name out)
+function(_teld_unity_batches name limit out)
   set(_batches "")
   set(_text "")
   set(_n 0)
@@ -83,7 +86,7 @@ function(_teld_unity_batches name out)
   foreach(_s IN LISTS ARGN)
     file(SIZE ${_s} _size)
     math(EXPR _with "${_bytes} + ${_size}")
-    if(_n GREATER 0 AND (_n EQUAL TELD_UNITY_BATCH OR _with GREATER TELD_UNITY_BYTES))
+    if(_n GREATER 0 AND (_n EQUAL TELD_UNITY_BATCH OR _with GREATER limit))
       _teld_unity_write(${name} ${_i} "${_text}" _f)
       list(APPEND _batches ${_f})
       set(_text "")
@@ -300,7 +303,7 @@ function(teld_test_pch)
 endfunction()
 
 function(teld_test)
-  cmake_parse_arguments(TT "UNITY;NO_UNITY;NO_PCH" "LABELS" "SOURCES;LAYERS" ${ARGN})
+  cmake_parse_arguments(TT "UNITY;NO_UNITY;NO_PCH" "LABELS;UNITY_BYTES" "SOURCES;LAYERS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/tests _name)
   set(_name "test_${_name}")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -321,7 +324,11 @@ const char* const teld_test_data_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
   if(TELD_UNITY AND NOT TT_NO_UNITY AND _srcs)
     # The directory's files stay in the target for the IDE, compiled only
     # through their batches.
-    _teld_unity_batches(${_name} _batches ${_srcs})
+    set(_limit ${TELD_UNITY_BYTES})
+    if(TT_UNITY_BYTES AND TT_UNITY_BYTES LESS _limit)
+      set(_limit ${TT_UNITY_BYTES})
+    endif()
+    _teld_unity_batches(${_name} ${_limit} _batches ${_srcs})
     set_source_files_properties(${_srcs} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${_name} PRIVATE ${_batches})
   endif()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing teld needs, when they are missing.
-# With --fuzz also clang, whose libFuzzer builds the fuzz targets (-DTELD_FUZZ=ON).
+# clang compiles the sanitizer test build (scripts/test.sh) and, with its
+# libFuzzer, the fuzz targets (-DTELD_FUZZ=ON); --fuzz, which installed it
+# once, is still taken and adds nothing.
 # With --bench also the peers the benchmarks run beside teld's engines (the SAT
 # solvers PicoSAT and CaDiCaL of bench/sat/run.sh, the BDD package BuDDy of
 # bench/bdd's bench_bdd_peer); nothing else uses them. The model checker
@@ -16,11 +18,11 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev libmpfr-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
-      z3 cvc5 berkeley-abc graphviz clang-format python3
+      clang z3 cvc5 berkeley-abc graphviz clang-format python3
       libexpat1-dev)
 for arg in "$@"; do
   case "$arg" in
-    --fuzz) pkgs+=(clang) ;;
+    --fuzz) ;;
     --bench) pkgs+=(picosat cadical libbdd-dev) ;;
   esac
 done

@@ -146,7 +146,11 @@ TEST_F(BvSearchTest, PivotsAreRoundedTowardsTheFarBound) {
 }
 
 TEST_F(BvSearchTest, ModelValuesMoveTheBoundsOrAreRejected) {
-  auto s = search(true, m->make_bv_add(bv("x", 8), bv("y", 8)), false);
+  // y made first, in a statement of its own: the sum's order is then the
+  // same whichever way a compiler evaluates the operands of a call.
+  const Term_* y = bv("y", 8);
+  const Term_* x = bv("x", 8);
+  auto s = search(true, m->make_bv_add(x, y), false);
   s->search_start();
   s->search_step_start(OptSearch::STEP_LINEAR);
   sat_at(*s, 200, 8);

@@ -307,7 +307,6 @@ class VarMap {
       const_cast<KeyIterator&>(o).advance();
       return pos_ != o.pos_;
     }
-    bool operator==(const KeyIterator& o) { return !(*this != o); }
     KeyIterator& operator++() {
       ++pos_;
       return *this;

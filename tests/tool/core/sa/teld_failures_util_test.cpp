@@ -173,9 +173,11 @@ TEST_F(TeldFailuresTest, MinimalCutSetsAreThoseOfEverySetOfFaults) {
         auto [l, lv] = formula(depth + 1);
         auto [r, rv] = formula(depth + 1);
         const bool conj = pick == 4;
-        return std::make_pair("(" + l + (conj ? " & " : " | ") + r + ")",
-                              std::function<bool(unsigned)>(
-                                  [conj, lv, rv](unsigned s) { return conj ? lv(s) && rv(s) : lv(s) || rv(s); }));
+        return std::make_pair(
+            "(" + l + (conj ? " & " : " | ") + r + ")",
+            std::function<bool(unsigned)>(
+                // Init-captures: clang 14 captures no structured binding.
+                [conj, lv = lv, rv = rv](unsigned s) { return conj ? lv(s) && rv(s) : lv(s) || rv(s); }));
       };
       auto [text, eval] = formula(0);
       texts[i] = text;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kTimedFirst = NODE_CORE_KIND_FIRST;
-constexpr size_t kTimedCount = PLUS_INFINITY - NODE_CORE_KIND_FIRST + 1;
 // The priority of the temporal prefix operators.
 constexpr int kTemporal = 8;
 

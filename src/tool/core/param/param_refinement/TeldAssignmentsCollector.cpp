@@ -200,8 +200,8 @@ bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollec
 
 namespace {
 
-assoc_retval collector_entry_to_list(char* key, char* value, char* arg) {
-  auto* acc = static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(static_cast<void*>(arg));
+assoc_retval collector_entry_to_list(void* key, void* value, void* arg) {
+  auto* acc = static_cast<std::vector<std::pair<node_ptr, node_ptr>>*>(arg);
   acc->emplace_back(reinterpret_cast<node_ptr>(key), reinterpret_cast<node_ptr>(value));
   return ASSOC_CONTINUE;
 }
@@ -218,7 +218,7 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
   // The text's values of the system's own parameters.
   std::vector<std::pair<node_ptr, node_ptr>> text;
   assoc_foreach(TeldParamFileHandler_get_param_assoc(TeldInstantiator_get_param_file_handler(inst)),
-                reinterpret_cast<assoc_foreach_fn>(collector_entry_to_list), &text);
+                collector_entry_to_list, &text);
   node_ptr partial = Nil;
   Set_t params = TeldArchParamHandler_get_component_arch_parameters(inst, system);
   for (const auto& [name, value] : text) {

@@ -98,8 +98,10 @@ TEST_F(ErrorMgrTest, FatalReportPrintsFileLineAndDefinitionsThenEndsTheRegion) {
     SCOPED_TRACE(c.expected);
     marvo_yylineno = c.line;
     bool after = false;
+    // The empty format through a variable: clang warns on an empty literal.
+    const char* format = c.message[0] ? "%s" : "";
     bool completed = ErrorMgr_protect(mgr, [&] {
-      ErrorMgr_rpterr(mgr, c.message[0] ? "%s" : "", c.message);
+      ErrorMgr_rpterr(mgr, format, c.message);
       after = true;
     });
     EXPECT_FALSE(completed);
