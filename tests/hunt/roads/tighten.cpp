@@ -19,6 +19,23 @@ namespace {
 
 // ---- Guards, their removal and the region's prime implicants ----------------------
 
+// Whether the property database's merging of temporal operators changes
+// f: an AND of two G (or H), an OR of two F (or O), or a G over an AND (an
+// F over an OR, ...) with a side of the same operator.
+bool merges_pieces(const Pool& pool, int f) {
+  const Pool::Node& n = pool.node(f);
+  auto op = [&](int g) { return g < 0 ? Op::True : pool.node(g).op; };
+  const bool over_and = n.op == Op::Globally || n.op == Op::Historically;
+  const bool over_or = n.op == Op::Future || n.op == Op::Once;
+  if (n.op == Op::And && op(n.a) == op(n.b) && (op(n.a) == Op::Globally || op(n.a) == Op::Historically)) return true;
+  if (n.op == Op::Or && op(n.a) == op(n.b) && (op(n.a) == Op::Future || op(n.a) == Op::Once)) return true;
+  if ((over_and && op(n.a) == Op::And) || (over_or && op(n.a) == Op::Or)) {
+    const Pool::Node& c = pool.node(n.a);
+    if (op(c.a) == n.op || op(c.b) == n.op) return true;
+  }
+  return (n.a >= 0 && merges_pieces(pool, n.a)) || (n.b >= 0 && merges_pieces(pool, n.b));
+}
+
 bool is_param(const Pool& pool, int f) {
   const Pool::Node& n = pool.node(f);
   return n.op == Op::Var && n.var >= kFirstParam;
@@ -279,6 +296,14 @@ TightenRoad::Problem TightenRoad::make(const Case& c) {
   Pool& pool = p.pool;
   Guards guards(pool);
   auto formula = [&](int depth) { return ltl::random_formula(pool, rng, 2, depth, o); };
+  // The formulas of cores: the property database merges G p & G q into
+  // G (p & q) (and F p | F q, G (G p & q), ...) before the cores are
+  // sought, so such shapes have teld's granularity, not the guards'.
+  auto piece = [&](int depth) {
+    int f = formula(depth);
+    for (int tries = 0; tries < 50 && merges_pieces(pool, f); ++tries) f = formula(depth);
+    return f;
+  };
   auto contract_text = [&](const char* name, const contracts::Contract& k, const std::vector<std::string>& ports) {
     return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(k.assume, ports) +
            ";\n    guarantee : " + pool.text(k.guarantee, ports) + ";\n";
@@ -300,7 +325,7 @@ TightenRoad::Problem TightenRoad::make(const Case& c) {
     t += "  CONNECTION y := on.o;\n  CONTRACT c REFINEDBY on.c1, off.c1;\n\nCOMPONENT Leaf\nINTERFACE\n"
          "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     for (int i = 1; i <= n; ++i) {
-      const int g = formula(uniform(rng, 1, 2));
+      const int g = piece(uniform(rng, 1, 2));
       const std::string id = "c" + std::to_string(i);
       t += contract_text(id.c_str(), {pool.constant(true), g}, {"i", "o"});
       p.ids.push_back(id + ".GUARANTEE");
@@ -319,7 +344,7 @@ TightenRoad::Problem TightenRoad::make(const Case& c) {
     std::string t = "COMPONENT System system\nINTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n";
     std::string list;
     for (int i = 1; i <= n; ++i) {
-      const int g = formula(uniform(rng, 1, 2));
+      const int g = piece(uniform(rng, 1, 2));
       const std::string id = "c" + std::to_string(i);
       t += contract_text(id.c_str(), {pool.constant(true), g}, {"a", "b"});
       p.ids.push_back(id + ".GUARANTEE");
@@ -330,7 +355,7 @@ TightenRoad::Problem TightenRoad::make(const Case& c) {
     if (p.kind == "Consistency") {
       t += "  CONSISTENCY NAME p := " + list + ";\n";
     } else {
-      const int a = formula(uniform(rng, 1, 2));
+      const int a = piece(uniform(rng, 1, 2));
       const std::string text = pool.text(a, {"a", "b"});
       p.ids.push_back("assertion");
       p.guarded.push_back(guards.guard(compiled(pool, p.kind == "Entailment" ? pool.mk_not(a) : a)));
