@@ -358,6 +358,33 @@ node_ptr with_next_as(SymbTable_ptr st, node_ptr e, node_ptr target, node_ptr va
   return ExprMgr_resolve(em, st, kind, a, b);
 }
 
+// Whether e names a numeric state variable that state_var admits, or
+// selects one of them by a case whose conditions read frozen variables
+// only (next() of such a case is the case of the nexts, its condition
+// known in the current state): the variables it may name go to out. A
+// constraint next(e) = v then sets the one variable the state selects.
+template <typename StateVar>
+bool numeric_selection(SymbTable_ptr st, node_ptr e, const StateVar& state_var, std::vector<node_ptr>& out) {
+  if (e == Nil) return false;
+  const int kind = node_get_type(e);
+  if (kind == ATOM || kind == DOT || kind == ARRAY) {
+    if (!state_var(e)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, e);
+    if (!SymbType_is_integer(type) && !SymbType_is_real(type)) return false;
+    out.push_back(e);
+    return true;
+  }
+  if ((kind != CASE && kind != IFTHENELSE) || car(e) == Nil || node_get_type(car(e)) != COLON) return false;
+  node_ptr cond = car(car(e));
+  if (!one_state(cond)) return false;
+  std::set<node_ptr> read;
+  read_vars(st, cond, false, false, read);
+  for (node_ptr v : read) {
+    if (!SymbTable_is_symbol_frozen_var(st, v)) return false;
+  }
+  return numeric_selection(st, cdr(car(e)), state_var, out) && numeric_selection(st, cdr(e), state_var, out);
+}
+
 // At most this many boolean variables are read under next() by the step
 // constraints whose every choice of next values is tried.
 constexpr std::size_t kMaxChoiceTargets = 6;
@@ -400,13 +427,10 @@ std::set<node_ptr> total_step_constraints(SymbTable_ptr st, const std::vector<st
         node_ptr lhs = car(part);
         node_ptr rhs = cdr(part);
         if (node_get_type(rhs) == NEXT) std::swap(lhs, rhs);
-        node_ptr x = node_get_type(lhs) == NEXT ? car(lhs) : Nil;
-        if (x != Nil && state_var(x) && one_state(rhs)) {
-          SymbType_ptr type = SymbTable_get_var_type(st, x);
-          if (SymbType_is_integer(type) || SymbType_is_real(type)) {
-            numeric.push_back(x);
-            continue;
-          }
+        std::vector<node_ptr> set;
+        if (node_get_type(lhs) == NEXT && one_state(rhs) && numeric_selection(st, car(lhs), state_var, set)) {
+          numeric.insert(numeric.end(), set.begin(), set.end());
+          continue;
         }
       }
       for (node_ptr t : targets) {
