@@ -24,6 +24,7 @@ class LtlSafetyTest : public WholeEnvTest {
     SymbLayer_declare_state_var(layer, var("v"), SymbType_create(env, TAG_INTEGER, Nil));
     SymbLayer_declare_state_var(layer, var("w"), SymbType_create(env, TAG_INTEGER, Nil));
     SymbLayer_declare_input_var(layer, var("i"), SymbType_create(env, TAG_BOOLEAN, Nil));
+    SymbLayer_declare_frozen_var(layer, var("p"), SymbType_create(env, TAG_INTEGER, Nil));
     em = static_cast<ExprMgr_ptr>(MarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   }
   void TearDown() override {
@@ -115,6 +116,12 @@ TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {
   node_ptr truth = ExprMgr_true(em);
   node_ptr step = eq(next(v), plus(v, 1));
   node_ptr reach = F(op(GE, v, num(3)));
+  // next() of an output a case picks among counters, as an array sized by
+  // a parameter connects it: the frozen parameter picks the same counter in
+  // the next state, whose next value the constraint sets alone.
+  auto pick = [&](node_ptr cond) { return op(CASE, op(COLON, cond, v), w); };
+  auto picked_step = [&](node_ptr cond) { return G(eq(next(pick(cond)), plus(pick(cond), 1))); };
+  node_ptr by_parameter = eq(var("p"), num(1));
   const struct {
     const char* what;
     node_ptr f;
@@ -133,6 +140,10 @@ TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {
       {"steps that clash when both apply", both(G(both(op(IMPLIES, a, X(b)), op(IMPLIES, a, X(no(b))))), F(a)), truth,
        false, false, false},
       {"a constraint over an input", both(G(op(IMPLIES, i, X(b))), F(b)), truth, false, false, false},
+      {"a counter a parameter picks", both(picked_step(by_parameter), reach), truth, true, false, true},
+      {"a counter a state variable picks", both(picked_step(a), reach), truth, false, false, false},
+      {"a picked counter also set on its own", both(both(picked_step(by_parameter), G(eq(next(w), plus(w, 2)))), reach),
+       truth, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
