@@ -104,6 +104,13 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
     teld_env_abort(first, "The contract specification must be read from a file\n");
   }
   ImplCmpsScope scope(second);
+  // The second environment's reading replaces the tree the shell keeps for
+  // the commands that compile again without a file; that tree is the first
+  // environment's and outlives the second, so it comes back on every way out.
+  struct ParsedTreeKept {
+    node_ptr held = teld_parsed;
+    ~ParsedTreeKept() { teld_parsed = held; }
+  } kept_tree;
   TeldSpec_ptr spec = TeldSpec_create(second);
   const int read =
       text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0) : TeldParser_ReadQCTFromFile(second, file, 0);
