@@ -146,9 +146,9 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
 // variables declared diverging, each with the conditions it keeps
 // through a loop in which it does not recur.
 struct PastConstantsSetup {
-  Ic3SmtSetupCallback inner;
-  void* inner_data;
-  std::vector<std::pair<node_ptr, std::vector<node_ptr>>> diverging;
+  Ic3SmtSetupCallback inner;                                          // the caller's own set-up, run first
+  void* inner_data;                                                   // and its data
+  std::vector<std::pair<node_ptr, std::vector<node_ptr>>> diverging;  // each variable and its conditions
 };
 
 int past_constants_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {

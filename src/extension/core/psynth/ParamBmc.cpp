@@ -55,9 +55,9 @@ void mark(MarvoEnv_ptr env, const char* fmt, int value = 0) { param_mark(env, fm
 
 // Everything one enumeration holds, released on every way out of it.
 struct IncrHeld {
-  SatIncSolver_ptr solver = nullptr;
-  Prop_ptr copy = nullptr;
-  Prop_Rewriter_ptr rewriter = nullptr;
+  SatIncSolver_ptr solver = nullptr;     // the one incremental solver of the search
+  Prop_ptr copy = nullptr;               // the property searched, with the machines it is checked on
+  Prop_Rewriter_ptr rewriter = nullptr;  // its rewriting with monitor variables, if any
   ~IncrHeld() {
     if (solver != nullptr) SatIncSolver_destroy(solver);
     if (rewriter != nullptr) Prop_Rewriter_destroy(rewriter);
@@ -140,22 +140,22 @@ node_ptr param_cube_add(MarvoEnv_ptr env, node_ptr cube, node_ptr p, node_ptr va
 // passes.
 struct ParamBmcSession {
   MarvoEnv_ptr env;
-  IncrHeld held;
-  bool invariant = false;
-  BeFsm_ptr fsm = nullptr;
+  IncrHeld held;            // the solver and the property, released with the session
+  bool invariant = false;   // an invariant: its tableau at k needs no loop
+  BeFsm_ptr fsm = nullptr;  // the machine unrolled, its encoding and manager
   BeEnc_ptr enc = nullptr;
   Be_Manager_ptr be = nullptr;
-  node_ptr formula = Nil;
-  int cnf_alg = 0;
+  node_ptr formula = Nil;          // the (rewritten) formula whose tableau each bound adds
+  int cnf_alg = 0;                 // the CNF conversion every group is made with
   std::vector<SatGroup> steps;     // steps[i]: from time i to i + 1
   std::vector<SatGroup> tableaux;  // tableaux[k]: the tableau of bound k, or none yet
   // The blocking list shared with the caller and how much of it the
   // solver holds; the formulas of it that name timed variables, and per
   // bound how many of those the bound's tableau group holds.
   Olist_ptr blocking = nullptr;
-  int blocked = 0;
-  std::vector<be_ptr> timed_blocks;
-  std::vector<std::size_t> timed_at;
+  int blocked = 0;                    // the formulas of `blocking` read so far
+  std::vector<be_ptr> timed_blocks;   // those of them that name timed variables
+  std::vector<std::size_t> timed_at;  // timed_at[k]: how many of those the tableau group of k holds
   // The root literals of the restrictions over frozen names made so far,
   // and the definitional clauses the permanent group holds for them.
   struct ClauseHash {
@@ -168,7 +168,7 @@ struct ParamBmcSession {
   std::unordered_map<be_ptr, int> restriction_roots;
   // Per bound, the parameters' CNF literals preferred in its solves, and
   // whether every boolean parameter has one.
-  Olist_ptr preferred_of = nullptr;
+  Olist_ptr preferred_of = nullptr;  // the parameter list `preferred` was made for
   std::vector<std::pair<bool, std::vector<int>>> preferred;
   std::unordered_set<std::vector<int>, ClauseHash> definitions;
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
