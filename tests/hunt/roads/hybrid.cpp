@@ -72,10 +72,11 @@ bool mentions(const Pool& pool, int f, int v, std::vector<char>& seen) {
 // replaced by a state variable holding its value on the step that led to
 // the state (true in the first one), and a bound of k counts k states of
 // that model. A lasso closes where every state variable matches, monitors
-// included: a witness whose loop is entered and closed by steps that differ
-// in their ports or kind is there only with its loop start one step later,
-// one state more. Comparing the whole letter is safe whatever the monitors
-// are, as each is a function of it.
+// included: a witness whose loop goes back to the first state, or is
+// entered and closed by steps that differ in their ports or kind, is there
+// only with its loop start one step later, one state more. Comparing the
+// whole letter is safe whatever the monitors are, as each is a function of
+// it.
 int engine_length(const ltl::Lasso& w, int ports, bool monitors) {
   const int n = w.length();
   if (!monitors || n == 0) return n;
