@@ -57,6 +57,37 @@ int hybrid_runs(Pool& pool, int ports, bool points) {
   return pool.mk_and(runs, pool.mk_and(tp, G(step)));
 }
 
+// Whether f reads variable v.
+bool mentions(const Pool& pool, int f, int v, std::vector<char>& seen) {
+  if (f < 0 || seen[static_cast<std::size_t>(f)]) return false;
+  seen[static_cast<std::size_t>(f)] = 1;
+  const Pool::Node& n = pool.node(f);
+  if (n.op == Op::Var) return n.var == v;
+  return mentions(pool, n.a, v, seen) || mentions(pool, n.b, v, seen);
+}
+
+// The length of a violating run as the SMT bounded engine counts it. The
+// engine checks the property rewritten with delayed monitors: each part
+// that reads the step's kind (d, which the discretised X and Y read) is
+// replaced by a state variable holding its value on the step that led to
+// the state (true in the first one), and a bound of k counts k states of
+// that model. A lasso closes where every state variable matches, monitors
+// included: a witness whose loop goes back to the first state, or is
+// entered and closed by steps that differ in their ports or kind, is there
+// only with its loop start one step later, one state more. Comparing the
+// whole letter is safe whatever the monitors are, as each is a function of
+// it.
+int engine_length(const ltl::Lasso& w, int ports, bool monitors) {
+  const int n = w.length();
+  if (!monitors || n == 0) return n;
+  if (w.loop >= 1) {
+    const auto& entry = w.values[static_cast<std::size_t>(w.loop - 1)];
+    const auto& last = w.values[static_cast<std::size_t>(n - 1)];
+    if (std::equal(entry.begin(), entry.begin() + ports + 1, last.begin())) return n;
+  }
+  return n + 1;
+}
+
 class HybridRoad : public Road {
  public:
   const char* name() const override { return "hybrid"; }
@@ -99,12 +130,15 @@ class HybridRoad : public Road {
     lengths_.clear();
     for (auto& ob : obligations_) {
       const int ports = ob.variables();
-      ob.formula = pool_.mk_and(hybrid_runs(pool_, ports, points(c)), discretised(pool_, ob.formula, ports));
+      const int obligation = discretised(pool_, ob.formula, ports);
+      std::vector<char> seen(static_cast<std::size_t>(pool_.size()), 0);
+      const bool monitors = mentions(pool_, obligation, ports, seen);
+      ob.formula = pool_.mk_and(hybrid_runs(pool_, ports, points(c)), obligation);
       const ltl::Sat s = ltl::satisfiable(pool_, ob.formula, ports + 2, 1000000);
       if (s.result == ltl::Sat::Result::Sat && !ltl::holds(pool_, ob.formula, s.witness))
         return Answer::error("the tableau's witness does not satisfy the obligation (an oracle fault)");
       sat_.push_back(s.result);
-      lengths_.push_back(s.witness.length());
+      lengths_.push_back(engine_length(s.witness, ports, monitors));
     }
     return Answer::holds();
   }
@@ -184,8 +218,8 @@ class HybridRoad : public Road {
             return Outcome::Disagreed;
           }
           if (sat && lengths_[i] <= bound) {
-            why = what + kind_name(v.answer.kind) + " though a violation of length " + std::to_string(lengths_[i]) +
-                  " is within the bound " + std::to_string(bound);
+            why = what + kind_name(v.answer.kind) + " though a violation of " + std::to_string(lengths_[i]) +
+                  " states (as the engine counts them) is within the bound " + std::to_string(bound);
             return Outcome::Disagreed;
           }
           if (sat) {
