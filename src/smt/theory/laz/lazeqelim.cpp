@@ -264,19 +264,14 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
       }
     }
     result = l_False;
-  } else if (full && config->laz_internal_branch_and_bound && bb_skip_left > 0) {
-    --bb_skip_left;
   } else if (full && config->laz_internal_branch_and_bound) {
     const int r = internal_bb(split_lits, internal_bb_limit());
     if (r > 0) {
       integral_state = r == 1 ? 3 : 4;
       result = l_True;
-      bb_skip_next = 1;
     } else if (r < 0) {
       ++num_internal_bb_conflicts;
       result = l_False;
-      bb_skip_left = bb_skip_next;
-      bb_skip_next *= 2;
     }
   }
   for (; pushed > 0; --pushed) {

@@ -340,14 +340,6 @@ class Solver {
   uint64_t num_internal_bb_rebuilds = 0;
   // The inner model is integral but keeps a disequality on its value.
   bool bb_diseq_stuck = false;
-  // Complete checks still to pass without the internal branch and bound,
-  // and how many to pass after its next refutation. A refutation ends a
-  // whole search in one conflict over the current bounds, which the engine
-  // meets again and again where branch lemmas would have let it learn on
-  // new atoms: each refutation in a row doubles the gap, a model found
-  // closes it.
-  uint64_t bb_skip_left = 0;
-  uint64_t bb_skip_next = 1;
   hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;
   hsh::HashMap<proof::Proof*, proof::Proof*> tightening_proofs;
 
