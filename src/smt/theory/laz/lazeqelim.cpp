@@ -281,6 +281,12 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
       rc->second.flags &= static_cast<uint8_t>(~la::RangeConstraint::FREE);
     }
   }
+  // The bounds are those before the pushes again, which the last committed
+  // point satisfies: the values go back to it rather than stay where a
+  // failed check of the rewritten bounds left them.
+  if (failed) {
+    la_solver->restore_committed();
+  }
   // The rewritten constraints are told for good (the cache brings them
   // back) but bound nothing once popped: their slack rows are set aside
   // until pushed again, or every later pivot would update them.

@@ -388,8 +388,10 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
       // Popping the cube's bounds moves no value: the point the test left
       // may break the problem's own bounds, and the search must not start
       // from it (an integral point there would pass for a model). The
-      // problem was feasible before the test, so the check finds a point
-      // of it again.
+      // point of the first check satisfies the problem's bounds: it comes
+      // back (a failed test leaves its variables on the shifted bounds),
+      // and the check confirms it without pivots.
+      bb_solver->restore_committed();
       if (!bb_solver->check(false)) {
         result = l_False;
         take_conflict();
@@ -631,6 +633,14 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
   std::size_t depth = 0;
   proof::Proof* proof = nullptr;
   uint64_t branches = 0;
+  // A branch bound comes off after a refutation (its own or its
+  // subtree's): the bounds left are those of a node at or above the last
+  // successful check, so its point satisfies them and the next branch
+  // starts from it, not from where the refuted check left the values.
+  auto bb_pop_branch = [&]() {
+    bb_solver->pop_constraint();
+    bb_solver->restore_committed();
+  };
   // Whatever way the search is left (an interruption included), the
   // branch bounds come off the inner solver and the borrowed indices go
   // back.
@@ -710,13 +720,13 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
         }
         log(4) << "internal BB: conflict left!" << endlog;
         bb_refute(*f, b);
-        bb_solver->pop_constraint();
+        bb_pop_branch();
         --depth;
         go_right = true;
       } else if (f->right < 1) {
         go_right = false;
       } else {
-        bb_solver->pop_constraint();
+        bb_pop_branch();
         --depth;
         go_right = true;
       }
@@ -737,7 +747,7 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
       }
       // Backtrack: both branches of f are refuted; its last branch
       // bound is still pushed.
-      bb_solver->pop_constraint();
+      bb_pop_branch();
       --depth;
       bb_solver->in_conflict_ = false;
       const int l = std::abs(f->left);
