@@ -554,6 +554,14 @@ void Solver::rollback() {
   }
 }
 
+void Solver::restore_committed() {
+  clear_abstract_value_cache();
+  // Within the bounds left, the committed values need no repair: the
+  // rollback only copies them back (and would still put a nonbasic
+  // variable back on a bound the owner kept, were there one).
+  rollback();
+}
+
 bool Solver::check(bool approx) {
   clear_abstract_value_cache();
   bool ok;

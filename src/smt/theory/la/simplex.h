@@ -135,6 +135,13 @@ class Solver {
   // committed on success and rolled back on failure, also when the
   // termination test interrupts the search by throwing.
   bool check(bool approx);
+  // For an owner that has popped back to bounds the last committed
+  // assignment satisfies (those of the last successful check, or fewer):
+  // the values go back to that assignment. A failed check leaves the
+  // nonbasic variables it rolled back on the bounds it was given, so
+  // without this the next check starts from a point off the committed one
+  // and may repair it by pivots.
+  void restore_committed();
   bool do_check(Assignment& beta);
   void build_conflict_set(int x, const DNumber& value, Assignment& beta);
   // A new reference on the cached hypothesis of constraint c (for an

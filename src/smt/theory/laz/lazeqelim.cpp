@@ -264,19 +264,14 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
       }
     }
     result = l_False;
-  } else if (full && config->laz_internal_branch_and_bound && bb_skip_left > 0) {
-    --bb_skip_left;
   } else if (full && config->laz_internal_branch_and_bound) {
     const int r = internal_bb(split_lits, internal_bb_limit());
     if (r > 0) {
       integral_state = r == 1 ? 3 : 4;
       result = l_True;
-      bb_skip_next = 1;
     } else if (r < 0) {
       ++num_internal_bb_conflicts;
       result = l_False;
-      bb_skip_left = bb_skip_next;
-      bb_skip_next *= 2;
     }
   }
   for (; pushed > 0; --pushed) {
@@ -285,6 +280,12 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_l
     if (rc != la_solver->constraints_.end()) {
       rc->second.flags &= static_cast<uint8_t>(~la::RangeConstraint::FREE);
     }
+  }
+  // The bounds are those before the pushes again, which the last committed
+  // point satisfies: the values go back to it rather than stay where a
+  // failed check of the rewritten bounds left them.
+  if (failed) {
+    la_solver->restore_committed();
   }
   // The rewritten constraints are told for good (the cache brings them
   // back) but bound nothing once popped: their slack rows are set aside

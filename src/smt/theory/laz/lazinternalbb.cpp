@@ -6,6 +6,7 @@
 // the next (bounds popped and pushed, rows and basis reused); the indices
 // of its own constraints come from a range the term mapper never hands out.
 
+#include "kit/Assert.h"
 #include "smt/theory/laz/lazsolver.h"
 #include "smt/theory/laz/lazrelation.h"
 
@@ -95,6 +96,8 @@ void Solver::internal_bb_reset() {
   delete bb_constraint_mapper;
   bb_constraint_mapper = nullptr;
   bb_told.clear();
+  bb_inner_outer.clear();
+  bb_retired = 0;
   bb_stale.clear();
   bb_next_own_constraint = bb_first_own_constraint;
 }
@@ -254,20 +257,21 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
   }
 
   // The inner solver of the last search is kept unless a variable it may
-  // hold was released, one of its outer constraints now stands for
-  // another term, or its rows have grown well beyond the problem's.
+  // hold was released, its rows have grown well beyond the problem's, it
+  // holds too many retired constraints, or (with proofs, whose leaves
+  // name the outer indices) one of its outer constraints now stands for
+  // another term.
+  auto same_told = [](const BBTold& t, const Entry& e) {
+    return t.is_int == e.is_int && t.lt.relation == e.lt.relation && t.lt.rhs == e.lt.rhs &&
+           la::ConstraintMapper::Equation_hash_eq()(&t.lt.lhs, &e.lt.lhs);
+  };
   bool reuse = bb_solver != nullptr && term_mapper->lowest_freed >= bb_var_top &&
                bb_next_own_constraint < std::numeric_limits<int>::max() - (1 << 24) &&
-               bb_solver->tableau_.num_rows() <= 2 * (entries.size() + vars.size()) + 64;
-  for (std::size_t i = 0; reuse && i < entries.size(); ++i) {
+               bb_solver->tableau_.num_rows() <= 2 * (entries.size() + vars.size()) + 64 &&
+               bb_retired <= 4 * entries.size() + 256;
+  for (std::size_t i = 0; reuse && proofs_enabled && i < entries.size(); ++i) {
     auto told = bb_told.find(entries[i].idx);
-    if (told == bb_told.end()) {
-      continue;
-    }
-    const la::LinearTerm& a = told->second.first;
-    const la::LinearTerm& b = entries[i].lt;
-    reuse = told->second.second == entries[i].is_int && a.relation == b.relation && a.rhs == b.rhs &&
-            la::ConstraintMapper::Equation_hash_eq()(&a.lhs, &b.lhs);
+    reuse = told == bb_told.end() || same_told(told->second, entries[i]);
   }
   if (reuse) {
     while (bb_solver->constraint_stack_begin() != bb_solver->constraint_stack_end()) {
@@ -296,11 +300,31 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
     bb_constraint_mapper->set_proof_logging(proofs_enabled);
   }
   bb_solver->termination_test_ = termination_test;
+  bb_problem_pushes.clear();
+  bb_inner_outer.clear();
   for (Entry& e : entries) {
-    if (bb_constraint_mapper->tell_constraint(bb_solver, e.idx, e.lt, e.is_int)) {
-      bb_told[e.idx] = {e.lt, e.is_int};
+    int inner = e.idx;
+    auto told = bb_told.find(e.idx);
+    if (told == bb_told.end()) {
+      if (bb_constraint_mapper->tell_constraint(bb_solver, e.idx, e.lt, e.is_int)) {
+        bb_told[e.idx] = {e.lt, e.is_int, e.idx};
+      }
+    } else if (same_told(told->second, e)) {
+      inner = told->second.inner;
+    } else {
+      // The constraint the inner solver holds under this index stays told
+      // (a bound is retracted newest first only) and is never pushed again.
+      TELD_ASSERT(!proofs_enabled);
+      inner = bb_next_own_constraint++;
+      ++bb_retired;
+      bb_constraint_mapper->tell_constraint(bb_solver, inner, e.lt, e.is_int);
+      told->second = {e.lt, e.is_int, inner};
+    }
+    if (inner != e.idx) {
+      bb_inner_outer[inner] = e.idx;
     }
     bb_problem_constraints.push_back(e.idx);
+    bb_problem_pushes.push_back(inner);
   }
   for (Entry& e : entries) {
     internal_bb_push_cube_constraints(e.idx, e.lt, e.is_int);
@@ -332,6 +356,7 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
       lt.rhs = e.get_const().neg();
       const int n = internal_bb_new_constraint(lt, true);
       bb_problem_constraints.push_back(n);
+      bb_problem_pushes.push_back(n);
       tightened_sources[n] = used;
       log(4) << "  adding diophantine equation: " << n << ", linear: " << lt << endlog;
       internal_bb_push_cube_constraints(n, lt, true);
@@ -340,7 +365,7 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
 
   // Phase 5: the first check, then the unit cube test.
   lbool result = l_Undef;
-  for (int c : bb_problem_constraints) {
+  for (int c : bb_problem_pushes) {
     if (!bb_solver->push_constraint(c)) {
       result = l_False;
     }
@@ -351,7 +376,8 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
   const auto take_conflict = [&]() {
     conflict_constraints.clear();
     std::vector<int> appended;
-    for (int k : bb_solver->conflict_) {
+    for (int inner : bb_solver->conflict_) {
+      const int k = bb_outer(inner);
       auto src = tightened_sources.find(k);
       if (k != 0 && src != tightened_sources.end()) {
         appended.insert(appended.end(), src->second.begin(), src->second.end());
@@ -388,8 +414,10 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
       // Popping the cube's bounds moves no value: the point the test left
       // may break the problem's own bounds, and the search must not start
       // from it (an integral point there would pass for a model). The
-      // problem was feasible before the test, so the check finds a point
-      // of it again.
+      // point of the first check satisfies the problem's bounds: it comes
+      // back (a failed test leaves its variables on the shifted bounds),
+      // and the check confirms it without pivots.
+      bb_solver->restore_committed();
       if (!bb_solver->check(false)) {
         result = l_False;
         take_conflict();
@@ -595,7 +623,10 @@ bool Solver::internal_bb_branch(bool branch_on_proofs) {
 }
 
 void Solver::bb_refute(BBFrame& f, int b) {
-  conflict_constraints = bb_solver->conflict_;
+  conflict_constraints.clear();
+  for (int inner : bb_solver->conflict_) {
+    conflict_constraints.push_back(bb_outer(inner));
+  }
   if (proofs_enabled) {
     proof::Proof* p = get_tightening_proof(bb_solver->get_conflict_proof());
     auto old = bb_constraint_proofs.find(b);
@@ -631,6 +662,14 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
   std::size_t depth = 0;
   proof::Proof* proof = nullptr;
   uint64_t branches = 0;
+  // A branch bound comes off after a refutation (its own or its
+  // subtree's): the bounds left are those of a node at or above the last
+  // successful check, so its point satisfies them and the next branch
+  // starts from it, not from where the refuted check left the values.
+  auto bb_pop_branch = [&]() {
+    bb_solver->pop_constraint();
+    bb_solver->restore_committed();
+  };
   // Whatever way the search is left (an interruption included), the
   // branch bounds come off the inner solver and the borrowed indices go
   // back.
@@ -710,13 +749,13 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
         }
         log(4) << "internal BB: conflict left!" << endlog;
         bb_refute(*f, b);
-        bb_solver->pop_constraint();
+        bb_pop_branch();
         --depth;
         go_right = true;
       } else if (f->right < 1) {
         go_right = false;
       } else {
-        bb_solver->pop_constraint();
+        bb_pop_branch();
         --depth;
         go_right = true;
       }
@@ -737,7 +776,7 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
       }
       // Backtrack: both branches of f are refuted; its last branch
       // bound is still pushed.
-      bb_solver->pop_constraint();
+      bb_pop_branch();
       --depth;
       bb_solver->in_conflict_ = false;
       const int l = std::abs(f->left);

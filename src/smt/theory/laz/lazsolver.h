@@ -324,12 +324,30 @@ class Solver {
   // The inner solver lives from one search to the next: its rows, basis
   // and values are kept, and a search pops the bounds of the last one and
   // pushes its own. The constraints of the outer problem that it was told,
-  // each with its term (an index given back and reused for another
-  // constraint must not be taken for the old one). Indices of the inner
-  // problem's own constraints come from a range of their own and are not
-  // reused while the inner solver lives; the last search's are retracted
-  // by the next.
-  hsh::HashMap<int, std::pair<la::LinearTerm, bool>> bb_told;
+  // each with its term and the index it holds it under (an index given
+  // back and reused for another constraint must not be taken for the old
+  // one). Indices of the inner problem's own constraints come from a range
+  // of their own and are not reused while the inner solver lives; the last
+  // search's are retracted by the next.
+  struct BBTold {
+    la::LinearTerm lt;
+    bool is_int = false;
+    int inner = 0;
+  };
+  hsh::HashMap<int, BBTold> bb_told;
+  // Without proofs, an outer index that stands for another term than the
+  // one the inner solver holds under it is told again under an index of
+  // the inner range: the pushes of the current search, and the outer
+  // constraint of each such index, which the explanations are given in.
+  std::vector<int> bb_problem_pushes;
+  hsh::HashMap<int, int> bb_inner_outer;
+  // Told constraints of the inner solver that no longer stand for their
+  // outer index (never pushed again); past a bound the solver is rebuilt.
+  uint64_t bb_retired = 0;
+  int bb_outer(int k) const {
+    auto it = bb_inner_outer.find(k);
+    return it == bb_inner_outer.end() ? k : it->second;
+  }
   std::vector<int> bb_stale;
   static constexpr int bb_first_own_constraint = 1 << 30;
   int bb_next_own_constraint = bb_first_own_constraint;
@@ -340,14 +358,6 @@ class Solver {
   uint64_t num_internal_bb_rebuilds = 0;
   // The inner model is integral but keeps a disequality on its value.
   bool bb_diseq_stuck = false;
-  // Complete checks still to pass without the internal branch and bound,
-  // and how many to pass after its next refutation. A refutation ends a
-  // whole search in one conflict over the current bounds, which the engine
-  // meets again and again where branch lemmas would have let it learn on
-  // new atoms: each refutation in a row doubles the gap, a model found
-  // closes it.
-  uint64_t bb_skip_left = 0;
-  uint64_t bb_skip_next = 1;
   hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data;
   hsh::HashMap<proof::Proof*, proof::Proof*> tightening_proofs;
 

@@ -164,6 +164,34 @@ TEST(SimplexBounds, RetractingTheLastConstraintResetsANonbasicVariable) {
   EXPECT_EQ(s.constraints_.find(1), s.constraints_.end());
 }
 
+// Row x3 = x1 + x2 with x1 = x2 = 1 committed under x3 <= 3; x1 >= 3 then
+// fails, and the rollback leaves the nonbasic x1 on that bound.
+TEST(SimplexCheck, RestoringTheCommittedPointAfterPoppingBackNeedsNoPivot) {
+  Solver s(false, 0);
+  s.eliminate_unconstrained_ = false;
+  s.tell_equation(100, sx_row(3, {{1, 1}, {2, 1}}));
+  s.tell_lower_bound(1, 2, sx_d(1));
+  s.tell_lower_bound(2, 1, sx_d(1));
+  s.tell_upper_bound(3, 3, sx_d(3));
+  s.tell_lower_bound(4, 1, sx_d(3));
+  for (int c : {1, 2, 3}) {
+    ASSERT_TRUE(s.push_constraint(c));
+  }
+  ASSERT_TRUE(s.check(false));
+  ASSERT_TRUE(s.push_constraint(4));
+  EXPECT_FALSE(s.check(false));
+  s.pop_constraint();
+  EXPECT_EQ(s.cur_beta_[1].to_str(), "<3,0>");
+  EXPECT_EQ(s.cur_beta_[3].to_str(), "<4,0>");
+  const int pivots = s.pivot_count_;
+  s.restore_committed();
+  EXPECT_EQ(s.cur_beta_[1].to_str(), "<1,0>");
+  EXPECT_EQ(s.cur_beta_[3].to_str(), "<2,0>");
+  EXPECT_TRUE(s.check(false));
+  EXPECT_EQ(s.pivot_count_, pivots);
+  EXPECT_EQ(s.cur_beta_[2].to_str(), "<1,0>");
+}
+
 // Row x3 = x1 + x2 with x1 = 1 and x2 = 1 committed, then x3 >= 3.
 TEST(SimplexCheck, ConflictOfARowWithItsProof) {
   Solver s(true, 0);

@@ -159,6 +159,42 @@ TEST_F(LazBBTest, TheInnerSolverIsKeptUntilVariablesBelowItsOwnAreReleased) {
   }
 }
 
+// An outer index given back and taken again stands for another term: the
+// kept inner solver must search the new one and explain in outer indices.
+TEST_F(LazBBTest, AnOuterIndexStandingForAnotherTermKeepsTheInnerSolver) {
+  cfg.theory.la.laz_unit_cube_test = false;
+  make();
+  box({x, y}, 9);
+  const Term_* a = leq(num(7), plus(times(2, x), times(3, y)));
+  const Term_* b = leq(plus(times(3, x), times(-2, y)), num(4));
+  assert_atom(a);
+  assert_atom(b);
+  zolt::laz::Solver& s = laz();
+  ASSERT_TRUE(la->check(true));
+  zolt::hsh::HashSet<zolt::TheoryLit> none;
+  ASSERT_GE(s.internal_bb(none, 0), 0);
+  // 2x >= 1 and 2x <= 1 under the indices of a and b: x = 1/2, no integer.
+  const int ca = constraint(a);
+  const int cb = constraint(b);
+  zolt::la::LinearTerm half;
+  half.lhs.add_var(QNumber(2L), var(x));
+  half.rhs = QNumber(1L);
+  half.relation = zolt::la::LinearTerm::GE;
+  s.linear_terms[ca] = half;
+  half.relation = zolt::la::LinearTerm::LE;
+  s.linear_terms[cb] = half;
+  EXPECT_EQ(s.internal_bb(none, 0), -1);
+  EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
+  std::vector<int> conflict = s.conflict_constraints;
+  std::sort(conflict.begin(), conflict.end());
+  EXPECT_EQ(conflict, (std::vector<int>{std::min(ca, cb), std::max(ca, cb)}));
+  // The terms back as they were: the inner solver holds them still.
+  s.linear_terms.erase(ca);
+  s.linear_terms.erase(cb);
+  EXPECT_GE(s.internal_bb(none, 0), 0);
+  EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
+}
+
 TEST_F(LazBBTest, TheLimitKeyOneScalesWithTheProblemVariables) {
   make();
   assert_atom(leq(x, num(3)));
