@@ -186,7 +186,8 @@ struct ParamBmcSession {
   struct LayerKnowledge {
     int unsat_upto = -1;
     int sat_from = INT_MAX;
-    int gap = 1;
+    int gap = INT_MAX;       // the first probe has no bound: its model gives one
+    bool descended = false;  // a probe below a model's count was made
   };
   std::vector<LayerKnowledge> known;
   // The group holding "at most c counted" for the probes of layer c.
@@ -365,6 +366,20 @@ SatSolveResult probe_layer(ParamBmcSession* s, Olist_ptr base, int c) {
   return answer;
 }
 
+// How many parameters the monotonicity counts in the solver's model (the
+// true ones under MONOPOS, the false ones under MONONEG).
+int counted_in_model(ParamBmcSession* s, int k) {
+  std::unordered_set<int> model;
+  Siter it;
+  SLIST_FOREACH(SatSolver_get_model(SAT_SOLVER(s->held.solver)), it) {
+    model.insert(static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it))));
+  }
+  const int sign = s->layer_mono == PSYNTH_MONO_POS ? 1 : -1;
+  int count = 0;
+  for (int cnf : preferred_literals(s, s->layer_params, k)) count += model.count(sign * cnf) > 0 ? 1 : 0;
+  return count;
+}
+
 // Whether the query of bound k under at most c counted parameters is known
 // or shown to have no model, asking the solver at layers above c first:
 // one refutation there settles every layer up to it, and the layers a
@@ -375,17 +390,24 @@ bool layer_refuted(ParamBmcSession* s, Olist_ptr base, int k, int c) {
   ParamBmcSession::LayerKnowledge& known = s->known[static_cast<std::size_t>(k)];
   if (known.unsat_upto >= c) return true;
   const int n = Olist_get_size(s->layer_params);
-  const int high = std::min({c + known.gap, n, known.sat_from - 1});
-  if (high > c) {
+  auto reach = [&]() {
+    return known.gap >= n - c ? std::min(n, known.sat_from - 1) : std::min(c + known.gap, known.sat_from - 1);
+  };
+  for (int high = reach(); high > c; high = reach()) {
     const SatSolveResult answer = probe_layer(s, base, high);
     if (answer == SAT_RESULT_UNSAT) {
       known.unsat_upto = high;
-      known.gap = std::min(2 * known.gap, n);
+      known.gap = std::min(2 * std::min(known.gap, n), n);
       return true;
     }
     if (answer != SAT_RESULT_SAT) return false;  // the query itself reports it
-    known.sat_from = high;
-    known.gap = std::max(1, known.gap / 2);
+    // The model found counts at most high parameters: no layer from its
+    // count on needs a probe at this bound.
+    known.sat_from = std::min(high, counted_in_model(s, k));
+    // The first model sends the next probe right below its count; later
+    // ones halve the reach.
+    if (known.descended) known.gap = std::max(1, std::min(known.gap, n) / 2);
+    known.descended = true;
   }
   const SatSolveResult answer = probe_layer(s, base, c);
   if (answer == SAT_RESULT_UNSAT) {
