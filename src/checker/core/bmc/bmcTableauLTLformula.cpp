@@ -50,6 +50,35 @@ be_ptr ltl_literal(BeEnc_ptr enc, node_ptr v, bool negated, int time, int k) {
   return negated ? Be_Not(be, x) : x;
 }
 
+// Whether wff has no temporal operator (in negation normal form, a NOT
+// stands on a variable). Kept per formula in the symbol table beside the
+// memo of the encodings.
+bool ltl_propositional(BeEnc_ptr enc, node_ptr wff) {
+  switch (node_get_type(wff)) {
+    case TRUE:
+    case FALSE:
+    case ARRAY:
+    case DOT:
+    case BIT:
+    case NOT:
+      return true;
+    case AND:
+    case OR:
+    case IFF:
+      break;
+    default:
+      return false;
+  }
+  hash_ptr known =
+      SymbTable_get_handled_hash_ptr(BaseEnc_get_symb_table(BASE_ENC(enc)), "btlq", nullptr, nullptr, nullptr, nullptr,
+                                     SymbTable_clear_handled_remove_action_hash, nullptr);
+  node_ptr seen = static_cast<node_ptr>(find_assoc(known, wff));
+  if (seen != Nil) return seen == NODE_FROM_INT(1);
+  const bool propositional = ltl_propositional(enc, car(wff)) && ltl_propositional(enc, cdr(wff));
+  insert_assoc(known, wff, NODE_FROM_INT(propositional ? 1 : 2));
+  return propositional;
+}
+
 }  // namespace
 
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l) {
@@ -69,7 +98,11 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       break;
   }
   hash_ptr memo = ltl_memo(enc);
-  node_ptr key = bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)), wff, time, k, l);
+  // A formula without temporal operators reads the states at time only:
+  // its encoding is the same for every loop, and the tableau of a bound,
+  // which asks for it once per loop, builds it once.
+  const int loop = ltl_propositional(enc, wff) ? Bmc_Utils_GetNoLoopback() : l;
+  node_ptr key = bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)), wff, time, k, loop);
   be_ptr hit = bmc_tableau_memoization_lookup(memo, key);
   if (hit != nullptr) return hit;
 

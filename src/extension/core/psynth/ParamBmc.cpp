@@ -171,6 +171,27 @@ struct ParamBmcSession {
   Olist_ptr preferred_of = nullptr;  // the parameter list `preferred` was made for
   std::vector<std::pair<bool, std::vector<int>>> preferred;
   std::unordered_set<std::vector<int>, ClauseHash> definitions;
+  // The layers of a layered search: the parameters, the outputs of their
+  // sorting network and the monotonicity that counts them; none outside
+  // such a search.
+  Olist_ptr layer_params = nullptr;
+  Olist_ptr layer_outputs = nullptr;
+  int layer_mono = 0;
+  // Per bound k, what the session knows of the query of k under at most c
+  // counted parameters: it has no model for every c up to unsat_upto[k]
+  // (-1: none known). The blocking list only grows, so what was proved
+  // stays proved. sat_from[k] is the lowest c a probe last found a model
+  // for (a hint only: later blocking may have removed it), gap[k] how far
+  // above its layer the next probe of k reaches.
+  struct LayerKnowledge {
+    int unsat_upto = -1;
+    int sat_from = INT_MAX;
+    int gap = INT_MAX;       // the first probe has no bound: its model gives one
+    bool descended = false;  // a probe below a model's count was made
+  };
+  std::vector<LayerKnowledge> known;
+  // The group holding "at most c counted" for the probes of layer c.
+  std::unordered_map<int, SatGroup> layer_groups;
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
 };
 
@@ -303,7 +324,108 @@ const std::vector<int>& preferred_literals(ParamBmcSession* s, Olist_ptr params,
   return literals;
 }
 
+// The group that restricts a probe to at most c counted parameters,
+// kNoGroup when that bound is TRUE. Made once per c: the clauses the
+// solver learns under it serve every later probe of c.
+SatGroup layer_group(ParamBmcSession* s, int c) {
+  const auto made = s->layer_groups.find(c);
+  if (made != s->layer_groups.end()) return made->second;
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(s->env);
+  node_ptr bound = cardinality_bound(s->env, c, true, s->layer_mono, s->layer_params, s->layer_outputs);
+  SatGroup group = kNoGroup;
+  if (bound != Nil && !ExprMgr_is_true(exprs, bound)) {
+    group = SatIncSolver_create_group(s->held.solver);
+    be_ptr at_0 = BeEnc_untimed_expr_to_timed(s->enc, untimed_be(s, bound), 0);
+    const int root = restriction_root(s, at_0);
+    if (root != 0) {
+      teld::Owned<Be_Cnf_Delete> unit(Be_Cnf_Create(at_0));
+      Be_Cnf_SetFormulaLiteral(unit.get(), root);
+      SatSolver_set_polarity(SAT_SOLVER(s->held.solver), unit.get(), 1, group);
+    } else {
+      add_be(s, group, at_0);
+    }
+  }
+  s->layer_groups.emplace(c, group);
+  return group;
+}
+
+// Whether the query of bound k (its steps and tableau in base) has a model
+// with at most c counted parameters. Asked without preferred literals and
+// with the saved phases: a refutation does not depend on the order the
+// solver tries values in, and preferring the parameters' values makes the
+// solver refute every layer pair by pair.
+SatSolveResult probe_layer(ParamBmcSession* s, Olist_ptr base, int c) {
+  SatSolver_ptr solver = SAT_SOLVER(s->held.solver);
+  teld::Owned<Olist_destroy> groups(Olist_copy(base));
+  const SatGroup group = layer_group(s, c);
+  if (group != kNoGroup) Olist_append(groups.get(), reinterpret_cast<void*>(group));
+  const SatPolarityMode mode = SatSolver_get_polarity_mode(solver);
+  SatSolver_set_polarity_mode(solver, SAT_POLARITY_PHASE);
+  const SatSolveResult answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
+  SatSolver_set_polarity_mode(solver, mode);
+  return answer;
+}
+
+// How many parameters the monotonicity counts in the solver's model (the
+// true ones under MONOPOS, the false ones under MONONEG).
+int counted_in_model(ParamBmcSession* s, int k) {
+  std::unordered_set<int> model;
+  Siter it;
+  SLIST_FOREACH(SatSolver_get_model(SAT_SOLVER(s->held.solver)), it) {
+    model.insert(static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it))));
+  }
+  const int sign = s->layer_mono == PSYNTH_MONO_POS ? 1 : -1;
+  int count = 0;
+  for (int cnf : preferred_literals(s, s->layer_params, k)) count += model.count(sign * cnf) > 0 ? 1 : 0;
+  return count;
+}
+
+// Whether the query of bound k under at most c counted parameters is known
+// or shown to have no model, asking the solver at layers above c first:
+// one refutation there settles every layer up to it, and the layers a
+// search enters one by one mostly need none of their own. The reach above
+// c doubles after each refutation and halves after each model.
+bool layer_refuted(ParamBmcSession* s, Olist_ptr base, int k, int c) {
+  if (static_cast<int>(s->known.size()) <= k) s->known.resize(static_cast<std::size_t>(k) + 1);
+  ParamBmcSession::LayerKnowledge& known = s->known[static_cast<std::size_t>(k)];
+  if (known.unsat_upto >= c) return true;
+  const int n = Olist_get_size(s->layer_params);
+  auto reach = [&]() {
+    return known.gap >= n - c ? std::min(n, known.sat_from - 1) : std::min(c + known.gap, known.sat_from - 1);
+  };
+  for (int high = reach(); high > c; high = reach()) {
+    const SatSolveResult answer = probe_layer(s, base, high);
+    if (answer == SAT_RESULT_UNSAT) {
+      known.unsat_upto = high;
+      known.gap = std::min(2 * std::min(known.gap, n), n);
+      return true;
+    }
+    if (answer != SAT_RESULT_SAT) return false;  // the query itself reports it
+    // The model found counts at most high parameters: no layer from its
+    // count on needs a probe at this bound.
+    known.sat_from = std::min(high, counted_in_model(s, k));
+    // The first model sends the next probe right below its count; later
+    // ones halve the reach.
+    if (known.descended) known.gap = std::max(1, std::min(known.gap, n) / 2);
+    known.descended = true;
+  }
+  const SatSolveResult answer = probe_layer(s, base, c);
+  if (answer == SAT_RESULT_UNSAT) {
+    known.unsat_upto = c;
+    return true;
+  }
+  if (answer == SAT_RESULT_SAT) known.sat_from = c;
+  return false;
+}
+
 }  // namespace
+
+void param_bmc_session_set_layers(ParamBmcSession* s, Olist_ptr params, Olist_ptr outputs, int monotonicity) {
+  TELD_ASSERT(s->layer_outputs == nullptr || s->layer_outputs == outputs);
+  s->layer_params = params;
+  s->layer_outputs = outputs;
+  s->layer_mono = monotonicity;
+}
 
 ParamBmcSession* param_bmc_session_create(MarvoEnv_ptr env, Prop_ptr property) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
@@ -364,7 +486,8 @@ void param_bmc_session_destroy(ParamBmcSession* s) {
 }
 
 node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr restriction, int monotonicity, int k,
-                                int last_bound, Olist_ptr blocking, Olist_ptr params, bool stop_at_first) {
+                                int last_bound, Olist_ptr blocking, Olist_ptr params, bool stop_at_first,
+                                int upto_layer) {
   MarvoEnv_ptr env = s->env;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
@@ -408,6 +531,11 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     }
   }
   bool any = false;
+  // What is proved of one layer serves the others only for the bounds of
+  // the search's own cardinality network, over frozen names.
+  const bool layered = upto_layer >= 0 && s->layer_outputs != nullptr && !restrict_timed &&
+                       monotonicity != PSYNTH_MONO_NONE && monotonicity == s->layer_mono;
+  bool first_at_bound = true;  // no query of this bound was asked in this pass yet
 
   while (k <= last_bound) {
     ErrorMgr_poll_interrupt();
@@ -426,8 +554,21 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     Olist_append(groups.get(), reinterpret_cast<void*>(s->tableaux[static_cast<std::size_t>(k)]));
     if (pass.group != kNoGroup) Olist_append(groups.get(), reinterpret_cast<void*>(pass.group));
 
-    SatSolveResult answer;
-    if (monotonicity != PSYNTH_MONO_NONE) {
+    // A layer's query already refuted, or refuted by a probe, is not asked
+    // again; the first query of a bound in a pass may probe.
+    bool refuted = false;
+    if (layered) {
+      teld::Owned<Olist_destroy> base(Olist_copy(groups.get()));
+      if (pass.group != kNoGroup) Olist_remove(base.get(), reinterpret_cast<void*>(pass.group));
+      refuted = first_at_bound ? layer_refuted(s, base.get(), k, upto_layer)
+                               : s->known.size() > static_cast<std::size_t>(k) &&
+                                     s->known[static_cast<std::size_t>(k)].unsat_upto >= upto_layer;
+    }
+    first_at_bound = false;
+    SatSolveResult answer = SAT_RESULT_UNSAT;
+    if (refuted) {
+      // Known to have no model.
+    } else if (monotonicity != PSYNTH_MONO_NONE) {
       // Preferring one value of the parameters steers the solver towards
       // valuations with few counted parameters, hence small cubes.
       const std::vector<int>& literals = preferred_literals(s, params, k);
@@ -440,6 +581,11 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
       Slist_destroy(preferred);
     } else {
       answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
+    }
+    if (layered && !refuted && answer == SAT_RESULT_UNSAT) {
+      if (static_cast<int>(s->known.size()) <= k) s->known.resize(static_cast<std::size_t>(k) + 1);
+      int& upto = s->known[static_cast<std::size_t>(k)].unsat_upto;
+      upto = std::max(upto, upto_layer);
     }
 
     switch (answer) {
@@ -464,6 +610,7 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
 
     if (ExprMgr_is_false(exprs, found)) {
       ++k;
+      first_at_bound = true;
       continue;
     }
     result = ExprMgr_or(exprs, result, found);
@@ -731,10 +878,13 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
             teld::Owned<Prop_destroy> model(Prop_copy(work));
             prepare_machines(env, model.get(), held.pristine, false);
             held.session = param_bmc_session_create(env, model.get());
+            if (held.session != nullptr && layered) {
+              param_bmc_session_set_layers(held.session, params, held.outputs, config.monotonicity);
+            }
           }
           if (held.session != nullptr) {
             found = param_bmc_session_incr(held.session, work, restriction, config.monotonicity, kstart, K,
-                                           held.blocking, params, !collect);
+                                           held.blocking, params, !collect, layered && up_to ? c : -1);
           }
         } else if (Prop_get_type(work) == Prop_Invar) {
           found =

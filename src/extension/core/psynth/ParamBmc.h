@@ -56,10 +56,18 @@ void param_bmc_session_destroy(ParamBmcSession* session);
 // param_bmc_incr over the session's model restricted in every state by
 // restriction (over the parameters; null or TRUE for none); the status of
 // property is read and set. Every call of one session gets the same
-// blocking list.
+// blocking list. upto_layer is c when the restriction is the cardinality
+// bound of at most c counted parameters made from the session's layers
+// (below), -1 otherwise.
 node_ptr param_bmc_session_incr(ParamBmcSession* session, Prop_ptr property, node_ptr restriction, int monotonicity,
                                 int first_bound, int last_bound, Olist_ptr blocking, Olist_ptr params,
-                                bool stop_at_first);
+                                bool stop_at_first, int upto_layer = -1);
+// Gives the session the sorting-network outputs over params (kept by the
+// caller for the session's life) whose cardinality bounds restrict its
+// layered passes: a bound at which no violation with at most c counted
+// parameters exists has none with fewer either, and the session keeps
+// what it proved so for the later passes.
+void param_bmc_session_set_layers(ParamBmcSession* session, Olist_ptr params, Olist_ptr outputs, int monotonicity);
 
 // The layered region search over the SAT solver (smt off) or the SMT
 // encoder of the environment: layers of at most c counted parameters are

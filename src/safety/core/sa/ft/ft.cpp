@@ -3,6 +3,7 @@
 #include "safety/core/sa/ft/ft.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -280,22 +281,25 @@ FaultTree_ptr ft_search_by_name(FaultTree_ptr root, const char* name) {
 
 namespace {
 
-void collect_leaves(FaultTree_ptr node, ft_list_ptr leaves) {
+// The names in seen are those of the leaves listed so far: a tree of many
+// cut sets names each basic fault in many of them.
+void collect_leaves(FaultTree_ptr node, ft_list_ptr leaves, std::unordered_set<std::string>& seen) {
   if (!valid_type(node->type)) error_unreachable_code();
   if (node->type == FT_TYPE_BASIC) {
-    if (ft_list_find(leaves, node) < 0) ft_list_cons(node, leaves);
+    if (seen.insert(node->name).second) ft_list_cons(node, leaves);
     return;
   }
   if (node->children == nullptr) return;
   const int size = ft_list_get_size(node->children);
-  for (int i = 0; i < size; ++i) collect_leaves(ft_list_get(node->children, i), leaves);
+  for (int i = 0; i < size; ++i) collect_leaves(ft_list_get(node->children, i), leaves, seen);
 }
 
 }  // namespace
 
 ft_list_ptr ft_get_leaves(FaultTree_ptr root) {
   ft_list_ptr leaves = ft_list_init();
-  if (root != nullptr) collect_leaves(root, leaves);
+  std::unordered_set<std::string> seen;
+  if (root != nullptr) collect_leaves(root, leaves, seen);
   return leaves;
 }
 
