@@ -66,6 +66,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool removed_layer;
   bool do_rewriting;
   bool place_tableau;
+  bool place_frozen_first;
   // The rewriter of a property over inputs or next (made when the build
   // rewrites), the property given at creation, and the formula to
   // translate.
@@ -99,6 +100,7 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->removed_layer = false;
   self->do_rewriting = true;
   self->place_tableau = false;
+  self->place_frozen_first = false;
   self->rewriter = nullptr;
   self->original = self->prop;
   self->formula = self->spec->formula;
@@ -173,9 +175,16 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     is_own.insert(v);
   }
   if (own.empty()) return false;
+  const int size = dd_get_size(dd);
+  const bool frozen_first = self->place_frozen_first;
+  auto is_frozen = [&](node_ptr name) { return frozen_first && SymbTable_is_symbol_frozen_var(self->st, name); };
+  // The level a variable will have in the new order as far as the anchors
+  // go: frozen variables that go first count as above every other.
   auto level_of = [&](node_ptr v) {
     const int index = BddEnc_find_var_index(enc, v);
-    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
+    if (index < 0) return -1 - size;
+    const int level = dd_get_level_at_index(dd, index);
+    return is_frozen(v) ? level - size : level;
   };
   // Per transition conjunct: each own variable it reads may hang below the
   // deepest model variable it reads; its own variables are linked (in a
@@ -197,7 +206,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
     std::vector<node_ptr> read_own;
     node_ptr deepest = Nil;
-    int deepest_level = -1;
+    int deepest_level = -1 - size;
     Set_Iterator_t it;
     SET_FOREACH(deps.get(), it) {
       node_ptr v = static_cast<node_ptr>(Set_GetMember(deps.get(), it));
@@ -255,7 +264,6 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   for (const auto& [v, a] : anchor) {
     for (int index : indices_of(v)) moved.insert(index);
   }
-  const int size = dd_get_size(dd);
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(size));
   std::vector<node_ptr> pending;
@@ -272,6 +280,19 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
   };
+  auto name_at = [&](int index) {
+    return BddEnc_has_var_at_index(enc, index) ? BddEnc_get_var_name_from_index(enc, index) : Nil;
+  };
+  if (frozen_first) {
+    for (int level = 0; level < size; ++level) {
+      const int index = dd_get_index_at_level(dd, level);
+      node_ptr name = name_at(index);
+      if (moved.count(index) != 0 || name == Nil || !is_frozen(name)) continue;
+      moved.insert(index);
+      order.push_back(index);
+      emit_below(name);
+    }
+  }
   for (int level = 0; level < size; ++level) {
     const int index = dd_get_index_at_level(dd, level);
     if (moved.count(index) != 0) continue;
@@ -458,6 +479,9 @@ void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bo
 }
 void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, bool place) {
   self->place_tableau = place;
+}
+void Ltl_StructCheckLtlSpec_set_place_frozen_first(Ltl_StructCheckLtlSpec_ptr self, bool first) {
+  self->place_frozen_first = first;
 }
 
 int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
@@ -665,6 +689,10 @@ void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void
   }
   teld::Owned<Ltl_StructCheckLtlSpec_destroy> owned(make(arg));
   Ltl_StructCheckLtlSpec_ptr check = owned.get();
+  if (MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)) {
+    Ltl_StructCheckLtlSpec_set_place_tableau(check, true);
+    Ltl_StructCheckLtlSpec_set_place_frozen_first(check, true);
+  }
   Ltl_StructCheckLtlSpec_build(check, false);
   Ltl_StructCheckLtlSpec_check(check);
   Ltl_StructCheckLtlSpec_print_result(check);

@@ -28,6 +28,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/mc/ltlCheck.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/BaseEvaluator.h"
@@ -137,8 +138,11 @@ void proxy_install_model(ReqanProxy_ptr self) {
   Dd_init(env);
   // The checks ask for dynamic reordering through the option before the
   // manager exists: without it the tableau's variables stay after the
-  // model's, and relations tying the two grow exponentially.
-  if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env))) {
+  // model's, and relations tying the two grow exponentially. A check that
+  // places them itself (the flag) is built in its placed order as it
+  // stands.
+  const bool placed = MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG);
+  if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env)) && !placed) {
     dd_autodyn_enable(MarvoEnv_get_dd_mgr(env), get_reorder_method(MarvoEnv_get_opts_handler(env)));
   }
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
