@@ -19,6 +19,7 @@
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/bdd/bdd.h"
@@ -28,6 +29,7 @@
 #include "checker/core/prob/prop/PropRewriter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trans/GenericTrans.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Assert.h"
@@ -186,6 +188,28 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     const int level = dd_get_level_at_index(dd, index);
     return is_frozen(v) ? level - size : level;
   };
+  // The variable a conjunct's own variables may hang below, for one it
+  // reads: a boolean variable itself; with the frozen variables first (the
+  // placed order of a parameterised check) also the deepest bit of a scalar
+  // one, since a tableau variable left below the whole order ties every
+  // conjunct over integer ports to the bottom.
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  auto anchor_of = [&](node_ptr v, int* level) {
+    *level = level_of(v);
+    if (!frozen_first || BddEnc_find_var_index(enc, v) >= 0 || !SymbTable_is_symbol_var(self->st, v)) return v;
+    teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, v));
+    node_ptr deepest = v;
+    ListIter bit;
+    NODE_LIST_FOREACH(bits.get(), bit) {
+      node_ptr b = static_cast<node_ptr>(NodeList_get_elem_at(bits.get(), bit));
+      const int at = level_of(b);
+      if (at > *level) {
+        *level = at;
+        deepest = b;
+      }
+    }
+    return deepest;
+  };
   // Per transition conjunct: each own variable it reads may hang below the
   // deepest model variable it reads; its own variables are linked (in a
   // star, so that a conjunct of m of them costs m) for those that read no
@@ -214,10 +238,11 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
         read_own.push_back(v);
         continue;
       }
-      const int level = level_of(v);
+      int level = 0;
+      node_ptr at = anchor_of(v, &level);
       if (level > deepest_level) {
         deepest_level = level;
-        deepest = v;
+        deepest = at;
       }
     }
     for (node_ptr v : read_own) {
@@ -409,9 +434,11 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     {
       // A placed tableau's machine is built in the order placed: reordering
       // there would sift for diagrams that are linear already. Where nothing
-      // could be placed, reordering stays as it was.
+      // could be placed, reordering stays as it was; with the frozen
+      // variables first too, the manager's own trigger decides (the check
+      // that asks for it sets that late).
       std::optional<DdReorderingOff> placed;
-      if (placed_order) placed.emplace(self->dd);
+      if (placed_order && !self->place_frozen_first) placed.emplace(self->dd);
       product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
       BddFsm_apply_synchronous_product(product, model);
     }
