@@ -177,6 +177,8 @@ void Dd_quit(MarvoEnv_ptr env) {
 
 void dd_autodyn_enable(DDMgr_ptr dd, int method) { Bdx_AutodynEnable(dd->dd, method); }
 void dd_autodyn_disable(DDMgr_ptr dd) { Bdx_AutodynDisable(dd->dd); }
+unsigned dd_get_next_reordering(DDMgr_ptr dd) { return Bdx_ReadNextReordering(dd->dd); }
+void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Bdx_SetNextReordering(dd->dd, count); }
 
 int dd_get_size(DDMgr_ptr dd) { return Bdx_ReadSize(dd->dd); }
 

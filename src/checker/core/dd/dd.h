@@ -58,6 +58,9 @@ void dd_autodyn_enable(DDMgr_ptr dd, int method);
 void dd_autodyn_disable(DDMgr_ptr dd);
 // 1 when automatic reordering is on; the method goes to *method.
 int dd_reordering_status(DDMgr_ptr dd, int* method);
+// The node count at which automatic reordering fires next.
+unsigned dd_get_next_reordering(DDMgr_ptr dd);
+void dd_set_next_reordering(DDMgr_ptr dd, unsigned count);
 int dd_get_ordering_method(DDMgr_ptr dd);
 // One reordering now; a failure is a fatal report.
 int dd_reorder(DDMgr_ptr dd, int method, int minsize);

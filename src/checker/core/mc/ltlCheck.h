@@ -29,6 +29,18 @@ void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bo
 // variables its transition reads (the order, and so the states a trace
 // picks, change; the verdict does not). Off by default.
 void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, bool place);
+// With first (and place), the placed order also starts with the model's
+// frozen variables: parameters that select among the model's stages (a
+// formula reading s[n - 1].y, n frozen) are linear above the variables they
+// select and exponential below them. Off by default.
+void Ltl_StructCheckLtlSpec_set_place_frozen_first(Ltl_StructCheckLtlSpec_ptr self, bool first);
+
+// Environment flag: while it is set and true, Ltl_CheckLtlSpec places the
+// tableau with the frozen variables first, and a requirements proxy leaves
+// its manager without dynamic reordering, so that a check is built in that
+// order as it stands. The traces such a check finds are not those of the
+// unplaced one; its verdict is the same.
+#define LTL_PLACED_ORDER_FLAG "ltl_placed_order"
 
 // Builds the tableau and the product; a failure removes the layer and
 // leaves through the error manager with status 1.

@@ -19,6 +19,7 @@
 #include "checker/core/dd/dd.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/fsm/FsmBuilder.h"
 #include "checker/core/fsm/bdd/bdd.h"
@@ -28,6 +29,7 @@
 #include "checker/core/prob/prop/PropRewriter.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/trans/GenericTrans.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Assert.h"
@@ -66,6 +68,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool removed_layer;
   bool do_rewriting;
   bool place_tableau;
+  bool place_frozen_first;
   // The rewriter of a property over inputs or next (made when the build
   // rewrites), the property given at creation, and the formula to
   // translate.
@@ -99,6 +102,7 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->removed_layer = false;
   self->do_rewriting = true;
   self->place_tableau = false;
+  self->place_frozen_first = false;
   self->rewriter = nullptr;
   self->original = self->prop;
   self->formula = self->spec->formula;
@@ -173,9 +177,38 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     is_own.insert(v);
   }
   if (own.empty()) return false;
+  const int size = dd_get_size(dd);
+  const bool frozen_first = self->place_frozen_first;
+  auto is_frozen = [&](node_ptr name) { return frozen_first && SymbTable_is_symbol_frozen_var(self->st, name); };
+  // The level a variable will have in the new order as far as the anchors
+  // go: frozen variables that go first count as above every other.
   auto level_of = [&](node_ptr v) {
     const int index = BddEnc_find_var_index(enc, v);
-    return index < 0 ? -1 : dd_get_level_at_index(dd, index);
+    if (index < 0) return -1 - size;
+    const int level = dd_get_level_at_index(dd, index);
+    return is_frozen(v) ? level - size : level;
+  };
+  // The variable a conjunct's own variables may hang below, for one it
+  // reads: a boolean variable itself; with the frozen variables first (the
+  // placed order of a parameterised check) also the deepest bit of a scalar
+  // one, since a tableau variable left below the whole order ties every
+  // conjunct over integer ports to the bottom.
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  auto anchor_of = [&](node_ptr v, int* level) {
+    *level = level_of(v);
+    if (!frozen_first || BddEnc_find_var_index(enc, v) >= 0 || !SymbTable_is_symbol_var(self->st, v)) return v;
+    teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, v));
+    node_ptr deepest = v;
+    ListIter bit;
+    NODE_LIST_FOREACH(bits.get(), bit) {
+      node_ptr b = static_cast<node_ptr>(NodeList_get_elem_at(bits.get(), bit));
+      const int at = level_of(b);
+      if (at > *level) {
+        *level = at;
+        deepest = b;
+      }
+    }
+    return deepest;
   };
   // Per transition conjunct: each own variable it reads may hang below the
   // deepest model variable it reads; its own variables are linked (in a
@@ -197,7 +230,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
     std::vector<node_ptr> read_own;
     node_ptr deepest = Nil;
-    int deepest_level = -1;
+    int deepest_level = -1 - size;
     Set_Iterator_t it;
     SET_FOREACH(deps.get(), it) {
       node_ptr v = static_cast<node_ptr>(Set_GetMember(deps.get(), it));
@@ -205,10 +238,11 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
         read_own.push_back(v);
         continue;
       }
-      const int level = level_of(v);
+      int level = 0;
+      node_ptr at = anchor_of(v, &level);
       if (level > deepest_level) {
         deepest_level = level;
-        deepest = v;
+        deepest = at;
       }
     }
     for (node_ptr v : read_own) {
@@ -255,7 +289,6 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   for (const auto& [v, a] : anchor) {
     for (int index : indices_of(v)) moved.insert(index);
   }
-  const int size = dd_get_size(dd);
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(size));
   std::vector<node_ptr> pending;
@@ -272,6 +305,19 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
   };
+  auto name_at = [&](int index) {
+    return BddEnc_has_var_at_index(enc, index) ? BddEnc_get_var_name_from_index(enc, index) : Nil;
+  };
+  if (frozen_first) {
+    for (int level = 0; level < size; ++level) {
+      const int index = dd_get_index_at_level(dd, level);
+      node_ptr name = name_at(index);
+      if (moved.count(index) != 0 || name == Nil || !is_frozen(name)) continue;
+      moved.insert(index);
+      order.push_back(index);
+      emit_below(name);
+    }
+  }
   for (int level = 0; level < size; ++level) {
     const int index = dd_get_index_at_level(dd, level);
     if (moved.count(index) != 0) continue;
@@ -388,9 +434,11 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     {
       // A placed tableau's machine is built in the order placed: reordering
       // there would sift for diagrams that are linear already. Where nothing
-      // could be placed, reordering stays as it was.
+      // could be placed, reordering stays as it was; with the frozen
+      // variables first too, the manager's own trigger decides (the check
+      // that asks for it sets that late).
       std::optional<DdReorderingOff> placed;
-      if (placed_order) placed.emplace(self->dd);
+      if (placed_order && !self->place_frozen_first) placed.emplace(self->dd);
       product = FsmBuilder_create_bdd_fsm(builder, self->enc, tableau_sexp, kind);
       BddFsm_apply_synchronous_product(product, model);
     }
@@ -458,6 +506,9 @@ void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bo
 }
 void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, bool place) {
   self->place_tableau = place;
+}
+void Ltl_StructCheckLtlSpec_set_place_frozen_first(Ltl_StructCheckLtlSpec_ptr self, bool first) {
+  self->place_frozen_first = first;
 }
 
 int Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
@@ -665,6 +716,10 @@ void run_check(MarvoEnv_ptr env, Ltl_StructCheckLtlSpec_ptr (*make)(void*), void
   }
   teld::Owned<Ltl_StructCheckLtlSpec_destroy> owned(make(arg));
   Ltl_StructCheckLtlSpec_ptr check = owned.get();
+  if (MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)) {
+    Ltl_StructCheckLtlSpec_set_place_tableau(check, true);
+    Ltl_StructCheckLtlSpec_set_place_frozen_first(check, true);
+  }
   Ltl_StructCheckLtlSpec_build(check, false);
   Ltl_StructCheckLtlSpec_check(check);
   Ltl_StructCheckLtlSpec_print_result(check);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"
+#include "checker/core/mc/ltlCheck.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/BaseEvaluator.h"
@@ -69,6 +71,11 @@ struct ReqanProxy_TAG {
 };
 
 namespace {
+
+// The node count below which the manager of a check in a placed order does
+// not reorder: above what such a check of an array of 256 stages holds,
+// far below what an order the placement leaves exponential reaches.
+constexpr unsigned kPlacedFirstReordering = 1u << 18;
 
 // The entries set-up replaces. The decision-diagram manager goes too: the
 // proxy's diagrams live in a manager of their own, destroyed at reset, so
@@ -137,9 +144,16 @@ void proxy_install_model(ReqanProxy_ptr self) {
   Dd_init(env);
   // The checks ask for dynamic reordering through the option before the
   // manager exists: without it the tableau's variables stay after the
-  // model's, and relations tying the two grow exponentially.
+  // model's, and relations tying the two grow exponentially. A check that
+  // places them itself (the flag) is built in its placed order as it
+  // stands: its first reordering waits for a diagram that the placement
+  // did not keep small.
   if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env))) {
-    dd_autodyn_enable(MarvoEnv_get_dd_mgr(env), get_reorder_method(MarvoEnv_get_opts_handler(env)));
+    DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env);
+    dd_autodyn_enable(dd, get_reorder_method(MarvoEnv_get_opts_handler(env)));
+    if (MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)) {
+      dd_set_next_reordering(dd, std::max(dd_get_next_reordering(dd), kPlacedFirstReordering));
+    }
   }
   FlatHierarchy_ptr fh = proxy_hierarchy(self);
   MarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));

@@ -1,8 +1,13 @@
 // BDD LTL checking: verdict lines, frozen lasso counterexamples with their
 // loopbacks, the tableau layer taken away on every exit, the options of
 // forward Emerson-Lei put back, compassion through feasible/witness, and
-// the tableau placed beside the model for cut-set checks.
+// the tableau placed beside the model for cut-set checks and, with the
+// frozen variables first, for parametric ones.
+#include <algorithm>
+
 #include "checker/core/compile/compileInstantiate.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -116,6 +121,92 @@ TEST_F(McLtlTest, TwoChecksMakeTwoTableauModulesAndLeaveNoLayer) {
   EXPECT_NE(lookup_module_hash(env, atom_named("ltl_spec_0")), Nil);
   EXPECT_NE(lookup_module_hash(env, atom_named("ltl_spec_1")), Nil);
   EXPECT_EQ(layer_count(), layers);
+}
+
+// The obligation of a chain of n relays whose length is the frozen
+// parameter k, checked on an empty model: each stage's guarantee holds when
+// the stage exists (i < k), and the chain's end s[k - 1] is selected by k.
+// The parameter is declared last, so its bits start below every stage.
+std::string parametric_chain(int n) {
+  std::string vars = "VAR hot : boolean;";
+  std::string stages;
+  std::string select = "case\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string s = "s" + std::to_string(i);
+    const std::string x = i == 0 ? "hot" : "s" + std::to_string(i - 1);
+    vars += " " + s + " : boolean;";
+    stages += (i > 0 ? " & " : "") + std::string("(!(") + std::to_string(i) + " < k) | G (" + x + " -> " + s + "))";
+  }
+  for (int i = n - 1; i > 0; --i) select += std::to_string(i) + " = k - 1 : s" + std::to_string(i) + ";\n";
+  select += "TRUE : s0;\nesac";
+  return "MODULE main\n" + vars + "\nFROZENVAR k : 1.." + std::to_string(n) + ";\nLTLSPEC !(" + stages +
+         " & !G (hot -> " + select + "))\nLTLSPEC !(" + stages + " & !G (hot -> s1))\n";
+}
+
+// With the frozen variables first, the parameter's bits go on top and each
+// tableau variable below its stage: the build is small without reordering,
+// where the placement alone (the parameter left at the bottom, under the
+// stages it selects) is not (ten stages: 2,500 live nodes at the peak
+// against 27,000; twelve: 3,400 against 106,000); the verdicts are those of
+// the unplaced check.
+TEST_F(McLtlTest, APlacedOrderWithTheFrozenVariablesFirstKeepsAParametricChainSmall) {
+  const int n = 10;
+  // The deepest level of k's bits, and their number.
+  auto k_bits = [&](int* count) {
+    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+    teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, qualified("k")));
+    int deepest = -1;
+    ListIter it;
+    NODE_LIST_FOREACH(bits.get(), it) {
+      node_ptr bit = static_cast<node_ptr>(NodeList_get_elem_at(bits.get(), it));
+      deepest = std::max(deepest, dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, bit)));
+    }
+    *count = NodeList_get_length(bits.get());
+    return deepest;
+  };
+  int peak[2] = {0, 0};
+  for (const bool first : {false, true}) {
+    ASSERT_TRUE(load(parametric_chain(n))) << problems;
+    McSpec s = spec(ltl_props()[0], "LTL");
+    ASSERT_TRUE(guarded([&] {
+      teld::Owned<Ltl_StructCheckLtlSpec_destroy> check(Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s));
+      Ltl_StructCheckLtlSpec_set_place_tableau(check.get(), true);
+      Ltl_StructCheckLtlSpec_set_place_frozen_first(check.get(), first);
+      Ltl_StructCheckLtlSpec_build(check.get(), false);
+      peak[first] = Bdx_ReadPeakLiveNodeCount(DDMgr_get_dd_manager(dd));
+      int count = 0;
+      const int deepest = k_bits(&count);
+      if (first) EXPECT_EQ(deepest, count - 1) << "the bits of k sit on the top levels";
+    }));
+    TearDown();
+    SetUp();
+  }
+  EXPECT_LT(peak[true], 6000) << peak[false];
+  EXPECT_GT(peak[false], 4 * peak[true]);
+  // Through the flag that the parametric checks set: the order is placed
+  // (and stays so after the check), and the verdicts are those of the
+  // unplaced check: the chain's end is G (hot -> s[k - 1]) whatever k is,
+  // s1 is not.
+  for (const bool flag : {false, true}) {
+    ASSERT_TRUE(load(parametric_chain(n))) << problems;
+    if (flag) MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, true);
+    std::vector<node_ptr> f = ltl_props();
+    McSpec holds = spec(f[0], "LTL");
+    McSpec fails = spec(f[1], "LTL");
+    ASSERT_TRUE(guarded([&] {
+      Ltl_check_ltl_spec_on(env, fsm, sexp, &holds);
+      Ltl_check_ltl_spec_on(env, fsm, sexp, &fails);
+    }));
+    out_text();
+    EXPECT_EQ(holds.status, 2) << "flag " << flag;
+    EXPECT_EQ(fails.status, 3) << "flag " << flag;
+    int count = 0;
+    const int deepest = k_bits(&count);
+    EXPECT_EQ(deepest == count - 1, flag) << "k's deepest bit at level " << deepest;
+    if (flag) MarvoEnv_remove_flag(env, LTL_PLACED_ORDER_FLAG);
+    TearDown();
+    SetUp();
+  }
 }
 
 // Six stages: placed, the build peaks near 2,000 live nodes; left after the

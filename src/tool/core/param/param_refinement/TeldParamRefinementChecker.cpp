@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/mc/ltlCheck.h"
+#include "checker/core/opt/OptScope.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -119,6 +122,42 @@ const TeldEngineRow& prc_engine_row(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldEng
 }
 
 bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
+
+// The answer of the satisfiability check of an obligation. With the BDD
+// engine in discrete time it is asked first in a placed order without
+// dynamic reordering (the parameters on top, each tableau variable by the
+// stage it reads): a parametric obligation reads s[n - 1].y for a frozen
+// n, which is exponential with the parameter's bits below the stages, and
+// each reordering of an array of stages sifts every variable across all
+// the others. Only a holding answer is taken from that check, which builds
+// no counterexample; a failing one is asked again as before, and its
+// counterexample, from which the region is read, is that of before.
+CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
+                      const TeldEngineRow& row, int bound, bool* lasso_only) {
+  auto ask = [&] {
+    return TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, bound, true,
+                                        lasso_only);
+  };
+  if (row.proxy == ReqanProxyAlg::Bdd && TeldTimeDomain_get_time_domain(env) == TELD_TIME_DISCRETE) {
+    struct Placed {
+      MarvoEnv_ptr env;
+      bool had;
+      bool held;
+      ~Placed() {
+        if (had) {
+          MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, held);
+        } else {
+          MarvoEnv_remove_flag(env, LTL_PLACED_ORDER_FLAG);
+        }
+      }
+    } placed{env, MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG), MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)};
+    MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, true);
+    BoolOptionScope no_trace(MarvoEnv_get_opts_handler(env), OPT_COUNTER_EXAMPLES, false);
+    const CrrVerdict answer = ask();
+    if (answer == CRR_VERDICT_OK) return answer;
+  }
+  return ask();
+}
 
 // A type with bounds over parameters at its widest: array sizes and range
 // ends replaced by their greatest (least, for a lower end) values.
@@ -333,8 +372,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       // runs return to no state.
       bool lasso_only = false;
       const CrrVerdict answer =
-          TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM,
-                                       self->alg_bound > 0 ? self->alg_bound : 0, true, &lasso_only);
+          prc_answer(env, spec, comp, obligation, row, self->alg_bound > 0 ? self->alg_bound : 0, &lasso_only);
       // The last answer is the one the valid or open values rest on.
       note =
           lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN) ? answer : CRR_VERDICT_NONE;
