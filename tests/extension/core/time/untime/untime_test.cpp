@@ -1,7 +1,8 @@
 // The untiming of timed models: the names every untimed model gets, the
 // frame of timed transitions, reserved names, refused models leaving
-// nothing behind, the executors of the discretised environment, and the
-// untimed forms of timed operators, intervals and properties.
+// nothing behind, the executors of the discretised environment, the
+// untimed forms of timed operators, intervals and properties, and the step
+// lemma of a time_until clock.
 #include <map>
 #include <string>
 #include <vector>
