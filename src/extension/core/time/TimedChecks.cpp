@@ -262,7 +262,8 @@ class MonitorScope {
  public:
   // With move_steps the step constraints of an LTL property go into the
   // model (the unbounded engines gain by it; the bounded lasso search of SMT
-  // BMC was measured slower with them and keeps them in its formula).
+  // BMC was measured slower with them and keeps them in its formula, and
+  // takes the untiming's lemmas into the model instead).
   MonitorScope(TranslateUntime_ptr translation, Prop_ptr property, bool move_steps)
       : disc_(translate_untime_get_disc_env(translation)) {
     st_ = MarvoEnv_get_symb_table(disc_);
@@ -280,6 +281,7 @@ class MonitorScope {
         Prop_set_name(checked_, Prop_get_name(untimed_));
       }
     }
+    if (!move_steps && Prop_get_type(untimed_) == Prop_Ltl) add_step_lemmas(translation);
   }
   ~MonitorScope() {
     if (checked_ != nullptr) Prop_destroy(checked_);
@@ -296,12 +298,35 @@ class MonitorScope {
   // The property the engine checks, with the step constraints below
   // moved out of it.
   Prop_ptr checked() const { return checked_ != nullptr ? checked_ : untimed_; }
+  // The step constraints the engine adds to the model's transitions.
   node_ptr step_trans() const { return split_.trans; }
   SymbLayer_ptr layer() const { return layer_; }
   MarvoEnv_ptr disc() const { return disc_; }
   SymbTable_ptr symb_table() const { return st_; }
 
  private:
+  // The lemmas of the untiming join the model's transitions of the lasso
+  // search (the unbounded engines, which take the step constraints into the
+  // model, were measured slower with them): they hold on each step that
+  // meets the assumptions, so they cut no counterexample, and spare the
+  // search the case splits that find them. One that reads an input at the
+  // next state has no place in a transition and is left out, as is
+  // everything under the cone of influence, which builds the model from the
+  // formula alone.
+  void add_step_lemmas(TranslateUntime_ptr translation) {
+    node_ptr lemmas = tavox_translate_untime_get_step_lemmas(translation);
+    if (lemmas == Nil || opt_cone_of_influence(MarvoEnv_get_opts_handler(disc_))) return;
+    std::vector<node_ptr> parts;
+    collect_conjuncts(lemmas, parts);
+    std::unordered_map<node_ptr, unsigned> memo;
+    ExprMgr_ptr em = MarvoEnv_get_expr_mgr(disc_);
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(disc_);
+    for (node_ptr c : parts) {
+      if ((step_shape(st_, c, memo) & (kNotStep | kReadsPrev)) != 0) continue;
+      split_.trans = conjoin(em, split_.trans, ExprMgr_attime(em, step_rewrite(nodes, c), 0, nullptr));
+    }
+  }
+
   MarvoEnv_ptr disc_;
   SymbTable_ptr st_;
   SymbLayer_ptr layer_ = nullptr;

@@ -76,6 +76,7 @@ void forget_disc_packages(TranslateUntime_ptr self) {
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
   self->clock_type = nullptr;
   self->time_threshold = Nil;
+  self->step_lemmas = Nil;
   self->parent.dst_model = nullptr;
 }
 
@@ -534,6 +535,7 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
   self->diverging = nullptr;
   self->time_threshold = Nil;
+  self->step_lemmas = Nil;
   self->untiming_symbols = Set_MakeEmpty();
   self->disc_cmps = nullptr;
   self->saved_parse_tree = Nil;
@@ -571,6 +573,7 @@ node_ptr tavox_translate_untime_get_is_timed_var(TranslateUntime_ptr self) { ret
 node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self) { return self->iota_var; }
 MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc_env; }
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return self->time_threshold; }
+node_ptr tavox_translate_untime_get_step_lemmas(TranslateUntime_ptr self) { return self->step_lemmas; }
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
 
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {

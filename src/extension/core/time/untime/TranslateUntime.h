@@ -51,6 +51,11 @@ MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
 // The conjunction of time > c collected from the model's own constraints;
 // null when there is none.
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
+// What every step of the last LTL property untimed meets, over a state and
+// (through X) its successor, on the runs of the untimed model that satisfy
+// the property's assumptions: implied by them, so an engine may add it to
+// the model's transitions without changing any verdict; null for none.
+node_ptr tavox_translate_untime_get_step_lemmas(TranslateUntime_ptr self);
 // The diverging-variable map of the last model translation (variable ->
 // node list of its conditions); owned by the translation, null before.
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);

@@ -22,6 +22,7 @@ struct TranslateUntime_TAG {
   node_ptr iota_var;                         // `__iota`
   hash_ptr diverging;                        // variable -> node list of its divergence conditions; owned
   node_ptr time_threshold;                   // conjunction of time > c of the model's constraints; null for none
+  node_ptr step_lemmas;                      // of the last LTL property untimed: see the accessor; null for none
   Set_t untiming_symbols;                    // the symbols the translation declared
   struct cmp_struct* disc_cmps;              // disc_env's compile status; null while its packages are down
   node_ptr saved_parse_tree;                 // the parser's tree when the model translation started
@@ -46,6 +47,7 @@ struct UntimeWalker {
   node_ptr threshold;               // conjunction of time > c (disc_env); null at start
   PairVector_ptr comparisons;       // pairs (x, c): a time-like x compared with a time constant c
   PairVector_ptr time_at;           // pairs (monitor variable, its defining constraint)
+  PairVector_ptr lemmas;            // pairs (monitor variable, a step constraint its definition implies)
   hash_ptr memo;                    // source node -> its untimed form
   bool owner;                       // whether this walker owns the lists and the memo
 };

@@ -111,6 +111,7 @@ node_ptr untime_by_clone(UntimeWalker* w, node_ptr expr) {
   clone.threshold = w->threshold;
   clone.comparisons = w->comparisons;
   clone.time_at = w->time_at;
+  clone.lemmas = w->lemmas;
   clone.memo = w->memo;
   clone.owner = false;
   struct Release {
@@ -454,6 +455,13 @@ node_ptr visit_untime_time_at(UntimeWalker* w, node_ptr node) {
       c2 = ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_and(em, ExprMgr_or(em, iota, not_p), X(iota)), X(p)),
                            ExprMgr_equal(em, r, ExprMgr_unary_minus(em, delta), st));
       c3 = ExprMgr_implies(em, ExprMgr_and(em, ExprMgr_or(em, iota, not_p), X(not_p)), grow);
+      // r > 0 says that p never comes again: then p is false at the next
+      // state and r is above 0 there too. c1 and c2 refute p at the next
+      // state (they make r 0 or -delta), c1 and c3 give r + delta next, and
+      // delta is never negative. The step follows from c1..c3 alone, but
+      // the lasso search finds it only by long case splits.
+      node_ptr never = ExprMgr_gt(em, r, ExprMgr_number(em, 0));
+      record(w->lemmas, r, ExprMgr_implies(em, never, X(ExprMgr_and(em, not_p, never))));
     } else {
       node_ptr leaving = ExprMgr_or(em, X(iota), X(not_p));
       c1 = ExprMgr_implies(em, at_point, ExprMgr_equal(em, next_r, ExprMgr_number(em, 0), st));
@@ -479,13 +487,14 @@ void untime_expression_walker_init(UntimeWalker* self, TranslateUntime_ptr trans
   self->threshold = Nil;
   self->comparisons = PairVector_create();
   self->time_at = PairVector_create();
+  self->lemmas = PairVector_create();
   self->memo = new_assoc();
   self->owner = true;
 }
 
 void untime_expression_walker_deinit(UntimeWalker* self) {
   if (self->owner) {
-    for (PairVector_ptr list : {self->comparisons, self->time_at}) {
+    for (PairVector_ptr list : {self->comparisons, self->time_at, self->lemmas}) {
       for (std::size_t i = 0; i < list->count; ++i) Pair_destroy(list->items[i]);
       PairVector_destroy(list);
     }
@@ -493,6 +502,7 @@ void untime_expression_walker_deinit(UntimeWalker* self) {
   }
   self->comparisons = nullptr;
   self->time_at = nullptr;
+  self->lemmas = nullptr;
   self->memo = nullptr;
   base_node_walker_deinit(BASE_NODE_WALKER(self));
 }
@@ -669,7 +679,12 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
       theta != Nil ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, OP_GLOBAL, theta, Nil), Nil) : Nil;
   node_ptr iota = self->iota_var;
   node_ptr formula = body;
+  self->step_lemmas = Nil;
   if (type == Prop_Ltl) {
+    for (std::size_t i = 0; i < w.lemmas->count; ++i) {
+      self->step_lemmas =
+          and_present(em, self->step_lemmas, static_cast<node_ptr>(Pair_get_second(w.lemmas->items[i])));
+    }
     std::unordered_set<node_ptr> defines;
     record_clock_comparisons(&w, Compile_FlattenSexp(MarvoEnv_get_symb_table(src), expr, Nil), defines);
     node_ptr d = Nil;

@@ -1,7 +1,9 @@
 // The untiming of timed models: the names every untimed model gets, the
 // frame of timed transitions, reserved names, refused models leaving
-// nothing behind, the executors of the discretised environment, and the
-// untimed forms of timed operators, intervals and properties.
+// nothing behind, the executors of the discretised environment, the
+// untimed forms of timed operators, intervals and properties, and the step
+// lemma of a time_until clock.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,153 @@ TEST_F(UntimeTest, PropertiesCarryTheirAssumptions) {
   EXPECT_NE(at_next.find("__at_trigger_p__"), std::string::npos) << at_next;
   EXPECT_NE(at_next.find("G (\"__at_trigger_p__\" <-> ((!__iota & p) | X (!__iota & p)))"), std::string::npos)
       << "the trigger's definition is assumed: " << at_next;
+}
+
+// The value of an untimed step formula over a state and its successor
+// (NEXT and X read the successor); 0 with *unread set to a node it cannot
+// read.
+struct StepValues {
+  std::map<node_ptr, double> now, next;
+};
+
+double step_value(node_ptr e, const StepValues& v, bool at_next, node_ptr* unread) {
+  auto val = [&](node_ptr n) { return step_value(n, v, at_next, unread); };
+  switch (node_get_type(e)) {
+    case TRUE:
+      return 1;
+    case FALSE:
+      return 0;
+    case NUMBER:
+      return node_get_int(e);
+    case NOT:
+      return val(car(e)) == 0;
+    case AND:
+      return val(car(e)) != 0 && val(cdr(e)) != 0;
+    case OR:
+      return val(car(e)) != 0 || val(cdr(e)) != 0;
+    case IMPLIES:
+      return val(car(e)) == 0 || val(cdr(e)) != 0;
+    case IFF:
+      return (val(car(e)) != 0) == (val(cdr(e)) != 0);
+    case XOR:
+      return (val(car(e)) != 0) != (val(cdr(e)) != 0);
+    case EQUAL:
+      return val(car(e)) == val(cdr(e));
+    case LE:
+      return val(car(e)) <= val(cdr(e));
+    case LT:
+      return val(car(e)) < val(cdr(e));
+    case GE:
+      return val(car(e)) >= val(cdr(e));
+    case GT:
+      return val(car(e)) > val(cdr(e));
+    case PLUS:
+      return val(car(e)) + val(cdr(e));
+    case UMINUS:
+      return -val(car(e));
+    case NEXT:
+    case OP_NEXT:
+      if (at_next) break;
+      return step_value(car(e), v, true, unread);
+    default: {
+      const auto& state = at_next ? v.next : v.now;
+      auto found = state.find(e);
+      if (found != state.end()) return found->second;
+      break;
+    }
+  }
+  *unread = e;
+  return 0;
+}
+
+// The step lemma of a time_until clock holds on every step that meets the
+// one-step assumptions of the property and elapses no negative time: read
+// off the untiming's own formulas and evaluated on a grid of states, values
+// at the clock's cut points and delays included.
+TEST_F(UntimeTest, TheStepLemmaOfAnUntilClockFollowsFromItsAssumptions) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr p = qualified("p");
+  Prop_ptr source = property(op(OP_GLOBAL, op(LE, op(TIME_UNTIL, p), num(2))), Prop_Ltl);
+  Prop_ptr untimed = nullptr;
+  ASSERT_EQ(report_of([&] { untimed = tavox_translate_untime_property(translation, source, nullptr); }), "");
+  node_ptr lemma = tavox_translate_untime_get_step_lemmas(translation);
+  ASSERT_NE(lemma, Nil);
+  // The clock is the one name of the lemma that is no port.
+  node_ptr port = dst_name("p");
+  node_ptr clock = Nil;
+  auto find_clock = [&](node_ptr e, auto& self) -> void {
+    if (e == Nil || clock != Nil || node_get_type(e) == NUMBER) return;
+    if ((node_get_type(e) == DOT || node_get_type(e) == ATOM) && e != port) {
+      clock = e;
+      return;
+    }
+    if (node_get_type(e) == DOT || node_get_type(e) == ATOM) return;
+    self(car(e), self);
+    self(cdr(e), self);
+  };
+  find_clock(lemma, find_clock);
+  ASSERT_NE(clock, Nil) << dst_text(lemma);
+  EXPECT_NE(dst_text(clock).find("__time_at_time_until(p)"), std::string::npos) << dst_text(lemma);
+
+  node_ptr formula = Prop_get_expr(untimed);
+  ASSERT_EQ(node_get_type(formula), IMPLIES);
+  // The assumptions about one step: the G conjuncts that read no previous
+  // state.
+  std::vector<node_ptr> steps, todo{car(formula)};
+  auto reads_prev = [](node_ptr e, auto& self) -> bool {
+    if (e == Nil) return false;
+    if (node_get_type(e) == OP_PREC) return true;
+    if (node_get_type(e) == ATOM || node_get_type(e) == NUMBER) return false;
+    return self(car(e), self) || self(cdr(e), self);
+  };
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (node_get_type(e) == AND) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    } else if (node_get_type(e) == OP_GLOBAL && !reads_prev(car(e), reads_prev)) {
+      steps.push_back(car(e));
+    }
+  }
+  ASSERT_FALSE(steps.empty());
+  Prop_destroy(untimed);
+
+  const double reals[] = {-2.5, -2, -1, -0.5, 0, 0.5, 1, 2, 2.5};
+  const double delays[] = {0, 0.5, 1, 2};
+  node_ptr iota = dst_name("__iota");
+  node_ptr timed = dst_name("__is_timed_trans");
+  node_ptr delta = dst_name("__delta");
+  int premises = 0;
+  for (int bits = 0; bits < 32; ++bits) {
+    for (double r : reals) {
+      for (double r_next : reals) {
+        for (double d : delays) {
+          StepValues v;
+          v.now = {{iota, bits & 1}, {port, (bits >> 1) & 1}, {timed, (bits >> 2) & 1}, {delta, d}, {clock, r}};
+          v.next = {{iota, (bits >> 3) & 1}, {port, (bits >> 4) & 1}, {clock, r_next}};
+          node_ptr unread = Nil;
+          bool assumed = true;
+          for (node_ptr c : steps) assumed = assumed && step_value(c, v, false, &unread) != 0;
+          ASSERT_EQ(unread, Nil) << "a step assumption the grid cannot read: " << dst_text(unread);
+          if (!assumed) continue;
+          premises += r > 0;
+          const double holds = step_value(lemma, v, false, &unread);
+          ASSERT_EQ(unread, Nil) << dst_text(lemma) << " at " << dst_text(unread);
+          ASSERT_NE(holds, 0) << dst_text(lemma) << ": iota, p, timed, iota', p' = " << bits << " (bits from the "
+                              << "first), r = " << r << ", r' = " << r_next << ", delay " << d;
+        }
+      }
+    }
+  }
+  EXPECT_GT(premises, 0) << "the grid reaches the lemma's premise";
+
+  // A clock of time_since grows from a past instant: nothing to foresee.
+  ASSERT_EQ(property_text(op(OP_GLOBAL, op(LE, op(TIME_SINCE, p), num(2))), Prop_Ltl).find("report"),
+            std::string::npos);
+  EXPECT_EQ(tavox_translate_untime_get_step_lemmas(translation), Nil);
+  EXPECT_EQ(property_text(op(LE, op(TIME_UNTIL, p), num(2)), Prop_Invar).find("report"), std::string::npos);
+  EXPECT_EQ(tavox_translate_untime_get_step_lemmas(translation), Nil) << "an invariant has no steps";
 }
 
 TEST_F(UntimeTest, ProblemsUntimeTheirSpecificationAsAnLtlProperty) {
