@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
@@ -22,6 +23,8 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "kit/Assert.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc_private.h"
 #include "extension/core/zoltrix/zoltrixCompat.h"
@@ -40,6 +43,40 @@ std::string printed(ZoltEnc_ptr self, node_ptr n) {
   return out;
 }
 
+// The printed text of a name. A chain of DOT nodes over atoms and numbers
+// is written piece by piece, as the printer writes each of them: through
+// the printer, a name as deep as its hierarchy would pay the printer's
+// dispatch at every level, for every copy of every variable. Anything else
+// goes through the printer.
+std::string printed_name(ZoltEnc_ptr self, node_ptr n) {
+  std::vector<node_ptr> pieces;
+  node_ptr cur = n;
+  while (cur != Nil && node_get_type(cur) == DOT) {
+    pieces.push_back(cdr(cur));
+    cur = car(cur);
+  }
+  if (cur != Nil) pieces.push_back(cur);
+  std::string out;
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    node_ptr piece = *it;
+    if (it != pieces.rbegin()) out += '.';
+    if (piece != Nil && node_get_type(piece) == ATOM && car(piece) != Nil) {
+      out += UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(piece)));
+      if (cdr(piece) != Nil) {
+        out += '_';
+        out += std::to_string(NODE_TO_INT(cdr(piece)));
+      }
+    } else if (piece != Nil && node_get_type(piece) == NUMBER) {
+      out += std::to_string(node_get_int(piece));
+    } else {
+      return printed(self, n);
+    }
+  }
+  if (pieces.empty()) return printed(self, n);
+  TELD_ASSERT(out == printed(self, n));
+  return out;
+}
+
 bool is_frozen(ZoltEnc_ptr self, node_ptr var) {
   return self->frozen_var_optimization && SymbTable_is_symbol_frozen_var(enc_table(self), var);
 }
@@ -53,7 +90,7 @@ node_ptr timed_key(ZoltEnc_ptr self, node_ptr var, int t) {
 // colon, and names with other characters than letters, digits, "." and "_"
 // are enclosed in double quotes.
 std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
-  std::string text = printed(self, var);
+  std::string text = printed_name(self, var);
   if (t < 0) {
     const std::size_t at = text.find("__AT");
     if (at != std::string::npos) text.resize(at);
