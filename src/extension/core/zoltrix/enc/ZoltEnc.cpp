@@ -43,36 +43,54 @@ std::string printed(ZoltEnc_ptr self, node_ptr n) {
   return out;
 }
 
+// The printed text of an atom or a number, as the printer writes it; false
+// for any other node.
+bool leaf_text(node_ptr n, std::string* out) {
+  if (n != Nil && node_get_type(n) == ATOM && car(n) != Nil) {
+    *out = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+    if (cdr(n) != Nil) {
+      *out += '_';
+      *out += std::to_string(NODE_TO_INT(cdr(n)));
+    }
+    return true;
+  }
+  if (n != Nil && node_get_type(n) == NUMBER) {
+    *out = std::to_string(node_get_int(n));
+    return true;
+  }
+  return false;
+}
+
 // The printed text of a name. A chain of DOT nodes over atoms and numbers
-// is written piece by piece, as the printer writes each of them: through
-// the printer, a name as deep as its hierarchy would pay the printer's
-// dispatch at every level, for every copy of every variable. Anything else
-// goes through the printer.
+// is written as the printer writes it, a prefix's text kept for the names
+// that extend it: through the printer, a name as deep as its hierarchy
+// would pay the printer's dispatch at every level, for every copy of every
+// variable. Anything else goes through the printer.
 std::string printed_name(ZoltEnc_ptr self, node_ptr n) {
-  std::vector<node_ptr> pieces;
+  auto& texts = self->name_texts;
+  if (auto hit = texts.find(n); hit != texts.end()) return hit->second;
+  // Down to a prefix with a text, or to the bottom of the chain.
+  std::vector<node_ptr> chain;
   node_ptr cur = n;
-  while (cur != Nil && node_get_type(cur) == DOT) {
-    pieces.push_back(cdr(cur));
+  while (cur != Nil && node_get_type(cur) == DOT && car(cur) != Nil && texts.find(cur) == texts.end()) {
+    chain.push_back(cur);
     cur = car(cur);
   }
-  if (cur != Nil) pieces.push_back(cur);
-  std::string out;
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-    node_ptr piece = *it;
-    if (it != pieces.rbegin()) out += '.';
-    if (piece != Nil && node_get_type(piece) == ATOM && car(piece) != Nil) {
-      out += UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(piece)));
-      if (cdr(piece) != Nil) {
-        out += '_';
-        out += std::to_string(NODE_TO_INT(cdr(piece)));
-      }
-    } else if (piece != Nil && node_get_type(piece) == NUMBER) {
-      out += std::to_string(node_get_int(piece));
-    } else {
-      return printed(self, n);
-    }
+  if (texts.find(cur) == texts.end()) {
+    std::string base;
+    node_ptr leaf = cur != Nil && node_get_type(cur) == DOT ? cdr(cur) : cur;
+    if (!leaf_text(leaf, &base)) return printed(self, n);
+    texts.emplace(cur, std::move(base));
   }
-  if (pieces.empty()) return printed(self, n);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::string last;
+    if (!leaf_text(cdr(*it), &last)) return printed(self, n);
+    std::string text = texts.find(car(*it))->second;
+    text += '.';
+    text += last;
+    texts.emplace(*it, std::move(text));
+  }
+  const std::string& out = texts.find(n)->second;
   TELD_ASSERT(out == printed(self, n));
   return out;
 }
@@ -97,9 +115,12 @@ std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
   }
   bool quote = false;
   for (char& c : text) {
+    // Letters, digits, "." and "_" first: the locale's test only for the
+    // rest (a long name is mostly these).
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') continue;
     if (c == '"') {
       c = ':';
-    } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') {
+    } else if (!std::isalnum(static_cast<unsigned char>(c))) {
       quote = true;
     }
   }
@@ -374,7 +395,8 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   // The solver knows a constant by its name alone: two copies sharing a
   // name would silently be one variable.
   auto owner = self->name2timed_var.find(name);
-  if (owner != self->name2timed_var.end() || name.find_first_of("|\\") != std::string::npos) {
+  if (owner != self->name2timed_var.end() || name.find('|') != std::string::npos ||
+      name.find('\\') != std::string::npos) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)),
                     "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n", printed(self, var).c_str(),
                     name.c_str());
