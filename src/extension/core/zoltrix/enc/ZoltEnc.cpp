@@ -107,12 +107,9 @@ node_ptr timed_key(ZoltEnc_ptr self, node_ptr var, int t) {
 // The solver name of a copy. A double quote of the printed name becomes a
 // colon, and names with other characters than letters, digits, "." and "_"
 // are enclosed in double quotes.
-std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
-  std::string text = printed_name(self, var);
-  if (t < 0) {
-    const std::size_t at = text.find("__AT");
-    if (at != std::string::npos) text.resize(at);
-  }
+// The solver text of a printed name: a double quote becomes a colon, and
+// whether the name needs quotes.
+std::pair<std::string, bool> solver_text(std::string text) {
   bool quote = false;
   for (char& c : text) {
     // Letters, digits, "." and "_" first: the locale's test only for the
@@ -124,10 +121,32 @@ std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
       quote = true;
     }
   }
-  auto quoted = [quote](const std::string& s) { return quote ? "\"" + s + "\"" : s; };
-  if (t >= 0) return quoted(text + "__AT" + std::to_string(t));
-  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted(text) + ")";
-  return quoted(text);
+  return {std::move(text), quote};
+}
+
+std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
+  if (t >= 0) {
+    // Every step of a variable has the text of its name: scanned once.
+    auto kept = self->solver_texts.find(var);
+    if (kept == self->solver_texts.end()) {
+      kept = self->solver_texts.emplace(var, solver_text(printed_name(self, var))).first;
+    }
+    const auto& [text, quote] = kept->second;
+    std::string name;
+    if (quote) name += '"';
+    name += text;
+    name += "__AT";
+    name += std::to_string(t);
+    if (quote) name += '"';
+    return name;
+  }
+  std::string whole = printed_name(self, var);
+  const std::size_t at = whole.find("__AT");
+  if (at != std::string::npos) whole.resize(at);
+  const auto [text, quote] = solver_text(std::move(whole));
+  const std::string quoted = quote ? "\"" + text + "\"" : text;
+  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted + ")";
+  return quoted;
 }
 
 std::vector<node_ptr> layer_symbols(SymbLayer_ptr layer, unsigned mask) {

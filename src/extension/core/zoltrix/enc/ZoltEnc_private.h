@@ -34,6 +34,9 @@ struct ZoltEnc_TAG {
   // numbers) named so far and of their prefixes: every step of every
   // variable is named, and names are as long as the hierarchy is deep.
   std::unordered_map<node_ptr, std::string> name_texts;
+  // The solver text of each variable named at a step (see solver_name),
+  // and whether it is quoted.
+  std::unordered_map<node_ptr, std::pair<std::string, bool>> solver_texts;
 
   int max_time = -1;
   int backtrack_count = 0;
