@@ -9,12 +9,13 @@
 # Families: big_and (a big_and of 1,000 copies of a big_and of n, syntax
 # check), cores (a guarantee listed n times in a consistency, its unsat
 # cores), nested (a .pexa leaf holding a chain of n nested modules,
-# implementation check by the default engine), and four .pexa leaves
+# implementation check by the default engine), and five .pexa leaves
 # checked by SMT bmc at bound 1, so that the row is the readers, the
-# flattening and the discretisation with the least engine: flat (n
-# sub-modules side by side), clocks (n clocks, each with its INIT, INVAR
-# and FLOW line), enum (a location of n values stepping round a cycle, one
-# TRANS line per value) and array (an array of n continuous variables).
+# flattening and the discretisation with the least engine: nested-bmc (the
+# nested chain), flat (n sub-modules side by side), clocks (n clocks, each
+# with its INIT, INVAR and FLOW line), enum (a location of n values
+# stepping round a cycle, one TRANS line per value) and array (an array of
+# n continuous variables).
 # Past the hybrid engines' limit of variables the row is the refusal.
 set -eu
 teld=$1
@@ -126,14 +127,15 @@ for family in $families; do
         prev=$t
       done
       ;;
-    flat | clocks | enum | array)
+    nested-bmc | flat | clocks | enum | array)
       leaf_contract >"$work/sys.qct"
       case $family in
         array) sizes="2500 5000 10000 100000" ;;
+        clocks) sizes="250 500 1000 2000 5000" ;;
         *) sizes="250 500 1000 2000" ;;
       esac
       for n in $sizes; do
-        pexa_leaf "$family" "$n" >"$work/Leaf.pexa"
+        if [ "$family" = nested-bmc ]; then nested "$n" >"$work/Leaf.pexa"; else pexa_leaf "$family" "$n" >"$work/Leaf.pexa"; fi
         printf 'teld_check_implementation -i %s -I %s -C after_step -a bmc -k 1\nquit\n' "$work/sys.qct" \
           "$work/Leaf.pexa" >"$work/script"
         t=$(least)

@@ -5,6 +5,7 @@
 #include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer_private.h"
 #include "checker/core/node/node_env.h"
+#include "kit/Assert.h"
 
 // ---------------------------------------------------------------- master
 
@@ -124,6 +125,11 @@ void normalizer_base_init(NormalizerBase_ptr self, MarvoEnv_ptr env, const char*
 void normalizer_base_deinit(NormalizerBase_ptr self) { node_walker_deinit(NODE_WALKER(self)); }
 
 node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node) {
+  // A normal form made before is taken as it is: without this, every name
+  // of a hierarchy (a chain of DOT nodes as deep as the hierarchy) would be
+  // walked whole at each look-up, concatenation and port.
+  NodeMgr_ptr nodes = node_env_node_mgr(EnvObject_get_environment(ENV_OBJECT(self)));
+  if (node != Nil && node != NODE_NO_VALUE && node_has_normal_mark(node) && NodeMgr_holds(nodes, node)) return node;
   MasterNormalizer_ptr master = MASTER_NORMALIZER(NODE_WALKER(self)->master);
   if (master != nullptr) {
     node_ptr memo = MasterNormalizer_lookup_cache(master, node);
@@ -131,6 +137,13 @@ node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node) {
   }
   node_ptr result = self->normalize_node(self, node);
   if (master != nullptr) MasterNormalizer_insert_cache(master, node, result);
+  // Every normaliser rebuilds the node through the manager's hash-consing
+  // from normalised children (or keeps words that are no nodes), so the
+  // found node it returns is its own normal form.
+  if (result != Nil && result != NODE_NO_VALUE && node_is_found(result)) {
+    TELD_ASSERT(NodeMgr_holds(nodes, result));
+    node_mark_normal(result);
+  }
   return result;
 }
 

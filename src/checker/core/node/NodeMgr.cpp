@@ -300,6 +300,15 @@ void NodeMgr_reserve(NodeMgr_ptr self, uint64_t count) {
   node_mgr_grow(self);
 }
 
+bool NodeMgr_holds(NodeMgr_ptr self, node_ptr node) {
+  if (node == Nil || node == NODE_NO_VALUE || node->found == 0) return false;
+  for (node_ptr n = self->buckets[node_mgr_bucket(self, node->kind, node->left, node->right)]; n != nullptr;
+       n = n->link) {
+    if (n == node) return true;
+  }
+  return false;
+}
+
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
   if (node == Nil) return Nil;
   return NodeMgr_find_node(self, node->kind, node->left, node->right);

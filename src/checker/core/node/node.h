@@ -24,7 +24,9 @@ typedef struct node* node_ptr;
 struct node {
   node_ptr link;  // next in the hash bucket or the free list
   int16_t kind;
-  uint8_t found;  // 1 for a node of a manager's hash-consing table, else 0
+  // 1 for a node of a manager's hash-consing table, 2 for one that is
+  // besides its own normal form in that manager (node_mark_normal), else 0
+  uint8_t found;
   // 1 when the node's maker said that no next operator is found below it,
   // through the definitions it names (node_mark_no_next); a change of the
   // node's kind or children takes the mark away.
@@ -58,6 +60,9 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr r
 // The found node with the kind and children of node (children taken as they
 // are); null for null.
 node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
+// Whether node is one of this manager's found nodes (one probe of its
+// bucket, nothing made): a node of another manager is not.
+bool NodeMgr_holds(NodeMgr_ptr self, node_ptr node);
 // Fresh nodes, with the current lexer line or an explicit one.
 node_ptr NodeMgr_new_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right);
 node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right, int lineno);
@@ -96,23 +101,34 @@ extern int marvo_yylineno;
 // Record accessors.
 inline node_ptr car(node_ptr n) { return n->left; }
 inline node_ptr cdr(node_ptr n) { return n->right; }
+// A change of a node's kind or children takes its marks away.
+inline void node_forget_marks(node_ptr n) {
+  n->no_next = 0;
+  if (n->found > 1) n->found = 1;
+}
 inline void setcar(node_ptr n, node_ptr v) {
   n->left = v;
-  n->no_next = 0;
+  node_forget_marks(n);
 }
 inline void setcdr(node_ptr n, node_ptr v) {
   n->right = v;
-  n->no_next = 0;
+  node_forget_marks(n);
 }
 inline int node_get_type(node_ptr n) { return n->kind; }
 inline void node_set_type(node_ptr n, int kind) {
   n->kind = (int16_t)kind;
-  n->no_next = 0;
+  node_forget_marks(n);
 }
 inline int node_get_lineno(node_ptr n) { return n->lineno; }
 // Whether n is a found node (of its own manager: a caller that may hold
 // another environment's nodes asks NodeMgr_find_atom instead).
 inline bool node_is_found(node_ptr n) { return n->found != 0; }
+// A normaliser marks the found nodes it returns: their children are normal
+// in the same manager, so normalising one again gives it back. The mark
+// says nothing of the manager: the normaliser asks NodeMgr_holds as well,
+// since another environment's node with the mark is not its normal form.
+inline void node_mark_normal(node_ptr n) { n->found = 2; }
+inline bool node_has_normal_mark(node_ptr n) { return n->found == 2; }
 inline void node_set_lineno(node_ptr n, int line) { n->lineno = line; }
 // The maker of an expression whose whole tree holds no next operator (a
 // circuit's gates) says so on its root, so that the checks of next and of

@@ -98,8 +98,8 @@ struct Variant {
   bool progress_by_fragment;  // decide the fragment and rewrite D after it
 };
 
-node_ptr type_node(MarvoEnv_ptr src, MarvoEnv_ptr tmp, SymbType_ptr type) {
-  return E2E_port_node(src, tmp, SymbType_to_node(type, MarvoEnv_get_node_mgr(src)));
+node_ptr type_node(MarvoEnv_ptr src, E2EPorter& porter, SymbType_ptr type) {
+  return porter.port(SymbType_to_node(type, MarvoEnv_get_node_mgr(src)));
 }
 
 // The problem: H over the negation, with the model's symbols declared
@@ -113,6 +113,8 @@ Hreltl_ptr build_problem(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, BrelanT
   Hreltl_ptr h = Hreltl_compile(tmp, NodeMgr_find_node(tnodes, HRELTL_CONSTRAINT, ported, Nil));
   teld::Owned<Hreltl_destroy> guard(h);
   const std::vector<std::string>* layers = SymbTable_get_class_layer_names(st, MODEL_CLASS);
+  // One porter for the symbols: their names share prefixes.
+  E2EPorter porter(src, tmp);
   if (layers != nullptr) {
     for (const std::string& name : *layers) {
       SymbLayer_ptr layer = SymbTable_get_layer(st, name.c_str());
@@ -123,18 +125,20 @@ Hreltl_ptr build_problem(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, BrelanT
       for (SymbLayer_gen_iter(layer, &it, mask); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
         node_ptr sym = SymbLayer_iter_get_symbol(layer, &it);
         if (v.excluded != nullptr && Set_IsMember(v.excluded, sym)) continue;
-        node_ptr t = E2E_port_node(src, tmp, sym);
+        node_ptr t = porter.port(sym);
         BrelanTranslateMap_add_symb_bijection(s, sym, t);
         HrcNode_ptr hn = HRC_NODE(h);
         if (SymbTable_is_symbol_state_var(st, sym)) {
-          HrcNode_add_state_variable(hn, NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_var_type(st, sym))));
+          HrcNode_add_state_variable(hn,
+                                     NodeMgr_cons(tnodes, t, type_node(src, porter, SymbTable_get_var_type(st, sym))));
         } else if (SymbTable_is_symbol_input_var(st, sym)) {
-          HrcNode_add_input_variable(hn, NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_var_type(st, sym))));
+          HrcNode_add_input_variable(hn,
+                                     NodeMgr_cons(tnodes, t, type_node(src, porter, SymbTable_get_var_type(st, sym))));
         } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
           HrcNode_add_frozen_variable(hn,
-                                      NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_var_type(st, sym))));
+                                      NodeMgr_cons(tnodes, t, type_node(src, porter, SymbTable_get_var_type(st, sym))));
         } else if (SymbTable_is_symbol_variable_array(st, sym)) {
-          node_ptr type = type_node(src, tmp, SymbTable_get_variable_array_type(st, sym));
+          node_ptr type = type_node(src, porter, SymbTable_get_variable_array_type(st, sym));
           if (SymbTable_is_symbol_input_var_array(st, sym)) {
             HrcNode_add_input_variable(hn, NodeMgr_cons(tnodes, t, type));
           } else if (SymbTable_is_symbol_state_var_array(st, sym)) {
@@ -144,10 +148,10 @@ Hreltl_ptr build_problem(BrelanTranslateBase_ptr self, MarvoEnv_ptr tmp, BrelanT
           }
         } else if (SymbTable_is_symbol_function(st, sym)) {
           HrcNode_add_frozen_function(
-              hn, NodeMgr_cons(tnodes, t, type_node(src, tmp, SymbTable_get_function_type(st, sym))));
+              hn, NodeMgr_cons(tnodes, t, type_node(src, porter, SymbTable_get_function_type(st, sym))));
         } else if (SymbTable_is_symbol_define(st, sym)) {
           node_ptr body = SymbTable_get_define_flatten_body(st, sym);
-          HrcNode_add_define(hn, NodeMgr_cons(tnodes, t, E2E_port_node(src, tmp, body)));
+          HrcNode_add_define(hn, NodeMgr_cons(tnodes, t, porter.port(body)));
         } else if (!SymbTable_is_symbol_constant(st, sym)) {
           error_unreachable_code();
         }

@@ -59,6 +59,8 @@ struct Run {
   std::map<node_ptr, BrelanDynHandler_ptr> handlers;
   // The destination network until it becomes the destination model.
   BrelanNetworkDiscAsync_ptr result = nullptr;
+  // The ports of the run share what they built (names share prefixes).
+  mutable E2EPorter porter{src, dst};
 
   Run(BrelanHyb2Disc_ptr t)
       : self(t),
@@ -78,7 +80,7 @@ struct Run {
   ExprMgr_ptr em() const { return MarvoEnv_get_expr_mgr(dst); }
   SymbTable_ptr st() const { return MarvoEnv_get_symb_table(dst); }
   SymbTable_ptr src_st() const { return MarvoEnv_get_symb_table(src); }
-  node_ptr port(node_ptr e) const { return e == Nil ? Nil : E2E_port_node(src, dst, e); }
+  node_ptr port(node_ptr e) const { return e == Nil ? Nil : porter.port(e); }
   node_ptr zero() const { return ExprMgr_number(em(), 0); }
   node_ptr eq(node_ptr a, node_ptr b) const { return ExprMgr_equal(em(), a, b, st()); }
   node_ptr next(node_ptr e) const { return ExprMgr_next(em(), e, st()); }

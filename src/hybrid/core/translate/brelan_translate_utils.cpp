@@ -145,10 +145,12 @@ void brelan_translate_utils_copy_symbols(MarvoEnv_ptr src, MarvoEnv_ptr dst, Bre
     Set_ReleaseSet(copied);
     Set_ReleaseSet(none);
   }
+  // One porter for the table: the names share their prefixes.
+  E2EPorter porter(src, dst);
   SymbTableIter it;
   for (SymbTable_gen_iter(from, &it, STT_ALL); !SymbTable_iter_is_end(from, &it); SymbTable_iter_next(from, &it)) {
     node_ptr s = SymbTable_iter_get_symbol(from, &it);
-    if (!Set_IsMember(left_out, s)) BrelanTranslateMap_add_symb_bijection(map, s, port(src, dst, s));
+    if (!Set_IsMember(left_out, s)) BrelanTranslateMap_add_symb_bijection(map, s, porter.port(s));
   }
 }
 

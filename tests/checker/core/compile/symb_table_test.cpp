@@ -86,6 +86,27 @@ TEST_F(SymbTableTest, NameResolution) {
   EXPECT_TRUE(ResolveSymbol_is_ambiguous(SymbTable_resolve_symbol(st, atom("x"), m)));
 }
 
+// A name of the top level resolves to itself in any context, also after
+// it was met once, until a parameter is declared under it: from then on it
+// resolves through the parameter's actual.
+TEST_F(SymbTableTest, TopLevelNamesFollowParametersDeclaredAfterTheyWereResolved) {
+  auto resolved = [&](node_ptr name, node_ptr context) {
+    return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
+  };
+  node_ptr ab = op(DOT, top("a"), atom("b"));
+  node_ptr abc = op(DOT, ab, atom("c"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(resolved(abc, Nil), abc);
+    EXPECT_EQ(resolved(abc, m), abc);
+    EXPECT_EQ(resolved(op(DOT, in_m("p"), atom("q")), Nil), op(DOT, top("x"), atom("q")));
+  }
+  SymbLayer_declare_parameter(layer, ab, Nil, atom("x"));
+  EXPECT_EQ(resolved(abc, Nil), op(DOT, top("x"), atom("c")));
+  EXPECT_EQ(resolved(op(DOT, abc, atom("d")), m), op(DOT, op(DOT, top("x"), atom("c")), atom("d")));
+  // A name that shares no prefix with the parameter is left as it was.
+  EXPECT_EQ(resolved(op(DOT, top("a"), atom("e")), Nil), op(DOT, top("a"), atom("e")));
+}
+
 TEST_F(SymbTableTest, DeclarationsLayersAndFreshNames) {
   EXPECT_TRUE(SymbTable_is_symbol_state_var(st, in_m("x")));
   EXPECT_TRUE(SymbTable_is_symbol_input_var(st, in_m("i")));

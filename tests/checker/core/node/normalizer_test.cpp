@@ -75,6 +75,39 @@ TEST(NormalizerMemoTest, ACallSeesItsOwnEntriesOnly) {
   EXPECT_EQ(memo.find(key(5)), key(6));
 }
 
+// A normal form is taken as it is the next time; a found node over fresh
+// children is none, a node changed in place stops being one, and another
+// environment's normal form is not this one's.
+TEST_F(NormalizerTest, NormalFormsAreKnownPerManagerAndForgottenWhenChanged) {
+  node_ptr over_fresh = op(AND, fresh_atom("a"), op(NOT, fresh_atom("b")));
+  node_ptr normal = op(AND, atom("a"), op(NOT, atom("b")));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), over_fresh), normal);
+    EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), normal), normal);
+  }
+  node_ptr changed_normal = MasterNormalizer_normalize_node(normalizer(), fresh(DOT, atom("x"), atom("y")));
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), changed_normal), changed_normal);
+  setcar(changed_normal, fresh_atom("z"));
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer(), changed_normal), op(DOT, atom("z"), atom("y")));
+
+  // A second environment, with a manager of its own.
+  struct Other : NodeEnvTest {
+    void TestBody() override {}
+    using NodeEnvTest::nodes;
+    using NodeEnvTest::normalizer;
+    using NodeEnvTest::SetUp;
+    using NodeEnvTest::TearDown;
+  } other;
+  other.SetUp();
+  node_ptr there = MasterNormalizer_normalize_node(other.normalizer(), normal);
+  EXPECT_NE(there, normal);
+  EXPECT_TRUE(NodeMgr_holds(other.nodes, there));
+  EXPECT_EQ(MasterNormalizer_normalize_node(other.normalizer(), there), there);
+  EXPECT_FALSE(NodeMgr_holds(other.nodes, normal));
+  EXPECT_TRUE(NodeMgr_holds(nodes, normal));
+  other.TearDown();
+}
+
 TEST_F(NormalizerTest, LeavesKeepTheirChildrenAsTheyAre) {
   // BIT's variable is not normalised; its right word is an integer.
   node_ptr var = fresh_atom("v");

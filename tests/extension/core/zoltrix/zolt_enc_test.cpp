@@ -63,6 +63,39 @@ TEST_F(ZoltEncBasicsTest, FirstCommitDeclaresStepsZeroAndOneWithTheirNames) {
   EXPECT_EQ(time, -1);
 }
 
+// The names of a hierarchy: every step of every variable is named as the
+// printer writes the variable, prefixes shared or not, an array element's
+// name quoted.
+TEST_F(ZoltEncTest, NamesOfNestedInstancesAreTheirPrintedNamesAtEachStep) {
+  setup(
+      "MODULE inner\nVAR v : boolean; a : array 0..1 of boolean; n : integer;\n"
+      "MODULE mid\nVAR sub : inner; k : integer;\n"
+      "MODULE main\nVAR m : mid; m2 : mid; top : boolean;\n");
+  auto name_of = [&](const char* var, int t) {
+    zolt_term term = ZoltEnc_term_from_timed_var(zenc, expr(var), t);
+    if (ZOLT_ERROR_TERM(term)) return std::string("<none>");
+    char* s = zolt_term_get_name(zenv(), term);
+    std::string out = s != nullptr ? s : "<null>";
+    zolt_free(s);
+    return out;
+  };
+  const struct {
+    const char* var;
+    int step;
+    const char* solver;
+  } cases[] = {
+      {"m.sub.v", 0, "m.sub.v__AT0"},
+      {"m.sub.n", 1, "m.sub.n__AT1"},
+      {"m.k", 1, "m.k__AT1"},
+      {"m2.sub.v", 1, "m2.sub.v__AT1"},
+      {"m.sub.a[1]", 0, "\"m.sub.a[1]__AT0\""},
+      {"top", 0, "top__AT0"},
+      {"m.sub.v", 1, "m.sub.v__AT1"},
+      {"m2.k", 0, "m2.k__AT0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(name_of(c.var, c.step), c.solver) << c.var << " at " << c.step;
+}
+
 TEST_F(ZoltEncBasicsTest, AllocationExtendsEveryVariableAndFrozenOnesStayAtStepZero) {
   ZoltEnc_allocates_vars_upto_time(zenc, 4);
   EXPECT_EQ(ZoltEnc_get_max_time(zenc), 4);

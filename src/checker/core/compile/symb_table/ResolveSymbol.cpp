@@ -55,12 +55,22 @@ struct Resolver {
       case SELF:
         return ctx;
       case DOT: {
+        // A name of the top level met before resolves to itself: without
+        // this, each flattened name would be resolved level by level, and
+        // the names of a hierarchy are as deep as the hierarchy.
+        if (node_is_found(n) && SymbTable_is_self_resolved(st, n)) return n;
         node_ptr prefix = Nil;
         if (car(n) != Nil) {
           prefix = follow_parameters(candidate(car(n), ctx));
           if (prefix == Nil) ErrorMgr_rpterr(errmgr, "error in name resolution, operator = .");
         }
-        return mk(DOT, prefix, own(cdr(n)));
+        node_ptr resolved = mk(DOT, prefix, own(cdr(n)));
+        // Only a chain of DOT nodes from the top, whose prefix is in the
+        // set: the resolution then took no context and no parameter.
+        if (resolved == n && (car(n) == Nil || SymbTable_is_self_resolved(st, car(n)))) {
+          SymbTable_note_self_resolved(st, n);
+        }
+        return resolved;
       }
       case BIT: {
         node_ptr base = candidate(car(n), ctx);

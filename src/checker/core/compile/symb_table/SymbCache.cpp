@@ -14,6 +14,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAddressHash.h"
+#include "kit/Assert.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/fatal.h"
@@ -137,6 +138,8 @@ struct SymbCache_TAG {
   std::vector<Trigger>* triggers[3] = {nullptr, nullptr, nullptr};
   // The answer about an element of a folded array, rebuilt at each look-up.
   Record element{};
+  // See SymbCache_is_self_resolved (the values are unused).
+  NodeSlotMap<char> self_resolved;
 };
 
 namespace {
@@ -359,7 +362,19 @@ void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr cont
   declare(self, name, STT_ARRAY_DEFINE, nullptr, context, body);
 }
 void SymbCache_new_parameter(SymbCache_ptr self, node_ptr name, node_ptr context, node_ptr actual) {
+  // The names below a parameter resolve through its actual from now on.
+  if (self->self_resolved.contains(name)) self->self_resolved = NodeSlotMap<char>();
   declare(self, name, STT_PARAMETER, nullptr, context, actual);
+}
+
+bool SymbCache_is_self_resolved(SymbCache_ptr self, node_ptr name) {
+  return name != Nil && self->self_resolved.contains(name);
+}
+
+void SymbCache_note_self_resolved(SymbCache_ptr self, node_ptr name) {
+  TELD_ASSERT(name != Nil && node_get_type(name) == DOT && node_is_found(name));
+  TELD_ASSERT(car(name) == Nil || self->self_resolved.contains(car(name)));
+  self->self_resolved[name] = 1;
 }
 void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr context, SymbType_ptr type) {
   declare(self, name, STT_FUNCTION, type, context, Nil);

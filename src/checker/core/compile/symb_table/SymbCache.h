@@ -82,6 +82,15 @@ void SymbCache_new_constant(SymbCache_ptr self, node_ptr name);
 // Keeps the slot and the type counters; no trigger runs.
 void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name);
 
+// Found DOT names from the top level (the bottom of the chain is a DOT
+// with no prefix) that name resolution found to resolve to themselves in
+// every context: no prefix of one is a parameter. Each prefix of a name of
+// the set is in the set, so a parameter declared with a name outside it
+// leaves every member as it was; one declared with a member's name empties
+// the set. Resolving a name of depth d is then one question instead of d.
+bool SymbCache_is_self_resolved(SymbCache_ptr self, node_ptr name);
+void SymbCache_note_self_resolved(SymbCache_ptr self, node_ptr name);
+
 // Removal of a declared name: the remove triggers run first, while the
 // symbol can still be queried; a constant goes with its last reference.
 void SymbCache_remove_var(SymbCache_ptr self, node_ptr name);

@@ -393,6 +393,8 @@ bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr n) {
 bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_parameter(self->cache, n);
 }
+bool SymbTable_is_self_resolved(SymbTable_ptr self, node_ptr n) { return SymbCache_is_self_resolved(self->cache, n); }
+void SymbTable_note_self_resolved(SymbTable_ptr self, node_ptr n) { SymbCache_note_self_resolved(self->cache, n); }
 bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr n) {
   return SymbCache_is_symbol_array_define(self->cache, n);
 }

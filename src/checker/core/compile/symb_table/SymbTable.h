@@ -122,6 +122,9 @@ bool SymbTable_is_symbol_declared(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_define(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_function(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_parameter(SymbTable_ptr self, node_ptr name);
+// See SymbCache_is_self_resolved.
+bool SymbTable_is_self_resolved(SymbTable_ptr self, node_ptr name);
+void SymbTable_note_self_resolved(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_array_define(SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_variable_array(SymbTable_ptr self, node_ptr name);
 // Folded variable arrays: see SymbCache_fold_variable_array.

@@ -33,7 +33,29 @@ string_ptr e2e_port_string(MarvoEnv_ptr dst, node_ptr str) {
 // Ported nodes by their source: a formula is a shared graph (the
 // translations reuse an invariant, a frame or a flow in several places),
 // and each shared node is rebuilt once per call, not once per path to it.
-using PortMemo = std::unordered_map<node_ptr, node_ptr>;
+// A porter's kept nodes, when there is one, hold the found nodes across
+// calls.
+struct PortMemo {
+  std::unordered_map<node_ptr, node_ptr> call;
+  std::unordered_map<node_ptr, node_ptr>* kept = nullptr;
+
+  // Null when n was not ported yet.
+  node_ptr find(node_ptr n) const {
+    if (kept != nullptr && node_is_found(n)) {
+      auto hit = kept->find(n);
+      return hit == kept->end() ? Nil : hit->second;
+    }
+    auto hit = call.find(n);
+    return hit == call.end() ? Nil : hit->second;
+  }
+  void put(node_ptr n, node_ptr ported) {
+    if (kept != nullptr && node_is_found(n)) {
+      kept->emplace(n, ported);
+    } else {
+      call.emplace(n, ported);
+    }
+  }
+};
 
 node_ptr e2e_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& memo);
 
@@ -79,23 +101,23 @@ node_ptr e2e_port_rec(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& 
   }
   std::vector<node_ptr> spine;
   node_ptr cur = n;
-  while (cur != Nil && node_get_type(cur) == kind && memo.find(cur) == memo.end()) {
+  while (cur != Nil && node_get_type(cur) == kind && memo.find(cur) == Nil) {
     spine.push_back(cur);
     cur = cdr(cur);
   }
   node_ptr rest = e2e_port_node(src, dst, cur, memo);
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
     rest = NodeMgr_find_node(nodes, kind, e2e_port_node(src, dst, car(*it), memo), rest);
-    memo.emplace(*it, rest);
+    memo.put(*it, rest);
   }
   return rest;
 }
 
 node_ptr e2e_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr n, PortMemo& memo) {
   if (n == Nil) return Nil;
-  if (auto hit = memo.find(n); hit != memo.end()) return hit->second;
+  if (node_ptr hit = memo.find(n); hit != Nil) return hit;
   node_ptr ported = e2e_port_rec(src, dst, n, memo);
-  memo.emplace(n, ported);
+  memo.put(n, ported);
   return ported;
 }
 
@@ -141,6 +163,12 @@ bool e2e_is_value(SymbTable_ptr st, node_ptr value) {
 node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node) {
   PortMemo memo;
   return e2e_port_node(src, dst, node, memo);
+}
+
+node_ptr E2EPorter::port(node_ptr node) {
+  PortMemo memo;
+  memo.kept = &kept_;
+  return e2e_port_node(src_, dst_, node, memo);
 }
 
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set) {

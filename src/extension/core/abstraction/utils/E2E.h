@@ -5,6 +5,8 @@
 #ifndef TELD_EXTENSION_CORE_ABSTRACTION_UTILS_E2E_H
 #define TELD_EXTENSION_CORE_ABSTRACTION_UTILS_E2E_H
 
+#include <unordered_map>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/dd/dd.h"
@@ -22,6 +24,24 @@
 node_ptr E2E_port_node(MarvoEnv_ptr src, MarvoEnv_ptr dst, node_ptr node);
 // A new set of the ported members, in the source set's order.
 Set_t E2E_port_node_set(MarvoEnv_ptr src, MarvoEnv_ptr dst, Set_t set);
+
+// E2E_port_node over many calls that keeps, from one call to the next, what
+// it built for the source's found nodes: the names of a hierarchy share
+// their prefixes, so that porting n names of depth up to n rebuilds each
+// prefix once instead of once per name. A fresh node is kept only for the
+// call (its record may be released and made again). A porter lives no
+// longer than either environment.
+class E2EPorter {
+ public:
+  E2EPorter(MarvoEnv_ptr src, MarvoEnv_ptr dst) : src_(src), dst_(dst) {}
+  // E2E_port_node(src, dst, node).
+  node_ptr port(node_ptr node);
+
+ private:
+  MarvoEnv_ptr src_;
+  MarvoEnv_ptr dst_;
+  std::unordered_map<node_ptr, node_ptr> kept_;
+};
 // A new private type of dst (shared enumeration sorts give dst's shared
 // instance). A tag without a port is an internal error (a fatal report).
 SymbType_ptr E2E_port_type(MarvoEnv_ptr src, MarvoEnv_ptr dst, SymbType_ptr type);

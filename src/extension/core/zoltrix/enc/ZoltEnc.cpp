@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnv.h"
@@ -22,6 +23,8 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "kit/Assert.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/zoltrix/enc/ZoltEnc_private.h"
 #include "extension/core/zoltrix/zoltrixCompat.h"
@@ -40,6 +43,58 @@ std::string printed(ZoltEnc_ptr self, node_ptr n) {
   return out;
 }
 
+// The printed text of an atom or a number, as the printer writes it; false
+// for any other node.
+bool leaf_text(node_ptr n, std::string* out) {
+  if (n != Nil && node_get_type(n) == ATOM && car(n) != Nil) {
+    *out = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+    if (cdr(n) != Nil) {
+      *out += '_';
+      *out += std::to_string(NODE_TO_INT(cdr(n)));
+    }
+    return true;
+  }
+  if (n != Nil && node_get_type(n) == NUMBER) {
+    *out = std::to_string(node_get_int(n));
+    return true;
+  }
+  return false;
+}
+
+// The printed text of a name. A chain of DOT nodes over atoms and numbers
+// is written as the printer writes it, a prefix's text kept for the names
+// that extend it: through the printer, a name as deep as its hierarchy
+// would pay the printer's dispatch at every level, for every copy of every
+// variable. Anything else goes through the printer.
+std::string printed_name(ZoltEnc_ptr self, node_ptr n) {
+  auto& texts = self->name_texts;
+  if (auto hit = texts.find(n); hit != texts.end()) return hit->second;
+  // Down to a prefix with a text, or to the bottom of the chain.
+  std::vector<node_ptr> chain;
+  node_ptr cur = n;
+  while (cur != Nil && node_get_type(cur) == DOT && car(cur) != Nil && texts.find(cur) == texts.end()) {
+    chain.push_back(cur);
+    cur = car(cur);
+  }
+  if (texts.find(cur) == texts.end()) {
+    std::string base;
+    node_ptr leaf = cur != Nil && node_get_type(cur) == DOT ? cdr(cur) : cur;
+    if (!leaf_text(leaf, &base)) return printed(self, n);
+    texts.emplace(cur, std::move(base));
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::string last;
+    if (!leaf_text(cdr(*it), &last)) return printed(self, n);
+    std::string text = texts.find(car(*it))->second;
+    text += '.';
+    text += last;
+    texts.emplace(*it, std::move(text));
+  }
+  const std::string& out = texts.find(n)->second;
+  TELD_ASSERT(out == printed(self, n));
+  return out;
+}
+
 bool is_frozen(ZoltEnc_ptr self, node_ptr var) {
   return self->frozen_var_optimization && SymbTable_is_symbol_frozen_var(enc_table(self), var);
 }
@@ -52,24 +107,46 @@ node_ptr timed_key(ZoltEnc_ptr self, node_ptr var, int t) {
 // The solver name of a copy. A double quote of the printed name becomes a
 // colon, and names with other characters than letters, digits, "." and "_"
 // are enclosed in double quotes.
-std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
-  std::string text = printed(self, var);
-  if (t < 0) {
-    const std::size_t at = text.find("__AT");
-    if (at != std::string::npos) text.resize(at);
-  }
+// The solver text of a printed name: a double quote becomes a colon, and
+// whether the name needs quotes.
+std::pair<std::string, bool> solver_text(std::string text) {
   bool quote = false;
   for (char& c : text) {
+    // Letters, digits, "." and "_" first: the locale's test only for the
+    // rest (a long name is mostly these).
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') continue;
     if (c == '"') {
       c = ':';
-    } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') {
+    } else if (!std::isalnum(static_cast<unsigned char>(c))) {
       quote = true;
     }
   }
-  auto quoted = [quote](const std::string& s) { return quote ? "\"" + s + "\"" : s; };
-  if (t >= 0) return quoted(text + "__AT" + std::to_string(t));
-  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted(text) + ")";
-  return quoted(text);
+  return {std::move(text), quote};
+}
+
+std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
+  if (t >= 0) {
+    // Every step of a variable has the text of its name: scanned once.
+    auto kept = self->solver_texts.find(var);
+    if (kept == self->solver_texts.end()) {
+      kept = self->solver_texts.emplace(var, solver_text(printed_name(self, var))).first;
+    }
+    const auto& [text, quote] = kept->second;
+    std::string name;
+    if (quote) name += '"';
+    name += text;
+    name += "__AT";
+    name += std::to_string(t);
+    if (quote) name += '"';
+    return name;
+  }
+  std::string whole = printed_name(self, var);
+  const std::size_t at = whole.find("__AT");
+  if (at != std::string::npos) whole.resize(at);
+  const auto [text, quote] = solver_text(std::move(whole));
+  const std::string quoted = quote ? "\"" + text + "\"" : text;
+  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted + ")";
+  return quoted;
 }
 
 std::vector<node_ptr> layer_symbols(SymbLayer_ptr layer, unsigned mask) {
@@ -337,7 +414,8 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   // The solver knows a constant by its name alone: two copies sharing a
   // name would silently be one variable.
   auto owner = self->name2timed_var.find(name);
-  if (owner != self->name2timed_var.end() || name.find_first_of("|\\") != std::string::npos) {
+  if (owner != self->name2timed_var.end() || name.find('|') != std::string::npos ||
+      name.find('\\') != std::string::npos) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)),
                     "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n", printed(self, var).c_str(),
                     name.c_str());

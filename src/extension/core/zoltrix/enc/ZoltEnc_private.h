@@ -30,6 +30,13 @@ struct ZoltEnc_TAG {
   // Solver names handed out, to the key they belong to: two variables
   // whose printed names map to one solver name are refused.
   std::unordered_map<std::string, node_ptr> name2timed_var;
+  // The printed text of the names (chains of DOT nodes over atoms and
+  // numbers) named so far and of their prefixes: every step of every
+  // variable is named, and names are as long as the hierarchy is deep.
+  std::unordered_map<node_ptr, std::string> name_texts;
+  // The solver text of each variable named at a step (see solver_name),
+  // and whether it is quoted.
+  std::unordered_map<node_ptr, std::pair<std::string, bool>> solver_texts;
 
   int max_time = -1;
   int backtrack_count = 0;

@@ -149,6 +149,30 @@ TEST_F(E2eTest, SharedNodesArePortedOnce) {
   EXPECT_EQ(to_a(to_b(h)), h);
 }
 
+// A porter keeps the found nodes it built across calls, and only those: a
+// released fresh record made again with other contents is ported anew.
+TEST_F(E2eTest, APorterKeepsFoundNodesAndPortsEachFreshNodeAnew) {
+  E2EPorter porter(a.env, b.env);
+  node_ptr deep = a.name("top");
+  node_ptr expected = b.name("top");
+  for (int k = 0; k < 50; ++k) {
+    deep = a.op(DOT, deep, a.atom("m"));
+    expected = b.op(DOT, expected, b.atom("m"));
+    EXPECT_EQ(porter.port(a.op(DOT, deep, a.atom("v"))), b.op(DOT, expected, b.atom("v")));
+  }
+  EXPECT_EQ(porter.port(deep), expected);
+  EXPECT_EQ(porter.port(Nil), Nil);
+
+  node_ptr p = a.name("p");
+  node_ptr r = a.name("r");
+  node_ptr first = NodeMgr_new_node(a.nodes, AND, p, a.name("q"));
+  EXPECT_EQ(porter.port(first), b.op(AND, b.name("p"), b.name("q")));
+  NodeMgr_free_node(a.nodes, first);
+  node_ptr second = NodeMgr_new_node(a.nodes, OR, r, deep);
+  ASSERT_EQ(second, first) << "the manager hands out the record released last";
+  EXPECT_EQ(porter.port(second), b.op(OR, b.name("r"), expected));
+}
+
 // A table of every kind of symbol the copy knows, in a model layer and an
 // artifact layer, beside the PI layer.
 class E2eTableTest : public E2eTest {
