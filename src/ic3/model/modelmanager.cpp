@@ -739,7 +739,11 @@ void ModelManager::make_simple_property(std::size_t index) {
     return;
   }
   const Term_* s = new_unique_bool_state_var(".prop" + std::to_string(index));
-  const Term_* track = tm_->make_and(tm_->make_iff(s, t), tm_->make_iff(next(s), next(t)));
+  // Terms made one statement at a time: the order of creation numbers them,
+  // and arguments of one call would be made in the compiler's order.
+  const Term_* next_t = next(t);
+  const Term_* later = tm_->make_iff(next(s), next_t);
+  const Term_* track = tm_->make_and(tm_->make_iff(s, t), later);
   if (premise == nullptr) {
     prop.formula = s;
     init_formula_ = tm_->make_and(init_formula_, tm_->make_iff(s, t));
