@@ -169,7 +169,12 @@ inline aiger* random_counter_circuit(std::mt19937_64& rng, bool constraint = fal
     aiger_add_and(a, lhs, x, y);
     return lhs;
   };
-  auto lxor = [&](unsigned x, unsigned y) { return land(land(x, y ^ 1) ^ 1, land(x ^ 1, y) ^ 1) ^ 1; };
+  auto lxor = [&](unsigned x, unsigned y) {
+    // The right gate first, in a statement of its own (the order GCC took): as
+    // arguments of one call the two gates would be numbered in the compiler's order.
+    const unsigned right = land(x ^ 1, y);
+    return land(land(x, y ^ 1) ^ 1, right ^ 1) ^ 1;
+  };
   auto any = [&]() {
     const std::size_t i = rng() % pool.size();
     const unsigned neg = unsigned(rng() & 1);

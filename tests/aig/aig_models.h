@@ -74,7 +74,10 @@ inline aiger* random_model_circuit(std::mt19937_64& rng, const CircuitShape& sha
     const unsigned reset = kind == 3 ? lit : kind % 2;
     unsigned nxt;
     if (l < counted) {
-      nxt = land(land(lit, carry ^ 1) ^ 1, land(lit ^ 1, carry) ^ 1) ^ 1;
+      // The right gate first, in a statement of its own (the order GCC took): as
+      // arguments of one call the two gates would be numbered in the compiler's order.
+      const unsigned right = land(lit ^ 1, carry);
+      nxt = land(land(lit, carry ^ 1) ^ 1, right ^ 1) ^ 1;
       carry = land(lit, carry);
     } else {
       nxt = any();
@@ -115,7 +118,10 @@ inline aiger* counter_circuit(unsigned n, unsigned long bad_value, bool with_inp
   unsigned carry = with_input ? 2u : 1u;
   for (unsigned i = 0; i < n; ++i) {
     const unsigned b = bit(i);
-    unsigned nxt = land(land(b, carry ^ 1) ^ 1, land(b ^ 1, carry) ^ 1) ^ 1;
+    // The right gate first, in a statement of its own (the order GCC took): as
+    // arguments of one call the two gates would be numbered in the compiler's order.
+    const unsigned right = land(b ^ 1, carry);
+    unsigned nxt = land(land(b, carry ^ 1) ^ 1, right ^ 1) ^ 1;
     if (wrap != 0) nxt = land(nxt, reset ^ 1);
     carry = land(b, carry);
     aiger_add_latch(a, b, nxt, 0, nullptr);

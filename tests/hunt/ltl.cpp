@@ -757,7 +757,10 @@ int random_formula(Pool& pool, std::mt19937_64& rng, int vars, int depth, const 
         return pool.bounded(op, sub(), lo, Pool::kForever);
       }
       const int lo = o.from_zero ? 0 : uniform(rng, 0, 2);
-      return pool.bounded(op, sub(), lo, lo + uniform(rng, 0, 2));
+      // The width before the operand, each in a statement of its own: as
+      // arguments of one call their draws would take the compiler's order.
+      const int width = uniform(rng, 0, 2);
+      return pool.bounded(op, sub(), lo, lo + width);
     }
     case Op::BoundedUntil:
     case Op::BoundedSince: {

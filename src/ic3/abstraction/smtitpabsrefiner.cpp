@@ -78,7 +78,11 @@ bool PredRefMinimizer::operator()(const AbsRefiner::Trace& trace, const Term_* t
     const Term_* n = model_->next(preds[j]);
     const Term_* e = model_->make_eq(n, abstract(n));
     for (int k = 0; k + 1 < len; ++k) {
-      env_->assert_formula(tm->make_or(tm->make_not(l), unroller_->at_time(e, k)));
+      // The unrolled copy before the negation, in a statement of its own:
+      // the order of creation numbers terms, and arguments of one call take
+      // the compiler's order.
+      const Term_* at = unroller_->at_time(e, k);
+      env_->assert_formula(tm->make_or(tm->make_not(l), at));
     }
     labels.push_back(l);
   }

@@ -739,7 +739,11 @@ void ModelManager::make_simple_property(std::size_t index) {
     return;
   }
   const Term_* s = new_unique_bool_state_var(".prop" + std::to_string(index));
-  const Term_* track = tm_->make_and(tm_->make_iff(s, t), tm_->make_iff(next(s), next(t)));
+  // Terms made one statement at a time: the order of creation numbers them,
+  // and arguments of one call would be made in the compiler's order.
+  const Term_* next_t = next(t);
+  const Term_* later = tm_->make_iff(next(s), next_t);
+  const Term_* track = tm_->make_and(tm_->make_iff(s, t), later);
   if (premise == nullptr) {
     prop.formula = s;
     init_formula_ = tm_->make_and(init_formula_, tm_->make_iff(s, t));
@@ -939,9 +943,12 @@ void ModelManager::setup_klive(std::size_t index, bool kzeno, bool no_extra) {
     const Term_* fire = tm_->make_and(np, tm_->make_not(tm_->make_leq(time, tm_->make_plus(Z, L))));
     S = new_state_var("sv");
     init_formula_ = tm_->make_and(init_formula_, tm_->make_not(S));
-    trans_formula_ = tm_->make_and(trans_formula_,
-                                   tm_->make_and(tm_->make_or(tm_->make_not(next(tm_->make_not(S))), keep),
-                                                 tm_->make_or(tm_->make_not(next(S)), tm_->make_and(fire, next(eq)))));
+    // One statement a term, the right operands first: the order of creation
+    // numbers terms, and the arguments of one call take the compiler's order.
+    const Term_* fire_next = tm_->make_and(fire, next(eq));
+    const Term_* taken = tm_->make_or(tm_->make_not(next(S)), fire_next);
+    const Term_* kept = tm_->make_or(tm_->make_not(next(tm_->make_not(S))), keep);
+    trans_formula_ = tm_->make_and(trans_formula_, tm_->make_and(kept, taken));
     count_when = S;
   }
   // Rational, except in a model of integers alone: a rational counter
@@ -953,10 +960,10 @@ void ModelManager::setup_klive(std::size_t index, bool kzeno, bool no_extra) {
   const Term_* one = tm_->make_number(1);
   init_formula_ = tm_->make_and(init_formula_, tm_->make_equal(K, zero));
   const Term_* Kn = next(K);
-  trans_formula_ =
-      tm_->make_and(trans_formula_,
-                    tm_->make_and(tm_->make_or(tm_->make_not(count_when), tm_->make_equal(Kn, tm_->make_plus(K, one))),
-                                  tm_->make_or(count_when, tm_->make_equal(Kn, K))));
+  const Term_* idle = tm_->make_or(count_when, tm_->make_equal(Kn, K));
+  const Term_* counted = tm_->make_equal(Kn, tm_->make_plus(K, one));
+  const Term_* counts = tm_->make_or(tm_->make_not(count_when), counted);
+  trans_formula_ = tm_->make_and(trans_formula_, tm_->make_and(counts, idle));
   rec.counter = K;
   rec.time_copy = Z;
   rec.bound_var = B;

@@ -13,7 +13,10 @@ TermIteEncoder::~TermIteEncoder() = default;
 bool TermIteEncoder::operator()(TermManager* mgr, const Term_* t, const Term_*& /*out*/,
                                 std::vector<const Term_*>& side, hsh::HashSet<const Term_*>& /*added*/) {
   const Term_* c = t->get_child(0);
-  side.push_back(mgr->make_or(mgr->make_not(c), mgr->make_equal(t, t->get_child(1))));
+  // The equality before the negation, in a statement of its own: the order
+  // of creation numbers terms, and arguments take the compiler's order.
+  const Term_* then = mgr->make_equal(t, t->get_child(1));
+  side.push_back(mgr->make_or(mgr->make_not(c), then));
   side.push_back(mgr->make_or(c, mgr->make_equal(t, t->get_child(2))));
   return true;
 }

@@ -155,7 +155,10 @@ aiger* large_circuit(std::mt19937_64& rng) {
   if (rng() % 2) carry = land(carry, random_latch(unsigned(rng() % nr)));
   for (unsigned i = 0; i < nc; ++i) {
     const unsigned b = counter(i);
-    const unsigned nxt = land(land(b, carry ^ 1) ^ 1, land(b ^ 1, carry) ^ 1) ^ 1;
+    // The right gate first, in a statement of its own (the order GCC took): as
+    // arguments of one call the two gates would be numbered in the compiler's order.
+    const unsigned right = land(b ^ 1, carry);
+    const unsigned nxt = land(land(b, carry ^ 1) ^ 1, right ^ 1) ^ 1;
     carry = land(b, carry);
     aiger_add_latch(a, b, nxt, 0, nullptr);
   }

@@ -37,7 +37,12 @@ aiger* generic_circuit(std::mt19937_64& rng, bool large) {
   for (unsigned i = 1; i <= ni + nl; ++i) pool.push_back(2 * i);
   for (unsigned i = 1; i <= ni; ++i) aiger_add_input(a, 2 * i, nullptr);
   unsigned next = ni + nl + 1;
-  auto any = [&]() { return pick(rng, pool) ^ unsigned(coin(rng)); };
+  // The literal before its sign, in statements of their own: the operands
+  // of ^ are drawn in the compiler's order.
+  auto any = [&]() {
+    const unsigned l = pick(rng, pool);
+    return l ^ unsigned(coin(rng));
+  };
   auto land = [&](unsigned x, unsigned y) {
     aiger_add_and(a, 2 * next, x, y);
     pool.push_back(2 * next);

@@ -107,7 +107,11 @@ Problem make_problem(const Case& c) {
   // the right.
   p.right = m.chance(0.5) ? harness::Model::negation(p.left) : m.condition(1);
   for (int k = m.chance(0.3) ? 1 + m.pick(2) : 0; k > 0; --k) p.restrictions.push_back(m.condition(1));
-  if (m.chance(0.2)) p.contexts.emplace_back(m.chance(0.5) ? 'L' : 'R', m.condition(1));
+  if (m.chance(0.2)) {
+    // The condition drawn before the side, in a statement of its own.
+    harness::Prop context = m.condition(1);
+    p.contexts.emplace_back(m.chance(0.5) ? 'L' : 'R', std::move(context));
+  }
   p.asynchronous = c.param("async") == "1";
   // Asynchronous runs have no restrictions here: which copy moved is not
   // in the trace, and a copy that stands still sees no restriction.

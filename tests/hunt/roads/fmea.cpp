@@ -86,7 +86,15 @@ Problem make_problem(const Case& c) {
   harness::Model& m = p.model;
   // A state where a condition over the failures and the nominal variables
   // holds, or a plainer one.
-  p.event = m.chance(0.6) ? m.disjunction(m.conjunction(m.condition(2), m.atom()), m.condition(1)) : m.condition(2);
+  // Operands drawn right to left in statements of their own (the order
+  // the kept reproducers were drawn in), not in the compiler's order.
+  if (m.chance(0.6)) {
+    const harness::Prop plain = m.condition(1);
+    const harness::Prop atom = m.atom();
+    p.event = m.disjunction(m.conjunction(m.condition(2), atom), plain);
+  } else {
+    p.event = m.condition(2);
+  }
   // Now and then the event asks for failures itself.
   const std::size_t first = m.vars.size() - static_cast<std::size_t>(p.failures);
   auto failure = [&]() {
@@ -95,7 +103,8 @@ Problem make_problem(const Case& c) {
   };
   if (m.chance(0.5)) p.event = harness::Model::conjunction(p.event, failure());
   if (m.chance(0.3)) {
-    p.event = harness::Model::disjunction(p.event, harness::Model::conjunction(m.condition(1), failure()));
+    const harness::Prop failed = failure();
+    p.event = harness::Model::disjunction(p.event, harness::Model::conjunction(m.condition(1), failed));
   }
   return p;
 }

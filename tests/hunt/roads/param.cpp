@@ -216,9 +216,11 @@ class ParamRoad : public Road {
       const int a = coin(rng) ? pool.constant(true) : ltl::random_formula(pool, rng, vars, 2, o);
       int g;
       if (coin(rng)) {
+        // The consequent drawn first, in a statement of its own: as arguments
+        // of one call the draws would take the compiler's order.
+        const int then = ltl::random_formula(pool, rng, vars, 1, o);
         g = pool.unary(ltl::Op::Globally,
-                       pool.mk_implies(ltl::random_formula(pool, rng, vars, 1, o),
-                                       pool.unary(ltl::Op::Next, ltl::random_formula(pool, rng, vars, 1, o))));
+                       pool.mk_implies(ltl::random_formula(pool, rng, vars, 1, o), pool.unary(ltl::Op::Next, then)));
       } else {
         g = ltl::random_formula(pool, rng, vars, 2, o);
       }

@@ -15,6 +15,7 @@
 #include "child.h"
 #include "hunt.h"
 #include "smt/api/zoltrix.h"
+#include "teld_test_join.h"
 
 namespace hunt {
 namespace {
@@ -113,23 +114,23 @@ class Gen {
     if (depth == 0 || coin(rng_, 0.3)) return coin(rng_, 0.7) ? some_var() : number();
     switch (uniform(rng_, 0, nonlinear() ? 6 : 5)) {
       case 0:
-        return "(+ " + arith_term(depth - 1) + " " + arith_term(depth - 1) + ")";
+        return teld_join({"(+ ", arith_term(depth - 1), " ", arith_term(depth - 1), ")"});
       case 1:
-        return "(- " + arith_term(depth - 1) + " " + arith_term(depth - 1) + ")";
+        return teld_join({"(- ", arith_term(depth - 1), " ", arith_term(depth - 1), ")"});
       case 2:
-        return "(* " + number() + " " + arith_term(depth - 1) + ")";
+        return teld_join({"(* ", number(), " ", arith_term(depth - 1), ")"});
       case 3:
-        return "(ite " + atom(depth - 1) + " " + arith_term(depth - 1) + " " + arith_term(depth - 1) + ")";
+        return teld_join({"(ite ", atom(depth - 1), " ", arith_term(depth - 1), " ", arith_term(depth - 1), ")"});
       case 4:
         if (!real()) {
-          return std::string(coin(rng_) ? "(div " : "(mod ") + arith_term(depth - 1) + " " +
-                 std::to_string(uniform(rng_, 2, 4)) + ")";
+          return teld_join(
+              {coin(rng_) ? "(div " : "(mod ", arith_term(depth - 1), " ", std::to_string(uniform(rng_, 2, 4)), ")"});
         }
         return "(- " + arith_term(depth - 1) + ")";
       case 5:
-        return "(+ " + arith_term(depth - 1) + " " + number() + ")";
+        return teld_join({"(+ ", arith_term(depth - 1), " ", number(), ")"});
       default:
-        return "(* " + arith_term(depth - 1) + " " + arith_term(depth - 1) + ")";
+        return teld_join({"(* ", arith_term(depth - 1), " ", arith_term(depth - 1), ")"});
     }
   }
 
@@ -138,7 +139,7 @@ class Gen {
   std::string array_term(int depth) {
     const std::string a = "a" + std::to_string(uniform(rng_, 0, 1));
     if (depth == 0 || coin(rng_, 0.4)) return a;
-    return "(store " + array_term(depth - 1) + " " + bv_term(depth - 1) + " " + bv_term(depth - 1) + ")";
+    return teld_join({"(store ", array_term(depth - 1), " ", bv_term(depth - 1), " ", bv_term(depth - 1), ")"});
   }
 
   std::string bv_term(int depth) {
@@ -149,7 +150,7 @@ class Gen {
     switch (uniform(rng_, 0, logic_ == "QF_ABV" ? 5 : 4)) {
       case 0:
       case 1:
-        return "(" + pick(rng_, binary) + " " + a + " " + bv_term(depth - 1) + ")";
+        return teld_join({"(", pick(rng_, binary), " ", a, " ", bv_term(depth - 1), ")"});
       case 2:
         return std::string(coin(rng_) ? "(bvnot " : "(bvneg ") + a + ")";
       case 3: {
@@ -161,9 +162,9 @@ class Gen {
                std::to_string(width_ - (hi - lo + 1)) + ") " + slice + ")";
       }
       case 4:
-        return "(ite " + atom(depth - 1) + " " + a + " " + bv_term(depth - 1) + ")";
+        return teld_join({"(ite ", atom(depth - 1), " ", a, " ", bv_term(depth - 1), ")"});
       default:
-        return "(select " + array_term(depth - 1) + " " + a + ")";
+        return teld_join({"(select ", array_term(depth - 1), " ", a, ")"});
     }
   }
 
@@ -181,7 +182,7 @@ class Gen {
         return std::string(coin(rng_) ? "(_ +zero " : "(_ -zero ") + std::to_string(eb_) + " " + std::to_string(sb_) +
                ")";
       default:
-        return "(fp #b" + bits(1) + " #b" + bits(eb_) + " #b" + bits(sb_ - 1) + ")";
+        return teld_join({"(fp #b", bits(1), " #b", bits(eb_), " #b", bits(sb_ - 1), ")"});
     }
   }
 
@@ -191,14 +192,14 @@ class Gen {
     switch (uniform(rng_, 0, 4)) {
       case 0:
       case 1:
-        return "(" + pick(rng_, std::vector<std::string>{"fp.add", "fp.sub", "fp.mul", "fp.div"}) + " " + rounding() +
-               " " + a + " " + fp_term(depth - 1) + ")";
+        return teld_join({"(", pick(rng_, std::vector<std::string>{"fp.add", "fp.sub", "fp.mul", "fp.div"}), " ",
+                          rounding(), " ", a, " ", fp_term(depth - 1), ")"});
       case 2:
         return std::string(coin(rng_) ? "(fp.neg " : "(fp.abs ") + a + ")";
       case 3:
-        return "(" + std::string(coin(rng_) ? "fp.sqrt " : "fp.roundToIntegral ") + rounding() + " " + a + ")";
+        return teld_join({"(", coin(rng_) ? "fp.sqrt " : "fp.roundToIntegral ", rounding(), " ", a, ")"});
       default:
-        return "(ite " + atom(depth - 1) + " " + a + " " + fp_term(depth - 1) + ")";
+        return teld_join({"(ite ", atom(depth - 1), " ", a, " ", fp_term(depth - 1), ")"});
     }
   }
 
@@ -208,34 +209,34 @@ class Gen {
       case 0:
         return "(f " + uf_term(depth - 1) + ")";
       case 1:
-        return "(g " + uf_term(depth - 1) + " " + uf_term(depth - 1) + ")";
+        return teld_join({"(g ", uf_term(depth - 1), " ", uf_term(depth - 1), ")"});
       default:
-        return "(ite " + atom(depth - 1) + " " + uf_term(depth - 1) + " " + uf_term(depth - 1) + ")";
+        return teld_join({"(ite ", atom(depth - 1), " ", uf_term(depth - 1), " ", uf_term(depth - 1), ")"});
     }
   }
 
   std::string atom(int depth) {
     const int d = depth < 0 ? 0 : depth;
     if (arith()) {
-      return "(" + pick(rng_, std::vector<std::string>{"<=", "<", "=", ">=", "distinct"}) + " " + arith_term(d) + " " +
-             arith_term(d) + ")";
+      return teld_join({"(", pick(rng_, std::vector<std::string>{"<=", "<", "=", ">=", "distinct"}), " ", arith_term(d),
+                        " ", arith_term(d), ")"});
     }
     if (logic_ == "QF_BV" || logic_ == "QF_ABV") {
-      if (logic_ == "QF_ABV" && coin(rng_, 0.1)) return "(= " + array_term(d) + " " + array_term(d) + ")";
-      return "(" +
-             pick(rng_,
-                  std::vector<std::string>{"=", "bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvsge", "distinct"}) +
-             " " + bv_term(d) + " " + bv_term(d) + ")";
+      if (logic_ == "QF_ABV" && coin(rng_, 0.1)) return teld_join({"(= ", array_term(d), " ", array_term(d), ")"});
+      return teld_join(
+          {"(",
+           pick(rng_, std::vector<std::string>{"=", "bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvsge", "distinct"}),
+           " ", bv_term(d), " ", bv_term(d), ")"});
     }
     if (logic_ == "QF_FP") {
       if (coin(rng_, 0.3)) {
-        return "(" +
-               pick(rng_, std::vector<std::string>{"fp.isNaN", "fp.isZero", "fp.isInfinite", "fp.isNegative",
-                                                   "fp.isSubnormal", "fp.isNormal", "fp.isPositive"}) +
-               " " + fp_term(d) + ")";
+        return teld_join({"(",
+                          pick(rng_, std::vector<std::string>{"fp.isNaN", "fp.isZero", "fp.isInfinite", "fp.isNegative",
+                                                              "fp.isSubnormal", "fp.isNormal", "fp.isPositive"}),
+                          " ", fp_term(d), ")"});
       }
-      return "(" + pick(rng_, std::vector<std::string>{"fp.lt", "fp.leq", "fp.eq", "fp.gt", "fp.geq", "="}) + " " +
-             fp_term(d) + " " + fp_term(d) + ")";
+      return teld_join({"(", pick(rng_, std::vector<std::string>{"fp.lt", "fp.leq", "fp.eq", "fp.gt", "fp.geq", "="}),
+                        " ", fp_term(d), " ", fp_term(d), ")"});
     }
     switch (uniform(rng_, 0, 3)) {
       case 0:
@@ -243,9 +244,9 @@ class Gen {
       case 1:
         return "(p " + uf_term(d) + ")";
       case 2:
-        return "(distinct " + uf_term(d) + " " + uf_term(d) + ")";
+        return teld_join({"(distinct ", uf_term(d), " ", uf_term(d), ")"});
       default:
-        return "(= " + uf_term(d) + " " + uf_term(d) + ")";
+        return teld_join({"(= ", uf_term(d), " ", uf_term(d), ")"});
     }
   }
 
@@ -255,11 +256,11 @@ class Gen {
       case 0:
         return "(not " + formula(depth - 1) + ")";
       case 1:
-        return "(and " + formula(depth - 1) + " " + formula(depth - 1) + ")";
+        return teld_join({"(and ", formula(depth - 1), " ", formula(depth - 1), ")"});
       case 2:
-        return "(or " + formula(depth - 1) + " " + formula(depth - 1) + ")";
+        return teld_join({"(or ", formula(depth - 1), " ", formula(depth - 1), ")"});
       default:
-        return "(=> " + formula(depth - 1) + " " + formula(depth - 1) + ")";
+        return teld_join({"(=> ", formula(depth - 1), " ", formula(depth - 1), ")"});
     }
   }
 

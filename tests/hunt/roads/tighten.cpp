@@ -373,7 +373,10 @@ TightenRoad::Problem TightenRoad::make(const Case& c) {
     contracts::Contract k;
     k.assume = coin(rng, 0.4) ? pool.constant(true) : formula(uniform(rng, 1, 2));
     if (coin(rng, 0.4)) {
-      k.guarantee = pool.unary(Op::Globally, pool.mk_implies(formula(1), pool.unary(Op::Next, formula(1))));
+      // The consequent drawn first, in a statement of its own (the order
+      // the kept reproducers were drawn in).
+      const int then = formula(1);
+      k.guarantee = pool.unary(Op::Globally, pool.mk_implies(formula(1), pool.unary(Op::Next, then)));
     } else {
       k.guarantee = formula(2);
     }

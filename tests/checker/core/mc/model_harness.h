@@ -202,11 +202,20 @@ class Model {
       vars.push_back(p);
     }
     if (chance(0.7)) init = std::make_shared<Prop>(condition(2));
-    if (chance(0.3)) invar = std::make_shared<Prop>(disjunction(condition(1), condition(1)));
+    // Operands in statements of their own, the right one drawn first (the
+    // order the kept reproducers were drawn in): as the arguments of one
+    // call they would take the order the compiler picks.
+    if (chance(0.3)) {
+      const Prop right = condition(1);
+      invar = std::make_shared<Prop>(disjunction(condition(1), right));
+    }
     const int clauses = 1 + pick(3);
     for (int k = 0; k < clauses; ++k) trans.push_back(transition());
     for (int k = pick(3); k > 0; --k) justice.push_back(condition(1));
-    if (chance(0.25)) compassion.emplace_back(condition(1), condition(1));
+    if (chance(0.25)) {
+      Prop right = condition(1);
+      compassion.emplace_back(condition(1), std::move(right));
+    }
     enumerate();
   }
 

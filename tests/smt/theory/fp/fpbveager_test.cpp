@@ -97,8 +97,22 @@ TEST_F(FpEagerTest, AtomsAreDecidedByTheEngineInEveryMode) {
     const uint64_t vx = bits_of(x), vy = bits_of(y);
     // One of them is the canonical NaN, the only one the encoding admits.
     EXPECT_TRUE(vx == 0xfc01 || vy == 0xfc01) << vx << " " << vy;
-    ASSERT_TRUE(engine->solve({lit(eq, true), lit(nx, false)}));
-    EXPECT_EQ(solver->equal_in_model(x, y) == l_True, bits_of(x) == bits_of(y));
+    // equal_in_model reads the engine's current assignment, which a solve
+    // keeps only when asked to; equal numbers of different bits (+0 and
+    // -0) are different values.
+    const Term_* same = m.make_equal(x, y);
+    EXPECT_EQ(solver->tell_atom(same), std::make_pair(true, true));
+    for (bool bitwise : {false, true}) {
+      const std::vector<dpll::Lit> assumed{lit(eq, true), lit(nx, false), lit(same, bitwise)};
+      ASSERT_TRUE(engine->solve(assumed));
+      const uint64_t bx = bits_of(x), by = bits_of(y);
+      EXPECT_EQ(bx == by, bitwise) << bx << " " << by;
+      // Equal numbers of different bits are the two zeros.
+      if (!bitwise) EXPECT_EQ(bx | by, 0x8000u) << bx << " " << by;
+      ASSERT_TRUE(engine->solve(assumed, true));
+      EXPECT_EQ(solver->equal_in_model(x, y), bitwise ? l_True : l_False);
+      engine->cancel_until(0);
+    }
     EXPECT_EQ(solver->equal_in_model(x, fp16("never")), l_Undef);
   }
 }
