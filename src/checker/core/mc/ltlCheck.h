@@ -36,10 +36,10 @@ void Ltl_StructCheckLtlSpec_set_place_tableau(Ltl_StructCheckLtlSpec_ptr self, b
 void Ltl_StructCheckLtlSpec_set_place_frozen_first(Ltl_StructCheckLtlSpec_ptr self, bool first);
 
 // Environment flag: while it is set and true, Ltl_CheckLtlSpec places the
-// tableau with the frozen variables first, and a requirements proxy leaves
-// its manager without dynamic reordering, so that a check is built in that
-// order as it stands. The traces such a check finds are not those of the
-// unplaced one; its verdict is the same.
+// tableau with the frozen variables first, and a requirements proxy holds
+// its manager's first dynamic reordering back until the diagrams are large,
+// so that a check is built in that order as it stands. The traces such a
+// check finds are not those of the unplaced one; its verdict is the same.
 #define LTL_PLACED_ORDER_FLAG "ltl_placed_order"
 
 // Builds the tableau and the product; a failure removes the layer and

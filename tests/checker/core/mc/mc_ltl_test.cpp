@@ -176,7 +176,9 @@ TEST_F(McLtlTest, APlacedOrderWithTheFrozenVariablesFirstKeepsAParametricChainSm
       peak[first] = Bdx_ReadPeakLiveNodeCount(DDMgr_get_dd_manager(dd));
       int count = 0;
       const int deepest = k_bits(&count);
-      if (first) EXPECT_EQ(deepest, count - 1) << "the bits of k sit on the top levels";
+      if (first) {
+        EXPECT_EQ(deepest, count - 1) << "the bits of k sit on the top levels";
+      }
     }));
     TearDown();
     SetUp();

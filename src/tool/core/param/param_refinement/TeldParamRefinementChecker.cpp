@@ -124,12 +124,12 @@ const TeldEngineRow& prc_engine_row(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldEng
 bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
 
 // The answer of the satisfiability check of an obligation. With the BDD
-// engine in discrete time it is asked first in a placed order without
-// dynamic reordering (the parameters on top, each tableau variable by the
-// stage it reads): a parametric obligation reads s[n - 1].y for a frozen
-// n, which is exponential with the parameter's bits below the stages, and
-// each reordering of an array of stages sifts every variable across all
-// the others. Only a holding answer is taken from that check, which builds
+// engine in discrete time it is asked first in a placed order, with dynamic
+// reordering held back until the diagrams are large (the parameters on
+// top, each tableau variable by the stage it reads): a parametric
+// obligation reads s[n - 1].y for a frozen n, which is exponential with the
+// parameter's bits below the stages, and each reordering of an array of
+// stages sifts every variable across all the others. Only a holding answer is taken from that check, which builds
 // no counterexample; a failing one is asked again as before, and its
 // counterexample, from which the region is read, is that of before.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
