@@ -639,8 +639,8 @@ bool LaSolverInterface::check_integer(bool approx, bool& model_known) {
     model_known = true;
     return true;
   }
-  ++int_checks;
   if (cmapper.get_all_vars().size() >= 10000) {
+    ++int_checks;
     if (approx) {
       return true;
     }
@@ -649,17 +649,21 @@ bool LaSolverInterface::check_integer(bool approx, bool& model_known) {
     return ok;
   }
   if (!laz_solver->check_equalities()) {
+    ++int_checks;
     ++int_conflicts;
     return false;
   }
   const lbool r = laz_solver->check_substitute_equalities(split_lits, !approx);
   if (r == l_True) {
+    // An integral model found by the integer steps is no check counted
+    // towards the early integer steps.
     if (!approx && !interface_terms.empty()) {
       check_split_eqs();
     }
     model_known = true;
     return true;
   }
+  ++int_checks;
   if (r == l_False) {
     ++int_conflicts;
     return false;

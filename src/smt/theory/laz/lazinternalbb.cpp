@@ -363,6 +363,22 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
     }
   }
 
+  // The variables of this copy: the kept solver also holds rows of
+  // earlier searches that bound nothing now, and their slack variables
+  // are no candidates for a branch (a fresh copy would not have them).
+  bb_vars.clear();
+  for (std::size_t i = 0; i < bb_problem_pushes.size(); ++i) {
+    auto rc = bb_solver->constraints_.find(bb_problem_pushes[i]);
+    if (rc != bb_solver->constraints_.end()) {
+      bb_vars.push_back(rc->second.var);
+    }
+    for (const auto& vc : get_linear_term(bb_problem_constraints[i])->lhs) {
+      bb_vars.push_back(vc.var);
+    }
+  }
+  std::sort(bb_vars.begin(), bb_vars.end());
+  bb_vars.erase(std::unique(bb_vars.begin(), bb_vars.end()), bb_vars.end());
+
   // Phase 5: the first check, then the unit cube test.
   lbool result = l_Undef;
   for (int c : bb_problem_pushes) {
@@ -485,13 +501,9 @@ void Solver::internal_bb_deinit() {
 // Search
 
 bool Solver::internal_bb_model_is_integral() {
-  std::vector<int> vars = bb_solver->tableau_.get_all_variables();
-  // A variable bounded only by its own constraints has no place in the
-  // tableau: it is tested too.
-  const std::vector<int>& told = bb_constraint_mapper->get_all_vars();
-  vars.insert(vars.end(), told.begin(), told.end());
-  std::sort(vars.begin(), vars.end());
-  vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+  // The copy's variables, those bounded only by their own constraints
+  // (which have no place in the tableau) included.
+  const std::vector<int>& vars = bb_vars;
   auto scan = [&]() {
     nonint_vars.clear();
     la::DNumber value;
@@ -610,6 +622,17 @@ bool Solver::internal_bb_branch(bool branch_on_proofs) {
   la::LinearTerm* terms[2] = {&first, &second};
   for (int i = 0; i < 2; ++i) {
     idx[i] = internal_bb_new_constraint(*terms[i], true);
+  }
+  if (var == 0) {
+    // A branch on an unsat proof bounds a combination: its slack variable
+    // joins the copy's variables.
+    auto rc = bb_solver->constraints_.find(idx[0]);
+    if (rc != bb_solver->constraints_.end()) {
+      auto at = std::lower_bound(bb_vars.begin(), bb_vars.end(), rc->second.var);
+      if (at == bb_vars.end() || *at != rc->second.var) {
+        bb_vars.insert(at, rc->second.var);
+      }
+    }
   }
   if (random_coin()) {
     std::swap(idx[0], idx[1]);

@@ -341,6 +341,9 @@ class Solver {
   // constraint of each such index, which the explanations are given in.
   std::vector<int> bb_problem_pushes;
   hsh::HashMap<int, int> bb_inner_outer;
+  // The variables of the current copy (its constraints' variables and
+  // slack variables, increasing): the candidates of the integrality test.
+  std::vector<int> bb_vars;
   // Told constraints of the inner solver that no longer stand for their
   // outer index (never pushed again); past a bound the solver is rebuilt.
   uint64_t bb_retired = 0;

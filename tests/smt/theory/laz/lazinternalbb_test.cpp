@@ -195,6 +195,41 @@ TEST_F(LazBBTest, AnOuterIndexStandingForAnotherTermKeepsTheInnerSolver) {
   EXPECT_EQ(s.num_internal_bb_rebuilds, 0u);
 }
 
+// The kept solver still holds a variable that has left the copy, at a
+// value the copy does not bound: it is no candidate of the integrality
+// test (a branch on it would split nothing of the problem).
+TEST_F(LazBBTest, AVariableOfAnEarlierCopyGivesNoBranchingCandidate) {
+  cfg.theory.la.laz_unit_cube_test = false;
+  make();
+  box({x}, 9);
+  const Term_* a = leq(num(7), times(2, z));
+  const Term_* b = leq(z, num(9));
+  assert_atom(a);
+  assert_atom(b);
+  zolt::laz::Solver& s = laz();
+  ASSERT_TRUE(la->check(true));
+  zolt::hsh::HashSet<zolt::TheoryLit> none;
+  ASSERT_EQ(s.internal_bb_init(none), zolt::l_Undef);
+  s.internal_bb_deinit();
+  // 2x >= 5 and 2x <= 18 in the places of 2z >= 7 and z <= 9: z keeps its
+  // value 7/2 in the kept solver but is no longer in the copy.
+  zolt::la::LinearTerm half;
+  half.lhs.add_var(QNumber(2L), var(x));
+  half.rhs = QNumber(5L);
+  half.relation = zolt::la::LinearTerm::GE;
+  s.linear_terms[constraint(a)] = half;
+  half.rhs = QNumber(18L);
+  half.relation = zolt::la::LinearTerm::LE;
+  s.linear_terms[constraint(b)] = half;
+  ASSERT_EQ(s.internal_bb_init(none), zolt::l_Undef);
+  zolt::la::DNumber value;
+  ASSERT_TRUE(s.bb_solver->get_abstract_value(var(z), &value));
+  EXPECT_EQ(value.to_str(), "<7/2,0>");
+  EXPECT_FALSE(s.internal_bb_model_is_integral());
+  EXPECT_EQ(s.nonint_vars, std::vector<int>{var(x)});
+  s.internal_bb_deinit();
+}
+
 TEST_F(LazBBTest, TheLimitKeyOneScalesWithTheProblemVariables) {
   make();
   assert_atom(leq(x, num(3)));

@@ -212,6 +212,24 @@ TEST_F(LazTest, EqualitiesWithoutIntegerSolutionGiveTheirProof) {
   zolt::proof::release(p);
 }
 
+// The counters that let early checks run the integer steps: an integral
+// model found by those steps counts no integer check, a conflict counts a
+// check and a conflict.
+TEST_F(LazTest, OnlyUndecidedOrRefutedIntegerStepsCountAsIntegerChecks) {
+  make();
+  // x = 1/2 rationally; the unit cube test finds x = 1.
+  assert_atom(leq(num(1), times(2, x)));
+  assert_atom(leq(x, num(5)));
+  EXPECT_TRUE(complete_check());
+  EXPECT_EQ(la->int_checks, 0u);
+  EXPECT_EQ(la->int_conflicts, 0u);
+  // 2x + 2y = 1 has no integer solution.
+  assert_atom(eq(plus(times(2, x), times(2, y)), num(1)));
+  EXPECT_FALSE(complete_check());
+  EXPECT_EQ(la->int_checks, 1u);
+  EXPECT_EQ(la->int_conflicts, 1u);
+}
+
 TEST_F(LazTest, ANonIntegralVariableIsSplitAroundItsValue) {
   cfg.theory.la.laz_cuts_from_proofs_mode = 0;
   // The internal search would refute x = 7/2 by itself.
