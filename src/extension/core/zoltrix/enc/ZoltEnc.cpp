@@ -75,9 +75,10 @@ bool leaf_text(node_ptr n, NameText* out) {
   return true;
 }
 
-// The printed text of a name when it is a chain of DOT nodes over atoms
-// and numbers, written as the printer writes it, a prefix's text kept for
-// the names that extend it: through the printer, a name as deep as its
+// The printed text of a name when it is a chain of found DOT nodes over
+// found atoms and numbers (found nodes never change, so their text can be
+// kept), written as the printer writes it, a prefix's text kept for the
+// names that extend it: through the printer, a name as deep as its
 // hierarchy would pay the printer's dispatch at every level, for every
 // copy of every variable. Null for any other name.
 const NameText* name_text(ZoltEnc_ptr self, node_ptr n) {
@@ -90,15 +91,16 @@ const NameText* name_text(ZoltEnc_ptr self, node_ptr n) {
     chain.push_back(cur);
     cur = car(cur);
   }
+  auto found = [](node_ptr n) { return n != Nil && node_is_found(n); };
   if (texts.find(cur) == texts.end()) {
     NameText base;
-    node_ptr leaf = cur != Nil && node_get_type(cur) == DOT ? cdr(cur) : cur;
-    if (!leaf_text(leaf, &base)) return nullptr;
+    node_ptr leaf = found(cur) && node_get_type(cur) == DOT ? cdr(cur) : cur;
+    if (!found(cur) || !found(leaf) || !leaf_text(leaf, &base)) return nullptr;
     texts.emplace(cur, std::move(base));
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     NameText last;
-    if (!leaf_text(cdr(*it), &last)) return nullptr;
+    if (!found(*it) || !found(cdr(*it)) || !leaf_text(cdr(*it), &last)) return nullptr;
     const NameText& prefix = texts.find(car(*it))->second;
     NameText whole{prefix.text, prefix.quoted || last.quoted, prefix.double_quote || last.double_quote};
     whole.text += '.';
