@@ -43,32 +43,47 @@ std::string printed(ZoltEnc_ptr self, node_ptr n) {
   return out;
 }
 
-// The printed text of an atom or a number, as the printer writes it; false
-// for any other node.
-bool leaf_text(node_ptr n, std::string* out) {
-  if (n != Nil && node_get_type(n) == ATOM && car(n) != Nil) {
-    *out = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
-    if (cdr(n) != Nil) {
-      *out += '_';
-      *out += std::to_string(NODE_TO_INT(cdr(n)));
-    }
-    return true;
-  }
-  if (n != Nil && node_get_type(n) == NUMBER) {
-    *out = std::to_string(node_get_int(n));
-    return true;
-  }
-  return false;
+using NameText = ZoltEnc_TAG::NameText;
+
+// Whether c may stand in a solver name without quotes.
+bool plain_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         std::isalnum(static_cast<unsigned char>(c));
 }
 
-// The printed text of a name. A chain of DOT nodes over atoms and numbers
-// is written as the printer writes it, a prefix's text kept for the names
-// that extend it: through the printer, a name as deep as its hierarchy
-// would pay the printer's dispatch at every level, for every copy of every
-// variable. Anything else goes through the printer.
-std::string printed_name(ZoltEnc_ptr self, node_ptr n) {
+// The printed text of an atom or a number, as the printer writes it, with
+// its characters' needs; false for any other node.
+bool leaf_text(node_ptr n, NameText* out) {
+  if (n != Nil && node_get_type(n) == ATOM && car(n) != Nil) {
+    out->text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+    if (cdr(n) != Nil) {
+      out->text += '_';
+      out->text += std::to_string(NODE_TO_INT(cdr(n)));
+    }
+  } else if (n != Nil && node_get_type(n) == NUMBER) {
+    out->text = std::to_string(node_get_int(n));
+  } else {
+    return false;
+  }
+  for (char c : out->text) {
+    if (c == '"') {
+      out->double_quote = true;
+    } else if (!plain_char(c)) {
+      out->quoted = true;
+    }
+  }
+  return true;
+}
+
+// The printed text of a name when it is a chain of found DOT nodes over
+// found atoms and numbers (found nodes never change, so their text can be
+// kept), written as the printer writes it, a prefix's text kept for the
+// names that extend it: through the printer, a name as deep as its
+// hierarchy would pay the printer's dispatch at every level, for every
+// copy of every variable. Null for any other name.
+const NameText* name_text(ZoltEnc_ptr self, node_ptr n) {
   auto& texts = self->name_texts;
-  if (auto hit = texts.find(n); hit != texts.end()) return hit->second;
+  if (auto hit = texts.find(n); hit != texts.end()) return &hit->second;
   // Down to a prefix with a text, or to the bottom of the chain.
   std::vector<node_ptr> chain;
   node_ptr cur = n;
@@ -76,22 +91,24 @@ std::string printed_name(ZoltEnc_ptr self, node_ptr n) {
     chain.push_back(cur);
     cur = car(cur);
   }
+  auto found = [](node_ptr n) { return n != Nil && node_is_found(n); };
   if (texts.find(cur) == texts.end()) {
-    std::string base;
-    node_ptr leaf = cur != Nil && node_get_type(cur) == DOT ? cdr(cur) : cur;
-    if (!leaf_text(leaf, &base)) return printed(self, n);
+    NameText base;
+    node_ptr leaf = found(cur) && node_get_type(cur) == DOT ? cdr(cur) : cur;
+    if (!found(cur) || !found(leaf) || !leaf_text(leaf, &base)) return nullptr;
     texts.emplace(cur, std::move(base));
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    std::string last;
-    if (!leaf_text(cdr(*it), &last)) return printed(self, n);
-    std::string text = texts.find(car(*it))->second;
-    text += '.';
-    text += last;
-    texts.emplace(*it, std::move(text));
+    NameText last;
+    if (!found(*it) || !found(cdr(*it)) || !leaf_text(cdr(*it), &last)) return nullptr;
+    const NameText& prefix = texts.find(car(*it))->second;
+    NameText whole{prefix.text, prefix.quoted || last.quoted, prefix.double_quote || last.double_quote};
+    whole.text += '.';
+    whole.text += last.text;
+    texts.emplace(*it, std::move(whole));
   }
-  const std::string& out = texts.find(n)->second;
-  TELD_ASSERT(out == printed(self, n));
+  const NameText* out = &texts.find(n)->second;
+  TELD_ASSERT(out->text == printed(self, n));
   return out;
 }
 
@@ -112,12 +129,9 @@ node_ptr timed_key(ZoltEnc_ptr self, node_ptr var, int t) {
 std::pair<std::string, bool> solver_text(std::string text) {
   bool quote = false;
   for (char& c : text) {
-    // Letters, digits, "." and "_" first: the locale's test only for the
-    // rest (a long name is mostly these).
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') continue;
     if (c == '"') {
       c = ':';
-    } else if (!std::isalnum(static_cast<unsigned char>(c))) {
+    } else if (!plain_char(c)) {
       quote = true;
     }
   }
@@ -125,28 +139,27 @@ std::pair<std::string, bool> solver_text(std::string text) {
 }
 
 std::string solver_name(ZoltEnc_ptr self, node_ptr var, int t) {
-  if (t >= 0) {
-    // Every step of a variable has the text of its name: scanned once.
-    auto kept = self->solver_texts.find(var);
-    if (kept == self->solver_texts.end()) {
-      kept = self->solver_texts.emplace(var, solver_text(printed_name(self, var))).first;
-    }
-    const auto& [text, quote] = kept->second;
+  const NameText* plain = name_text(self, var);
+  if (t >= 0 && plain != nullptr && !plain->double_quote) {
+    // The name's text as it is: no character to change.
     std::string name;
-    if (quote) name += '"';
-    name += text;
+    if (plain->quoted) name += '"';
+    name += plain->text;
     name += "__AT";
     name += std::to_string(t);
-    if (quote) name += '"';
+    if (plain->quoted) name += '"';
     return name;
   }
-  std::string whole = printed_name(self, var);
-  const std::size_t at = whole.find("__AT");
-  if (at != std::string::npos) whole.resize(at);
+  std::string whole = plain != nullptr ? plain->text : printed(self, var);
+  if (t < 0) {
+    const std::size_t at = whole.find("__AT");
+    if (at != std::string::npos) whole.resize(at);
+  }
   const auto [text, quote] = solver_text(std::move(whole));
-  const std::string quoted = quote ? "\"" + text + "\"" : text;
-  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted + ")";
-  return quoted;
+  auto quoted = [quote = quote](const std::string& s) { return quote ? "\"" + s + "\"" : s; };
+  if (t >= 0) return quoted(text + "__AT" + std::to_string(t));
+  if (t == ZOLTRIX_UNTIMED_NEXT) return "next(" + quoted(text) + ")";
+  return quoted(text);
 }
 
 std::vector<node_ptr> layer_symbols(SymbLayer_ptr layer, unsigned mask) {

@@ -31,12 +31,15 @@ struct ZoltEnc_TAG {
   // whose printed names map to one solver name are refused.
   std::unordered_map<std::string, node_ptr> name2timed_var;
   // The printed text of the names (chains of DOT nodes over atoms and
-  // numbers) named so far and of their prefixes: every step of every
-  // variable is named, and names are as long as the hierarchy is deep.
-  std::unordered_map<node_ptr, std::string> name_texts;
-  // The solver text of each variable named at a step (see solver_name),
-  // and whether it is quoted.
-  std::unordered_map<node_ptr, std::pair<std::string, bool>> solver_texts;
+  // numbers) named so far and of their prefixes, with what a solver name
+  // made of it needs (see solver_name): every step of every variable is
+  // named, and names are as long as the hierarchy is deep.
+  struct NameText {
+    std::string text;
+    bool quoted = false;        // a character other than letters, digits, ".", "_" and '"'
+    bool double_quote = false;  // a '"', which a solver name has as ':'
+  };
+  std::unordered_map<node_ptr, NameText> name_texts;
 
   int max_time = -1;
   int backtrack_count = 0;
