@@ -8,6 +8,10 @@ jobs=$(nproc)
 # source directory relative to it and leaves out the directory compiled in.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELD_SANITIZE=ON
+# clang compiles the sanitizer build (scripts/deps.sh installs it): the test
+# files in about half GCC's time. A build/test configured earlier with another
+# compiler is configured anew.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELD_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 120

@@ -441,7 +441,8 @@ void ModelManager::add_init_constraint(const Term_* f) {
     init_formula_ = tm_->make_and(init_formula_, f);
   } else {
     // After a reset step the constraint holds in the step's successor.
-    trans_formula_ = tm_->make_and(trans_formula_, tm_->make_or(tm_->make_not(reset_var_), next(f)));
+    const Term_* later = next(f);
+    trans_formula_ = tm_->make_and(trans_formula_, tm_->make_or(tm_->make_not(reset_var_), later));
   }
 }
 
@@ -720,9 +721,12 @@ void ModelManager::add_initial_reset() {
   init_formula_ = r;
   // The reset state constrains nothing; its successor is an initial state
   // of the model, and from then on the model's own steps apply.
-  trans_formula_ = tm_->make_and(
-      tm_->make_and(tm_->make_not(next(r)), tm_->make_or(tm_->make_not(r), tm_->make_and(next(init), trans_params()))),
-      tm_->make_or(r, trans));
+  // One statement a term, the right operands first (see make_simple_property).
+  const Term_* stepped = tm_->make_or(r, trans);
+  const Term_* params = trans_params();
+  const Term_* started = tm_->make_and(next(init), params);
+  const Term_* left = tm_->make_or(tm_->make_not(r), started);
+  trans_formula_ = tm_->make_and(tm_->make_and(tm_->make_not(next(r)), left), stepped);
   functional_ = false;
   reset_var_ = r;
   add_witness_builder(new InitialResetWitnessBuilder(mk_tlit(r)), false);
@@ -791,9 +795,14 @@ void ModelManager::make_functional() {
   // val' records whether the path so far is one of the model: the step
   // out of the reset state lands in an initial state, every later step is
   // a step of the model.
-  const Term_* valid_next = tm_->make_iff(
-      next(val), tm_->make_and(tm_->make_or(tm_->make_not(r), next(init)), tm_->make_or(r, tm_->make_and(val, trans))));
-  trans_formula_ = tm_->make_and(tm_->make_and(tm_->make_and(tm_->make_not(next(r)), valid_next), E), trans_params());
+  // One statement a term, the right operands first (see make_simple_property).
+  const Term_* kept = tm_->make_or(r, tm_->make_and(val, trans));
+  const Term_* init_next = next(init);
+  const Term_* entered = tm_->make_or(tm_->make_not(r), init_next);
+  const Term_* valid_now = tm_->make_and(entered, kept);
+  const Term_* valid_next = tm_->make_iff(next(val), valid_now);
+  const Term_* params = trans_params();
+  trans_formula_ = tm_->make_and(tm_->make_and(tm_->make_and(tm_->make_not(next(r)), valid_next), E), params);
   features_ |= FEAT_FUNCTIONAL;
   functional_ = true;
   for (Property& p : properties_) {
