@@ -50,6 +50,10 @@ be_ptr ltl_literal(BeEnc_ptr enc, node_ptr v, bool negated, int time, int k) {
   return negated ? Be_Not(be, x) : x;
 }
 
+// The bound in the memo's key of a formula without temporal operators at
+// a time before the last state: no bound is negative.
+constexpr int kAnyBound = -1;
+
 // Whether wff has no temporal operator (in negation normal form, a NOT
 // stands on a variable). Kept per formula in the symbol table beside the
 // memo of the encodings.
@@ -100,9 +104,13 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
   hash_ptr memo = ltl_memo(enc);
   // A formula without temporal operators reads the states at time only:
   // its encoding is the same for every loop, and the tableau of a bound,
-  // which asks for it once per loop, builds it once.
-  const int loop = ltl_propositional(enc, wff) ? Bmc_Utils_GetNoLoopback() : l;
-  node_ptr key = bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)), wff, time, k, loop);
+  // which asks for it once per loop, builds it once. Before the last state
+  // (where inputs have no value) it is the same for every bound too: the
+  // tableaux of the bounds share it.
+  const bool propositional = ltl_propositional(enc, wff);
+  const int loop = propositional ? Bmc_Utils_GetNoLoopback() : l;
+  const int bound = propositional && time < k ? kAnyBound : k;
+  node_ptr key = bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(ENV_OBJ_GET_ENV(enc)), wff, time, bound, loop);
   be_ptr hit = bmc_tableau_memoization_lookup(memo, key);
   if (hit != nullptr) return hit;
 

@@ -359,11 +359,15 @@ SatSolveResult probe_layer(ParamBmcSession* s, Olist_ptr base, int c) {
   teld::Owned<Olist_destroy> groups(Olist_copy(base));
   const SatGroup group = layer_group(s, c);
   if (group != kNoGroup) Olist_append(groups.get(), reinterpret_cast<void*>(group));
-  const SatPolarityMode mode = SatSolver_get_polarity_mode(solver);
+  // The solver's polarity goes back on every way out, an interrupted
+  // solve included.
+  struct Polarity {
+    SatSolver_ptr solver;
+    SatPolarityMode mode;
+    ~Polarity() { SatSolver_set_polarity_mode(solver, mode); }
+  } kept{solver, SatSolver_get_polarity_mode(solver)};
   SatSolver_set_polarity_mode(solver, SAT_POLARITY_PHASE);
-  const SatSolveResult answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
-  SatSolver_set_polarity_mode(solver, mode);
-  return answer;
+  return SatIncSolver_solve_groups(s->held.solver, groups.get());
 }
 
 // How many parameters the monotonicity counts in the solver's model (the

@@ -185,6 +185,84 @@ TEST_F(ParamBmcTest, LaterPassesSeePathsThatStop) {
   }
 }
 
+// A layer refuted at a bound settles the layers below it at that bound, and
+// the search asks above the layer it is in: here cut sets of two, three and
+// four of seven faults show up at steps 1, 3 and 2, four of them behind a
+// 4-of-5 vote, so most layers at most bounds have none. Under either
+// monotonicity (a fault is a true parameter, or a false one) the region
+// must be brute force's, valuation by valuation. On every path a, b and c
+// turn true one after the other, each step when go holds, and stay; the
+// event grows with them, so the property holds when the event is false
+// with all three true (the BDD checker confirms that on some valuations).
+// A cut set shows first at the bound its step needs, and one the search
+// skips at the last bound is lost: at every bound the layered region is
+// the one-pass search's.
+TEST_F(ParamBmcTest, LayersAboveSettleTheLayersBelow) {
+  ASSERT_TRUE(
+      load_be("MODULE main\n"
+              "FROZENVAR p0 : boolean; p1 : boolean; p2 : boolean; p3 : boolean; p4 : boolean; p5 : boolean;\n"
+              "  p6 : boolean;\n"
+              "VAR a : boolean; b : boolean; c : boolean; go : boolean;\n"
+              "ASSIGN init(a) := FALSE; next(a) := go | a; init(b) := FALSE; next(b) := (go & a) | b;\n"
+              "  init(c) := FALSE; next(c) := (go & b) | c;\n"))
+      << problems;
+  set_bmc_pb_length(opts, 5);
+  std::vector<node_ptr> params;
+  for (int i = 0; i < 7; ++i) params.push_back(v(("p" + std::to_string(i)).c_str()));
+  for (int monotonicity : {PSYNTH_MONO_POS, PSYNTH_MONO_NEG}) {
+    auto f = [&](int i) { return monotonicity == PSYNTH_MONO_POS ? params[i] : op(NOT, params[i]); };
+    auto all = [&](std::vector<int> is) {
+      node_ptr conj = T();
+      for (int i : is) conj = op(AND, conj, f(i));
+      return conj;
+    };
+    // At least four of f2..f6: the conjunction of every four of them.
+    node_ptr vote = F();
+    for (int out = 2; out <= 6; ++out) {
+      std::vector<int> rest;
+      for (int i = 2; i <= 6; ++i) {
+        if (i != out) rest.push_back(i);
+      }
+      vote = op(OR, vote, all(rest));
+    }
+    auto event = [&](node_ptr a, node_ptr b, node_ptr c) {
+      return op(OR, op(AND, a, all({0, 1})), op(OR, op(AND, c, all({2, 3, 4})), op(AND, b, vote)));
+    };
+    node_ptr formula = op(OP_GLOBAL, op(NOT, event(v("a"), v("b"), v("c"))));
+    auto holds = [&](unsigned bits) {
+      for (int step = 0; step <= 3; ++step) {
+        if (eval(event(step >= 1 ? T() : F(), step >= 2 ? T() : F(), step >= 3 ? T() : F()), params, bits)) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (unsigned bits : {0U, 3U, 28U, 60U, 99U, 127U}) {
+      ASSERT_EQ(holds(bits), holds_under(formula, params, bits)) << monotonicity << " " << bits;
+    }
+    node_ptr r = region(property(formula, Prop_Ltl), params, bmc_config(monotonicity, true));
+    const std::string marks = out_text();
+    ASSERT_NE(r, Nil) << monotonicity;
+    // Each layer finds its cut sets at the bound they first show at: the
+    // two-fault one at 2, the three-fault one at 4, the voted ones at 3.
+    EXPECT_EQ(marks, "[(1)......(2).. +1....(3).... +1..(4)... +3...(5)......(>5)......]\n") << monotonicity;
+    for (unsigned bits = 0; bits < 128; ++bits) {
+      EXPECT_EQ(eval(r, params, bits), holds(bits)) << monotonicity << " " << bits << " " << text_of(r) << " " << marks;
+    }
+    for (int bound = 1; bound <= 4; ++bound) {
+      set_bmc_pb_length(opts, bound);
+      node_ptr layered = region(property(formula, Prop_Ltl), params, bmc_config(monotonicity, true));
+      node_ptr flat = region(property(formula, Prop_Ltl), params, bmc_config(monotonicity, false));
+      out_text();
+      ASSERT_TRUE(layered != Nil && flat != Nil) << bound;
+      for (unsigned bits = 0; bits < 128; ++bits) {
+        EXPECT_EQ(eval(layered, params, bits), eval(flat, params, bits)) << monotonicity << " " << bound << " " << bits;
+      }
+    }
+    set_bmc_pb_length(opts, 5);
+  }
+}
+
 }  // namespace
 
 namespace {
