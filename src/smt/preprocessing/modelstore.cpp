@@ -65,6 +65,7 @@ bool ModelStore::is_new(const Term_* t) const { return model_solver_->get_repres
 
 void ModelStore::tell(const Term_* t) {
   if (is_new(t)) {
+    memo_stale_ = true;
     model_solver_->tell_atom(t);
   }
 }
@@ -591,7 +592,10 @@ const Term_* ModelStore::get_normalized(const Term_* t, bool normalize) {
   }
   ModelTermSimplifier msimp(mgr_, tm_ ? tm_->get_config() : nullptr, mgr_->get_simplifier());
   TermManager::SimplifierSwitch install(*mgr_, &msimp);
-  memo_.clear();
+  if (!keep_memo_ || memo_stale_ || normalize) {
+    memo_.clear();
+    memo_stale_ = !keep_memo_ || normalize;
+  }
   work_.clear();
   in_progress_.clear();
   if (normalize && normalizer_) {
@@ -699,6 +703,7 @@ void ModelStore::add_model_constraint(const Term_* literal, bool value) {
   if (!model_solver_) {
     init_aux_structures();
   }
+  memo_stale_ = true;
   while (literal->get_symbol() == mgr_->get_not_symbol()) {
     literal = literal->get_child(0);
     value = !value;
@@ -772,6 +777,17 @@ bool ModelStore::debug_check() {
     compute_full();
   }
   const Term_* T = mgr_->get_true_term();
+  struct KeepMemo {
+    ModelStore& store;
+    explicit KeepMemo(ModelStore& s) : store(s) {
+      store.keep_memo_ = true;
+      store.memo_stale_ = true;
+    }
+    ~KeepMemo() {
+      store.keep_memo_ = false;
+      store.memo_stale_ = true;
+    }
+  } keep(*this);
   for (const Term_* f : formulas_) {
     const Term_* g = f;
     if (normalizer_) {

@@ -225,6 +225,12 @@ class ModelStore {
   std::vector<const Term_*> work_;
   hsh::HashMap<const Term_*, const Term_*> memo_;
   hsh::HashSet<const Term_*> in_progress_;
+  // While the check walks the formulas, the evaluations of one conjunct
+  // serve the next as long as the model solver has learnt nothing new:
+  // without it every conjunct re-evaluates the subterms it shares with the
+  // others, and a check grows with the square of the formulas.
+  bool keep_memo_ = false;
+  bool memo_stale_ = true;
 };
 
 // The abstract constant "@" counter "." type name, moving the counter past

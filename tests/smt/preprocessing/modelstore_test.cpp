@@ -269,5 +269,46 @@ TEST_F(ModelStoreTest, IteratorDereferencesGiveTheCachedValue) {
   EXPECT_EQ(first, m.get_true_term());
 }
 
+// The check walks many conjuncts over shared subterms and keeps what it
+// evaluated from one to the next: a shared subterm that holds must not make
+// a later conjunct over it hold too, and a conjunct over a theory term the
+// model solver learns only then is still judged on its own value.
+TEST_F(ModelStoreTest, TheCheckJudgesEveryConjunctOverSharedSubterms) {
+  const Term_* p = cnst("p", B);
+  const Term_* q = cnst("q", B);
+  const Term_* le = m.make_leq(x, num(3));
+  const Term_* shared = m.make_or(p, q);
+  const Term_* lemma = m.make_or(m.make_not(shared), q);  // false when p and not q
+  struct Case {
+    std::vector<const Term_*> formulas;
+    bool holds;
+  };
+  const std::vector<Case> cases{
+      {{m.make_and(shared, m.make_or(shared, le))}, true},
+      {{shared, m.make_and(m.make_or(shared, le), lemma)}, false},
+      {{m.make_and(lemma, shared)}, false},
+      {{shared, m.make_or(le, m.make_not(le)), m.make_or(p, le)}, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Configuration c;
+    DpllSolver e(&c.dpll, &m);
+    TheoryManager t(&c.theory, &m, &e);
+    e.set_theory_manager(&t);
+    int vp = 0, vq = 0;
+    e.make_proxy(p, &vp);
+    e.make_proxy(q, &vq);
+    e.set_problem_var(vp, true);
+    e.set_problem_var(vq, true);
+    std::vector<dpll::Lit> c1{dpll::mk_lit(vp, false)}, c2{dpll::mk_lit(vq, true)};
+    e.add_clause_inplace(c1);
+    e.add_clause_inplace(c2);
+    ASSERT_TRUE(e.solve());
+    ModelStore store(&m, nullptr, nullptr, &e, &t, nullptr, nullptr);
+    for (const Term_* f : cases[i].formulas) store.add_formula(f);
+    store.compute();
+    EXPECT_EQ(store.debug_check(), cases[i].holds) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zolt::testutil
