@@ -343,7 +343,8 @@ TEST_F(ReorderTest, InteractionMatrixMatchesAPlainBuildOnRandomDiagrams) {
     if (n > 2) {
       ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
     }
-    std::vector<std::vector<char>> expected(static_cast<std::size_t>(n), std::vector<char>(static_cast<std::size_t>(n), 0));
+    std::vector<std::vector<char>> expected(static_cast<std::size_t>(n),
+                                            std::vector<char>(static_cast<std::size_t>(n), 0));
     for (int i = 0; i < dd->size; i++) {
       UniqueSubtable* st = &dd->subtables[i];
       for (unsigned int j = 0; j < st->slots; j++) {
