@@ -11,13 +11,25 @@ inline std::uintptr_t bit0(const void* p) { return bdxWord(p) & 1; }
 inline DiagramNode* setBit0(DiagramNode* p) { return bdxNode(bdxWord(p) | 1); }
 inline DiagramNode* clearBit0(DiagramNode* p) { return bdxNode(bdxWord(p) & ~std::uintptr_t(1)); }
 
+// The support of one root is kept as a list threaded through the one
+// integer per variable: support[v] is kNotInSupport when v is not in it,
+// otherwise the next variable of the list (kEndOfList after the last), and
+// `head` is the first. Adding and clearing then cost the support's size,
+// not the number of variables, so a build is linear in nodes x support.
+constexpr int kNotInSupport = -1;
+constexpr int kEndOfList = -2;
+
 // Marks the support of f; visited nodes carry a mark on their then-child
 // pointer (this traversal) and on their chain link (visited from some root).
-void ddSuppInteract(DiagramNode* f, int* support) {
+void ddSuppInteract(DiagramNode* f, int* support, int& head) {
   if (bdxIsConstant(f) || bit0(f->T)) return;
-  support[f->index] = 1;
-  ddSuppInteract(f->T, support);
-  ddSuppInteract(Bdx_Regular(f->E), support);
+  int v = static_cast<int>(f->index);
+  if (support[v] == kNotInSupport) {
+    support[v] = head;
+    head = v;
+  }
+  ddSuppInteract(f->T, support, head);
+  ddSuppInteract(Bdx_Regular(f->E), support, head);
   f->T = setBit0(f->T);
   f->next = setBit0(f->next);
 }
@@ -68,20 +80,32 @@ int bdxInitInteract(BdxManager* dd) {
     dd->interact = nullptr;
     return 0;
   }
+  for (int k = 0; k < n; k++) support[k] = kNotInSupport;
   DiagramNode* sentinel = &dd->sentinel;
   for (int i = 0; i < n; i++) {
     UniqueSubtable* st = &dd->subtables[i];
     for (unsigned int j = 0; j < st->slots; j++) {
       for (DiagramNode* f = st->nodeList[j]; f != sentinel; f = clearBit0(f->next)) {
         if (bit0(f->next)) continue;
-        for (int k = 0; k < n; k++) support[k] = 0;
-        ddSuppInteract(f, support);
+        int head = kEndOfList;
+        ddSuppInteract(f, support, head);
         ddClearLocal(f);
-        for (int a = 0; a < n - 1; a++) {
-          if (support[a] != 1) continue;
-          for (int b = a + 1; b < n; b++) {
-            if (support[b] == 1) bdxSetInteract(dd, a, b);
+        // Every unordered pair of the list once; the bit is set with the
+        // smaller index first, as the matrix is indexed.
+        for (int a = head; a != kEndOfList; a = support[a]) {
+          for (int b = support[a]; b != kEndOfList; b = support[b]) {
+            if (a < b) {
+              bdxSetInteract(dd, a, b);
+            } else {
+              bdxSetInteract(dd, b, a);
+            }
           }
+        }
+        // Empty the list again, touching only the variables it held.
+        while (head != kEndOfList) {
+          int next = support[head];
+          support[head] = kNotInSupport;
+          head = next;
         }
       }
     }

@@ -304,6 +304,87 @@ TEST_F(ReorderTest, InteractionMatrix) {
 }
 
 namespace {
+// Support of a node's function by a plain walk, for the reference matrix.
+void plainSupport(DiagramNode* f, std::vector<char>& in) {
+  f = Bdx_Regular(f);
+  if (bdxIsConstant(f)) return;
+  in[f->index] = 1;
+  plainSupport(f->T, in);
+  plainSupport(f->E, in);
+}
+}  // namespace
+
+TEST_F(ReorderTest, InteractionMatrixMatchesAPlainBuildOnRandomDiagrams) {
+  // Functions over random windows of the variables, so that supports are
+  // partial, overlap and leave some pairs apart; after a sifting the levels
+  // no longer follow the indices.
+  std::mt19937 rng(313);
+  for (int n : {2, 9, 24, 40}) {
+    dd = newManager(static_cast<unsigned int>(n));
+    std::vector<DiagramNode*> roots;
+    for (int k = 0; k < 6; k++) {
+      int lo = static_cast<int>(rng() % static_cast<unsigned int>(n));
+      int width = 1 + static_cast<int>(rng() % 6);
+      DiagramNode* f = Bdx_ReadLogicFalse(dd);
+      Bdx_Ref(f);
+      for (int c = 0; c < 4; c++) {
+        DiagramNode* cube = Bdx_ReadTrue(dd);
+        Bdx_Ref(cube);
+        for (int v = lo; v < n && v < lo + width; v++) {
+          unsigned int r = rng() % 3;
+          if (r == 2) continue;
+          update(dd, &cube, Bdx_NotCond(Bdx_bddIthVar(dd, v), r == 0), Bdx_bddAnd);
+        }
+        update(dd, &f, cube, Bdx_bddOr);
+        Bdx_RecursiveDeref(dd, cube);
+      }
+      roots.push_back(f);
+    }
+    if (n > 2) {
+      ASSERT_EQ(Bdx_ReduceHeap(dd, BDX_REORDER_SIFT, 0), 1);
+    }
+    std::vector<std::vector<char>> expected(static_cast<std::size_t>(n),
+                                            std::vector<char>(static_cast<std::size_t>(n), 0));
+    for (int i = 0; i < dd->size; i++) {
+      UniqueSubtable* st = &dd->subtables[i];
+      for (unsigned int j = 0; j < st->slots; j++) {
+        for (DiagramNode* p = st->nodeList[j]; p != &dd->sentinel; p = p->next) {
+          std::vector<char> in(static_cast<std::size_t>(n), 0);
+          plainSupport(p, in);
+          for (int a = 0; a < n; a++) {
+            for (int b = 0; b < n; b++) {
+              if (a != b && in[a] && in[b]) expected[a][b] = 1;
+            }
+          }
+        }
+      }
+    }
+    ASSERT_EQ(bdxInitInteract(dd), 1);
+    int interacting = 0;
+    for (int a = 0; a < n; a++) {
+      for (int b = 0; b < n; b++) {
+        EXPECT_EQ(bdxTestInteract(dd, a, b), expected[a][b]) << "n " << n << ": " << a << "," << b;
+        interacting += expected[a][b];
+      }
+    }
+    EXPECT_GT(interacting, 0) << n;
+    if (n >= 24) {
+      EXPECT_LT(interacting, n * (n - 1)) << n;
+    }
+    // A second build over the same tables finds the same matrix: the
+    // scratch list and the marks were left clean.
+    std::vector<long> first(dd->interact, dd->interact + static_cast<std::size_t>(n) * (n - 1) / 128 + 1);
+    ASSERT_EQ(bdxInitInteract(dd), 1);
+    EXPECT_EQ(std::vector<long>(dd->interact, dd->interact + first.size()), first) << n;
+    MMfree(dd->interact);
+    dd->interact = nullptr;
+    for (DiagramNode* f : roots) Bdx_RecursiveDeref(dd, f);
+    Bdx_Quit(dd);
+    dd = nullptr;
+  }
+}
+
+namespace {
 int hookCalls = 0;
 int refusingHook(BdxManager*, const char*, void*) {
   hookCalls++;
