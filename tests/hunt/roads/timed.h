@@ -178,9 +178,6 @@ struct Q {
   std::string text() const { return d == 1 ? std::to_string(n) : std::to_string(n) + "/" + std::to_string(d); }
 };
 
-// A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
-bool parse_q(const std::string& s, Q& out);
-
 // The comparisons of the clock that contracts are made of.
 struct ClockAtom {
   const char* text;  // over the clock written %c

@@ -1,10 +1,8 @@
 // Road "timed": the engines' verdicts against each other and the oracle,
 // and their counterexamples replayed (the road is in timed.cpp).
-
 #include "timed.h"
 
 namespace hunt::timed {
-
 
 Road::Outcome TimedRoad::compare(const Case& c, const Answer& t, const Answer& o, std::string& why) {
   if (t.kind == Answer::Kind::Error) {
@@ -140,11 +138,10 @@ Road::Outcome TimedRoad::compare(const Case& c, const Answer& t, const Answer& o
   return Outcome::Agreed;
 }
 
-
 // A counterexample read back and evaluated: an exact obligation's on its
 // untimed form, any other's as a timed run on the obligation itself.
 contracts::Shown TimedRoad::replayed(const contracts::Obligation& ob, const Decision& d, const EngineRun& r, int trace,
-                          std::string& why, int* length) {
+                                     std::string& why, int* length) {
   auto it = r.traces.find(trace);
   if (it == r.traces.end()) {
     why = "not printed";
@@ -170,7 +167,6 @@ contracts::Shown TimedRoad::replayed(const contracts::Obligation& ob, const Deci
   return contracts::Shown::No;
 }
 
-
 // The trace as a run of the untimed model: the ports as printed (the
 // clock comparisons, which the obligation does not read, false), the
 // instants rebuilt (the first state is one; a time elapse goes from an
@@ -178,8 +174,8 @@ contracts::Shown TimedRoad::replayed(const contracts::Obligation& ob, const Deci
 // instant) and each state's flag of a timed transition out of it. A
 // finite trace is the start of a run that satisfies the untimed
 // obligation, whichever its last transition is.
-contracts::Shown TimedRoad::replayed_untimed(const contracts::Obligation& ob, const Decision& d, const contracts::Trace& t,
-                                  std::string& why, int* length) {
+contracts::Shown TimedRoad::replayed_untimed(const contracts::Obligation& ob, const Decision& d,
+                                             const contracts::Trace& t, std::string& why, int* length) {
   // Read as a finite trace: to_lasso would drop a last state equal to the
   // loop's first, where here every printed state is one of the run.
   contracts::Trace states = t;

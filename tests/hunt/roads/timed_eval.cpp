@@ -1,7 +1,6 @@
 // Road "timed": timed runs evaluated directly by the timed semantics, each
 // cut at the grid first (the road is in timed.cpp).
 #include <functional>
-#include <regex>
 
 #include "timed.h"
 
@@ -102,26 +101,6 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
 }
 
 }  // namespace
-
-bool parse_q(const std::string& s, Q& out) {
-  std::smatch m;
-  if (!s.empty() && s[0] == '-' && s.size() > 1 && s[1] == 'f') {
-    if (!parse_q(s.substr(1), out)) return false;
-    out = Q(-out.n, out.d);
-    return true;
-  }
-  static const std::regex frac(R"(f'(-?\d{1,9})/(\d{1,9}))");
-  static const std::regex dec(R"((-?)(\d{1,9})(?:\.(\d{1,6}))?)");
-  if (std::regex_match(s, m, frac)) {
-    out = Q(std::stoll(m[1].str()), std::stoll(m[2].str()));
-    return out.d != 0;
-  }
-  if (!std::regex_match(s, m, dec)) return false;
-  long long den = 1, num = std::stoll(m[2].str());
-  for (char c : m[3].str()) num = num * 10 + (c - '0'), den *= 10;
-  out = Q(m[1].str().empty() ? num : -num, den);
-  return true;
-}
 
 bool atom_holds(const ClockAtom& a, Q v, int side) {
   const Q c(a.bound);
@@ -231,8 +210,7 @@ bool TimedEval::clock_uniform(int f, const TimedLasso& r, std::string& why) cons
       const ClockAtom& c = atoms_[static_cast<std::size_t>(v - ports_)];
       const bool here = atom_holds(c, s.clock);
       if (atom_holds(c, from, 1) != here || atom_holds(c, to, -1) != here) {
-        why =
-            "the clock passes " + std::to_string(c.bound) + " inside the interval of state " + std::to_string(k + 1);
+        why = "the clock passes " + std::to_string(c.bound) + " inside the interval of state " + std::to_string(k + 1);
         return false;
       }
     }

@@ -1,10 +1,8 @@
 // Road "timed": the oracle, which decides each obligation by its untimed
 // form and searches timed runs (the road is in timed.cpp).
-
 #include "timed.h"
 
 namespace hunt::timed {
-
 
 Answer TimedRoad::oracle(const Case& c, Workspace& ws) {
   (void)ws;
@@ -49,13 +47,11 @@ Answer TimedRoad::oracle(const Case& c, Workspace& ws) {
   return Answer::holds();
 }
 
-
 bool TimedRoad::reads_clock(int f, int ports) const {
   const ltl::Pool::Node& n = pool_.node(f);
   if (n.op == Op::Var) return n.var >= ports;
   return (n.a >= 0 && reads_clock(n.a, ports)) || (n.b >= 0 && reads_clock(n.b, ports));
 }
-
 
 // What any clock gives its comparisons (variables ports..): one value
 // at each step, which only grows while time elapses, and one value over

@@ -1,5 +1,6 @@
 // Road "timed": the search of timed runs that violate an obligation, and
 // teld's counterexamples read back as timed runs (the road is in timed.cpp).
+#include <regex>
 
 #include "timed.h"
 
@@ -128,6 +129,31 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
   std::string why;
   return well_formed(r, why);
 }
+
+namespace {
+
+// A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
+bool parse_q(const std::string& s, Q& out) {
+  std::smatch m;
+  if (!s.empty() && s[0] == '-' && s.size() > 1 && s[1] == 'f') {
+    if (!parse_q(s.substr(1), out)) return false;
+    out = Q(-out.n, out.d);
+    return true;
+  }
+  static const std::regex frac(R"(f'(-?\d{1,9})/(\d{1,9}))");
+  static const std::regex dec(R"((-?)(\d{1,9})(?:\.(\d{1,6}))?)");
+  if (std::regex_match(s, m, frac)) {
+    out = Q(std::stoll(m[1].str()), std::stoll(m[2].str()));
+    return out.d != 0;
+  }
+  if (!std::regex_match(s, m, dec)) return false;
+  long long den = 1, num = std::stoll(m[2].str());
+  for (char c : m[3].str()) num = num * 10 + (c - '0'), den *= 10;
+  out = Q(m[1].str().empty() ? num : -num, den);
+  return true;
+}
+
+}  // namespace
 
 contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
                           std::string& why) {
