@@ -1,0 +1,405 @@
+// Road "timed" (roads/timed.cpp): the untiming, timed runs with their
+// evaluation and search, and the road class, shared by its units.
+#pragma once
+
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "contracts.h"
+#include "hunt.h"
+
+namespace hunt::timed {
+
+using contracts::Hierarchy;
+using ltl::Op;
+
+// The untimed form of an obligation over its variables: 0..held-1 are
+// ports, held across elapses; held..held+free-1 are comparisons of the
+// clock, which an elapse moves; then n = held + free, the instant flag
+// (true in point instants, false in the open intervals between them) and
+// n + 1, the flag of a timed transition out of the current state. A
+// bounded operator and a clock comparison are abstracted: the first by a
+// fresh variable bound to its operand by what holds of it at any time
+// (F [0, k] p follows from p and gives F p, ...), the second by what
+// holds of a clock that only grows while time elapses; the untimed
+// formula then admits more runs than the timed one, so that its
+// unsatisfiability still proves the obligation, and `exact` tells
+// whether it admits no more.
+class Untimer {
+ public:
+  Untimer(ltl::Pool& pool, int held, int free)
+      : pool_(pool),
+        held_(held),
+        iota_(pool.var(held + free)),
+        tau_(pool.var(held + free + 1)),
+        next_(held + free + 2) {
+    // The untimed model: the first state is an instant; a timed transition
+    // goes from an instant into an interval or back and holds every port;
+    // a discrete one joins two instants; time diverges, so timed
+    // transitions never stop.
+    const int flips = pool.mk_not(pool.binary(Op::Iff, iota_, pool.unary(Op::Next, iota_)));
+    int hold = pool.constant(true);
+    for (int p = 0; p < held; ++p) {
+      hold = pool.mk_and(hold, pool.binary(Op::Iff, pool.var(p), pool.unary(Op::Next, pool.var(p))));
+    }
+    const int timed = pool.mk_implies(tau_, pool.mk_and(flips, hold));
+    const int discrete = pool.mk_implies(pool.mk_not(tau_), pool.mk_and(iota_, pool.unary(Op::Next, iota_)));
+    model_ = pool.mk_and(iota_, pool.unary(Op::Globally, pool.mk_and(timed, discrete)));
+    model_ = pool.mk_and(model_, pool.unary(Op::Globally, pool.unary(Op::Future, tau_)));
+  }
+  int variables() const { return next_; }
+  int iota() const { return iota_; }
+  int tau() const { return tau_; }
+  bool exact() const { return exact_; }
+  // Adds G f to the model (all such f under one G, which keeps the
+  // tableau small).
+  void assume(int f) { axioms_ = pool_.mk_and(axioms_, f); }
+
+  // The runs of the untimed model on which the obligation f holds.
+  int violations(int f) {
+    const int u = untime(f);
+    const int model =
+        axioms_ == pool_.constant(true) ? model_ : pool_.mk_and(model_, pool_.unary(Op::Globally, axioms_));
+    return pool_.mk_and(model, u);
+  }
+
+ private:
+  int untime(int f) {
+    auto it = memo_.find(f);
+    if (it != memo_.end()) return it->second;
+    const ltl::Pool::Node n = pool_.node(f);
+    const int a = n.a >= 0 ? untime(n.a) : -1;
+    const int b = n.b >= 0 ? untime(n.b) : -1;
+    const int not_tau = pool_.mk_not(tau_);
+    int r = -1;
+    switch (n.op) {
+      case Op::Var:
+        if (n.var >= held_) exact_ = false;
+        r = f;
+        break;
+      case Op::Next:  // a discrete step to a state where a holds
+        r = pool_.mk_and(pool_.unary(Op::Next, a), not_tau);
+        break;
+      case Op::Yesterday:  // Y a: a discrete step from a state where a held
+        r = pool_.unary(Op::Yesterday, pool_.mk_and(a, not_tau));
+        break;
+      case Op::WeakYesterday: {  // a held in the interval just before, or holds in the current one
+        const int in_interval = pool_.mk_and(pool_.mk_not(iota_), a);
+        r = pool_.mk_or(in_interval, pool_.unary(Op::Yesterday, in_interval));
+        break;
+      }
+      case Op::Until:
+      case Op::Since:  // b, or a until b where a holds too or b holds at an instant
+        r = pool_.mk_or(b, pool_.binary(n.op, a, pool_.mk_and(b, pool_.mk_or(a, iota_))));
+        break;
+      case Op::Releases:
+      case Op::Triggered:  // the contract language's a V b is !(!a U !b), and T the same with S
+        r = pool_.mk_not(
+            untime(pool_.binary(n.op == Op::Releases ? Op::Until : Op::Since, pool_.mk_not(n.a), pool_.mk_not(n.b))));
+        break;
+      case Op::BoundedUntil:
+      case Op::BoundedSince: {
+        // b now gives it; it gives a U b (a S b).
+        exact_ = false;
+        r = pool_.var(next_++);
+        assume(pool_.mk_implies(b, r));
+        assume(pool_.mk_implies(r, untime(pool_.binary(n.op == Op::BoundedUntil ? Op::Until : Op::Since, n.a, n.b))));
+        break;
+      }
+      case Op::BoundedFuture:
+      case Op::BoundedOnce:
+      case Op::BoundedGlobally:
+      case Op::BoundedHistorically: {
+        exact_ = false;
+        r = pool_.var(next_++);
+        const bool any = n.op == Op::BoundedFuture || n.op == Op::BoundedOnce;
+        const bool past = n.op == Op::BoundedOnce || n.op == Op::BoundedHistorically;
+        const Op unbounded = any ? (past ? Op::Once : Op::Future) : (past ? Op::Historically : Op::Globally);
+        // Somewhere within the window, or everywhere in it: between the
+        // operand now and the operand at some (every) time at all; from
+        // lo on, between the operand at some (every) time and the operand
+        // again and again (from some time on).
+        if (n.hi == ltl::Pool::kForever) {
+          if (any) assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
+          if (n.op == Op::BoundedFuture)
+            assume(pool_.mk_implies(pool_.unary(Op::Globally, pool_.unary(Op::Future, a)), r));
+          if (!any) assume(pool_.mk_implies(pool_.unary(unbounded, a), r));
+          if (n.op == Op::BoundedGlobally)
+            assume(pool_.mk_implies(r, pool_.unary(Op::Future, pool_.unary(Op::Globally, a))));
+        } else if (any) {
+          assume(pool_.mk_implies(a, r));
+          assume(pool_.mk_implies(r, pool_.unary(unbounded, a)));
+        } else {
+          assume(pool_.mk_implies(r, a));
+          assume(pool_.mk_implies(pool_.unary(unbounded, a), r));
+        }
+        break;
+      }
+      default:
+        r = n.a < 0 ? f : pool_.binary(n.op, a, b);
+        break;
+    }
+    memo_[f] = r;
+    return r;
+  }
+
+  ltl::Pool& pool_;
+  int held_;
+  int iota_, tau_;
+  int next_;
+  bool exact_ = true;
+  int model_;
+  int axioms_ = pool_.constant(true);
+  std::map<int, int> memo_;
+};
+
+// ---- Timed runs and their direct evaluation ---------------------------------
+
+// An exact rational: times, elapses and clock values.
+struct Q {
+  long long n = 0, d = 1;
+  Q() = default;
+  Q(long long num, long long den = 1) : n(num), d(den) {
+    if (d < 0) n = -n, d = -d;
+    const long long g = std::gcd(n < 0 ? -n : n, d);
+    if (g > 1) n /= g, d /= g;
+  }
+  friend Q operator+(Q a, Q b) { return Q(a.n * b.d + b.n * a.d, a.d * b.d); }
+  friend Q operator-(Q a, Q b) { return Q(a.n * b.d - b.n * a.d, a.d * b.d); }
+  friend Q operator*(Q a, long long k) { return Q(a.n * k, a.d); }
+  friend bool operator<(Q a, Q b) { return a.n * b.d < b.n * a.d; }
+  friend bool operator==(Q a, Q b) { return a.n == b.n && a.d == b.d; }
+  friend bool operator!=(Q a, Q b) { return !(a == b); }
+  friend bool operator<=(Q a, Q b) { return !(b < a); }
+  std::string text() const { return d == 1 ? std::to_string(n) : std::to_string(n) + "/" + std::to_string(d); }
+};
+
+// The comparisons of the clock that contracts are made of.
+struct ClockAtom {
+  const char* text;  // over the clock written %c
+  char op;           // '<', 'l' (<=), '=', 'g' (>=), '>'
+  int bound;
+};
+inline const std::vector<ClockAtom> kClockAtoms{
+    {"%c >= 1", 'g', 1}, {"%c < 1", '<', 1}, {"%c > 0", '>', 0}, {"%c <= 2", 'l', 2},
+    {"%c = 1", '=', 1},  {"%c > 2", '>', 2}, {"%c < 2", '<', 2}, {"%c >= 0", 'g', 0},
+};
+// The comparison at v, or (side +1, -1) just above or just below v.
+bool atom_holds(const ClockAtom& a, Q v, int side = 0);
+
+// A run of the untimed model with its numbers: each state an instant, or
+// the sample point of an open interval between two instants; the last
+// state is the loop's first one a round later (the same instant flag and
+// ports; time, and the clock where it diverges, moved on).
+struct TimedState {
+  bool instant = true;
+  Q time, clock;
+  std::vector<bool> ports;
+  bool timed_in = false;  // entered by a time elapse
+};
+struct TimedLasso {
+  std::vector<TimedState> states;
+  int loop = 0;
+  bool clocked = true;  // the states' clock values are told
+  int length() const { return static_cast<int>(states.size()) - 1; }
+};
+
+// Whether the lasso is a run of the untimed model: a first instant; each
+// elapse positive, from an instant into an interval or back, ports held,
+// the clock moved by it; each discrete transition between instants at one
+// time; the round back to the loop positive in time (time diverges).
+bool well_formed(const TimedLasso& r, std::string& why);
+
+// The lasso unrolled until its rounds repeat, as positions: a state of
+// some round; the last round goes back to its own first position, `period`
+// later. Each round moves the clock on by the lasso's divergence (what the
+// clock gained from the loop's first state to its copy), as the engines'
+// diverging variables do.
+struct Word {
+  std::vector<bool> instant, tau;
+  std::vector<Q> time, clock, left, right;  // left, right: an interval's ends
+  std::vector<std::vector<bool>> ports;
+  int loop = 0;
+  Q period;
+  int size() const { return static_cast<int>(time.size()); }
+};
+
+// The obligation's value on a timed run, read off its states as the
+// timed domain defines each operator: X and Y across discrete transitions
+// only, Y~ the value in the interval just before, U and S where the left
+// operand holds in the interval before an instant of the right one, and
+// the bounded operators by lengths of time, F [0, k] p where p holds at
+// some time within k of the current one (an instant at k counts, an
+// interval counts where it starts before k). A bounded operator must have
+// one value on the whole of an interval (the untimed model splits an
+// interval where it would change); a run where it has not is no run of
+// the untimed model, and `uniform` says so.
+class TimedEval {
+ public:
+  TimedEval(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
+      : pool_(pool), ports_(ports), atoms_(atoms) {}
+
+  // Whether f holds at the run's start; false with `why` when the run is
+  // none of the untimed model, or its rounds do not settle.
+  enum class Value { True, False, Invalid, Unsettled };
+  // The run is cut at the grid first (refine); `raw_clock` asks the
+  // clock comparisons to keep their value over each of its intervals
+  // before, as the untimed model's own runs do.
+  Value holds(int f, const TimedLasso& raw, std::string& why, bool raw_clock = false);
+
+ private:
+  // Whether every clock comparison f reads keeps its value over each
+  // interval of the run (false with `why` where one does not).
+  bool clock_uniform(int f, const TimedLasso& r, std::string& why) const;
+  void collect(int f, std::set<int>& vars) const;
+
+  void count(int f, int& past, int& window) const;
+
+  int next(int p) const { return p + 1 < w_.size() ? p + 1 : w_.loop; }
+
+  // A point of a position: an instant's time, or an end of an interval
+  // approached from inside (side +1: just after its start, -1: just
+  // before its end).
+  struct Point {
+    Q t;
+    int side;
+  };
+
+  // F [0, k] b at the point, b's values in `b`, the scan starting at p;
+  // with `a`, a U [0, k] b: up to the first position of b, a holds at
+  // every one before it, and at it too where it is an interval.
+  bool future(const std::vector<char>& b, int p, Point at, int k, const std::vector<char>* a = nullptr) const;
+
+  // F [lo, +oo] b at the point: b at some time lo or more ahead. The scan
+  // ends once it has gone round the last round twice and is more than a
+  // round past lo ahead: the round just seen, all of it that far ahead,
+  // repeats for ever.
+  bool future_from(const std::vector<char>& b, int p, Point at, int lo) const;
+
+  // O [lo, +oo] b at the point: b at some time lo or more before.
+  bool once_from(const std::vector<char>& b, int p, Point at, int lo) const;
+
+  // O [0, k] b at the point; with `a`, a S [0, k] b.
+  bool once(const std::vector<char>& b, int p, Point at, int k, const std::vector<char>* a = nullptr) const;
+
+  const std::vector<char>& eval(int f);
+
+  std::vector<std::string> names() const;
+
+  ltl::Pool& pool_;
+  int ports_;
+  std::vector<ClockAtom> atoms_;
+  Word w_;
+  std::map<int, std::vector<char>> memo_;
+  bool uniform_ = true;
+  std::string uniform_why_;
+};
+
+// ---- The search for violations -------------------------------------------------
+
+// Random runs of the untimed model whose times and clock values lie on a
+// grid of quarters, each either free or following a skeleton (the
+// abstraction's witness: its ports, instants and transitions, with clock
+// values and elapses chosen to match its clock comparisons where they
+// can), until one violates the obligation. Finding none decides nothing.
+class Search {
+ public:
+  Search(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
+      : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms) {}
+
+  bool find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64& rng, TimedLasso& out);
+
+ private:
+  static Q clock_value(std::mt19937_64& rng) { return Q(uniform(rng, -4, 14), 4); }
+  static Q elapse(std::mt19937_64& rng) { return Q(pick(rng, std::vector<int>{1, 2, 3, 4, 6, 8, 10, 12}), 4); }
+
+  // Whether clock value v gives the skeleton step's comparisons.
+  bool matches(const std::vector<bool>& step, Q v) const;
+  // A clock value for the step, or (from `base`) an elapse to it.
+  Q pick_value(std::mt19937_64& rng, const std::vector<bool>& step) const;
+  Q pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, Q base) const;
+
+  bool follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) const;
+
+  bool random_run(std::mt19937_64& rng, TimedLasso& r) const;
+
+  TimedEval eval_;
+  int ports_;
+  std::vector<ClockAtom> atoms_;
+};
+
+// A counterexample of teld as a timed run: ports as printed, instants
+// rebuilt from the transitions, times from the elapses, the clock followed
+// through what each step prints of it.
+contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
+                          std::string& why);
+
+class TimedRoad : public Road {
+ public:
+  const char* name() const override { return "timed"; }
+  const char* summary() const override;
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
+
+  Case generate(std::mt19937_64& rng) override;
+
+  Answer under_test(const Case& c, Workspace& ws) override;
+
+  Answer oracle(const Case& c, Workspace& ws) override;
+
+  Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override;
+
+ private:
+  using EngineRun = contracts::EngineRun;
+
+  // What the oracle made of one obligation.
+  struct Decision {
+    int clocks = 0;     // the clock comparisons among its variables
+    int untimed = -1;   // its untimed form, or that form's abstraction
+    bool exact = true;  // the untimed form is no abstraction
+    ltl::Sat::Result sat = ltl::Sat::Result::Unknown;
+    bool found = false;  // the search found a timed run that violates it
+    int length = 0;      // the states of the tableau's witness, or of the found run
+  };
+
+  // A case's clock comparisons: none, one or two, over every component's
+  // clock port.
+  static std::vector<int> atom_indices(const Case& c);
+  static std::vector<ClockAtom> atoms(const Case& c);
+  std::vector<ClockAtom> atoms_for(const Decision& d) const { return d.clocks > 0 ? atoms_ : std::vector<ClockAtom>{}; }
+
+  static Hierarchy make(const Case& c);
+
+  bool reads_clock(int f, int ports) const;
+
+  // What any clock gives its comparisons (variables ports..): one value
+  // at each step, which only grows while time elapses, and one value over
+  // the whole of an interval (where an equality cannot hold).
+  void clock_axioms(Untimer& u, int ports);
+
+  // A counterexample read back and evaluated: an exact obligation's on its
+  // untimed form, any other's as a timed run on the obligation itself.
+  contracts::Shown replayed(const contracts::Obligation& ob, const Decision& d, const EngineRun& r, int trace,
+                            std::string& why, int* length);
+
+  // The trace as a run of the untimed model: the ports as printed (the
+  // clock comparisons, which the obligation does not read, false), the
+  // instants rebuilt (the first state is one; a time elapse goes from an
+  // instant into an interval or back, a discrete transition into an
+  // instant) and each state's flag of a timed transition out of it. A
+  // finite trace is the start of a run that satisfies the untimed
+  // obligation, whichever its last transition is.
+  contracts::Shown replayed_untimed(const contracts::Obligation& ob, const Decision& d, const contracts::Trace& t,
+                                    std::string& why, int* length);
+
+  std::vector<EngineRun> runs_;
+  std::vector<contracts::Obligation> obligations_;
+  std::vector<Decision> decisions_;
+  std::vector<ClockAtom> atoms_;
+  ltl::Pool pool_;
+};
+
+}  // namespace hunt::timed

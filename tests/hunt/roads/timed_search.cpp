@@ -1,0 +1,218 @@
+// Road "timed": the search of timed runs that violate an obligation, and
+// teld's counterexamples read back as timed runs (the road is in timed.cpp).
+#include <regex>
+
+#include "timed.h"
+
+namespace hunt::timed {
+
+bool Search::find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64& rng, TimedLasso& out) {
+  std::string why;
+  for (int k = 0; k < tries; ++k) {
+    TimedLasso r;
+    const bool made = skeleton != nullptr && k % 2 == 0 ? follow(*skeleton, rng, r) : random_run(rng, r);
+    if (made && eval_.holds(f, r, why) == TimedEval::Value::True) {
+      out = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether clock value v gives the skeleton step's comparisons.
+bool Search::matches(const std::vector<bool>& step, Q v) const {
+  for (std::size_t j = 0; j < atoms_.size(); ++j)
+    if (atom_holds(atoms_[j], v) != step[static_cast<std::size_t>(ports_) + j]) return false;
+  return true;
+}
+
+// A clock value for the step, or (from `base`) an elapse to it.
+Q Search::pick_value(std::mt19937_64& rng, const std::vector<bool>& step) const {
+  for (int i = 0; i < 20; ++i) {
+    const Q v = clock_value(rng);
+    if (matches(step, v)) return v;
+  }
+  return clock_value(rng);
+}
+
+Q Search::pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, Q base) const {
+  for (int i = 0; i < 20; ++i) {
+    const Q d = elapse(rng);
+    if (matches(step, base + d)) return d;
+  }
+  return elapse(rng);
+}
+
+bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) const {
+  const std::size_t iota = static_cast<std::size_t>(ports_) + atoms_.size(), tau = iota + 1;
+  const int n = sk.length();
+  r = TimedLasso{};
+  r.loop = sk.loop;
+  // State k of the skeleton, entered from state `from` (none for the first).
+  auto state = [&](int k, const TimedState* before, int from) {
+    const auto& v = sk.values[static_cast<std::size_t>(k)];
+    TimedState s;
+    s.instant = v[iota];
+    s.ports.assign(v.begin(), v.begin() + ports_);
+    if (before == nullptr) {
+      s.clock = pick_value(rng, v);
+    } else if (sk.values[static_cast<std::size_t>(from)][tau]) {
+      s.timed_in = true;
+      const Q d = pick_elapse(rng, v, before->clock);
+      s.time = before->time + d;
+      s.clock = before->clock + d;
+    } else {
+      s.time = before->time;
+      s.clock = coin(rng) && matches(v, before->clock) ? before->clock : pick_value(rng, v);
+    }
+    return s;
+  };
+  r.states.push_back(state(0, nullptr, -1));
+  for (int k = 1; k < n; ++k) r.states.push_back(state(k, &r.states.back(), k - 1));
+  // The copy of the loop's first state, entered by the last transition.
+  TimedState copy = state(sk.loop, &r.states.back(), n - 1);
+  if (!copy.timed_in && coin(rng)) copy.clock = r.states[static_cast<std::size_t>(sk.loop)].clock;
+  r.states.push_back(copy);
+  std::string why;
+  return well_formed(r, why);
+}
+
+bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
+  r = TimedLasso{};
+  const int n = uniform(rng, 1, 6);
+  auto ports = [&] {
+    std::vector<bool> v;
+    for (int p = 0; p < ports_; ++p) v.push_back(coin(rng));
+    return v;
+  };
+  TimedState s;
+  s.ports = ports();
+  s.clock = clock_value(rng);
+  r.states.push_back(s);
+  for (int k = 1; k < n; ++k) {
+    TimedState t = r.states.back();
+    t.timed_in = !t.instant || coin(rng);
+    if (t.timed_in) {
+      const Q d = elapse(rng);
+      t.time = t.time + d;
+      t.clock = t.clock + d;
+      t.instant = !t.instant;
+    } else {
+      t.ports = ports();
+      if (coin(rng, 0.6)) t.clock = clock_value(rng);
+    }
+    r.states.push_back(t);
+  }
+  // Close the loop on a state it can go back to.
+  const TimedState& last = r.states.back();
+  std::vector<int> loops;
+  for (int l = 0; l < n; ++l) {
+    const TimedState& first = r.states[static_cast<std::size_t>(l)];
+    if (last.instant != first.instant ? last.ports == first.ports : last.instant) loops.push_back(l);
+  }
+  if (loops.empty()) return false;
+  r.loop = pick(rng, loops);
+  TimedState copy = r.states[static_cast<std::size_t>(r.loop)];
+  if (last.instant != copy.instant) {
+    const Q d = elapse(rng);
+    copy.timed_in = true;
+    copy.time = last.time + d;
+    copy.clock = last.clock + d;
+  } else {
+    copy.timed_in = false;
+    copy.time = last.time;
+    const int how = uniform(rng, 0, 2);  // the clock kept, diverging or set anew
+    if (how == 1) copy.clock = copy.clock + (copy.time - r.states[static_cast<std::size_t>(r.loop)].time);
+    if (how == 2) copy.clock = clock_value(rng);
+  }
+  r.states.push_back(copy);
+  std::string why;
+  return well_formed(r, why);
+}
+
+namespace {
+
+// A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
+bool parse_q(const std::string& s, Q& out) {
+  std::smatch m;
+  if (!s.empty() && s[0] == '-' && s.size() > 1 && s[1] == 'f') {
+    if (!parse_q(s.substr(1), out)) return false;
+    out = Q(-out.n, out.d);
+    return true;
+  }
+  static const std::regex frac(R"(f'(-?\d{1,9})/(\d{1,9}))");
+  static const std::regex dec(R"((-?)(\d{1,9})(?:\.(\d{1,6}))?)");
+  if (std::regex_match(s, m, frac)) {
+    out = Q(std::stoll(m[1].str()), std::stoll(m[2].str()));
+    return out.d != 0;
+  }
+  if (!std::regex_match(s, m, dec)) return false;
+  long long den = 1, num = std::stoll(m[2].str());
+  for (char c : m[3].str()) num = num * 10 + (c - '0'), den *= 10;
+  out = Q(m[1].str().empty() ? num : -num, den);
+  return true;
+}
+
+}  // namespace
+
+contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
+                          std::string& why) {
+  using contracts::Shown;
+  out = TimedLasso{};
+  if (t.loop < 0) {
+    why = "a finite trace, which the timed evaluation does not read";
+    return Shown::Unsure;
+  }
+  Q clock;
+  for (std::size_t k = 0; k < t.steps.size(); ++k) {
+    TimedState s;
+    for (const std::string& n : ob.names) {
+      auto it = t.steps[k].find(n);
+      if (it == t.steps[k].end() || (it->second != "TRUE" && it->second != "FALSE")) {
+        why = "no boolean value of " + n + " at step " + std::to_string(k + 1);
+        return Shown::No;
+      }
+      s.ports.push_back(it->second == "TRUE");
+    }
+    s.timed_in = k > 0 && t.timed[k];
+    Q d;
+    if (s.timed_in && !parse_q(t.deltas[k], d)) {
+      why = "the elapse into step " + std::to_string(k + 1) + " is not told";
+      return Shown::Unsure;
+    }
+    if (k > 0) {
+      const TimedState& before = out.states.back();
+      s.instant = s.timed_in ? !before.instant : true;
+      s.time = before.time + d;
+    }
+    if (!ob.clock.empty()) {
+      auto it = t.changes[k].find(ob.clock);
+      Q v = clock + d;
+      if (it != t.changes[k].end()) {
+        const bool up = !it->second.empty() && it->second[0] == '+';
+        if (!parse_q(up ? it->second.substr(1) : it->second, v)) {
+          why = ob.clock + " = " + it->second + " at step " + std::to_string(k + 1) + " is no number";
+          return Shown::No;
+        }
+        if (up) v = clock + v;
+      } else if (k == 0) {
+        why = "no value of " + ob.clock + " at the first step";
+        return Shown::No;
+      }
+      clock = v;
+      s.clock = v;
+    }
+    out.states.push_back(s);
+  }
+  out.loop = t.loop;
+  out.clocked = !ob.clock.empty();
+  const TimedState &first = out.states[static_cast<std::size_t>(t.loop)], &last = out.states.back();
+  if (out.states.size() < static_cast<std::size_t>(t.loop) + 2 || first.instant != last.instant ||
+      first.ports != last.ports) {
+    why = "the loop does not end on a copy of its first state";
+    return Shown::Unsure;
+  }
+  return Shown::Yes;
+}
+
+}  // namespace hunt::timed
