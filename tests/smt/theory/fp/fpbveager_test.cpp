@@ -108,7 +108,9 @@ TEST_F(FpEagerTest, AtomsAreDecidedByTheEngineInEveryMode) {
       const uint64_t bx = bits_of(x), by = bits_of(y);
       EXPECT_EQ(bx == by, bitwise) << bx << " " << by;
       // Equal numbers of different bits are the two zeros.
-      if (!bitwise) EXPECT_EQ(bx | by, 0x8000u) << bx << " " << by;
+      if (!bitwise) {
+        EXPECT_EQ(bx | by, 0x8000u) << bx << " " << by;
+      }
       ASSERT_TRUE(engine->solve(assumed, true));
       EXPECT_EQ(solver->equal_in_model(x, y), bitwise ? l_True : l_False);
       engine->cancel_until(0);
