@@ -4,6 +4,7 @@
 // The solver's chained hash table with prime bucket counts and pooled nodes,
 // and its two faces HashMap and HashSet.
 
+#include "kit/Assert.h"
 #include "smt/terms/utils/memory.h"
 
 #include <cstddef>
@@ -348,10 +349,16 @@ class Hashtable {
     return true;
   }
 
+  // A table that grew large once and now holds few values (a memo emptied
+  // per query) goes back to the size those values need: emptying walks
+  // every bucket, so each later clear stays proportional to its values.
   void clear(bool release = false) {
+    const uint64_t held = count_;
     destroy_values();
     if (release) {
       BucketVec(buckets_.size(), nullptr).swap(buckets_);
+    } else if (held != 0 && held * 8 < buckets_.size()) {
+      shrink_to(next_prime(held * 2));
     }
   }
 
@@ -428,6 +435,21 @@ class Hashtable {
     }
     buckets_.swap(fresh);
     prime_ = prime;
+  }
+
+  // Replaces the empty bucket array by one of n buckets; a failed
+  // allocation leaves the table as it was, empty and valid.
+  void shrink_to(std::size_t n) {
+    TELD_ASSERT(count_ == 0);
+    if (n >= buckets_.size()) {
+      return;
+    }
+    try {
+      BucketVec(n, nullptr).swap(buckets_);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    prime_ = prime_index(n);
   }
 
   void copy_chains(const Hashtable& other) {

@@ -124,6 +124,30 @@ TEST(HashTable, ClearKeepsBucketsAndReusesNodes) {
   }
 }
 
+TEST(HashTable, ClearOfASparseTableShrinksItToItsValues) {
+  // Grown to thousands of buckets, then down to a few values: the clear
+  // leaves a small table that still finds, grows and empties as usual.
+  HashMap<long, long> m;
+  for (long k = 0; k < 5000; ++k) m[k] = k;
+  const size_t big = m.bucket_count();
+  for (long k = 5; k < 5000; ++k) m.erase(k);
+  m.clear();
+  EXPECT_TRUE(m.empty());
+  EXPECT_LT(m.bucket_count(), big / 8);
+  EXPECT_TRUE(m.begin() == m.end());
+  EXPECT_TRUE(m.find(3) == m.end());
+  for (long k = 0; k < 3000; ++k) m[k * 7] = k;
+  EXPECT_EQ(m.size(), 3000u);
+  for (long k = 0; k < 3000; ++k) ASSERT_EQ(m.find(k * 7)->second, k);
+  EXPECT_TRUE(m.find(1) == m.end());
+  // Emptying an empty table or a dense one keeps its buckets.
+  const size_t dense = m.bucket_count();
+  m.clear();
+  EXPECT_EQ(m.bucket_count(), dense);
+  m.clear();
+  EXPECT_EQ(m.bucket_count(), dense);
+}
+
 TEST(HashTable, FindOrInsertAndEraseAtIteratorMatchTheirTwoStepForms) {
   // One table by find_or_insert and erase at an iterator, its twin by find
   // then insert and erase by key: bucket counts and order must agree at
