@@ -307,7 +307,7 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
         VarsHandler_dissolve_group(vh, live[k].handle);
         live.erase(live.begin() + static_cast<long>(k));
       } else {
-        if (action < 9 || dd_get_size(dd) >= 40) {
+        if (action < 9) {
           dd_reorder(dd, rng() % 2 ? BDX_REORDER_SIFT : BDX_REORDER_GROUP_SIFT, 0);
         } else {
           // A variable inserted before a top-level group (or the first
