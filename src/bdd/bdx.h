@@ -166,6 +166,10 @@ unsigned int Bdx_ReadKeys(BdxManager* manager);
 unsigned int Bdx_ReadDead(BdxManager* manager);
 unsigned int Bdx_ReadMinDead(BdxManager* manager);
 int Bdx_ReadReorderings(BdxManager* manager);
+// A count that grows whenever an existing BDD variable changes level (a
+// swap, an insertion or removal of levels); new variables at the end leave
+// it as it is.
+std::uint64_t Bdx_ReadOrderChanges(BdxManager* manager);
 long Bdx_ReadReorderingTime(BdxManager* manager);
 int Bdx_ReadGarbageCollections(BdxManager* manager);
 long Bdx_ReadGarbageCollectionTime(BdxManager* manager);

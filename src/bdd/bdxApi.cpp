@@ -114,6 +114,7 @@ unsigned int Bdx_ReadKeys(BdxManager* dd) { return dd->keys; }
 unsigned int Bdx_ReadDead(BdxManager* dd) { return dd->dead; }
 unsigned int Bdx_ReadMinDead(BdxManager* dd) { return dd->minDead; }
 int Bdx_ReadReorderings(BdxManager* dd) { return dd->reorderings; }
+std::uint64_t Bdx_ReadOrderChanges(BdxManager* dd) { return dd->orderChanges; }
 long Bdx_ReadReorderingTime(BdxManager* dd) { return static_cast<long>(dd->reorderingTime); }
 int Bdx_ReadGarbageCollections(BdxManager* dd) { return dd->garbageCollections; }
 long Bdx_ReadGarbageCollectionTime(BdxManager* dd) { return static_cast<long>(dd->gcTime); }

@@ -130,6 +130,7 @@ void growZddSubtable(BdxManager* dd, int level) {
 
 // Moves the n subtables below level back up after a failed insertion.
 void moveLevelsBack(BdxManager* dd, int n, int level, int oldsize) {
+  dd->orderChanges++;
   for (int i = level; i < oldsize; i++) {
     dd->subtables[i] = dd->subtables[i + n];
     dd->invPerm[i] = dd->invPerm[i + n];
@@ -166,6 +167,7 @@ int bdxInsertSubtables(BdxManager* dd, int n, int level) {
     dd->errorCode = BDX_MEMORY_OUT;
     return 0;
   }
+  dd->orderChanges++;
   for (int i = oldsize - 1; i >= level; i--) {
     dd->subtables[i + n] = dd->subtables[i];
     dd->subtables[i + n].next = static_cast<unsigned int>(i + n);
@@ -258,6 +260,7 @@ int bdxDestroySubtables(BdxManager* dd, int n) {
     dd->slots -= st->slots;
     dd->memUsed -= static_cast<std::uint64_t>(st->slots) * sizeof(DiagramNode*);
   }
+  dd->orderChanges++;
   int newLevel = 0;
   for (int level = 0; level < dd->size; level++) {
     int index = dd->invPerm[level];

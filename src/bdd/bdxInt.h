@@ -136,6 +136,7 @@ struct BdxManager {
   std::uint64_t epsilon;           // tolerance of ADD value comparison
   int reordered;                   // 1 when a reordering interrupted an operation, 2 when it failed
   int reorderings;                 // reorderings done
+  std::uint64_t orderChanges;      // changes of the BDD levels of existing indices
   int siftMaxVar;                  // most variables sifted in one reordering
   int siftMaxSwap;                 // most swaps of one reordering
   double maxGrowth;                // size growth at which sifting a variable stops

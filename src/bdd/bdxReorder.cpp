@@ -590,6 +590,7 @@ int swapLevels(BdxManager* dd, int x, int y, bool reserve) {
   std::swap(stx->varToBeGrouped, sty->varToBeGrouped);
   dd->perm[xindex] = y;
   dd->perm[yindex] = x;
+  dd->orderChanges++;
   dd->invPerm[x] = yindex;
   dd->invPerm[y] = xindex;
   dd->keys += newKeysX + newKeysY - keysX - keysY;

@@ -52,6 +52,12 @@ struct VarsHandler_TAG {
   Groups groups;  // top level, increasing first levels
   std::uint64_t next_id;
   TopOrder top_order;  // what is known of the top-level groups' ranges
+  // The manager's count of order changes when the levels were last brought
+  // in step: while it stays, every group's first level is still the level
+  // of its index (a group made since took its levels from the same order),
+  // so an update would move nothing and is skipped. A sequence of
+  // dissolutions then costs one walk over the groups, not one per group.
+  std::uint64_t levels_at;
 };
 
 namespace {
@@ -256,7 +262,9 @@ void print_list(const Groups& list, std::FILE* stream, int depth) {
 
 }  // namespace
 
-VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd) { return new VarsHandler_TAG{dd, {}, 0, TopOrder::kOrdered}; }
+VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd) {
+  return new VarsHandler_TAG{dd, {}, 0, TopOrder::kOrdered, dd_get_order_changes(dd)};
+}
 
 void VarsHandler_destroy(VarsHandler_ptr self) {
   for (VarsGroup* g : self->groups) destroy_group(self, g);
@@ -405,8 +413,11 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
 }
 
 void VarsHandler_update_levels(VarsHandler_ptr self) {
+  const std::uint64_t now = dd_get_order_changes(self->dd);
+  if (now == self->levels_at) return;
   update_list(self, &self->groups);
   self->top_order = TopOrder::kUnknown;
+  self->levels_at = now;
 }
 
 void VarsHandler_print(VarsHandler_ptr self, std::FILE* stream) { print_list(self->groups, stream, 0); }

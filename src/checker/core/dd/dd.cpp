@@ -190,6 +190,7 @@ int dd_get_index_at_level(DDMgr_ptr dd, int level) {
 
 int dd_get_level_at_index(DDMgr_ptr dd, int index) { return Bdx_ReadPerm(dd->dd, index); }
 int dd_get_reorderings(DDMgr_ptr dd) { return Bdx_ReadReorderings(dd->dd); }
+std::uint64_t dd_get_order_changes(DDMgr_ptr dd) { return Bdx_ReadOrderChanges(dd->dd); }
 int get_dd_nodes_allocated(DDMgr_ptr dd) { return static_cast<int>(Bdx_ReadKeys(dd->dd)); }
 int dd_checkzeroref(DDMgr_ptr dd) { return Bdx_CheckZeroRef(dd->dd); }
 int dd_printminterm(DDMgr_ptr dd, bdd_handle f, int) { return Bdx_PrintMinterm(dd->dd, f); }

@@ -10,6 +10,7 @@
 #ifndef TELD_CHECKER_CORE_DD_DD_H
 #define TELD_CHECKER_CORE_DD_DD_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "bdd/bdx.h"
@@ -92,6 +93,9 @@ int dd_get_size(DDMgr_ptr dd);
 int dd_get_index_at_level(DDMgr_ptr dd, int level);
 int dd_get_level_at_index(DDMgr_ptr dd, int index);
 int dd_get_reorderings(DDMgr_ptr dd);
+// Grows whenever an existing variable changes level (not for new variables
+// at the end of the order).
+std::uint64_t dd_get_order_changes(DDMgr_ptr dd);
 int get_dd_nodes_allocated(DDMgr_ptr dd);
 int dd_checkzeroref(DDMgr_ptr dd);
 int dd_printminterm(DDMgr_ptr dd, bdd_handle f, int n);

@@ -307,8 +307,26 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
         VarsHandler_dissolve_group(vh, live[k].handle);
         live.erase(live.begin() + static_cast<long>(k));
       } else {
-        dd_reorder(dd, rng() % 2 ? BDX_REORDER_SIFT : BDX_REORDER_GROUP_SIFT, 0);
-        VarsHandler_update_levels(vh);
+        if (action < 9) {
+          dd_reorder(dd, rng() % 2 ? BDX_REORDER_SIFT : BDX_REORDER_GROUP_SIFT, 0);
+        } else {
+          // A variable inserted before a top-level group (or the first
+          // level) moves every group below it.
+          const std::vector<PrintedGroup> groups = read_groups(before);
+          const int at = groups.empty() ? 1 : groups[rng() % groups.size()].first;
+          add_free(dd, add_new_var_at_level(dd, at));
+        }
+        // The levels follow through one or more updates, or through the
+        // update a dissolution starts with.
+        const int updates = static_cast<int>(rng() % 3);
+        for (int u = 0; u < updates; u++) VarsHandler_update_levels(vh);
+        if (updates == 0 && !live.empty()) {
+          const std::size_t k = rng() % live.size();
+          VarsHandler_dissolve_group(vh, live[k].handle);
+          live.erase(live.begin() + static_cast<long>(k));
+        } else if (updates == 0) {
+          VarsHandler_update_levels(vh);
+        }
       }
     });
     ASSERT_FALSE(reported) << "step " << step << " action " << action << ": " << errors() << "\nbefore:\n" << before;
@@ -331,8 +349,12 @@ TEST_P(VarsHandlerRandomTest, RandomizedAgainstAPlainModel) {
     std::string line;
     while (std::getline(lines, line)) {
       char kind = 0;
-      int first = 0, last = 0;
-      ASSERT_EQ(std::sscanf(line.c_str() + line.find_first_not_of(' '), "%c %d-%d", &kind, &first, &last), 3) << line;
+      int first = 0, last = 0, index = 0;
+      ASSERT_EQ(
+          std::sscanf(line.c_str() + line.find_first_not_of(' '), "%c %d-%d idx:%d", &kind, &first, &last, &index), 4)
+          << line;
+      // A full recomputation: every group sits at the level of its index.
+      ASSERT_EQ(first, dd_get_level_at_index(dd, index)) << "step " << step << ": " << line;
       if (kind == 'P') {
         ASSERT_NE(block(first, last - first + 1), nullptr) << "step " << step << ": " << line;
       }
