@@ -264,7 +264,10 @@ TYPED_TEST(HostRandom, RandomOperandsAgreeWithTheHost) {
     volatile uint64_t vu = static_cast<uint64_t>(n);
     const float narrowed = static_cast<float>(vd);
     const T from_s = static_cast<T>(vn);
-    const T from_u = static_cast<T>(vu);
+    // Not every compiler's unsigned 64-bit conversion rounds in the current
+    // mode; a long double holds every 64-bit integer exactly, so the one
+    // rounding left is the host's IEEE conversion.
+    const T from_u = static_cast<T>(static_cast<long double>(vu));
     std::fesetround(FE_TONEAREST);
     const unsigned e = sizeof(T) == 4 ? 8 : 11, s = sizeof(T) == 4 ? 23 : 52;
     ASSERT_EQ(this->fold(this->src.make_fp_cast(8, 23, this->rm(mode), this->lit(d))), this->canonical(narrowed))
