@@ -301,6 +301,8 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       if (b == below.end()) continue;
       for (auto v = b->second.rbegin(); v != b->second.rend(); ++v) {
         for (int index : indices_of(*v)) order.push_back(index);
+        // The links below form a forest rooted at model variables.
+        TELD_ASSERT(order.size() <= static_cast<std::size_t>(size));
         pending.push_back(*v);
       }
     }
@@ -322,8 +324,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     const int index = dd_get_index_at_level(dd, level);
     if (moved.count(index) != 0) continue;
     order.push_back(index);
-    if (!BddEnc_has_var_at_index(enc, index)) continue;
-    node_ptr name = BddEnc_get_var_name_from_index(enc, index);
+    node_ptr name = name_at(index);
     if (name == Nil) continue;
     // A state variable's block ends with its next copy.
     if (node_get_type(name) == NEXT) {

@@ -412,6 +412,7 @@ bool layer_refuted(ParamBmcSession* s, Olist_ptr base, int k, int c) {
     // ones halve the reach.
     if (known.descended) known.gap = std::max(1, std::min(known.gap, n) / 2);
     known.descended = true;
+    TELD_ASSERT(reach() < high);  // each model lowers the reach, so the probes end
   }
   const SatSolveResult answer = probe_layer(s, base, c);
   if (answer == SAT_RESULT_UNSAT) {

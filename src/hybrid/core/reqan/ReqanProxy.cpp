@@ -151,7 +151,7 @@ void proxy_install_model(ReqanProxy_ptr self) {
   if (opt_dynamic_reorder(MarvoEnv_get_opts_handler(env))) {
     DDMgr_ptr dd = MarvoEnv_get_dd_mgr(env);
     dd_autodyn_enable(dd, get_reorder_method(MarvoEnv_get_opts_handler(env)));
-    if (MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)) {
+    if (MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)) {
       dd_set_next_reordering(dd, std::max(dd_get_next_reordering(dd), kPlacedFirstReordering));
     }
   }

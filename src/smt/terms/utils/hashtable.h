@@ -358,7 +358,11 @@ class Hashtable {
     if (release) {
       BucketVec(buckets_.size(), nullptr).swap(buckets_);
     } else if (held != 0 && held * 8 < buckets_.size()) {
-      shrink_to(next_prime(held * 2));
+      try {
+        rebuild(next_prime(held * 2));
+      } catch (const std::bad_alloc&) {
+        // The table stays empty and valid at its size.
+      }
     }
   }
 
@@ -435,21 +439,6 @@ class Hashtable {
     }
     buckets_.swap(fresh);
     prime_ = prime;
-  }
-
-  // Replaces the empty bucket array by one of n buckets; a failed
-  // allocation leaves the table as it was, empty and valid.
-  void shrink_to(std::size_t n) {
-    TELD_ASSERT(count_ == 0);
-    if (n >= buckets_.size()) {
-      return;
-    }
-    try {
-      BucketVec(n, nullptr).swap(buckets_);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    prime_ = prime_index(n);
   }
 
   void copy_chains(const Hashtable& other) {

@@ -367,6 +367,7 @@ lbool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_lits) {
   // earlier searches that bound nothing now, and their slack variables
   // are no candidates for a branch (a fresh copy would not have them).
   bb_vars.clear();
+  TELD_ASSERT(bb_problem_pushes.size() == bb_problem_constraints.size());
   for (std::size_t i = 0; i < bb_problem_pushes.size(); ++i) {
     auto rc = bb_solver->constraints_.find(bb_problem_pushes[i]);
     if (rc != bb_solver->constraints_.end()) {

@@ -330,9 +330,9 @@ class Solver {
   // of their own and are not reused while the inner solver lives; the last
   // search's are retracted by the next.
   struct BBTold {
-    la::LinearTerm lt;
-    bool is_int = false;
-    int inner = 0;
+    la::LinearTerm lt;    // the term the inner solver was told
+    bool is_int = false;  // told as an integer constraint
+    int inner = 0;        // the inner solver's index for it (the outer one unless told again)
   };
   hsh::HashMap<int, BBTold> bb_told;
   // Without proofs, an outer index that stands for another term than the

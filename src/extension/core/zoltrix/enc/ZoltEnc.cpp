@@ -46,10 +46,7 @@ std::string printed(ZoltEnc_ptr self, node_ptr n) {
 using NameText = ZoltEnc_TAG::NameText;
 
 // Whether c may stand in a solver name without quotes.
-bool plain_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         std::isalnum(static_cast<unsigned char>(c));
-}
+bool plain_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; }
 
 // The printed text of an atom or a number, as the printer writes it, with
 // its characters' needs; false for any other node.
