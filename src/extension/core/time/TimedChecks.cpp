@@ -274,8 +274,13 @@ class MonitorScope {
       BaseEnc_commit_layer(enc, kMonitorLayer);
       committed_.push_back(enc);
     }
-    if (move_steps && Prop_get_type(untimed_) == Prop_Ltl) {
-      split_ = split_step_constraints(disc_, Prop_get_expr(untimed_));
+    if (Prop_get_type(untimed_) == Prop_Ltl) {
+      // The engine checks the property with the lemmas of its bounded
+      // responses; the divergence of the clocks is read from the untimed
+      // property itself.
+      node_ptr strengthened = tavox_translate_untime_get_strengthened(translation);
+      split_.formula = strengthened != Nil ? strengthened : Prop_get_expr(untimed_);
+      if (move_steps) split_ = split_step_constraints(disc_, split_.formula);
       if (split_.formula != Prop_get_expr(untimed_)) {
         checked_ = Prop_create_partial(disc_, split_.formula, Prop_Ltl);
         Prop_set_name(checked_, Prop_get_name(untimed_));

@@ -77,6 +77,7 @@ void forget_disc_packages(TranslateUntime_ptr self) {
   self->clock_type = nullptr;
   self->time_threshold = Nil;
   self->step_lemmas = Nil;
+  self->strengthened = Nil;
   self->parent.dst_model = nullptr;
 }
 
@@ -536,6 +537,7 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   self->diverging = nullptr;
   self->time_threshold = Nil;
   self->step_lemmas = Nil;
+  self->strengthened = Nil;
   self->untiming_symbols = Set_MakeEmpty();
   self->disc_cmps = nullptr;
   self->saved_parse_tree = Nil;
@@ -574,6 +576,7 @@ node_ptr tavox_translate_untime_get_iota_var(TranslateUntime_ptr self) { return 
 MarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc_env; }
 node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return self->time_threshold; }
 node_ptr tavox_translate_untime_get_step_lemmas(TranslateUntime_ptr self) { return self->step_lemmas; }
+node_ptr tavox_translate_untime_get_strengthened(TranslateUntime_ptr self) { return self->strengthened; }
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
 
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {

@@ -56,6 +56,12 @@ node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self);
 // the property's assumptions: implied by them, so an engine may add it to
 // the model's transitions without changing any verdict; null for none.
 node_ptr tavox_translate_untime_get_step_lemmas(TranslateUntime_ptr self);
+// The last LTL property untimed with the lemmas of its chains of bounded
+// responses inside its G operators: equivalent to it on the runs that
+// meet the clocks' definitions, for an engine to check in its place; null
+// when it has no such lemma. The divergence of the clocks is read from the
+// property itself, which compares no two clocks.
+node_ptr tavox_translate_untime_get_strengthened(TranslateUntime_ptr self);
 // The diverging-variable map of the last model translation (variable ->
 // node list of its conditions); owned by the translation, null before.
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);

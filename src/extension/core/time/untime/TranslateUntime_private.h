@@ -23,6 +23,7 @@ struct TranslateUntime_TAG {
   hash_ptr diverging;                        // variable -> node list of its divergence conditions; owned
   node_ptr time_threshold;                   // conjunction of time > c of the model's constraints; null for none
   node_ptr step_lemmas;                      // of the last LTL property untimed: see the accessor; null for none
+  node_ptr strengthened;                     // of the last LTL property untimed: see the accessor; null for none
   Set_t untiming_symbols;                    // the symbols the translation declared
   struct cmp_struct* disc_cmps;              // disc_env's compile status; null while its packages are down
   node_ptr saved_parse_tree;                 // the parser's tree when the model translation started
@@ -48,6 +49,7 @@ struct UntimeWalker {
   PairVector_ptr comparisons;       // pairs (x, c): a time-like x compared with a time constant c
   PairVector_ptr time_at;           // pairs (monitor variable, its defining constraint)
   PairVector_ptr lemmas;            // pairs (monitor variable, a step constraint its definition implies)
+  PairVector_ptr responses;         // pairs (untimed F [0, c] p, CONS(p, CONS(time until p, c))), all untimed
   hash_ptr memo;                    // source node -> its untimed form
   bool owner;                       // whether this walker owns the lists and the memo
 };

@@ -3,7 +3,9 @@
 // discretised environment, with its monitor variables, and the untiming of
 // single expressions and of properties.
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "bdd/util.h"
@@ -112,6 +114,7 @@ node_ptr untime_by_clone(UntimeWalker* w, node_ptr expr) {
   clone.comparisons = w->comparisons;
   clone.time_at = w->time_at;
   clone.lemmas = w->lemmas;
+  clone.responses = w->responses;
   clone.memo = w->memo;
   clone.owner = false;
   struct Release {
@@ -287,7 +290,9 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
         ExprMgr_or(de, dnode(w, LT, r, bound), ExprMgr_and(de, dnode(w, LE, r, bound), ExprMgr_not(de, first_without)));
     record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
     refuse_crossing(w, car(r), tp, bound, true);
-    return ExprMgr_or(de, tp, ExprMgr_and(de, dnode(w, OP_FUTURE, tp, Nil), in_time));
+    node_ptr response = ExprMgr_or(de, tp, ExprMgr_and(de, dnode(w, OP_FUTURE, tp, Nil), in_time));
+    record(w->responses, response, dnode(w, CONS, tp, dnode(w, CONS, r, bound)));
+    return response;
   }
   if (!open) {
     node_ptr r = untime_by_clone(w, snode(w, future ? TIME_UNTIL : TIME_SINCE, p, Nil));
@@ -488,13 +493,14 @@ void untime_expression_walker_init(UntimeWalker* self, TranslateUntime_ptr trans
   self->comparisons = PairVector_create();
   self->time_at = PairVector_create();
   self->lemmas = PairVector_create();
+  self->responses = PairVector_create();
   self->memo = new_assoc();
   self->owner = true;
 }
 
 void untime_expression_walker_deinit(UntimeWalker* self) {
   if (self->owner) {
-    for (PairVector_ptr list : {self->comparisons, self->time_at, self->lemmas}) {
+    for (PairVector_ptr list : {self->comparisons, self->time_at, self->lemmas, self->responses}) {
       for (std::size_t i = 0; i < list->count; ++i) Pair_destroy(list->items[i]);
       PairVector_destroy(list);
     }
@@ -503,6 +509,7 @@ void untime_expression_walker_deinit(UntimeWalker* self) {
   self->comparisons = nullptr;
   self->time_at = nullptr;
   self->lemmas = nullptr;
+  self->responses = nullptr;
   self->memo = nullptr;
   base_node_walker_deinit(BASE_NODE_WALKER(self));
 }
@@ -657,6 +664,110 @@ void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<no
   record_clock_comparisons(w, cdr(e), seen);
 }
 
+// A chain of bounded responses gives a lemma that the engines would find
+// only along the path, step by step and at every place of the path: where
+// x -> F [0, c] y holds at every state and x has a clock of its own (x is
+// the target of another bounded response), the time until the next y is at
+// most the time until the next x plus c wherever x is still to come:
+//
+//   G (... & (x -> F [0, c] y) & ...)  ==  G (... & ((F x & !x) -> Ry <= Rx + c))
+//
+// (the right side keeps every conjunct of the left), with Rx and Ry the
+// untimed time_until of x and of y. It holds on every run that meets the
+// clocks' definitions: with x false now and first true at state j, the
+// clock of x is the time from now to x's first moment (the instant j, or
+// the instant j - 1 where the open interval j begins), and the clock of y at
+// most the time to any later moment of y. At j either y holds (a moment of
+// y no later than x's), or y's clock is at most c there; on an open
+// interval j the comparison with c holds at the instant j - 1 as well (the
+// comparison is kept across the interval's ends), and from that instant y
+// comes within c. G is rewritten wherever it stands, as an equivalence.
+class ResponseLemmas {
+ public:
+  ResponseLemmas(UntimeWalker* w, ExprMgr_ptr em, NodeMgr_ptr nodes) : w_(w), em_(em), nodes_(nodes) {
+    std::unordered_set<node_ptr> defined;
+    for (std::size_t i = 0; i < w->time_at->count; ++i) {
+      if (Pair_get_second(w->time_at->items[i]) != nullptr) {
+        defined.insert(static_cast<node_ptr>(Pair_get_first(w->time_at->items[i])));
+      }
+    }
+    for (std::size_t i = 0; i < w->responses->count; ++i) {
+      node_ptr info = static_cast<node_ptr>(Pair_get_second(w->responses->items[i]));
+      node_ptr clock = car(cdr(info));
+      // Only a clock whose definition this property's assumptions hold.
+      if (node_get_type(clock) != UMINUS || defined.count(car(clock)) == 0) continue;
+      responses_[static_cast<node_ptr>(Pair_get_first(w->responses->items[i]))] = info;
+      clock_of_[car(info)] = clock;
+    }
+  }
+
+  node_ptr rewrite(node_ptr e) {
+    if (e == Nil || responses_.empty()) return e;
+    auto found = memo_.find(e);
+    if (found != memo_.end()) return found->second;
+    node_ptr out = e;
+    switch (node_get_type(e)) {
+      case NOT:
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF: {
+        node_ptr l = rewrite(car(e));
+        node_ptr r = rewrite(cdr(e));
+        if (l != car(e) || r != cdr(e)) out = NodeMgr_find_node(nodes_, node_get_type(e), l, r);
+        break;
+      }
+      case OP_GLOBAL:
+        out = strengthen(e);
+        break;
+      default:
+        break;
+    }
+    memo_[e] = out;
+    return out;
+  }
+
+ private:
+  node_ptr strengthen(node_ptr g) {
+    std::vector<node_ptr> conjuncts, todo{car(g)};
+    while (!todo.empty()) {
+      node_ptr c = todo.back();
+      todo.pop_back();
+      if (c == Nil) continue;
+      if (node_get_type(c) == AND) {
+        todo.push_back(cdr(c));
+        todo.push_back(car(c));
+      } else {
+        conjuncts.push_back(c);
+      }
+    }
+    node_ptr lemmas = Nil;
+    std::unordered_set<node_ptr> seen;
+    for (node_ptr c : conjuncts) {
+      if (node_get_type(c) != IMPLIES) continue;
+      auto response = responses_.find(cdr(c));
+      node_ptr x = car(c);
+      auto clock = clock_of_.find(x);
+      if (response == responses_.end() || clock == clock_of_.end()) continue;
+      node_ptr y_clock = car(cdr(response->second));
+      node_ptr bound = cdr(cdr(response->second));
+      node_ptr to_come = ExprMgr_and(em_, dnode(w_, OP_FUTURE, x, Nil), ExprMgr_not(em_, x));
+      node_ptr lemma = ExprMgr_implies(em_, to_come, dnode(w_, LE, y_clock, ExprMgr_plus(em_, clock->second, bound)));
+      if (!seen.insert(lemma).second) continue;
+      lemmas = lemmas == Nil ? lemma : ExprMgr_and(em_, lemmas, lemma);
+    }
+    if (lemmas == Nil) return g;
+    return NodeMgr_find_node(nodes_, OP_GLOBAL, ExprMgr_and(em_, car(g), lemmas), Nil);
+  }
+
+  UntimeWalker* w_;
+  ExprMgr_ptr em_;
+  NodeMgr_ptr nodes_;
+  std::unordered_map<node_ptr, node_ptr> responses_;  // untimed F [0, c] y -> CONS(y, CONS(Ry, c))
+  std::unordered_map<node_ptr, node_ptr> clock_of_;   // y -> Ry
+  std::unordered_map<node_ptr, node_ptr> memo_;
+};
+
 // The untimed formula of a property of the source, and its assumptions.
 Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
@@ -674,12 +785,15 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   ScopedUntimeWalker scoped(self, layer);
   UntimeWalker& w = scoped.w;
   node_ptr body = untime_expression_walker_untime(&w, expr);
+  // With the lemmas for the engines, kept apart from the property itself.
+  node_ptr strengthened = type == Prop_Ltl ? ResponseLemmas(&w, em, nodes).rewrite(body) : body;
   node_ptr theta = and_present(em, w.threshold, self->time_threshold);
   node_ptr phi =
       theta != Nil ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, OP_GLOBAL, theta, Nil), Nil) : Nil;
   node_ptr iota = self->iota_var;
   node_ptr formula = body;
   self->step_lemmas = Nil;
+  self->strengthened = Nil;
   if (type == Prop_Ltl) {
     for (std::size_t i = 0; i < w.lemmas->count; ++i) {
       self->step_lemmas =
@@ -718,6 +832,10 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
         Nil);
     node_ptr assumptions = and_present(em, and_present(em, delta, and_present(em, gamma, sigma)), phi);
     if (assumptions != Nil) formula = NodeMgr_find_node(nodes, IMPLIES, assumptions, body);
+    if (strengthened != body) {
+      self->strengthened =
+          assumptions != Nil ? NodeMgr_find_node(nodes, IMPLIES, assumptions, strengthened) : strengthened;
+    }
   } else if (type == Prop_Invar) {
     formula = NodeMgr_find_node(nodes, IMPLIES, iota, body);
   }

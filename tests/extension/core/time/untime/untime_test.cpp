@@ -1,9 +1,10 @@
 // The untiming of timed models: the names every untimed model gets, the
 // frame of timed transitions, reserved names, refused models leaving
 // nothing behind, the executors of the discretised environment, the
-// untimed forms of timed operators, intervals and properties, and the step
-// lemma of a time_until clock.
+// untimed forms of timed operators, intervals and properties, the step
+// lemma of a time_until clock and the lemmas of chained bounded responses.
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,263 @@ TEST_F(UntimeTest, TheStepLemmaOfAnUntilClockFollowsFromItsAssumptions) {
   EXPECT_EQ(tavox_translate_untime_get_step_lemmas(translation), Nil);
   EXPECT_EQ(property_text(op(LE, op(TIME_UNTIL, p), num(2)), Prop_Invar).find("report"), std::string::npos);
   EXPECT_EQ(tavox_translate_untime_get_step_lemmas(translation), Nil) << "an invariant has no steps";
+}
+
+// The value of an untimed formula at state i of a finite run: Y is false at
+// the first state, X at the last reads nothing and sets *open, F and U need
+// their witness inside the run; 0 with *unread set to a node it cannot read.
+double run_value(node_ptr e, const std::vector<std::map<node_ptr, double>>& run, std::size_t i, bool* open,
+                 node_ptr* unread) {
+  auto val = [&](node_ptr n, std::size_t at) { return run_value(n, run, at, open, unread); };
+  switch (node_get_type(e)) {
+    case TRUE:
+      return 1;
+    case FALSE:
+      return 0;
+    case NUMBER:
+      return node_get_int(e);
+    case NOT:
+      return val(car(e), i) == 0;
+    case AND:
+      return val(car(e), i) != 0 && val(cdr(e), i) != 0;
+    case OR:
+      return val(car(e), i) != 0 || val(cdr(e), i) != 0;
+    case IMPLIES:
+      return val(car(e), i) == 0 || val(cdr(e), i) != 0;
+    case IFF:
+      return (val(car(e), i) != 0) == (val(cdr(e), i) != 0);
+    case XOR:
+      return (val(car(e), i) != 0) != (val(cdr(e), i) != 0);
+    case EQUAL:
+      return val(car(e), i) == val(cdr(e), i);
+    case LE:
+      return val(car(e), i) <= val(cdr(e), i);
+    case LT:
+      return val(car(e), i) < val(cdr(e), i);
+    case GE:
+      return val(car(e), i) >= val(cdr(e), i);
+    case GT:
+      return val(car(e), i) > val(cdr(e), i);
+    case PLUS:
+      return val(car(e), i) + val(cdr(e), i);
+    case UMINUS:
+      return -val(car(e), i);
+    case NEXT:
+    case OP_NEXT:
+      if (i + 1 < run.size()) return val(car(e), i + 1);
+      *open = true;
+      return 0;
+    case OP_PREC:
+      return i > 0 && val(car(e), i - 1) != 0;
+    case OP_FUTURE:
+      for (std::size_t j = i; j < run.size(); ++j) {
+        if (val(car(e), j) != 0) return 1;
+      }
+      return 0;
+    case UNTIL:
+      for (std::size_t j = i; j < run.size(); ++j) {
+        if (val(cdr(e), j) != 0) return 1;
+        if (val(car(e), j) == 0) return 0;
+      }
+      return 0;
+    default: {
+      auto found = run[i].find(e);
+      if (found != run[i].end()) return found->second;
+      break;
+    }
+  }
+  *unread = e;
+  return 0;
+}
+
+// Two bounded responses whose targets both have clocks: the engines check
+// the property with a lemma per response inside its G, the time until the
+// response's target bounded by the time until its trigger plus the bound.
+// The lemma holds on every run that meets the untiming's assumptions and
+// the responses: finite runs of four states (instants and open intervals,
+// delays on a grid) whose clocks follow the untiming's own definitions,
+// kept when every assumption and every response holds at every state, the
+// lemma read at each state (F and U witnessed inside the run).
+TEST_F(UntimeTest, ChainedBoundedResponsesBoundOneClockByTheOther) {
+  ASSERT_EQ(untime(kClocked), "");
+  node_ptr b = qualified("b");
+  node_ptr p = qualified("p");
+  node_ptr p_to_b = op(IMPLIES, p, op(OP_FUTURE, b, interval(0, num(1))));
+  node_ptr b_to_p = op(IMPLIES, b, op(OP_FUTURE, p, interval(0, num(2))));
+  // One response alone: its trigger has no clock, nothing to add.
+  Prop_ptr single = property(op(OP_GLOBAL, b_to_p), Prop_Ltl);
+  Prop_ptr untimed_single = nullptr;
+  ASSERT_EQ(report_of([&] { untimed_single = tavox_translate_untime_property(translation, single, nullptr); }), "");
+  EXPECT_EQ(tavox_translate_untime_get_strengthened(translation), Nil);
+  Prop_destroy(untimed_single);
+
+  Prop_ptr source = property(op(OP_GLOBAL, op(AND, p_to_b, b_to_p)), Prop_Ltl);
+  Prop_ptr untimed = nullptr;
+  ASSERT_EQ(report_of([&] { untimed = tavox_translate_untime_property(translation, source, nullptr); }), "");
+  node_ptr formula = Prop_get_expr(untimed);
+  node_ptr strengthened = tavox_translate_untime_get_strengthened(translation);
+  ASSERT_NE(strengthened, Nil);
+  ASSERT_EQ(node_get_type(formula), IMPLIES);
+  ASSERT_EQ(node_get_type(strengthened), IMPLIES);
+  EXPECT_EQ(car(strengthened), car(formula)) << "the same assumptions";
+  const std::string text = dst_text(cdr(strengthened));
+  EXPECT_EQ(dst_text(cdr(formula)).find("F b & !b"), std::string::npos) << "the property itself is kept";
+  Prop_destroy(untimed);
+
+  // The conjuncts of the strengthened G: the two responses and the lemmas.
+  std::vector<node_ptr> responses, lemmas, todo{cdr(strengthened)};
+  ASSERT_EQ(node_get_type(todo.back()), OP_GLOBAL) << text;
+  todo.back() = car(todo.back());
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (node_get_type(e) == AND) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    } else if (node_get_type(e) == IMPLIES) {
+      responses.push_back(e);
+    } else {
+      lemmas.push_back(e);
+    }
+  }
+  ASSERT_EQ(responses.size(), 2u) << text;
+  ASSERT_EQ(lemmas.size(), 2u) << text;
+  // (F x & !x) -> ..., written as a disjunction.
+  EXPECT_NE(text.find("!(F b & !b) | -\"__time_at_time_until(p)__\" <= -\"__time_at_time_until(b)__\" + 2"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("!(F p & !p) | -\"__time_at_time_until(b)__\" <= -\"__time_at_time_until(p)__\" + 1"),
+            std::string::npos)
+      << text;
+  for (node_ptr l : lemmas) ASSERT_TRUE(node_get_type(l) == OR && node_get_type(car(l)) == NOT) << dst_text(l);
+
+  // The assumptions that hold at every state.
+  std::vector<node_ptr> assumed;
+  todo = {car(formula)};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (node_get_type(e) == AND) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    } else if (node_get_type(e) == OP_GLOBAL) {
+      assumed.push_back(car(e));
+    }
+  }
+  ASSERT_FALSE(assumed.empty());
+  node_ptr clock_b = Nil;
+  node_ptr clock_p = Nil;
+  auto find_clocks = [&](node_ptr e, auto& self) -> void {
+    if (e == Nil || node_get_type(e) == NUMBER) return;
+    if (node_get_type(e) == DOT || node_get_type(e) == ATOM) {
+      const std::string name = dst_text(e);
+      if (name.find("time_until(b)") != std::string::npos) clock_b = e;
+      if (name.find("time_until(p)") != std::string::npos) clock_p = e;
+      return;
+    }
+    self(car(e), self);
+    self(cdr(e), self);
+  };
+  find_clocks(cdr(strengthened), find_clocks);
+  ASSERT_NE(clock_b, Nil) << text;
+  ASSERT_NE(clock_p, Nil) << text;
+
+  node_ptr iota = dst_name("__iota");
+  node_ptr timed = dst_name("__is_timed_trans");
+  node_ptr delta = dst_name("__delta");
+  node_ptr port_b = dst_name("b");
+  node_ptr port_p = dst_name("p");
+  node_ptr time_var = dst_name("time");
+  constexpr std::size_t n = 4;
+  const double delays[] = {0.5, 1, 2.5};
+  const double last_values[] = {-3, 0, 1.5};
+  int runs = 0;
+  int premises = 0;
+  for (unsigned iotas = 0; iotas < (1u << n); ++iotas) {
+    auto at = [](unsigned bits, std::size_t i) { return ((bits >> i) & 1u) != 0; };
+    bool alternates = true;
+    for (std::size_t i = 0; i + 1 < n; ++i) alternates = alternates && (at(iotas, i) || at(iotas, i + 1));
+    if (!alternates) continue;
+    // The steps that elapse time take a delay of the grid each.
+    std::vector<std::size_t> elapses;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      if (at(iotas, i) != at(iotas, i + 1)) elapses.push_back(i);
+    }
+    std::size_t choices = 1;
+    for (std::size_t k = 0; k < elapses.size(); ++k) choices *= 3;
+    for (unsigned bits = 0; bits < (1u << (2 * n)); ++bits) {
+      for (std::size_t choice = 0; choice < choices; ++choice) {
+        for (double last_b : last_values) {
+          for (double last_p : last_values) {
+            std::vector<std::map<node_ptr, double>> run(n);
+            std::vector<double> d(n, 0);
+            std::size_t c = choice;
+            for (std::size_t i : elapses) {
+              d[i] = delays[c % 3];
+              c /= 3;
+            }
+            double now = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+              run[i] = {{iota, at(iotas, i)}, {port_b, at(bits, i)}, {port_p, at(bits, n + i)},
+                        {timed, d[i] > 0},    {delta, d[i]},         {time_var, now}};
+              now += d[i];
+            }
+            // Each clock from the last state back: 0 where its target holds
+            // on an open interval or on the interval ahead, the delay before
+            // an instant with it, else its successor's value less the delay.
+            for (auto [clock, port, last] :
+                 {std::tuple{clock_b, port_b, last_b}, std::tuple{clock_p, port_p, last_p}}) {
+              run[n - 1][clock] = last;
+              for (std::size_t i = n - 1; i-- > 0;) {
+                const bool q = run[i][port] != 0;
+                const bool q_next = run[i + 1][port] != 0;
+                const bool interval_next = run[i + 1][iota] == 0;
+                double r = run[i + 1][clock] - d[i];
+                if ((run[i][iota] == 0 && q) || (interval_next && q_next)) {
+                  r = 0;
+                } else if (q_next) {
+                  r = -d[i];
+                }
+                run[i][clock] = r;
+              }
+            }
+            bool kept = true;
+            for (std::size_t i = 0; i < n && kept; ++i) {
+              for (node_ptr a : assumed) {
+                bool open = false;
+                node_ptr unread = Nil;
+                const double v = run_value(a, run, i, &open, &unread);
+                ASSERT_EQ(unread, Nil) << "an assumption the run cannot read: " << dst_text(unread);
+                if (!open && v == 0) kept = false;
+              }
+              for (node_ptr r : responses) {
+                bool open = false;
+                node_ptr unread = Nil;
+                kept = kept && run_value(r, run, i, &open, &unread) != 0 && !open;
+                ASSERT_EQ(unread, Nil) << dst_text(unread);
+              }
+            }
+            if (!kept) continue;
+            ++runs;
+            for (std::size_t i = 0; i < n; ++i) {
+              for (node_ptr l : lemmas) {
+                bool open = false;
+                node_ptr unread = Nil;
+                premises += run_value(car(car(l)), run, i, &open, &unread) != 0;
+                ASSERT_NE(run_value(l, run, i, &open, &unread), 0)
+                    << dst_text(l) << " at state " << i << " of a run: iota " << iotas << ", b and p " << bits
+                    << " (bits from the first state), delays " << d[0] << " " << d[1] << " " << d[2] << ", clocks "
+                    << run[i][clock_b] << " " << run[i][clock_p];
+                ASSERT_EQ(unread, Nil) << dst_text(unread);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 0) << "runs meet the assumptions";
+  EXPECT_GT(premises, 0) << "the runs reach the lemmas' premises";
 }
 
 TEST_F(UntimeTest, ProblemsUntimeTheirSpecificationAsAnLtlProperty) {
