@@ -216,6 +216,26 @@ TEST_F(FlatBmc, SelfLoopOfAnInitialStateIsFoundAtDepthTwo) {
   EXPECT_TRUE(take_terms(zolt_ic3_witness_diverging_vars(h)).empty());
 }
 
+TEST_F(FlatBmc, ALassoOfOneDepthNeedNotCloseAtTheNext) {
+  // a -> b -> c -> b -> ... with the live signal false at b: the lasso of
+  // depth 3 (loop b c, violation at b) has no lasso of depth 4 beside it
+  // (the only loop start that closes at 4 is c at 2, and the violation at
+  // b then falls right after it). Only the depths in order find it: the
+  // last depth alone would answer that no lasso of depth 4 or less exists.
+  auto [u, un] = state(h, "u");
+  auto [v, vn] = state(h, "v");
+  ASSERT_EQ(zolt_ic3_set_init(h, conj(no(u), no(v))), 0);
+  ASSERT_EQ(zolt_ic3_set_trans(h, conj(iff(un, no(u)), iff(vn, u))), 0);
+  ASSERT_EQ(zolt_ic3_add_property(h, either(no(u), v), 2), 0);
+  ASSERT_EQ(zolt_ic3_setopt(h, "bmc.max_k", "4"), 0);
+  ASSERT_EQ(zolt_ic3_setopt(h, "ic3core.debug_check_witness", "true"), 0);
+  ASSERT_EQ(zolt_ic3_init(h, 4), 0);
+  ASSERT_EQ(zolt_ic3_prove(h, 0), 1) << error();
+  EXPECT_EQ(stats(h)["reached_k"], "3");
+  EXPECT_EQ(take_witness(zolt_ic3_witness(h)).groups.size(), 4u) << error();
+  EXPECT_EQ(zolt_ic3_witness_loopback(h), 1);
+}
+
 TEST_F(FlatBmc, DivergingVariableNeedNotRecur) {
   for (bool diverging : {false, true}) {
     SCOPED_TRACE(diverging);
