@@ -4,12 +4,10 @@
 // of failure combinations that make it possible, and its prime implicants
 // are the minimal cut sets.
 #include <functional>
-#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
-#include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/node/kinds.h"
@@ -45,69 +43,6 @@ struct SetHeld {
   Set_t set;
   ~SetHeld() { Set_ReleaseSet(set); }
 };
-
-// A referenced ADD given back when the holder goes, also when a fatal
-// report unwinds past it.
-class AddHeld {
- public:
-  AddHeld(DDMgr_ptr dd, add_handle a) : dd_(dd), a_(a) {}
-  ~AddHeld() {
-    if (a_ != nullptr) add_free(dd_, a_);
-  }
-  AddHeld(const AddHeld&) = delete;
-  AddHeld& operator=(const AddHeld&) = delete;
-  add_handle get() const { return a_; }
-  void reset(add_handle a) {
-    if (a_ != nullptr) add_free(dd_, a_);
-    a_ = a;
-  }
-  add_handle release() {
-    add_handle a = a_;
-    a_ = nullptr;
-    return a;
-  }
-
- private:
-  DDMgr_ptr dd_;
-  add_handle a_;
-};
-
-// The ADD of a combination of failure literals by AND, OR and NOT, the
-// literals evaluated by the encoding. A chain of one connective is folded
-// operand by operand, left to right, into one accumulator, and each
-// intermediate result is released once used. The encoding's own
-// evaluation keeps the ADD of every subexpression in its cache: for the
-// disjunction of n cut sets of n - 1 failures that is some n^2 live nodes
-// for a result of 2n, and dynamic reordering fires over them all.
-add_handle boolean_add(BddEnc_ptr enc, DDMgr_ptr dd, node_ptr e) {
-  const int kind = node_get_type(e);
-  if (kind == NOT) {
-    AddHeld operand(dd, boolean_add(enc, dd, car(e)));
-    return add_not(dd, operand.get());
-  }
-  if (kind != AND && kind != OR) return BddEnc_expr_to_add(enc, e, Nil);
-  std::vector<node_ptr> operands;
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr x = todo.back();
-    todo.pop_back();
-    if (node_get_type(x) == kind) {
-      todo.push_back(cdr(x));
-      todo.push_back(car(x));
-    } else {
-      operands.push_back(x);
-    }
-  }
-  AddHeld folded(dd, kind == AND ? add_true(dd) : add_false(dd));
-  for (node_ptr x : operands) {
-    // An absorbing value ends the chain, as the encoding's short cuts do.
-    if (kind == AND ? add_is_false(dd, folded.get()) : add_is_true(dd, folded.get())) break;
-    ErrorMgr_poll_interrupt();
-    AddHeld next(dd, boolean_add(enc, dd, x));
-    folded.reset(kind == AND ? add_and(dd, folded.get(), next.get()) : add_or(dd, folded.get(), next.get()));
-  }
-  return folded.release();
-}
 
 }  // namespace
 
@@ -217,15 +152,8 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   // is monotone in the failures, so its primes are the minimal cut sets.
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  add_handle unsafe = boolean_add(enc, dd, ExprMgr_not(exprs, cutsets));
-  // The primes are cubes, one node per literal in any order, and they are
-  // what accumulates while they are computed: reordering would fire over
-  // them for nothing, and is off while they are made.
-  Set_t primes = nullptr;
-  {
-    DdReorderingOff off(dd);
-    primes = compute_primes(enc, unsafe);
-  }
+  add_handle unsafe = BddEnc_expr_to_add(enc, ExprMgr_not(exprs, cutsets), Nil);
+  Set_t primes = compute_primes(enc, unsafe);
   add_free(dd, unsafe);
   node_ptr result = ExprMgr_false(exprs);
   struct Primes {
