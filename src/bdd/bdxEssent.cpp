@@ -255,40 +255,47 @@ DiagramNode* Bdx_bddMakePrime(BdxManager* dd, DiagramNode* cube, DiagramNode* f)
   if (!Bdx_bddLeq(dd, cube, f)) return nullptr;
   DiagramNode* one = dd->trueLeaf;
   DiagramNode* zero = Bdx_Not(one);
-  DiagramNode* res = cube;
-  Bdx_Ref(res);
-  DiagramNode* scan = cube;
-  while (!bdxIsConstant(Bdx_Regular(scan))) {
-    DiagramNode* S = Bdx_Regular(scan);
-    DiagramNode* expanded = Bdx_bddExistAbstract(dd, res, dd->vars[S->index]);
-    if (expanded == nullptr) {
+  BdxInterruptible interruptible(dd);
+  // The scan walks the inner nodes of the cube, which a reordering inside a
+  // quantification rebuilds: the quantification is the recursive one, so
+  // that a reordering ends the walk and the retry driver starts it again
+  // from the cube's root in the new order.
+  return bdxRetry(dd, [&]() -> DiagramNode* {
+    DiagramNode* res = cube;
+    Bdx_Ref(res);
+    DiagramNode* scan = cube;
+    while (!bdxIsConstant(Bdx_Regular(scan))) {
+      DiagramNode* S = Bdx_Regular(scan);
+      DiagramNode* expanded = bdxBddExistAbstractRecur(dd, res, dd->vars[S->index]);
+      if (expanded == nullptr) {
+        Bdx_RecursiveDeref(dd, res);
+        return nullptr;
+      }
+      Bdx_Ref(expanded);
+      if (Bdx_bddLeq(dd, expanded, f)) {
+        Bdx_RecursiveDeref(dd, res);
+        res = expanded;
+      } else {
+        Bdx_RecursiveDeref(dd, expanded);
+      }
+      DiagramNode* t = Bdx_NotCond(S->T, S != scan);
+      DiagramNode* e = Bdx_NotCond(S->E, S != scan);
+      if (t == zero) {
+        scan = e;
+      } else if (e == zero) {
+        scan = t;
+      } else {
+        Bdx_RecursiveDeref(dd, res);
+        return nullptr;
+      }
+    }
+    if (scan != one) {
       Bdx_RecursiveDeref(dd, res);
       return nullptr;
     }
-    Bdx_Ref(expanded);
-    if (Bdx_bddLeq(dd, expanded, f)) {
-      Bdx_RecursiveDeref(dd, res);
-      res = expanded;
-    } else {
-      Bdx_RecursiveDeref(dd, expanded);
-    }
-    DiagramNode* t = Bdx_NotCond(S->T, S != scan);
-    DiagramNode* e = Bdx_NotCond(S->E, S != scan);
-    if (t == zero) {
-      scan = e;
-    } else if (e == zero) {
-      scan = t;
-    } else {
-      Bdx_RecursiveDeref(dd, res);
-      return nullptr;
-    }
-  }
-  if (scan != one) {
-    Bdx_RecursiveDeref(dd, res);
-    return nullptr;
-  }
-  Bdx_Deref(res);
-  return res;
+    Bdx_Deref(res);
+    return res;
+  });
 }
 
 DiagramNode* Bdx_Decreasing(BdxManager* dd, DiagramNode* f, int i) { return decreasingRecur(dd, f, i); }

@@ -76,6 +76,8 @@ SimpSolver::SimpSolver()
   unitProbe = ca.alloc(dummy);
   remove_satisfied = false;
   gatheredQueued = 0;
+  youngFrom = 0;
+  varsAtGather = 0;
   recentIndexed = true;
   partialScans = true;
   partialScanLimit = subsumeLimit;
@@ -242,6 +244,8 @@ void SimpSolver::gatherTouchedClauses() {
   recentClauses.clear();
   addedSinceGather.moveTo(recentClauses);
   recentIndexed = false;
+  youngFrom = varsAtGather;
+  varsAtGather = nVars();
 
   for (int i = 0; i < subsumeQueue.size(); i++)
     if (ca[subsumeQueue[i]].mark() == 0) ca[subsumeQueue[i]].mark(2);
@@ -336,6 +340,19 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
       if (!subsumeRecent(cr, subsumed, deleted_literals)) return false;
       continue;
     }
+    // A clause can change only clauses that hold each of its variables:
+    // with one made since the gathering before the last, those are all
+    // recent, and the recent ones are scanned alone. Each bound of an
+    // incremental unrolling comes with a group variable of its own, so its
+    // new clauses are tested against one another and not against the
+    // occurrences of the same state variables in every earlier bound.
+    // A unit's own list is the one the full scan walks.
+    bool young = false;
+    for (int i = 0; i < c.size() && !young && c.size() > 1; i++) young = var(c[i]) >= youngFrom;
+    if (young) {
+      if (!subsumeRecent(cr, subsumed, deleted_literals)) return false;
+      continue;
+    }
 
     Var best = var(c[0]);
     for (int i = 1; i < c.size(); i++)
@@ -416,6 +433,28 @@ bool SimpSolver::subsumeRecent(CRef cr, int& subsumed, int& deleted_literals) {
     if (best == var_Undef || recentOcc[v].size() < recentOcc[best].size()) best = v;
   }
 
+  // A clause strengthened on v leaves the occurrence list of v. Taken out
+  // at once, each would cost a search and a shift of that list (quadratic
+  // when one clause strengthens many others on one variable): the lists
+  // are compacted in order after the scan instead, to what those removals
+  // would have left. Nothing reads them during the scan.
+  staleOcc.clear();
+  auto compact = [&]() {
+    for (int k = 0; k < staleOcc.size(); k++) {
+      const Var v = staleOcc[k];
+      vec<CRef>& occ = occLists[v];
+      int kept = 0;
+      for (int i = 0; i < occ.size(); i++) {
+        const Clause& e = ca[occ[i]];
+        bool holds = e.mark() != 0;
+        for (int q = 0; q < e.size() && !holds; q++) holds = var(e[q]) == v;
+        if (holds) occ[kept++] = occ[i];
+      }
+      occ.shrink(occ.size() - kept);
+      staleFlags[v] = 0;
+    }
+    staleOcc.clear();
+  };
   const vec<CRef>& cs = recentOcc[best];
   for (int j = 0; j < cs.size(); j++) {
     if (c.mark()) break;
@@ -429,10 +468,19 @@ bool SimpSolver::subsumeRecent(CRef cr, int& subsumed, int& deleted_literals) {
         removeClause(dr);
       } else if (l != lit_Error) {
         deleted_literals++;
-        if (!strengthenClause(dr, ~l)) return false;
+        if (d.size() > 2) {
+          staleFlags.growTo(nVars(), 0);
+          if (!staleFlags[var(l)]) staleOcc.push(var(l));
+          staleFlags[var(l)] = 1;
+        }
+        if (!strengthenClause(dr, ~l, false)) {
+          compact();
+          return false;
+        }
       }
     }
   }
+  compact();
   return true;
 }
 

@@ -156,6 +156,15 @@ class SimpSolver : public Solver {
   vec<vec<CRef>> recentOcc;
   vec<Var> recentVars;
   vec<CRef> gatherSkipped;
+  // Variables from youngFrom on were made after the gathering before the
+  // last one: every clause that holds one of them is among the recent
+  // clauses. varsAtGather: the number of variables at the last gathering.
+  Var youngFrom;
+  Var varsAtGather;
+  // The variables whose occurrence lists a scan of the recent clauses left
+  // entries in that no longer hold them, flagged.
+  vec<Var> staleOcc;
+  vec<char> staleFlags;
   bool recentIndexed;
   bool partialScans;
   int partialScanLimit;

@@ -247,6 +247,31 @@ std::vector<bool> models(const std::vector<std::vector<int>>& clauses, int n) {
   return out;
 }
 
+// The simplified database against everything added: the same models over
+// variables 1..n, and no clause left that another one (shorter than the
+// subsumption limit) subsumes or strengthens.
+void expectSimplified(const InspectedSimp& s, const Cnf& all, int n, int limit, const std::string& where) {
+  const auto db = s.problem();
+  std::vector<std::vector<int>> now = db;
+  for (int u : s.units()) now.push_back({u});
+  ASSERT_EQ(models(now, n), models(all.clauses, n)) << where;
+  for (std::size_t i = 0; i < db.size(); i++) {
+    for (std::size_t j = 0; j < db.size(); j++) {
+      if (i == j || (int)db[j].size() >= limit) continue;
+      int missing = 0, negated = 0;
+      for (int l : db[i]) {
+        if (hasLit(db[j], l)) continue;
+        if (hasLit(db[j], -l))
+          negated++;
+        else
+          missing++;
+      }
+      ASSERT_FALSE(missing == 0 && negated <= 1)
+          << where << ": clause " << i << (negated == 0 ? " subsumes " : " strengthens ") << j;
+    }
+  }
+}
+
 // Clause sets added round after round, simplified between the rounds: each
 // round's clauses stay equivalent to everything added so far, and no clause
 // is left that another one subsumes or strengthens, whether the clauses it
@@ -278,27 +303,54 @@ TEST(SatSimpSolver, IncrementalSimplificationLeavesNoRedundantPair) {
         }
         if (round % 4 == 3) s.solve();
         if (!s.eliminate(false)) break;
-        const auto db = s.problem();
-        std::vector<std::vector<int>> now = db;
-        for (int u : s.units()) now.push_back({u});
-        ASSERT_EQ(models(now, n), models(all.clauses, n))
-            << "limit " << limit << " seed " << seed << " round " << round;
-        for (std::size_t i = 0; i < db.size(); i++) {
-          for (std::size_t j = 0; j < db.size(); j++) {
-            if (i == j || (int)db[j].size() >= limit) continue;
-            int missing = 0, negated = 0;
-            for (int l : db[i]) {
-              if (hasLit(db[j], l)) continue;
-              if (hasLit(db[j], -l))
-                negated++;
-              else
-                missing++;
-            }
-            ASSERT_FALSE(missing == 0 && negated <= 1)
-                << "limit " << limit << " seed " << seed << " round " << round << ": clause " << i
-                << (negated == 0 ? " subsumes " : " strengthens ") << j;
+        expectSimplified(
+            s, all, n, limit,
+            "limit " + std::to_string(limit) + " seed " + std::to_string(seed) + " round " + std::to_string(round));
+      }
+    }
+  }
+}
+
+// The same with a variable made in every round, as an incremental unrolling
+// makes a group variable per step: most of a round's clauses hold it, and
+// those are tested against the clauses of the rounds since the one before
+// only. Old clauses still meet them: the rest of a round's clauses, units
+// included, are made of old variables alone.
+TEST(SatSimpSolver, IncrementalSimplificationWithFreshVariables) {
+  for (int limit : {1000, 4}) {
+    for (unsigned seed = 0; seed < 20; seed++) {
+      std::mt19937 rng(900 + seed);
+      int n = 6;
+      InspectedSimp s;
+      s.subsumeLimit = limit;
+      makeVars(s, n);
+      Cnf all;
+      for (int round = 0; round < 9 && s.okay(); round++) {
+        s.newVar();
+        s.setFrozen(n, true);
+        n += 1;
+        all.nvars = n;
+        for (int i = 0; i < 6; i++) {
+          std::vector<int> c;
+          const bool fresh = rng() % 4 != 0;
+          if (fresh) c.push_back((rng() % 3 != 0) ? n : -n);
+          const int width = (fresh ? 1 : 1 + (int)(rng() % 2)) + (int)(rng() % 3);
+          while ((int)c.size() < width) {
+            // Half of the picks among the variables of the last rounds.
+            const int v = (rng() & 1) ? n - 1 - (int)(rng() % 3) : 1 + (int)(rng() % n);
+            if (hasLit(c, v) || hasLit(c, -v)) continue;
+            c.push_back((rng() & 1) ? v : -v);
           }
+          all.clauses.push_back(c);
+          vec<Lit> ps;
+          for (int l : c) ps.push(simpL(l));
+          s.addClause(ps);
         }
+        if (round % 3 == 2) s.solve();
+        if (!s.eliminate(false)) break;
+        expectSimplified(
+            s, all, n, limit,
+            "limit " + std::to_string(limit) + " seed " + std::to_string(seed) + " round " + std::to_string(round));
       }
     }
   }

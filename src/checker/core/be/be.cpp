@@ -179,6 +179,17 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr m, be_ptr f, int polarity, int algorit
   return cnf;
 }
 
+Be_Cnf_ptr Be_ConvertToCnfBeyond(Be_Manager_ptr m, be_ptr f, std::unordered_set<const void*>& converted) {
+  if (Be_IsConstant(m, f)) return Be_ConvertToCnf(m, f, 1, RBC_TSEITIN_CONVERSION);
+  Be_Cnf_ptr cnf = Be_Cnf_Create(f);
+  int literal = 0;
+  const int max_var = Rbc_Convert2CnfSimpleBeyond(rbc(m), to_rbc(m, f), converted, cnf->clauses, cnf->vars, &literal);
+  Be_Cnf_RemoveDuplicateLiterals(cnf);
+  cnf->max_var_index = max_var;
+  cnf->formula_literal = literal;
+  return cnf;
+}
+
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) { return new Be_Cnf_TAG{f, Slist_create(), Slist_create(), 0, 0}; }
 
 void Be_Cnf_Delete(Be_Cnf_ptr cnf) {

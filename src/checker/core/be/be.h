@@ -5,6 +5,7 @@
 #define TELD_CHECKER_CORE_BE_BE_H
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/Slist.h"
@@ -67,6 +68,10 @@ int Be_BeLiteral_Negate(Be_Manager_ptr m, int l);
 
 // ---- CNF ------------------------------------------------------------------------------
 Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr m, be_ptr f, int polarity, int algorithm);
+// The definitional (tseitin) clauses of the vertices of f that converted
+// does not hold yet, which then holds them (Rbc_Convert2CnfSimpleBeyond),
+// with the formula literal of f; a constant f as Be_ConvertToCnf gives it.
+Be_Cnf_ptr Be_ConvertToCnfBeyond(Be_Manager_ptr m, be_ptr f, std::unordered_set<const void*>& converted);
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f);
 void Be_Cnf_Delete(Be_Cnf_ptr cnf);
 be_ptr Be_Cnf_GetOriginalProblem(Be_Cnf_ptr cnf);

@@ -156,21 +156,14 @@ struct ParamBmcSession {
   int blocked = 0;                    // the formulas of `blocking` read so far
   std::vector<be_ptr> timed_blocks;   // those of them that name timed variables
   std::vector<std::size_t> timed_at;  // timed_at[k]: how many of those the tableau group of k holds
-  // The root literals of the restrictions over frozen names made so far,
-  // and the definitional clauses the permanent group holds for them.
-  struct ClauseHash {
-    std::size_t operator()(const std::vector<int>& c) const {
-      std::size_t h = c.size();
-      for (int l : c) h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(l));
-      return h;
-    }
-  };
+  // The root literals of the restrictions over frozen names made so far.
   std::unordered_map<be_ptr, int> restriction_roots;
   // Per bound, the parameters' CNF literals preferred in its solves, and
   // whether every boolean parameter has one.
   Olist_ptr preferred_of = nullptr;  // the parameter list `preferred` was made for
   std::vector<std::pair<bool, std::vector<int>>> preferred;
-  std::unordered_set<std::vector<int>, ClauseHash> definitions;
+  // The vertices whose definitional clauses the permanent group holds.
+  std::unordered_set<const void*> converted;
   // The layers of a layered search: the parameters, the outputs of their
   // sorting network and the monotonicity that counts them; none outside
   // such a search.
@@ -263,33 +256,35 @@ void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
 
 // The CNF literal of a restriction r over frozen names, 0 for a constant.
 // The passes of a search restrict by the outputs of one sorting network,
-// whose cones overlap: r is converted once by the definitional
-// translation, which names every subformula by a variable of its own
-// with an equivalence, and only the clauses the solver does not hold yet
-// go into the permanent group. Definitions of this kind hold for any
-// value of the parameters, so they restrict nothing; a pass adds the
-// unit of the root literal to its group.
+// whose cones overlap: r is converted by the definitional translation,
+// which names every subformula by a variable of its own with an
+// equivalence, and only the vertices of r's cone that no restriction
+// converted before are translated; their clauses go into the permanent
+// group. Definitions of this kind hold for any value of the parameters,
+// so they restrict nothing; a pass adds the unit of the root literal to
+// its group.
 int restriction_root(ParamBmcSession* s, be_ptr r) {
   const auto known = s->restriction_roots.find(r);
   if (known != s->restriction_roots.end()) return known->second;
   // The negation of a restriction made already is the negated root.
   const auto negated = s->restriction_roots.find(Be_Not(s->be, r));
   if (negated != s->restriction_roots.end() && negated->second != 0) return -negated->second;
-  teld::Owned<Be_Cnf_Delete> cnf(Be_ConvertToCnf(s->be, r, 1, RBC_TSEITIN_CONVERSION));
+  teld::Owned<Be_Cnf_Delete> cnf(Be_ConvertToCnfBeyond(s->be, r, s->converted));
   const int root = Be_Cnf_GetFormulaLiteral(cnf.get());
   if (root == INT_MAX) return 0;
+  // The solver gets the clauses with their literals in increasing order,
+  // the last one made first.
   teld::Owned<Be_Cnf_Delete> fresh(Be_Cnf_Create(r));
   Be_Cnf_SetFormulaLiteral(fresh.get(), root);
   Siter it;
   SLIST_FOREACH(Be_Cnf_GetClausesList(cnf.get()), it) {
     const int* clause = static_cast<const int*>(Siter_element(it));
-    std::vector<int> lits;
-    for (int n = 0; clause[n] != 0; ++n) lits.push_back(clause[n]);
-    std::sort(lits.begin(), lits.end());
-    if (!s->definitions.insert(lits).second) continue;
-    int* copy = static_cast<int*>(MMalloc(sizeof(int) * (lits.size() + 1)));
-    std::copy(lits.begin(), lits.end(), copy);
-    copy[lits.size()] = 0;
+    int n = 0;
+    while (clause[n] != 0) n++;
+    int* copy = static_cast<int*>(MMalloc(sizeof(int) * (static_cast<std::size_t>(n) + 1)));
+    std::copy(clause, clause + n, copy);
+    std::sort(copy, copy + n);
+    copy[n] = 0;
     Slist_push(Be_Cnf_GetClausesList(fresh.get()), copy);
   }
   SatSolver_ptr solver = SAT_SOLVER(s->held.solver);

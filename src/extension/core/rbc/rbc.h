@@ -6,6 +6,7 @@
 #define TELD_EXTENSION_CORE_RBC_RBC_H
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
@@ -80,6 +81,15 @@ Slist_ptr RbcUtils_get_dependencies(RbcManager_ptr m, RbcEdge f, bool reset_dag)
 int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Slist_ptr clauses, Slist_ptr vars,
                     int* literal_out);
 int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars, int* literal_out);
+// The definitional translation of the vertices of f's cone that converted
+// does not hold, which then holds them too; the literal of f is the one
+// Rbc_Convert2CnfSimple gives. A vertex's clauses are the same in every
+// translation (its CNF variable is kept by the manager), and a vertex is
+// converted with its whole cone: a caller that keeps every clause made
+// for the vertices in converted gets from this what a full translation
+// would add, in the order that translation makes it. f is no constant.
+int Rbc_Convert2CnfSimpleBeyond(RbcManager_ptr m, RbcEdge f, std::unordered_set<const void*>& converted,
+                                Slist_ptr clauses, Slist_ptr vars, int* literal_out);
 int Rbc_Convert2CnfCompact(RbcManager_ptr m, RbcEdge f, int polarity, Slist_ptr clauses, Slist_ptr vars,
                            int* literal_out);
 int Rbc_get_node_cnf(RbcManager_ptr m, Rbc_t vertex, int* counter);

@@ -13,6 +13,7 @@
 #include "checker/core/utils/fatal.h"
 #include "extension/core/rbc/clg.h"
 #include "extension/core/rbc/rbcInt.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -401,6 +402,61 @@ int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Sl
       error_unreachable_code();
     }
   }
+}
+
+namespace {
+
+struct BeyondState : TseitinState {
+  std::unordered_set<const void*>* converted;
+};
+
+// A vertex converted before is not entered: its literal is the variable
+// the manager keeps for it. Without that variable (the manager was reset)
+// it is converted again.
+int bs_set(Rbc_t v, void* data, int sign) {
+  auto st = static_cast<BeyondState*>(data);
+  if (v->kind != RBCVAR && st->converted->count(v) != 0) {
+    void* found = find_assoc(st->m->node2cnf, v);
+    if (found != nullptr) {
+      const int d = key_int(found);
+      st->current = sign ? -d : d;
+      return 1;
+    }
+  }
+  return ts_set(v, data, sign);
+}
+
+void bs_last(Rbc_t v, void* data, int sign) {
+  // A variable gets no list in First: whatever an earlier walk left in
+  // its scratch slot is not one of this walk's.
+  if (rbc_num_children(v) == 0) rbc_set_data(v, nullptr);
+  ts_last(v, data, sign);
+  if (v->kind != RBCVAR) static_cast<BeyondState*>(data)->converted->insert(v);
+}
+
+}  // namespace
+
+int Rbc_Convert2CnfSimpleBeyond(RbcManager_ptr m, RbcEdge f, std::unordered_set<const void*>& converted,
+                                Slist_ptr clauses, Slist_ptr vars, int* literal_out) {
+  TELD_ASSERT(f != m->one && f != m->zero);
+  const int i = m->max_var_index > 0 ? m->max_var_index : 0;
+  if (m->max_unchanged == m->max_cnf && m->max_unchanged < i) {
+    m->max_unchanged = i;
+    m->max_cnf = i;
+  }
+  BeyondState st;
+  st.m = m;
+  st.clauses = clauses;
+  st.vars = vars;
+  st.current = 0;
+  st.converted = &converted;
+  // No cleaning walk over the cone: the walk reads the scratch integer and
+  // list of a vertex only after this walk has set them, and leaves no
+  // scratch list behind.
+  RbcDfsFunctions fns = {bs_set, ts_first, ts_back, bs_last};
+  Rbc_Dfs(f, &fns, &st, m);
+  *literal_out = st.current;
+  return m->max_cnf;
 }
 
 int Rbc_Convert2CnfSimple(RbcManager_ptr m, RbcEdge f, Slist_ptr clauses, Slist_ptr vars, int* literal_out) {

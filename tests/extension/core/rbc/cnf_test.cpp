@@ -3,6 +3,7 @@
 // the algorithms. Random circuits are solved in tests/checker/core/be.
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 #include "bdd/util.h"
 #include "rbc_fixture.h"
@@ -21,7 +22,8 @@ class CnfTest : public RbcTest {
     int literal = 0;
     int max = 0;
   };
-  Result convert(RbcEdge f, int algorithm, int polarity = 1) {
+  // With converted, the definitional translation of what it does not hold.
+  Result convert(RbcEdge f, int algorithm, int polarity = 1, std::unordered_set<const void*>* converted = nullptr) {
     // The lists are released on every way out, a reported error included.
     struct Lists {
       Slist_ptr clauses = Slist_create();
@@ -34,7 +36,8 @@ class CnfTest : public RbcTest {
       }
     } lists;
     Result r;
-    r.max = Rbc_Convert2Cnf(m, f, polarity, algorithm, lists.clauses, lists.vars, &r.literal);
+    r.max = converted != nullptr ? Rbc_Convert2CnfSimpleBeyond(m, f, *converted, lists.clauses, lists.vars, &r.literal)
+                                 : Rbc_Convert2Cnf(m, f, polarity, algorithm, lists.clauses, lists.vars, &r.literal);
     Siter it;
     SLIST_FOREACH(lists.clauses, it) {
       int* c = static_cast<int*>(Siter_element(it));
@@ -120,6 +123,45 @@ TEST_F(CnfTest, SheridanWritesOnlyTheNeededDirection) {
   Result var = convert(x(2), RBC_SHERIDAN_CONVERSION, 1);
   EXPECT_EQ(var.literal, 6);
   EXPECT_EQ(var.clauses, (Clauses{{-6, 2}}));
+}
+
+// Converting only what no earlier conversion did: a cone converted twice
+// gives its literal and no clause; a new gate over it gives the clauses
+// the full translation adds for it, in the same order. An earlier walk
+// (a substitution, say) leaves its data in the scratch slots of the
+// variables too, which this walk must not take for its own lists.
+TEST_F(CnfTest, TseitinBeyondWhatWasConverted) {
+  for (int i = 1; i <= 4; i++) x(i);
+  std::unordered_set<const void*> converted;
+  RbcEdge a = AND(x(1), x(2));
+  Result first = convert(a, RBC_TSEITIN_CONVERSION, 1, &converted);
+  EXPECT_EQ(first.clauses, (Clauses{{-1, -2, 5}, {-5, 2}, {-5, 1}}));
+  EXPECT_EQ(first.literal, 5);
+  Result again = convert(NOT(a), RBC_TSEITIN_CONVERSION, 1, &converted);
+  EXPECT_TRUE(again.clauses.empty());
+  EXPECT_EQ(again.literal, -5);
+
+  RbcEdge g = OR(a, ITE(x(3), AND(x(4), x(1)), x(2)));
+  Result full = convert(g, RBC_TSEITIN_CONVERSION);
+  // What an earlier walk left in a variable's scratch slot.
+  std::vector<int> foreign{7, 7, 7};
+  rbc_set_data(rbc_vertex(x(3)), &foreign);
+  Result beyond = convert(g, RBC_TSEITIN_CONVERSION, 1, &converted);
+  Clauses expected;
+  for (const auto& c : full.clauses) {
+    if (std::find(first.clauses.begin(), first.clauses.end(), c) == first.clauses.end()) expected.push_back(c);
+  }
+  EXPECT_EQ(beyond.clauses, expected);
+  EXPECT_EQ(beyond.clauses.size(), 10u);  // the new gates: a conjunction, the if-then-else, the disjunction
+  EXPECT_EQ(beyond.literal, full.literal);
+  EXPECT_TRUE(convert(g, RBC_TSEITIN_CONVERSION, 1, &converted).clauses.empty());
+  EXPECT_EQ(foreign, (std::vector<int>{7, 7, 7}));
+
+  // After a reset the vertices have no variable: they are converted anew.
+  Rbc_ManagerReset(m);
+  Result reset = convert(a, RBC_TSEITIN_CONVERSION, 1, &converted);
+  EXPECT_EQ(reset.clauses.size(), 3u);
+  EXPECT_NE(reset.literal, 5);
 }
 
 TEST_F(CnfTest, ReadingBackCnfVariables) {
