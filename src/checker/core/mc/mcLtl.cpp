@@ -2,10 +2,8 @@
 // tableau layer (removed again on every way out), the product with the
 // model, the Emerson-Lei searches and the fair lasso under compassion, and
 // the frozen counterexample trace with its loopbacks.
-#include <algorithm>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,6 +42,16 @@ namespace {
 
 const char* const kArtifactsClass = "Artifacts Class";
 
+// A placed machine is built with some thousand nodes more than the
+// threshold the manager had for its first reordering, which then fires at
+// the first step of the reachable states and sifts the placed order for
+// the transition relation, away from the links that the reachable states
+// keep side by side (a chain of 64 then doubles its frontier at each step
+// and reorders 11 times). The first reordering waits instead until the
+// diagrams outgrow the machine several times over, as a placement that
+// did not keep them small makes them do at once.
+constexpr unsigned kGrowthBeforeReordering = 4;
+
 }  // namespace
 
 struct Ltl_StructCheckLtlSpec_TAG {
@@ -72,12 +80,9 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool do_rewriting;
   bool place_tableau;
   bool place_frozen_first;
-  // The manager's reordering threshold before a placed machine raised it,
-  // and the reorderings counted then: lowered again with the structure
-  // unless a reordering has set a threshold of its own since.
-  bool raised_reordering;
-  unsigned saved_next_reordering;
-  int reorderings_at_raise;
+  // The first reordering after a placed machine's build, deferred until
+  // the structure goes.
+  std::optional<DdReorderingDeferred> deferred_reordering;
   // The rewriter of a property over inputs or next (made when the build
   // rewrites), the property given at creation, and the formula to
   // translate.
@@ -112,9 +117,6 @@ void init_common(Ltl_StructCheckLtlSpec_ptr self, MarvoEnv_ptr env, BddFsm_ptr m
   self->do_rewriting = true;
   self->place_tableau = false;
   self->place_frozen_first = false;
-  self->raised_reordering = false;
-  self->saved_next_reordering = 0;
-  self->reorderings_at_raise = 0;
   self->rewriter = nullptr;
   self->original = self->prop;
   self->formula = self->spec->formula;
@@ -475,26 +477,6 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   return true;
 }
 
-// A placed machine is built with some thousand nodes more than the
-// threshold the manager had for its first reordering, which then fires at
-// the first step of the reachable states and sifts the placed order for
-// the transition relation, away from the links that the reachable states
-// keep side by side (a chain of 64 then doubles its frontier at each step
-// and reorders 11 times). The first reordering waits instead until the
-// diagrams outgrow the machine several times over, as a placement that
-// did not keep them small makes them do at once.
-void raise_first_reordering(Ltl_StructCheckLtlSpec_ptr self) {
-  constexpr unsigned kGrowthBeforeReordering = 4;
-  const unsigned built = static_cast<unsigned>(get_dd_nodes_allocated(self->dd));
-  const unsigned next = dd_get_next_reordering(self->dd);
-  if (built > std::numeric_limits<unsigned>::max() / kGrowthBeforeReordering) return;
-  if (next >= kGrowthBeforeReordering * built) return;
-  self->raised_reordering = true;
-  self->saved_next_reordering = next;
-  self->reorderings_at_raise = dd_get_reorderings(self->dd);
-  dd_set_next_reordering(self->dd, kGrowthBeforeReordering * built);
-}
-
 // Returns 1 when the tableau could not be made into a product.
 int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   MarvoEnv_ptr env = self->env;
@@ -596,7 +578,9 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
       BddFsm_apply_synchronous_product(product, model);
     }
     self->fsm = product;
-    if (placed_order && !self->place_frozen_first) raise_first_reordering(self);
+    if (placed_order && !self->place_frozen_first) {
+      self->deferred_reordering.emplace(self->dd, kGrowthBeforeReordering);
+    }
     self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
   });
   if (!ok) result = 1;
@@ -634,13 +618,7 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   if (self == nullptr) return;
   release_machines(self);
   remove_layer(self);
-  if (self->raised_reordering && dd_get_reorderings(self->dd) == self->reorderings_at_raise) {
-    // As a reordering would leave it: twice the nodes there are, so that
-    // the caller's next operation does not sift at once.
-    const unsigned held = static_cast<unsigned>(get_dd_nodes_allocated(self->dd));
-    const unsigned twice = held > std::numeric_limits<unsigned>::max() / 2 ? held : 2 * held;
-    dd_set_next_reordering(self->dd, std::max(self->saved_next_reordering, twice));
-  }
+  self->deferred_reordering.reset();
   if (self->rewriter != nullptr) {
     // A structure destroyed before its check leaves the original as it was.
     if (self->prop != self->original && std::uncaught_exceptions() == 0) {
