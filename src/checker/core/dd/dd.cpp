@@ -1,7 +1,9 @@
 // The decision-diagram wrapper's life cycle: the manager with its leaf
 // values and callbacks, leaf-operation calls, the package entry points, and
 // the level, statistics and list helpers.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "checker/core/dd/VarsHandler.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -178,6 +180,27 @@ void Dd_quit(MarvoEnv_ptr env) {
 void dd_autodyn_enable(DDMgr_ptr dd, int method) { Bdx_AutodynEnable(dd->dd, method); }
 void dd_autodyn_disable(DDMgr_ptr dd) { Bdx_AutodynDisable(dd->dd); }
 unsigned dd_get_next_reordering(DDMgr_ptr dd) { return Bdx_ReadNextReordering(dd->dd); }
+
+namespace {
+
+unsigned times_capped(unsigned count, unsigned factor) {
+  return count > std::numeric_limits<unsigned>::max() / factor ? std::numeric_limits<unsigned>::max() : count * factor;
+}
+
+}  // namespace
+
+DdReorderingDeferred::DdReorderingDeferred(DDMgr_ptr dd, unsigned factor)
+    : dd_(dd), saved_(Bdx_ReadNextReordering(dd->dd)), reorderings_(Bdx_ReadReorderings(dd->dd)) {
+  const unsigned later = times_capped(Bdx_ReadKeys(dd->dd), factor);
+  if (later <= saved_) return;
+  raised_ = true;
+  Bdx_SetNextReordering(dd->dd, later);
+}
+
+DdReorderingDeferred::~DdReorderingDeferred() {
+  if (!raised_ || Bdx_ReadReorderings(dd_->dd) != reorderings_) return;
+  Bdx_SetNextReordering(dd_->dd, std::max(saved_, times_capped(Bdx_ReadKeys(dd_->dd), 2)));
+}
 void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Bdx_SetNextReordering(dd->dd, count); }
 
 int dd_get_size(DDMgr_ptr dd) { return Bdx_ReadSize(dd->dd); }

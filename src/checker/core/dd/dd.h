@@ -282,4 +282,24 @@ class DdReorderingOff {
   bool on_;
 };
 
+// For a scope whose diagrams are expected to stay near the size of what
+// the manager holds: the next automatic reordering waits until the nodes
+// have grown factor times over those allocated now (never earlier than it
+// would have). At the end, when no reordering happened meanwhile, the
+// threshold is what a reordering would have left: twice the nodes then
+// allocated, and no lower than it was.
+class DdReorderingDeferred {
+ public:
+  DdReorderingDeferred(DDMgr_ptr dd, unsigned factor);
+  ~DdReorderingDeferred();
+  DdReorderingDeferred(const DdReorderingDeferred&) = delete;
+  DdReorderingDeferred& operator=(const DdReorderingDeferred&) = delete;
+
+ private:
+  DDMgr_ptr dd_;
+  unsigned saved_;
+  int reorderings_;
+  bool raised_ = false;
+};
+
 #endif

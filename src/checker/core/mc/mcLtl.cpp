@@ -3,6 +3,7 @@
 // model, the Emerson-Lei searches and the fair lasso under compassion, and
 // the frozen counterexample trace with its loopbacks.
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,16 @@ namespace {
 
 const char* const kArtifactsClass = "Artifacts Class";
 
+// A placed machine is built with some thousand nodes more than the
+// threshold the manager had for its first reordering, which then fires at
+// the first step of the reachable states and sifts the placed order for
+// the transition relation, away from the links that the reachable states
+// keep side by side (a chain of 64 then doubles its frontier at each step
+// and reorders 11 times). The first reordering waits instead until the
+// diagrams outgrow the machine several times over, as a placement that
+// did not keep them small makes them do at once.
+constexpr unsigned kGrowthBeforeReordering = 4;
+
 }  // namespace
 
 struct Ltl_StructCheckLtlSpec_TAG {
@@ -69,6 +80,9 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool do_rewriting;
   bool place_tableau;
   bool place_frozen_first;
+  // The first reordering after a placed machine's build, deferred until
+  // the structure goes.
+  std::optional<DdReorderingDeferred> deferred_reordering;
   // The rewriter of a property over inputs or next (made when the build
   // rewrites), the property given at creation, and the formula to
   // translate.
@@ -152,6 +166,123 @@ void release_machines(Ltl_StructCheckLtlSpec_ptr self) {
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(self->env), 1);
 }
 
+// The next copy a conjunct next(u) = v makes of u (v holds now exactly when
+// u holds at the next step), or null when the conjunct has another shape.
+node_ptr copied_by(node_ptr e, node_ptr* copy) {
+  const int kind = node_get_type(e);
+  if (kind != EQUAL && kind != IFF) return Nil;
+  node_ptr next = car(e);
+  node_ptr other = cdr(e);
+  if (node_get_type(next) != NEXT) std::swap(next, other);
+  if (node_get_type(next) != NEXT) return Nil;
+  *copy = other;
+  return car(next);
+}
+
+// A chain of X over a model variable (v1 = X u, v2 = X v1, ...) says at
+// each step what u does that many steps later. Hung in a row below u, its
+// links are tied through the reachable states to model variables far away
+// in the order: with guarantees G (i -> X o) in a row, the link that says
+// "u in j steps" goes with the stage j steps before u, and the reachable
+// states of n stages take 2^n nodes. A conjunct that reads a next copy X m
+// together with a model variable p at one step (G (p -> X m)) makes p the
+// step before m; each link goes below the model variable that many steps
+// before u as the link is long, so that the variables speaking of one time
+// of u meet in the order. A link without such a variable keeps its anchor.
+void align_next_copies(Ltl_StructCheckLtlSpec_ptr self, const std::vector<node_ptr>& conjuncts,
+                       const std::unordered_set<node_ptr>& is_own, const std::function<int(node_ptr)>& level_of,
+                       std::unordered_map<node_ptr, node_ptr>& anchor,
+                       std::unordered_map<node_ptr, int>& anchor_level) {
+  BddEnc_ptr enc = self->enc;
+  auto is_model_bit = [&](node_ptr v) {
+    return is_own.count(v) == 0 && BddEnc_find_var_index(enc, v) >= 0 && SymbTable_is_symbol_state_var(self->st, v);
+  };
+  std::unordered_map<node_ptr, node_ptr> copy_of;
+  for (node_ptr e : conjuncts) {
+    node_ptr copy = Nil;
+    node_ptr u = copied_by(e, &copy);
+    if (u == Nil || is_own.count(copy) == 0 || node_get_type(u) == NEXT) continue;
+    if (is_own.count(u) != 0 || is_model_bit(u)) copy_of[copy] = u;
+  }
+  if (copy_of.empty()) return;
+  // The step before m: the deepest model variable read at one step with a
+  // next copy of m.
+  std::unordered_map<node_ptr, node_ptr> before;
+  std::unordered_map<node_ptr, int> before_level;
+  for (node_ptr e : conjuncts) {
+    node_ptr copy = Nil;
+    node_ptr u = copied_by(e, &copy);
+    if (u == Nil || copy_of.count(copy) != 0) continue;
+    teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, u, Nil));
+    std::vector<node_ptr> copied;
+    node_ptr deepest = Nil;
+    int deepest_level = 0;
+    Set_Iterator_t it;
+    SET_FOREACH(deps.get(), it) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(deps.get(), it));
+      auto c = copy_of.find(v);
+      if (c != copy_of.end() && is_model_bit(c->second)) copied.push_back(c->second);
+      if (!is_model_bit(v)) continue;
+      const int level = level_of(v);
+      if (deepest == Nil || level > deepest_level) {
+        deepest = v;
+        deepest_level = level;
+      }
+    }
+    if (deepest == Nil) continue;
+    for (node_ptr m : copied) {
+      if (m == deepest) continue;
+      auto known = before_level.find(m);
+      if (known != before_level.end() && known->second >= deepest_level) continue;
+      before[m] = deepest;
+      before_level[m] = deepest_level;
+    }
+  }
+  if (before.empty()) return;
+  // The model variable each link speaks of at its own step, by memo along
+  // the chain (Nil: none); a chain closed on itself has none.
+  std::unordered_map<node_ptr, node_ptr> aligned;
+  auto step_before = [&](node_ptr m) {
+    auto b = before.find(m);
+    return b == before.end() ? Nil : b->second;
+  };
+  for (const auto& start : copy_of) {
+    // Up the chain to a model variable or a link already known; each link
+    // on the way down is then the step before the one it copies.
+    std::vector<node_ptr> path;
+    std::unordered_set<node_ptr> on_path;
+    node_ptr v = start.first;
+    node_ptr base = Nil;
+    for (;;) {
+      auto known = aligned.find(v);
+      if (known != aligned.end()) {
+        base = known->second;
+        break;
+      }
+      auto c = copy_of.find(v);
+      if (c == copy_of.end() || !on_path.insert(v).second) break;
+      path.push_back(v);
+      if (is_own.count(c->second) == 0) {
+        base = c->second;
+        break;
+      }
+      v = c->second;
+    }
+    for (auto p = path.rbegin(); p != path.rend(); ++p) {
+      base = base == Nil ? Nil : step_before(base);
+      aligned[*p] = base;
+    }
+  }
+  for (const auto& [v, m] : aligned) {
+    if (m == Nil) continue;
+    // The anchors are model variables, so the links stay a forest rooted
+    // at them.
+    TELD_ASSERT(is_model_bit(m));
+    anchor[v] = m;
+    anchor_level[v] = level_of(m);
+  }
+}
+
 // The tableau's variables are made after every variable of the model, so
 // that a conjunct tying one of them to a model variable spans the whole
 // order, and a conjunction of n such conjuncts (the initial condition of
@@ -217,6 +348,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   std::unordered_map<node_ptr, node_ptr> anchor;
   std::unordered_map<node_ptr, int> anchor_level;
   std::unordered_map<node_ptr, std::vector<node_ptr>> linked;
+  std::vector<node_ptr> conjuncts;
   std::vector<node_ptr> stack{FlatHierarchy_get_trans(fh)};
   while (!stack.empty()) {
     node_ptr e = stack.back();
@@ -227,6 +359,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       stack.push_back(car(e));
       continue;
     }
+    conjuncts.push_back(e);
     teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(self->st, e, Nil));
     std::vector<node_ptr> read_own;
     node_ptr deepest = Nil;
@@ -257,6 +390,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       linked[read_own[k]].push_back(read_own[0]);
     }
   }
+  align_next_copies(self, conjuncts, is_own, level_of, anchor, anchor_level);
   // The rest hang below a linked variable placed before them, taken in the
   // order of declaration, which follows a chain of X from the formula's
   // inside out.
@@ -444,6 +578,9 @@ int construct_tableau(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
       BddFsm_apply_synchronous_product(product, model);
     }
     self->fsm = product;
+    if (placed_order && !self->place_frozen_first) {
+      self->deferred_reordering.emplace(self->dd, kGrowthBeforeReordering);
+    }
     self->bool_fsm = BoolSexpFsm_create(fh, FlatHierarchy_get_vars(fh), self->enc, self->layer);
   });
   if (!ok) result = 1;
@@ -481,6 +618,7 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   if (self == nullptr) return;
   release_machines(self);
   remove_layer(self);
+  self->deferred_reordering.reset();
   if (self->rewriter != nullptr) {
     // A structure destroyed before its check leaves the original as it was.
     if (self->prop != self->original && std::uncaught_exceptions() == 0) {

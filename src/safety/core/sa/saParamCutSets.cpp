@@ -8,6 +8,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/dd/dd.h"
 #include "checker/core/enc/bdd/BddEnc.h"
 #include "checker/core/enc/bdd/BddEncPrint.h"
 #include "checker/core/node/kinds.h"
@@ -22,6 +23,7 @@
 namespace {
 
 const char* const kModelClass = "Model Class";
+constexpr unsigned kRegionGrowthBeforeReordering = 4;
 
 // What one analysis makes besides the proxy's set-up: the parameters, their
 // map and their layer, gone however the analysis ends. The layer goes
@@ -152,9 +154,17 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   // is monotone in the failures, so its primes are the minimal cut sets.
   BddEnc_ptr enc = MarvoEnv_get_bdd_enc(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  add_handle unsafe = BddEnc_expr_to_add(enc, ExprMgr_not(exprs, cutsets), Nil);
-  Set_t primes = compute_primes(enc, unsafe);
-  add_free(dd, unsafe);
+  Set_t primes = nullptr;
+  {
+    // The region's diagrams are over the failures only, small beside the
+    // model's encoding that the manager holds: reorderings there (three
+    // at 256 stages of a chain, each sifting every variable of the model)
+    // wait until they outgrow it.
+    DdReorderingDeferred later(dd, kRegionGrowthBeforeReordering);
+    add_handle unsafe = BddEnc_expr_to_add(enc, ExprMgr_not(exprs, cutsets), Nil);
+    primes = compute_primes(enc, unsafe);
+    add_free(dd, unsafe);
+  }
   node_ptr result = ExprMgr_false(exprs);
   struct Primes {
     DDMgr_ptr dd;

@@ -1,6 +1,7 @@
 // Reordering methods by name, switching automatic reordering on and off
-// with its messages, the package's parameters from the "BDD." options, and
-// blocks of variables in the group tree.
+// with its messages, the package's parameters from the "BDD." options,
+// blocks of variables in the group tree, and a reordering deferred for a
+// scope.
 #include <string>
 
 #include "bdd/mtr.h"
@@ -192,6 +193,51 @@ TEST_F(DdReorderTest, ANewManagerReordersAsTheOptionsSay) {
   dd = DD_MGR(MarvoEnv_get_value(env, ENV_DD_MGR));
   cinit_restore_dynamic_reordering(env);
   EXPECT_EQ(dd_reordering_status(dd, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The pairs x_i & x_(i + n) or-ed over i: 2^n nodes in the order made.
+bdd_handle spread_pairs(DDMgr_ptr dd, int n) {
+  bdd_handle f = bdd_false(dd);
+  for (int i = 0; i < n; ++i) {
+    bdd_handle a = bdd_new_var_with_index(dd, i);
+    bdd_handle b = bdd_new_var_with_index(dd, i + n);
+    bdd_handle pair = bdd_and(dd, a, b);
+    bdd_handle g = bdd_or(dd, f, pair);
+    for (bdd_handle h : {a, b, pair, f}) bdd_free(dd, h);
+    f = g;
+  }
+  return f;
+}
+
+// Deferred by four, a manager past its threshold builds a diagram twice
+// its size without sifting; then the threshold is twice what it holds (no
+// sifting at its next operation), and one reordering inside the scope
+// keeps the threshold it set.
+TEST_F(DdReorderTest, ADeferredReorderingWaitsForTheDiagramsToGrow) {
+  bdd_handle held = spread_pairs(dd, 8);
+  dd_autodyn_enable(dd, BDX_REORDER_SIFT);
+  dd_set_next_reordering(dd, 10);
+  const int before = dd_get_reorderings(dd);
+  {
+    DdReorderingDeferred later(dd, 4);
+    bdd_handle more = spread_pairs(dd, 9);
+    EXPECT_EQ(dd_get_reorderings(dd), before);
+    bdd_free(dd, more);
+  }
+  EXPECT_GE(dd_get_next_reordering(dd), 2u * static_cast<unsigned>(get_dd_nodes_allocated(dd)));
+  unsigned set_by_reordering = 0;
+  {
+    DdReorderingDeferred later(dd, 1000);
+    dd_reorder(dd, BDX_REORDER_SIFT, 0);
+    set_by_reordering = dd_get_next_reordering(dd);
+  }
+  EXPECT_EQ(dd_get_next_reordering(dd), set_by_reordering);
+  dd_autodyn_disable(dd);
+  bdd_free(dd, held);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ class McLtlTest : public McTest {
   }
   size_t layer_count() { return static_cast<size_t>(NodeList_get_length(SymbTable_get_layers(st))); }
   // A chain of n guarantees, each `G f | G (i -> X o)` over its own ports,
-  // checked as a cut-set check asks; the peak of live nodes while the
-  // product is built (reordering is off, so the order is the one made).
-  int chain_build_peak(int n, bool place) {
+  // under `G (req -> X^n o_n)`, with every failure blocked as a cut-set
+  // check asks: the property holds.
+  std::string guarantee_chain(int n) {
     std::string vars = "VAR req : boolean;";
     std::string chain;
     std::string xs;
@@ -57,17 +57,26 @@ class McLtlTest : public McTest {
     }
     const std::string formula =
         "!(" + chain + " & !G (req -> " + xs + "o" + std::to_string(n) + ") & !(" + failures + "))";
-    EXPECT_TRUE(load("MODULE main\n" + vars + "\nLTLSPEC " + formula + "\n")) << problems;
+    return "MODULE main\n" + vars + "\nLTLSPEC " + formula + "\n";
+  }
+  // The chain's cut-set check placed as asked, built and (when check) run;
+  // the peak of live nodes (the fixture keeps reordering off unless the
+  // test turns it on) and the verdict.
+  int chain_peak(int n, bool place, bool check = false, int* status = nullptr) {
+    EXPECT_TRUE(load(guarantee_chain(n))) << problems;
     McSpec s = spec(ltl_props()[0], "LTL");
     int peak = -1;
     EXPECT_TRUE(guarded([&] {
-      teld::Owned<Ltl_StructCheckLtlSpec_destroy> check(Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s));
-      Ltl_StructCheckLtlSpec_set_place_tableau(check.get(), place);
-      Ltl_StructCheckLtlSpec_build(check.get(), false);
+      teld::Owned<Ltl_StructCheckLtlSpec_destroy> made(Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s));
+      Ltl_StructCheckLtlSpec_set_place_tableau(made.get(), place);
+      Ltl_StructCheckLtlSpec_build(made.get(), false);
+      if (check) Ltl_StructCheckLtlSpec_check(made.get());
       peak = Bdx_ReadPeakLiveNodeCount(DDMgr_get_dd_manager(dd));
     }));
+    if (status != nullptr) *status = s.status;
     return peak;
   }
+  int chain_build_peak(int n, bool place) { return chain_peak(n, place); }
 };
 
 TEST_F(McLtlTest, AHoldingPropertyPrintsItsVerdictOnly) {
@@ -214,6 +223,47 @@ TEST_F(McLtlTest, APlacedOrderWithTheFrozenVariablesFirstKeepsAParametricChainSm
 // Six stages: placed, the build peaks near 2,000 live nodes; left after the
 // model it peaks at 440,000 (and at 9,000,000 for eight stages).
 TEST_F(McLtlTest, APlacedTableauBuildsAChainOfGuaranteesInLinearSpace) { EXPECT_LT(chain_build_peak(6, true), 10000); }
+
+// The link of X^n o_n that says "o_n in j steps" goes with stage n - j in
+// the reachable states: each link placed below that stage, the check of
+// the chain grows gently without reordering (ten stages peak near 6,000
+// live nodes, twelve near 8,300; with the links in a row below o_n, 40,000
+// and 121,000), and it holds.
+TEST_F(McLtlTest, APlacedChainOfGuaranteesIsCheckedInLittleSpace) {
+  int peak[2] = {0, 0};
+  for (const int n : {10, 12}) {
+    int status = -1;
+    peak[n / 12] = chain_peak(n, true, true, &status);
+    EXPECT_EQ(status, 2) << n << " stages";
+    TearDown();
+    SetUp();
+  }
+  EXPECT_LT(peak[0], 12000);
+  EXPECT_LT(peak[1], 2 * peak[0]) << peak[0] << " then " << peak[1];
+}
+
+// A placed machine is built beyond the threshold of a manager that has not
+// reordered yet; the first reordering waits until the diagrams outgrow the
+// machine, which the placed chain's check never does.
+TEST_F(McLtlTest, APlacedChainIsCheckedWithoutReordering) {
+  int status = -1;
+  ASSERT_TRUE(load(guarantee_chain(24))) << problems;
+  dd_autodyn_enable(dd, BDX_REORDER_SIFT);
+  const int before = dd_get_reorderings(dd);
+  const int threshold = static_cast<int>(dd_get_next_reordering(dd));
+  McSpec s = spec(ltl_props()[0], "LTL");
+  ASSERT_TRUE(guarded([&] {
+    teld::Owned<Ltl_StructCheckLtlSpec_destroy> made(Ltl_StructCheckLtlSpec_create_on(env, fsm, sexp, &s));
+    Ltl_StructCheckLtlSpec_set_place_tableau(made.get(), true);
+    Ltl_StructCheckLtlSpec_build(made.get(), false);
+    EXPECT_GT(get_dd_nodes_allocated(dd), threshold) << "the machine outgrows the first threshold";
+    Ltl_StructCheckLtlSpec_check(made.get());
+    status = s.status;
+  }));
+  dd_autodyn_disable(dd);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(dd_get_reorderings(dd), before);
+}
 
 TEST_F(McLtlTest, PastOperatorsAreChecked) {
   ASSERT_TRUE(load(kToggle)) << problems;
