@@ -694,12 +694,26 @@ int imposeOrTakeBack(BdxManager* dd, const int* permutation, int* trail) {
 }
 
 // Number of adjacent swaps that lead from the current order to the one
-// whose requested level of each variable is in perm.
+// whose requested level of each variable is in perm: the pairs of levels
+// whose variables are asked the other way round. A count over a binary
+// indexed tree of the requested levels seen so far (from the bottom level
+// up), as a comparison of every pair cost n * n for n variables at every
+// reshuffle. Returns -1 when the tree cannot be had.
 long inversions(const BdxManager* dd, const int* perm) {
+  const int n = dd->size;
+  std::vector<int> seen;
+  try {
+    seen.assign(static_cast<std::size_t>(n) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   long count = 0;
-  for (int a = 0; a < dd->size; a++) {
-    int wa = perm[dd->invPerm[a]];
-    for (int b = a + 1; b < dd->size; b++) count += wa > perm[dd->invPerm[b]];
+  for (int a = n - 1; a >= 0; a--) {
+    const int wa = perm[dd->invPerm[a]];
+    TELD_ASSERT(wa >= 0 && wa < n);
+    // The variables below level a asked above wa.
+    for (int k = wa; k > 0; k -= k & -k) count += seen[static_cast<std::size_t>(k)];
+    for (int k = wa + 1; k <= n; k += k & -k) seen[static_cast<std::size_t>(k)] += 1;
   }
   return count;
 }
@@ -726,7 +740,9 @@ int Bdx_ShuffleHeap(BdxManager* dd, int* permutation) {
   }
   for (int i = 0; i < dd->size; i++) perm[permutation[i]] = i;
   // Room to take the swaps back, should memory run out part way.
-  int* trail = static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(std::max(1L, inversions(dd, perm)))));
+  const long swaps = inversions(dd, perm);
+  int* trail =
+      swaps < 0 ? nullptr : static_cast<int*>(MMalloc(sizeof(int) * static_cast<std::size_t>(std::max(1L, swaps))));
   if (trail == nullptr) {
     dd->errorCode = BDX_MEMORY_OUT;
     MMfree(perm);

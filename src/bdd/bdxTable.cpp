@@ -690,8 +690,9 @@ void bdxSlowTableGrowth(BdxManager* dd) {
   std::fprintf(dd->err, "minDead = %d\n", static_cast<int>(dd->minDead));
 }
 
-int bdxGrowLevels(BdxManager* dd, int maxsize) {
-  TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
+namespace {
+
+int growLevelsTo(BdxManager* dd, int maxsize) {
   int oldsize = dd->size;
   // The per-level arrays grow by a few entries for every few variables
   // made: each is resized where it lies when the allocator can (the large
@@ -725,6 +726,22 @@ int bdxGrowLevels(BdxManager* dd, int maxsize) {
   dd->maxSize = maxsize;
   dd->memUsed += added;
   return 1;
+}
+
+}  // namespace
+
+int bdxGrowLevels(BdxManager* dd, int maxsize) {
+  TELD_ASSERT(maxsize > dd->maxSize && maxsize > dd->size);
+  // Half as many entries again at the least: grown by a few entries each
+  // time, arrays that the allocator could not extend where they lay were
+  // copied whole for every few variables made (n * n for n variables made
+  // one by one). Should the larger size not be had, the asked one is tried.
+  const long long ample = std::min<long long>(INT_MAX - 1, static_cast<long long>(dd->maxSize) * 3 / 2);
+  if (ample > maxsize) {
+    BdxQuietAlloc quiet;
+    if (growLevelsTo(dd, static_cast<int>(ample))) return 1;
+  }
+  return growLevelsTo(dd, maxsize);
 }
 
 int bdxResizeTableBdd(BdxManager* dd, int index) {

@@ -132,6 +132,7 @@ for family in $families; do
       case $family in
         array) sizes="2500 5000 10000 100000" ;;
         clocks) sizes="250 500 1000 2000 5000" ;;
+        nested-bmc) sizes="250 500 1000 2000 4000" ;;
         *) sizes="250 500 1000 2000" ;;
       esac
       for n in $sizes; do

@@ -20,6 +20,29 @@ void Signature::destroy(Symbol* s) {
   delete s;
 }
 
+Signature::Name Signature::name_of(const char* text) {
+  // Eight characters a step, each step mixed into the state by a multiply
+  // and a shift; the final mix spreads the state over the low bits, which
+  // pick the bucket.
+  const std::size_t length = std::strlen(text);
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
+  const char* p = text;
+  std::size_t rest = length;
+  for (; rest >= 8; p += 8, rest -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, rest);
+  h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 29;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 32;
+  return Name{text, length, h};
+}
+
 std::size_t Signature::compute_arity(const Type* t) const {
   if (t->is_simple() || t->get_components()[0] != universe_->get_application_type()) {
     return 0;
@@ -29,7 +52,7 @@ std::size_t Signature::compute_arity(const Type* t) const {
 
 const Symbol* Signature::add_symbol(const char* name, const Type* t) {
   std::size_t n = compute_arity(t);
-  char* key = const_cast<char*>(name);
+  const Name key = name_of(name);
   auto it = symbols_.find(key);
   if (it != symbols_.end()) {
     Symbol* s = it->second;
@@ -41,25 +64,26 @@ const Symbol* Signature::add_symbol(const char* name, const Type* t) {
   auto rit = removed_.find(key);
   if (rit != removed_.end()) {
     Symbol* r = rit->second;
-    removed_.erase(key);
+    removed_.erase(rit);
     if (r->type_ == t && r->arity_ == n) {
       try {
-        symbols_.insert({const_cast<char*>(r->name_), r});
+        symbols_.insert({key_of(r), r});
       } catch (...) {
-        removed_.insert({const_cast<char*>(r->name_), r});
+        removed_.insert({key_of(r), r});
         throw;
       }
       return r;
     }
     pending_.push_back(r);
   }
-  std::size_t len = std::strlen(name);
-  char* copy = xmalloc<char>(len + 1);
-  std::memcpy(copy, name, len + 1);
+  char* copy = xmalloc<char>(key.length + 1);
+  std::memcpy(copy, name, key.length + 1);
   Symbol* s = nullptr;
   try {
     s = new Symbol(next_id_, copy, n, t);
-    symbols_.insert({copy, s});
+    s->name_length_ = key.length;
+    s->name_hash_ = key.hash;
+    symbols_.insert({key_of(s), s});
   } catch (...) {
     delete s;
     std::free(copy);
@@ -75,12 +99,12 @@ void Signature::mark_abstract_constant(const Symbol* s) {
 }
 
 const Symbol* Signature::get_symbol(const char* name) const {
-  auto it = symbols_.find(const_cast<char*>(name));
+  auto it = symbols_.find(name_of(name));
   return it == symbols_.end() ? nullptr : it->second;
 }
 
 void Signature::remove_symbol(const char* name) {
-  char* key = const_cast<char*>(name);
+  const Name key = name_of(name);
   auto it = symbols_.find(key);
   if (it == symbols_.end()) {
     throw error(std::string("No symbol with name `") + name + "' is present");
@@ -89,9 +113,9 @@ void Signature::remove_symbol(const char* name) {
   if (removed_.find(key) != removed_.end()) {
     pending_.push_back(s);
   } else {
-    removed_.insert({const_cast<char*>(s->name_), s});
+    removed_.insert({key_of(s), s});
   }
-  symbols_.erase(key);
+  symbols_.erase(it);
 }
 
 void Signature::gc_removed() {
@@ -119,7 +143,7 @@ void Signature::gc(const hsh::HashSet<const Symbol*>& keep) {
     }
   }
   for (Symbol* s : doomed) {
-    removed_.erase(const_cast<char*>(s->name_));
+    removed_.erase(key_of(s));
     destroy(s);
   }
   std::vector<Symbol*> shadowed;
@@ -144,7 +168,7 @@ void Signature::gc(const hsh::HashSet<const Symbol*>& keep) {
     }
   }
   for (Symbol* s : dropped) {
-    symbols_.erase(const_cast<char*>(s->name_));
+    symbols_.erase(key_of(s));
     destroy(s);
   }
   next_id_ = max + 1;

@@ -41,6 +41,8 @@ class Symbol {
 
   uint64_t id_;
   const char* name_;
+  std::size_t name_length_ = 0;
+  uint64_t name_hash_ = 0;
   uint64_t arity_;
   const Type* type_;
   bool abstract_ = false;
@@ -53,11 +55,26 @@ class Signature {
     explicit error(const std::string& msg) : Exception(msg) {}
   };
 
-  struct CStr_eq {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+  // A name as the tables know it: its text with the length and hash taken
+  // once. Names are as long as the hierarchy they come from is deep, and a
+  // table that hashed the text at every look-up, insertion and growth (and
+  // compared texts before hashes) paid for each character many times.
+  struct Name {
+    const char* text;
+    std::size_t length;
+    uint64_t hash;
+  };
+  static Name name_of(const char* text);
+  struct Name_hash {
+    uint64_t operator()(const Name& n) const { return n.hash; }
+  };
+  struct Name_eq {
+    bool operator()(const Name& a, const Name& b) const {
+      return a.hash == b.hash && a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+    }
   };
 
-  using Table = hsh::HashMap<char*, Symbol*, hsh::hash<char*>, CStr_eq>;
+  using Table = hsh::HashMap<Name, Symbol*, Name_hash, Name_eq>;
   using const_iterator = Table::const_iterator;
 
   explicit Signature(TypeUniverse* universe);
@@ -84,6 +101,7 @@ class Signature {
 
  private:
   static void destroy(Symbol* s);
+  static Name key_of(const Symbol* s) { return Name{s->name_, s->name_length_, s->name_hash_}; }
 
   TypeUniverse* universe_;
   Table symbols_;

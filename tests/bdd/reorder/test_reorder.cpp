@@ -384,6 +384,52 @@ TEST_F(ReorderTest, InteractionMatrixMatchesAPlainBuildOnRandomDiagrams) {
   }
 }
 
+TEST_F(ReorderTest, InteractionMatrixOfLongSupportsMatchesTheirPairs) {
+  // Cubes over long sets of variables with gaps (every other index, two in
+  // three, the first and last index): every pair of a cube's variables
+  // interacts and no other pair does, whatever the order of the levels.
+  const int n = 300;
+  dd = newManager(static_cast<unsigned int>(n));
+  std::vector<std::vector<int>> sets(4);
+  for (int v = 0; v < 280; v += 2) sets[0].push_back(v);
+  for (int v = 100; v < n; v++) {
+    if (v % 3 != 0) sets[1].push_back(v);
+  }
+  for (int v = 0; v < n; v += 37) sets[2].push_back(v);
+  sets[2].push_back(n - 1);
+  sets[3] = {7, 8};
+  std::vector<DiagramNode*> roots;
+  for (const std::vector<int>& set : sets) {
+    DiagramNode* cube = Bdx_ReadTrue(dd);
+    Bdx_Ref(cube);
+    for (int v : set) update(dd, &cube, Bdx_NotCond(Bdx_bddIthVar(dd, v), v % 5 == 0), Bdx_bddAnd);
+    roots.push_back(cube);
+  }
+  std::vector<std::vector<char>> expected(n, std::vector<char>(n, 0));
+  for (const std::vector<int>& set : sets) {
+    for (int a : set) {
+      for (int b : set) expected[a][b] = a != b;
+    }
+  }
+  std::mt19937 rng(31);
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(bdxInitInteract(dd), 1);
+    int wrong = 0;
+    for (int a = 0; a < n; a++) {
+      for (int b = 0; b < n; b++) wrong += bdxTestInteract(dd, a, b) != expected[a][b];
+    }
+    EXPECT_EQ(wrong, 0) << "round " << round;
+    MMfree(dd->interact);
+    dd->interact = nullptr;
+    std::vector<int> p = order(dd);
+    std::shuffle(p.begin(), p.end(), rng);
+    ASSERT_EQ(Bdx_ShuffleHeap(dd, p.data()), 1);
+  }
+  for (DiagramNode* f : roots) Bdx_RecursiveDeref(dd, f);
+  Bdx_Quit(dd);
+  dd = nullptr;
+}
+
 namespace {
 int hookCalls = 0;
 int refusingHook(BdxManager*, const char*, void*) {

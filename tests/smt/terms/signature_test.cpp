@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,43 @@ TEST_F(SignatureTest, DeclareFindAndDuplicates) {
   EXPECT_EQ(sig.get_symbol(name.c_str()), x);
   EXPECT_EQ(sig.get_symbol("z"), nullptr);
   EXPECT_EQ(sig.size(), 2u);
+}
+
+TEST_F(SignatureTest, NamesSharingLongPrefixesStayApart) {
+  // The names of a deep hierarchy: each a prefix of the next, and siblings
+  // that differ only in one character at every place of an eight-character
+  // step (the middle, the last full step, the tail) or only in length.
+  std::vector<std::string> names;
+  std::string path = "Leaf";
+  for (int depth = 0; depth < 40; ++depth) {
+    names.push_back(path);
+    names.push_back(path + ".b");
+    names.push_back(path + ".c");
+    path += ".m";
+  }
+  const std::string long_name(70, 'a');
+  const std::size_t long_at = names.size();
+  names.push_back(long_name);
+  for (std::size_t at = 0; at < long_name.size(); ++at) {
+    std::string sibling = long_name;
+    sibling[at] = 'b';
+    names.push_back(sibling);
+  }
+  for (std::size_t length = 0; length <= 17; ++length) names.push_back(std::string(length, 'z'));
+  std::vector<const Symbol*> symbols;
+  for (const std::string& n : names) symbols.push_back(sig.add_symbol(n.c_str(), i));
+  ASSERT_EQ(sig.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string copy = names[k];  // found by content
+    EXPECT_EQ(sig.get_symbol(copy.c_str()), symbols[k]) << names[k];
+    EXPECT_EQ(sig.add_symbol(copy.c_str(), i), symbols[k]) << names[k];
+    EXPECT_EQ(symbols[k]->get_name(), names[k]);
+  }
+  // Removed and brought back under a long name, with its identity.
+  sig.remove_symbol(long_name.c_str());
+  EXPECT_EQ(sig.get_symbol(long_name.c_str()), nullptr);
+  EXPECT_EQ(sig.get_symbol(names[long_at + 1].c_str()), symbols[long_at + 1]);
+  EXPECT_EQ(sig.add_symbol(long_name.c_str(), i), symbols[long_at]);
 }
 
 TEST_F(SignatureTest, ArityAndOutputType) {
@@ -110,7 +148,7 @@ TEST_F(SignatureTest, CollectionReusesIds) {
 
   std::size_t seen = 0;
   for (const auto& entry : sig) {
-    EXPECT_STREQ(entry.first, entry.second->get_name());
+    EXPECT_STREQ(entry.first.text, entry.second->get_name());
     ++seen;
   }
   EXPECT_EQ(seen, sig.size());

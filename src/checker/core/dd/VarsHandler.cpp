@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -33,6 +34,11 @@ struct VarsGroup {
 };
 
 typedef std::vector<VarsGroup*> Groups;
+// The top-level list: groups are dissolved and released in the order they
+// were made, so mostly from its front, which a vector moved up by the
+// whole list each time (n * n for a layer of n groups). The helpers that
+// walk a list take either kind.
+typedef std::deque<VarsGroup*> TopGroups;
 
 enum class Found { kExact, kDisjoint, kCrossing, kDifferentChunk, kInside };
 
@@ -49,7 +55,7 @@ enum class TopOrder { kUnknown, kOrdered, kOverlapping };
 
 struct VarsHandler_TAG {
   DDMgr_ptr dd;
-  Groups groups;  // top level, increasing first levels
+  TopGroups groups;  // top level, increasing first levels
   std::uint64_t next_id;
   TopOrder top_order;  // what is known of the top-level groups' ranges
   // The manager's count of order changes when the levels were last brought
@@ -78,7 +84,7 @@ bool well_sized(const VarsGroup* g) { return g->first <= g->last + 1; }
 // once after a change that may have broken it.
 bool top_ordered(VarsHandler_ptr self) {
   if (self->top_order == TopOrder::kUnknown) {
-    const Groups& list = self->groups;
+    const TopGroups& list = self->groups;
     bool ordered = list.empty() || well_sized(list.front());
     for (std::size_t i = 1; ordered && i < list.size(); i++) {
       ordered = well_sized(list[i]) && apart(list[i - 1], list[i]);
@@ -102,7 +108,8 @@ std::size_t first_reaching(VarsHandler_ptr self, int level) {
 // from position from (the groups before it are disjoint from the range);
 // ordered says that the groups follow each other without overlap, so that
 // the first group beginning after the (non-empty) range ends the search.
-Found search(const Groups& list, std::size_t from, bool ordered, int first, int last, int chunk, VarsGroup** found) {
+template <class List>
+Found search(const List& list, std::size_t from, bool ordered, int first, int last, int chunk, VarsGroup** found) {
   *found = nullptr;
   for (std::size_t i = from; i < list.size(); i++) {
     VarsGroup* g = list[i];
@@ -144,7 +151,8 @@ Found search_top(VarsHandler_ptr self, int first, int last, int chunk, VarsGroup
   return search(self->groups, first_reaching(self, first), top_ordered(self), first, last, chunk, found);
 }
 
-void insert_sorted(Groups* list, VarsGroup* g) {
+template <class List>
+void insert_sorted(List* list, VarsGroup* g) {
   auto at = std::find_if(list->begin(), list->end(), [&](VarsGroup* e) { return e->first > g->first; });
   list->insert(at, g);
 }
@@ -152,7 +160,7 @@ void insert_sorted(Groups* list, VarsGroup* g) {
 // Puts a new group into the top-level list before the first group with a
 // larger first level, keeping what is known of the list's order.
 void insert_top(VarsHandler_ptr self, VarsGroup* g) {
-  Groups& list = self->groups;
+  TopGroups& list = self->groups;
   if (!top_ordered(self)) {
     insert_sorted(&list, g);
     return;
@@ -191,7 +199,8 @@ void destroy_group(VarsHandler_ptr self, VarsGroup* g) {
 
 // Moves the groups of list (and their nested groups) to the levels of
 // their indices; the list is sorted again when they moved apart.
-void update_list(VarsHandler_ptr self, Groups* list) {
+template <class List>
+void update_list(VarsHandler_ptr self, List* list) {
   bool reorder = false;
   int previous_shift = 0;
   for (std::size_t i = 0; i < list->size(); i++) {
@@ -218,14 +227,23 @@ void update_list(VarsHandler_ptr self, Groups* list) {
 // The list holding the group of a handle, and the group's position there,
 // searched from position from of list (the groups before it end below the
 // handle's last level, so none of them holds its range).
-bool find_user(Groups* list, std::size_t from, GroupInfo_ptr h, Groups** holder, std::size_t* pos) {
+// The list holding a group: the top level or a group's nested ones.
+struct Holder {
+  TopGroups* top = nullptr;
+  Groups* nested = nullptr;
+};
+void hold(Holder* holder, TopGroups* list) { holder->top = list; }
+void hold(Holder* holder, Groups* list) { holder->nested = list; }
+
+template <class List>
+bool find_user(List* list, std::size_t from, GroupInfo_ptr h, Holder* holder, std::size_t* pos) {
   for (std::size_t i = from; i < list->size(); i++) {
     VarsGroup* g = (*list)[i];
     if (g->first > h->last) break;
     if (g->first > h->first || g->last < h->last) continue;
     for (GroupInfo_ptr u : g->users) {
       if (u->id == h->id) {
-        *holder = list;
+        hold(holder, list);
         *pos = i;
         return true;
       }
@@ -236,7 +254,8 @@ bool find_user(Groups* list, std::size_t from, GroupInfo_ptr h, Groups** holder,
 }
 
 // The path of groups from the top level down to the group of a handle.
-bool path_to(Groups* list, GroupInfo_ptr h, std::vector<VarsGroup*>* path) {
+template <class List>
+bool path_to(List* list, GroupInfo_ptr h, std::vector<VarsGroup*>* path) {
   for (VarsGroup* g : *list) {
     if (g->first > h->last) break;
     if (g->first > h->first || g->last < h->last) continue;
@@ -250,7 +269,8 @@ bool path_to(Groups* list, GroupInfo_ptr h, std::vector<VarsGroup*>* path) {
   return false;
 }
 
-void print_list(const Groups& list, std::FILE* stream, int depth) {
+template <class List>
+void print_list(const List& list, std::FILE* stream, int depth) {
   for (const VarsGroup* g : list) {
     std::fprintf(stream, "%*s%s %d-%d idx:%d chunk:%d (%d users:", 2 * depth, "", g->block != nullptr ? "P" : "L",
                  g->first, g->last, g->index, g->chunk, static_cast<int>(g->users.size()));
@@ -336,22 +356,29 @@ bool VarsHandler_release_group(VarsHandler_ptr self, GroupInfo_ptr handle) {
     Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
                static_cast<unsigned long>(handle->id), handle->first, handle->last - handle->first + 1);
   }
-  Groups* holder = nullptr;
+  Holder holder;
   std::size_t pos = 0;
   if (invalid(handle) || !find_user(&self->groups, first_reaching(self, handle->last), handle, &holder, &pos)) {
     delete handle;
     return false;
   }
-  VarsGroup* g = (*holder)[pos];
+  VarsGroup* g = holder.top != nullptr ? (*holder.top)[pos] : (*holder.nested)[pos];
   g->users.erase(std::find(g->users.begin(), g->users.end(), handle));
   delete handle;
   if (!g->users.empty()) return false;
   // The group goes; the groups nested in it take its place (they may
   // overlap each other).
-  if (holder == &self->groups && !g->nested.empty()) self->top_order = TopOrder::kUnknown;
+  if (holder.top != nullptr && !g->nested.empty()) self->top_order = TopOrder::kUnknown;
   for (VarsGroup* n : g->nested) n->parent = g->parent;
-  holder->erase(holder->begin() + static_cast<long>(pos));
-  holder->insert(holder->begin() + static_cast<long>(pos), g->nested.begin(), g->nested.end());
+  auto replace = [&](auto* list) {
+    auto at = list->erase(list->begin() + static_cast<long>(pos));
+    list->insert(at, g->nested.begin(), g->nested.end());
+  };
+  if (holder.top != nullptr) {
+    replace(holder.top);
+  } else {
+    replace(holder.nested);
+  }
   if (verbose_above(self, 9)) {
     Logger_log(MarvoEnv_get_logger(env_of(self)), "VarsHandler: removing %s group at level %d, size %d\n",
                g->block != nullptr ? "physical" : "logical", g->first, g->last - g->first + 1);

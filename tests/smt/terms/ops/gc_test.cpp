@@ -38,7 +38,7 @@ struct OpenManager : TermManager {
 std::set<std::string> signature_names(const TermManager& m) {
   std::set<std::string> out;
   for (const auto& entry : *m.get_signature()) {
-    out.insert(entry.first);
+    out.insert(entry.first.text);
   }
   return out;
 }

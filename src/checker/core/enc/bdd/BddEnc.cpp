@@ -88,17 +88,6 @@ void release_var_array(BddEnc_ptr self, BddEncVarArray* vars) {
   vars->clear();
 }
 
-// Takes the variable's BDD out of the array: the first entry with its index.
-void remove_from_var_array(BddEnc_ptr self, BddEncVarArray* vars, int index) {
-  for (bdd_handle& b : *vars) {
-    if (b != nullptr && bdd_index(self->dd, b) == index) {
-      bdd_free(self->dd, b);
-      b = nullptr;
-      return;
-    }
-  }
-}
-
 void compact(BddEncVarArray* vars) { vars->erase(std::remove(vars->begin(), vars->end(), nullptr), vars->end()); }
 
 // ---- The gap list -----------------------------------------------------------------------
@@ -215,7 +204,81 @@ void create_single_var(BddEnc_ptr self, node_ptr name, int index, bool input, Pe
   }
 }
 
-void remove_var(BddEnc_ptr self, node_ptr name) {
+// The variables removed from a layer, with the cubes they leave. A
+// difference of cubes walks the whole first cube, so dividing the
+// variables out one by one cost the number of removed variables times the
+// cube's size: each cube is now divided once by the product of all of its
+// removed variables, built from the deepest up (each new variable goes on
+// top of the product in one step). The cubes come out the same, being
+// canonical. The variable arrays likewise drop the removed indices in one pass each
+// (a search of the array per variable was n * n for a layer of n).
+struct PendingRemovals {
+  BddEnc_ptr self;
+  PendingCubes cubes;
+  std::unordered_set<int> indices;
+
+  void sweep_arrays() {
+    for (BddEncVarArray* vars : {&self->input_vars, &self->state_vars, &self->next_state_vars, &self->frozen_vars,
+                                 &self->state_frozen_vars, &self->state_frozen_input_vars}) {
+      for (bdd_handle& b : *vars) {
+        if (b != nullptr && indices.count(bdd_index(self->dd, b)) != 0) {
+          bdd_free(self->dd, b);
+          b = nullptr;
+        }
+      }
+    }
+    indices.clear();
+  }
+
+  void divide_out() {
+    DDMgr_ptr dd = self->dd;
+    BddEncReorderingLock lock(self);
+    std::vector<std::pair<int, std::size_t>> by_level;
+    by_level.reserve(cubes.size());
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+      by_level.emplace_back(-dd_get_level_at_index(dd, add_index(dd, cubes[i].second)), i);
+    }
+    std::sort(by_level.begin(), by_level.end());
+    std::vector<std::pair<add_handle*, add_handle>> products;  // one per cube, referenced
+    struct Products {
+      DDMgr_ptr dd;
+      std::vector<std::pair<add_handle*, add_handle>>& list;
+      ~Products() {
+        for (auto& [cube, product] : list) add_free(dd, product);
+      }
+    } guard{dd, products};
+    for (const auto& [level, i] : by_level) {
+      add_handle* cube = cubes[i].first;
+      auto it = std::find_if(products.begin(), products.end(), [cube](const auto& p) { return p.first == cube; });
+      if (it == products.end()) {
+        products.emplace_back(cube, add_true(dd));
+        it = products.end() - 1;
+      }
+      add_and_accumulate(dd, &it->second, cubes[i].second);
+    }
+    for (auto& [cube, product] : products) {
+      add_handle rest = add_cube_diff(dd, *cube, product);
+      add_free(dd, *cube);
+      *cube = rest;
+      // What was derived from the cube is out of date.
+      if (cube == &self->input_vars_add) {
+        bdd_enc_drop_input_caches(self);
+      } else if (cube == &self->frozen_vars_add) {
+        bdd_enc_drop_frozen_caches(self);
+      } else {
+        bdd_enc_drop_state_caches(self);
+      }
+    }
+  }
+  ~PendingRemovals() {
+    for (auto& [cube, var] : cubes) add_free(self->dd, var);
+  }
+};
+
+// The variable leaves the cubes and arrays of its kind with the rest of
+// its layer (see PendingRemovals): each removal notes the cube with the
+// variable's ADD, and its indices.
+void remove_var(BddEnc_ptr self, node_ptr name, PendingRemovals* removals) {
   auto found = self->name2index.find(name);
   if (found == self->name2index.end()) return;  // never encoded (not booleanizable)
   const int index = found->second;
@@ -226,11 +289,7 @@ void remove_var(BddEnc_ptr self, node_ptr name) {
                 index);
   }
   add_handle var_add = BddEncCache_lookup_boolean_var(self->cache, name);
-  auto divide_out = [&](add_handle* cube, add_handle var) {
-    add_handle rest = add_cube_diff(dd, *cube, var);
-    add_free(dd, *cube);
-    *cube = rest;
-  };
+  auto divide_out = [&](add_handle* cube, add_handle var) { removals->cubes.emplace_back(cube, add_dup(var)); };
 
   if (SymbTable_is_symbol_state_var(st, name)) {
     node_ptr next_name = next_of(self, name);
@@ -239,10 +298,8 @@ void remove_var(BddEnc_ptr self, node_ptr name) {
     divide_out(&self->state_vars_add, var_add);
     divide_out(&self->next_state_vars_add, next_add);
     add_free(dd, next_add);
-    remove_from_var_array(self, &self->state_vars, index);
-    remove_from_var_array(self, &self->state_frozen_vars, index);
-    remove_from_var_array(self, &self->state_frozen_input_vars, index);
-    remove_from_var_array(self, &self->next_state_vars, next);
+    removals->indices.insert(index);
+    removals->indices.insert(next);
     gap_insert(self, index);
     gap_insert(self, next);
     BddEncCache_remove_boolean_var(self->cache, name);
@@ -255,15 +312,8 @@ void remove_var(BddEnc_ptr self, node_ptr name) {
     bdd_enc_drop_state_caches(self);
   } else {
     const bool input = SymbTable_is_symbol_input_var(st, name);
-    if (input) {
-      divide_out(&self->input_vars_add, var_add);
-      remove_from_var_array(self, &self->input_vars, index);
-    } else {
-      divide_out(&self->frozen_vars_add, var_add);
-      remove_from_var_array(self, &self->frozen_vars, index);
-      remove_from_var_array(self, &self->state_frozen_vars, index);
-    }
-    remove_from_var_array(self, &self->state_frozen_input_vars, index);
+    divide_out(input ? &self->input_vars_add : &self->frozen_vars_add, var_add);
+    removals->indices.insert(index);
     gap_insert(self, index);
     BddEncCache_remove_boolean_var(self->cache, name);
     set_index_entries(self, index, Nil, 0, 0);
@@ -596,13 +646,18 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
       bool_layer != nullptr ? std::vector<SymbLayer_ptr>{layer, bool_layer} : std::vector<SymbLayer_ptr>{layer};
 
   for (SymbLayer_ptr l : layers) release_layer_groups(self, l);
+  PendingRemovals removals{self, {}, {}};
   for (SymbLayer_ptr l : layers) {
     for (node_ptr c : layer_symbols(l, STT_CONSTANT, nullptr)) {
       if (verbose_gt(self, 4)) Logger_nlog(logger, bdd_enc_printer(self), "BddEnc: removing constant %N\n", c);
       BddEncCache_remove_constant(self->cache, c);
     }
-    for (node_ptr v : layer_symbols(l, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR, st)) remove_var(self, v);
+    for (node_ptr v : layer_symbols(l, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR, st)) {
+      remove_var(self, v, &removals);
+    }
   }
+  removals.divide_out();
+  removals.sweep_arrays();
 
   NodeList_ptr symbols = NodeList_create();
   for (SymbLayer_ptr l : layers) {

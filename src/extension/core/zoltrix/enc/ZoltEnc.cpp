@@ -422,10 +422,21 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   }
   const std::string name = solver_name(self, var, t);
   // The solver knows a constant by its name alone: two copies sharing a
-  // name would silently be one variable.
-  auto owner = self->name2timed_var.find(name);
-  if (owner != self->name2timed_var.end() || name.find('|') != std::string::npos ||
-      name.find('\\') != std::string::npos) {
+  // name would silently be one variable. The name is taken at once (one
+  // hash of it); a failure below gives it back, so that only declared
+  // variables hold names.
+  const bool own = name.find('|') == std::string::npos && name.find('\\') == std::string::npos;
+  const auto [owner, fresh] =
+      own ? self->name2timed_var.try_emplace(name, key) : std::make_pair(self->name2timed_var.end(), false);
+  struct Claim {
+    ZoltEnc_ptr self;
+    decltype(owner) it;
+    bool held;
+    ~Claim() {
+      if (held) self->name2timed_var.erase(it);
+    }
+  } claim{self, owner, fresh};
+  if (!fresh) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)),
                     "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n", printed(self, var).c_str(),
                     name.c_str());
@@ -446,7 +457,7 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   self->index2timed_var.push_back(key);
   self->timed_var2index[key] = i + 1;
   self->term_id2index[zolt_term_id(term)] = i + 1;
-  self->name2timed_var[name] = key;
+  claim.held = false;
   if (verbose_ge(self, 5)) {
     Logger_nlog(MarvoEnv_get_logger(enc_env(self)), MarvoEnv_get_wff_printer(enc_env(self)),
                 "ZoltEnc: added variable '%N' zoltrix id=%d\n", key, static_cast<int>(zolt_term_id(term)));

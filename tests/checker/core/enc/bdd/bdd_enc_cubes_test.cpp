@@ -108,6 +108,37 @@ TEST_F(BddEncCubesTest, MasksFollowTheCommittedVariables) {
   free_all({restored, input_cube, only_i});
 }
 
+TEST_F(BddEncCubesTest, RemovingALayerTakesItsVariablesOutOfEveryCube) {
+  // A layer of every kind of variable, committed after the model so that
+  // its variables sit below the model's and beside one another; removing
+  // it gives back the cubes of the model alone, whatever the order of its
+  // variables in the layer.
+  declare_model();
+  commit();
+  auto cubes = [this] {
+    return std::vector<bdd_handle>{
+        BddEnc_get_state_vars_cube(enc),        BddEnc_get_next_state_vars_cube(enc),
+        BddEnc_get_input_vars_cube(enc),        BddEnc_get_frozen_vars_cube(enc),
+        BddEnc_get_state_frozen_vars_cube(enc), BddEnc_get_state_next_state_frozen_vars_cube(enc)};
+  };
+  const std::vector<bdd_handle> before = cubes();
+  SymbLayer_ptr more = SymbTable_create_layer(st, "more", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_input_var(more, var("k"), boolean());
+  SymbLayer_declare_state_var(more, var("y"), enumeration(values(3)));
+  SymbLayer_declare_frozen_var(more, var("g"), word(3));
+  SymbLayer_declare_state_var(more, var("z"), boolean());
+  SymbLayer_declare_input_var(more, var("m"), word(2));
+  commit("more");
+  const std::vector<bdd_handle> with_more = cubes();
+  for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NE(with_more[k], before[k]) << "cube " << k;
+  remove("more");
+  const std::vector<bdd_handle> after = cubes();
+  for (std::size_t k = 0; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << "cube " << k;
+  for (const auto* list : {&before, &with_more, &after}) {
+    for (bdd_handle b : *list) bdd_free(dd, b);
+  }
+}
+
 TEST_F(BddEncCubesTest, CubesByKindAndRenaming) {
   declare_model();
   commit();
