@@ -43,10 +43,7 @@ DNumberStatics& statics() {
 template <class C, class K>
 DNumber::num_repr* DNumber::num_repr::alloc(const C& c, const K& k, int32_t count) {
   num_repr* r = pool().alloc();
-  new (r) num_repr{QNumber(0), QNumber(0), 1};
-  r->c = c;
-  r->k = k;
-  r->refcount = count;
+  new (r) num_repr{QNumber(c), QNumber(k), count};
   return r;
 }
 
@@ -135,7 +132,13 @@ DNumber DNumber::operator*(const QNumber& q) const {
     }
     return s > 0 ? *this : (is_plus_inf() ? minus_inf() : plus_inf());
   }
-  return DNumber(cell_word(num_repr::alloc(cell()->c * q, cell()->k * q, 1)), Word());
+  // Most delta parts are zero (integer bounds are never strict), and a
+  // zero takes no product.
+  const QNumber& k = cell()->k;
+  if (k.is_zero()) {
+    return DNumber(cell_word(num_repr::alloc(cell()->c * q, 0, 1)), Word());
+  }
+  return DNumber(cell_word(num_repr::alloc(cell()->c * q, k * q, 1)), Word());
 }
 
 QNumber DNumber::floor() const {

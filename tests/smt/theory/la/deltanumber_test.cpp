@@ -205,7 +205,8 @@ TEST(DNumber, ArithmeticMatchesRationalPairs) {
   std::vector<DNumber> nums;
   std::vector<Ref> refs;
   for (int i = 0; i < 8; ++i) {
-    QNumber c = rnd(), k = rnd();
+    // Half of them without a delta part, as the bounds of integer problems.
+    QNumber c = rnd(), k = i % 2 ? rnd() : QNumber(0);
     nums.emplace_back(c, k);
     refs.push_back({mpq(c), mpq(k)});
   }
