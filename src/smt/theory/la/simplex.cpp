@@ -52,7 +52,7 @@ DNumber Solver::eval_equation(const Equation& eq, Assignment& beta, bool skip_ba
     if (v.is_inf() || (v.get_c().is_zero() && v.get_k().is_zero())) {
       continue;
     }
-    sum += v * e.coeff;
+    sum.add_product(v, e.coeff);
   }
   return sum;
 }
@@ -801,7 +801,7 @@ bool Solver::row_cannot_reach(int x, bool increase) {
     if (bound.is_inf()) {
       return false;
     }
-    reach += bound * e.coeff;
+    reach.add_product(bound, e.coeff);
   }
   return increase ? cmp(reach, xb.lower, true) < 0 : cmp(reach, xb.upper, true) > 0;
 }
