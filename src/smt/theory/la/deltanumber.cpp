@@ -4,6 +4,7 @@
 #include "smt/theory/la/deltanumber.h"
 
 #include <new>
+#include <utility>
 #include <ostream>
 #include <sstream>
 
@@ -43,10 +44,13 @@ DNumberStatics& statics() {
 template <class C, class K>
 DNumber::num_repr* DNumber::num_repr::alloc(const C& c, const K& k, int32_t count) {
   num_repr* r = pool().alloc();
-  new (r) num_repr{QNumber(0), QNumber(0), 1};
-  r->c = c;
-  r->k = k;
-  r->refcount = count;
+  new (r) num_repr{QNumber(c), QNumber(k), count};
+  return r;
+}
+
+DNumber::num_repr* DNumber::num_repr::alloc_moved(QNumber&& c, QNumber&& k) {
+  num_repr* r = pool().alloc();
+  new (r) num_repr{std::move(c), std::move(k), 1};
   return r;
 }
 
@@ -91,7 +95,7 @@ DNumber DNumber::operator+(const DNumber& o) const {
   if (o.is_inf()) {
     return o;
   }
-  return DNumber(cell_word(num_repr::alloc(cell()->c + o.cell()->c, cell()->k + o.cell()->k, 1)), Word());
+  return DNumber(cell_word(num_repr::alloc_moved(cell()->c + o.cell()->c, cell()->k + o.cell()->k)), Word());
 }
 
 DNumber DNumber::operator-(const DNumber& o) const {
@@ -102,7 +106,7 @@ DNumber DNumber::operator-(const DNumber& o) const {
     // Taking away an unbounded amount goes the other way.
     return o.is_plus_inf() ? minus_inf() : plus_inf();
   }
-  return DNumber(cell_word(num_repr::alloc(cell()->c - o.cell()->c, cell()->k - o.cell()->k, 1)), Word());
+  return DNumber(cell_word(num_repr::alloc_moved(cell()->c - o.cell()->c, cell()->k - o.cell()->k)), Word());
 }
 
 DNumber& DNumber::operator+=(const DNumber& o) {
@@ -119,11 +123,23 @@ DNumber& DNumber::operator+=(const DNumber& o) {
     r->k += o.cell()->k;
     return *this;
   }
-  num_repr* sum = num_repr::alloc(r->c + o.cell()->c, r->k + o.cell()->k, 1);
+  num_repr* sum = num_repr::alloc_moved(r->c + o.cell()->c, r->k + o.cell()->k);
   if (counted(word_)) {
     --r->refcount;  // others still hold it: at least one reference is left
   }
   word_ = cell_word(sum);
+  return *this;
+}
+
+DNumber& DNumber::add_product(const DNumber& d, const QNumber& q) {
+  if (is_inf() || d.is_inf() || cell()->refcount >= 2) {
+    return *this += d * q;
+  }
+  num_repr* r = cell();
+  r->c.self_addmul(d.cell()->c, q);
+  if (!d.cell()->k.is_zero()) {
+    r->k.self_addmul(d.cell()->k, q);
+  }
   return *this;
 }
 
@@ -135,7 +151,13 @@ DNumber DNumber::operator*(const QNumber& q) const {
     }
     return s > 0 ? *this : (is_plus_inf() ? minus_inf() : plus_inf());
   }
-  return DNumber(cell_word(num_repr::alloc(cell()->c * q, cell()->k * q, 1)), Word());
+  // Most delta parts are zero (integer bounds are never strict), and a
+  // zero takes no product.
+  const QNumber& k = cell()->k;
+  if (k.is_zero()) {
+    return DNumber(cell_word(num_repr::alloc_moved(cell()->c * q, QNumber())), Word());
+  }
+  return DNumber(cell_word(num_repr::alloc_moved(cell()->c * q, k * q)), Word());
 }
 
 QNumber DNumber::floor() const {

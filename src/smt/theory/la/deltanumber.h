@@ -32,6 +32,8 @@ class DNumber {
     // A cell from the pool holding c + k*delta with the given count.
     template <class C, class K>
     static num_repr* alloc(const C& c, const K& k, int32_t count);
+    // The same with one reference, taking over two fresh results.
+    static num_repr* alloc_moved(QNumber&& c, QNumber&& k);
   };
 
   using Pool = ObjectPool<num_repr, false>;
@@ -79,6 +81,9 @@ class DNumber {
   // operand is the result.
   DNumber operator-(const DNumber& o) const;
   DNumber& operator+=(const DNumber& o);
+  // this += d * q, in place when this holds its cell alone (the row
+  // updates of the simplex make no cell for the product then).
+  DNumber& add_product(const DNumber& d, const QNumber& q);
   // An infinity times a positive rational is itself, times a negative one
   // the opposite infinity; times zero it is refused (error).
   DNumber operator*(const QNumber& q) const;

@@ -202,13 +202,21 @@ Equation& Equation::substitute_var(int v, const Equation& eq, std::vector<int>* 
       ++i;
       ++j;
     } else {
-      QNumber s = coeffs[i].coeff + scaled(eq.coeffs[j].coeff);
+      // In place: the sum needs no temporary of its own.
+      QNumber& s = coeffs[i].coeff;
+      if (unit == 1) {
+        s += eq.coeffs[j].coeff;
+      } else if (unit == -1) {
+        s += eq.coeffs[j].coeff.neg();
+      } else {
+        s.self_addmul(eq.coeffs[j].coeff, c);
+      }
       if (s.is_zero()) {
         if (touched) {
           touched->push_back(x);
         }
       } else {
-        scratch.push_back(VarCoeff{x, std::move(s)});
+        scratch.push_back(std::move(coeffs[i]));
       }
       ++i;
       ++j;

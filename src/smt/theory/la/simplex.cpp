@@ -52,7 +52,7 @@ DNumber Solver::eval_equation(const Equation& eq, Assignment& beta, bool skip_ba
     if (v.is_inf() || (v.get_c().is_zero() && v.get_k().is_zero())) {
       continue;
     }
-    sum += v * e.coeff;
+    sum.add_product(v, e.coeff);
   }
   return sum;
 }
@@ -801,7 +801,7 @@ bool Solver::row_cannot_reach(int x, bool increase) {
     if (bound.is_inf()) {
       return false;
     }
-    reach += bound * e.coeff;
+    reach.add_product(bound, e.coeff);
   }
   return increase ? cmp(reach, xb.lower, true) < 0 : cmp(reach, xb.upper, true) > 0;
 }
@@ -866,8 +866,7 @@ void Solver::update(int y, const DNumber& new_value, Assignment& beta) {
   const DNumber diff = value - beta[y];
   for (auto it = tableau_.basics_of_begin(y), end = tableau_.basics_of_end(y); it != end; ++it) {
     const int r = *it;
-    const DNumber delta = diff * tableau_.get_row(r)->get_coefficient(y);
-    beta[r] += delta;
+    beta[r].add_product(diff, tableau_.get_row(r)->get_coefficient(y));
     touched_.push_back(r);
     update_out_of_bounds(r, beta);
   }
@@ -891,8 +890,7 @@ void Solver::pivot_and_update(int x, int y, const DNumber& value, Assignment& be
     if (r == x) {
       continue;
     }
-    const DNumber delta = theta * tableau_.get_row(r)->get_coefficient(y);
-    beta[r] += delta;
+    beta[r].add_product(theta, tableau_.get_row(r)->get_coefficient(y));
     touched_.push_back(r);
     update_out_of_bounds(r, beta);
   }

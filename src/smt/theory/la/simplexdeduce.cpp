@@ -202,11 +202,20 @@ bool Solver::try_range_implications(int b) {
     const bool positive = e.coeff.sign() > 0;
     const DNumber& for_upper = positive ? xb.upper : xb.lower;
     const DNumber& for_lower = positive ? xb.lower : xb.upper;
+    // The sums are added to in place: no cell per term.
     if (!upper.is_inf()) {
-      upper = for_upper.is_inf() ? DNumber::plus_inf() : upper + for_upper * e.coeff;
+      if (for_upper.is_inf()) {
+        upper = DNumber::plus_inf();
+      } else {
+        upper.add_product(for_upper, e.coeff);
+      }
     }
     if (!lower.is_inf()) {
-      lower = for_lower.is_inf() ? DNumber::minus_inf() : lower + for_lower * e.coeff;
+      if (for_lower.is_inf()) {
+        lower = DNumber::minus_inf();
+      } else {
+        lower.add_product(for_lower, e.coeff);
+      }
     }
   }
   if (!entries) {

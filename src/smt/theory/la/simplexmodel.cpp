@@ -449,7 +449,7 @@ bool Solver::get_abstract_value(int x, DNumber* out) {
   for (const Equation::VarCoeff& e : tableau_.get_eliminated_equation(x)) {
     DNumber v;
     if (e.var != x && get_abstract_value(e.var, &v) && !v.is_inf()) {
-      sum += v * e.coeff;
+      sum.add_product(v, e.coeff);
     }
   }
   abstract_value_cache_[x] = sum;

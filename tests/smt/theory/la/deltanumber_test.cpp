@@ -205,14 +205,15 @@ TEST(DNumber, ArithmeticMatchesRationalPairs) {
   std::vector<DNumber> nums;
   std::vector<Ref> refs;
   for (int i = 0; i < 8; ++i) {
-    QNumber c = rnd(), k = rnd();
+    // Half of them without a delta part, as the bounds of integer problems.
+    QNumber c = rnd(), k = i % 2 ? rnd() : QNumber(0);
     nums.emplace_back(c, k);
     refs.push_back({mpq(c), mpq(k)});
   }
   int big_seen = 0;
   for (int step = 0; step < 3000; ++step) {
     std::size_t i = rng() % nums.size(), j = rng() % nums.size();
-    switch (rng() % 5) {
+    switch (rng() % 6) {
       case 0:
         nums[i] = nums[i] + nums[j];
         refs[i] = {refs[i].c + refs[j].c, refs[i].k + refs[j].k};
@@ -234,6 +235,15 @@ TEST(DNumber, ArithmeticMatchesRationalPairs) {
         nums[i] += nums[j];
         refs[i] = {refs[i].c + refs[j].c, refs[i].k + refs[j].k};
         break;
+      case 4: {
+        // In place only on an unshared cell: a sharer keeps its value
+        // (checked below for every number); i may be j.
+        QNumber f = rnd();
+        nums[i].add_product(nums[j], f);
+        const Ref r = refs[j];
+        refs[i] = {refs[i].c + r.c * mpq(f), refs[i].k + r.k * mpq(f)};
+        break;
+      }
       default:
         nums[i] = nums[j];  // share a cell
         refs[i] = refs[j];
