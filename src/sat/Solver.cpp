@@ -606,6 +606,14 @@ CRef Solver::propagate() {
   int num_props = 0;
 
   while (propagation_head < trail.size()) {
+    // The watch lists of the literals next in the queue are fetched ahead
+    // (the list two places on, the header of the one four places on):
+    // evaluating a circuit walks many short lists spread over the heap,
+    // and the wait for each list was most of a propagation's cost.
+    if (propagation_head + 2 < trail.size()) {
+      __builtin_prefetch(watches[trail[propagation_head + 2]].data());
+      if (propagation_head + 4 < trail.size()) __builtin_prefetch(&watches[trail[propagation_head + 4]]);
+    }
     Lit p = trail[propagation_head++];
     TELD_ASSERT(value(p) == l_True);
     // lookup also drops the watchers of removed clauses from the list.
@@ -617,6 +625,8 @@ CRef Solver::propagate() {
       // A true blocker satisfies the clause without reading it, which
       // saves the cache miss on the arena.
       Lit blocker = i->blocker;
+      // The next watcher's clause too, unless its blocker spares the read.
+      if (i + 1 != end && value((i + 1)->blocker) != l_True) __builtin_prefetch(&ca[(i + 1)->cref]);
       if (value(blocker) == l_True) {
         *j++ = *i++;
         continue;
