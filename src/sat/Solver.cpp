@@ -229,8 +229,13 @@ void Solver::attachClause(CRef cr) {
   const Clause& c = ca[cr];
   TELD_ASSERT(c.size() > 1 && !isRemoved(cr));
   TELD_ASSERT(c[0] != c[1] && c[0] != ~c[1]);
-  watches[~c[0]].push(Watcher{cr, c[1]});
-  watches[~c[1]].push(Watcher{cr, c[0]});
+  if (c.size() == 2) {
+    watches[~c[0]].push(Watcher::binary(cr, c[1]));
+    watches[~c[1]].push(Watcher::binary(cr, c[0]));
+  } else {
+    watches[~c[0]].push(Watcher{cr, c[1]});
+    watches[~c[1]].push(Watcher{cr, c[0]});
+  }
   if (c.learnt()) {
     learnt_clauses++;
     learnt_literals += c.size();
@@ -624,11 +629,33 @@ CRef Solver::propagate() {
     for (i = j = ws.data(), end = i + ws.size(); i != end;) {
       // A true blocker satisfies the clause without reading it, which
       // saves the cache miss on the arena.
-      Lit blocker = i->blocker;
-      // The next watcher's clause too, unless its blocker spares the read.
-      if (i + 1 != end && value((i + 1)->blocker) != l_True) __builtin_prefetch(&ca[(i + 1)->cref]);
+      Lit blocker = i->lit();
+      // The next watcher's clause too, unless its blocker spares the read
+      // or it is a two-literal clause, never read here.
+      if (i + 1 != end && !(i + 1)->isBinary() && value((i + 1)->blocker) != l_True)
+        __builtin_prefetch(&ca[(i + 1)->cref]);
       if (value(blocker) == l_True) {
         *j++ = *i++;
+        continue;
+      }
+      if (i->isBinary()) {
+        // A two-literal clause is unit on its other literal, or a conflict
+        // when that is false. Its literals are put in the order the read
+        // would leave them (the implied one first, as every reason has
+        // it): stores, which do not wait for the clause's line.
+        CRef cr = i->cref;
+        *j++ = *i++;
+        Clause& c = ca[cr];
+        c[0] = blocker;
+        c[1] = ~p;
+        TELD_ASSERT(c.size() == 2);
+        if (value(blocker) == l_False) {
+          confl = cr;
+          propagation_head = trail.size();
+          while (i < end) *j++ = *i++;
+        } else {
+          uncheckedEnqueue(blocker, cr);
+        }
         continue;
       }
 
