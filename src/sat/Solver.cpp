@@ -229,8 +229,13 @@ void Solver::attachClause(CRef cr) {
   const Clause& c = ca[cr];
   TELD_ASSERT(c.size() > 1 && !isRemoved(cr));
   TELD_ASSERT(c[0] != c[1] && c[0] != ~c[1]);
-  watches[~c[0]].push(Watcher{cr, c[1]});
-  watches[~c[1]].push(Watcher{cr, c[0]});
+  if (c.size() == 2) {
+    watches[~c[0]].push(Watcher::binary(cr, c[1]));
+    watches[~c[1]].push(Watcher::binary(cr, c[0]));
+  } else {
+    watches[~c[0]].push(Watcher{cr, c[1]});
+    watches[~c[1]].push(Watcher{cr, c[0]});
+  }
   if (c.learnt()) {
     learnt_clauses++;
     learnt_literals += c.size();
@@ -606,6 +611,14 @@ CRef Solver::propagate() {
   int num_props = 0;
 
   while (propagation_head < trail.size()) {
+    // The watch lists of the literals next in the queue are fetched ahead
+    // (the list two places on, the header of the one four places on):
+    // evaluating a circuit walks many short lists spread over the heap,
+    // and the wait for each list was most of a propagation's cost.
+    if (propagation_head + 2 < trail.size()) {
+      __builtin_prefetch(watches[trail[propagation_head + 2]].data());
+      if (propagation_head + 4 < trail.size()) __builtin_prefetch(&watches[trail[propagation_head + 4]]);
+    }
     Lit p = trail[propagation_head++];
     TELD_ASSERT(value(p) == l_True);
     // lookup also drops the watchers of removed clauses from the list.
@@ -616,9 +629,33 @@ CRef Solver::propagate() {
     for (i = j = ws.data(), end = i + ws.size(); i != end;) {
       // A true blocker satisfies the clause without reading it, which
       // saves the cache miss on the arena.
-      Lit blocker = i->blocker;
+      Lit blocker = i->lit();
+      // The next watcher's clause too, unless its blocker spares the read
+      // or it is a two-literal clause, never read here.
+      if (i + 1 != end && !(i + 1)->isBinary() && value((i + 1)->blocker) != l_True)
+        __builtin_prefetch(&ca[(i + 1)->cref]);
       if (value(blocker) == l_True) {
         *j++ = *i++;
+        continue;
+      }
+      if (i->isBinary()) {
+        // A two-literal clause is unit on its other literal, or a conflict
+        // when that is false. Its literals are put in the order the read
+        // would leave them (the implied one first, as every reason has
+        // it): stores, which do not wait for the clause's line.
+        CRef cr = i->cref;
+        *j++ = *i++;
+        Clause& c = ca[cr];
+        c[0] = blocker;
+        c[1] = ~p;
+        TELD_ASSERT(c.size() == 2);
+        if (value(blocker) == l_False) {
+          confl = cr;
+          propagation_head = trail.size();
+          while (i < end) *j++ = *i++;
+        } else {
+          uncheckedEnqueue(blocker, cr);
+        }
         continue;
       }
 

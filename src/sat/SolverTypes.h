@@ -241,9 +241,16 @@ class ClauseAllocator {
 };
 
 // A watcher: the clause and a literal that, when true, shows it satisfied.
+// The watcher of a two-literal clause carries the clause's other literal,
+// tagged in the blocker's top bit (never set in a literal): propagation
+// then knows the clause without reading it.
 struct Watcher {
   CRef cref;
   Lit blocker;
+  static Watcher binary(CRef cr, Lit other) { return Watcher{cr, Lit{int(unsigned(other.x) | 0x80000000u)}}; }
+  bool isBinary() const { return blocker.x < 0; }
+  // The blocker as a literal, the tag cleared.
+  Lit lit() const { return Lit{int(unsigned(blocker.x) & 0x7fffffffu)}; }
   bool operator==(const Watcher& w) const { return cref == w.cref; }
   bool operator!=(const Watcher& w) const { return cref != w.cref; }
 };

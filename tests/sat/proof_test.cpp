@@ -271,3 +271,64 @@ TEST(SatProof, BadResolutionStepFails) {
 }
 
 }  // namespace
+
+// Implication chains (two-literal clauses, whose watchers propagate without
+// reading the clause) mixed with three-literal clauses, in both modes,
+// incrementally under assumptions and with the arena compacted between
+// solves: answers agree with brute force, models satisfy the clauses and
+// every refutation checks.
+TEST(SatProof, TwoLiteralClausesInBothModes) {
+  for (bool proof : {false, true}) {
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 0; seed < 60; seed++) {
+      std::mt19937 rng(900 + seed);
+      const int n = 10;
+      std::uniform_int_distribution<int> pick(1, n);
+      auto lit = [&](int v) { return (rng() & 1) ? v : -v; };
+      Cnf cnf;
+      cnf.nvars = n;
+      Solver s(proof);
+      s.gc_frac = 0.01;
+      for (int v = 0; v < n; v++) s.newVar();
+      for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 6 + round * 2; i++) {
+          std::vector<int> c;
+          const std::size_t width = i % 3 == 2 ? 3 : 2;
+          while (c.size() < width) {
+            const int v = pick(rng);
+            bool dup = false;
+            for (int l : c) dup |= std::abs(l) == v;
+            if (!dup) c.push_back(lit(v));
+          }
+          cnf.clauses.push_back(c);
+          vec<Lit> ps;
+          for (int l : c) ps.push(proofL(l));
+          s.addClause(ps);
+        }
+        // Two assumptions, tried as unit clauses by brute force.
+        Cnf assumed = cnf;
+        const int a = lit(pick(rng)), b = lit(pick(rng));
+        assumed.clauses.push_back({a});
+        assumed.clauses.push_back({b});
+        vec<Lit> as;
+        as.push(proofL(a));
+        as.push(proofL(b));
+        const bool got = s.okay() && s.solve(as);
+        ASSERT_TRUE(s.checkInvariants());
+        ASSERT_EQ(got, sattest::bruteForce(assumed)) << proof << " seed " << seed << " round " << round;
+        if (got) {
+          ASSERT_TRUE(sattest::satisfies(assumed, sattest::modelOf(s, n))) << seed;
+          sat++;
+        } else {
+          unsat++;
+          if (proof) {
+            ASSERT_TRUE(refutes(s)) << "seed " << seed << " round " << round;
+          }
+        }
+        s.garbageCollect();
+      }
+    }
+    EXPECT_GT(sat, 20) << proof;
+    EXPECT_GT(unsat, 20) << proof;
+  }
+}

@@ -48,6 +48,11 @@ void ItpMc::reset_itp() {
   // The refutations of one solver share the derivations of its learned
   // clauses: each interpolant labels only the proof nodes that are new.
   itp->keep_proof_labels();
+  // The circuits of every interpolant of every bound stay in the solver:
+  // a decision on one of their gates constrains the step-0 latches for no
+  // query's sake (and its conflicts enter the proofs), while the latches'
+  // and inputs' values alone give every gate its value by propagation.
+  itp->decide_on_variables_only();
   trans_group = itp->new_group();
   reach_group = itp->new_group();
   bad_group = itp->new_group();
