@@ -819,8 +819,8 @@ void ModelManager::record_ite_bounds(const RewriteStack& steps, const std::vecto
     fresh.insert(c);
   }
   // The range of each named if-then-else whose branches are numbers or
-  // named if-then-else terms with a range, in the order the encoder named
-  // them (inner terms first).
+  // named if-then-else terms with a range. The encoder names the outer
+  // terms first: passes until no range is added.
   hsh::HashMap<const Term_*, std::pair<QNumber, QNumber>> range;
   auto range_of = [this, &range](const Term_* t, std::pair<QNumber, QNumber>* out) {
     QNumber q;
@@ -835,22 +835,28 @@ void ModelManager::record_ite_bounds(const RewriteStack& steps, const std::vecto
     *out = it->second;
     return true;
   };
-  std::vector<const Term_*> bounds = ite_bounds_;
+  std::vector<std::pair<const Term_*, const Term_*>> open;
   for (auto it = steps.begin(); it != steps.end(); ++it) {
     const RewriteStep* step = *it;
-    const Term_* t = step->src();
-    if (fresh.count(step->dst()) == 0 || !tm_->is_term_ite(t->get_symbol()) || range.find(t) != range.end()) {
-      continue;
+    if (fresh.count(step->dst()) != 0 && tm_->is_term_ite(step->src()->get_symbol())) {
+      open.emplace_back(step->src(), step->dst());
     }
-    std::pair<QNumber, QNumber> a, b;
-    if (!range_of(t->get_child(1), &a) || !range_of(t->get_child(2), &b)) {
-      continue;
+  }
+  std::vector<const Term_*> bounds = ite_bounds_;
+  for (bool added_one = true; added_one;) {
+    added_one = false;
+    for (const auto& [t, c] : open) {
+      std::pair<QNumber, QNumber> a, b;
+      if (range.find(t) != range.end() || !range_of(t->get_child(1), &a) || !range_of(t->get_child(2), &b)) {
+        continue;
+      }
+      const QNumber lo = a.first < b.first ? a.first : b.first;
+      const QNumber hi = a.second < b.second ? b.second : a.second;
+      range[t] = {lo, hi};
+      bounds.push_back(tm_->make_leq(tm_->make_number(lo), c));
+      bounds.push_back(tm_->make_leq(c, tm_->make_number(hi)));
+      added_one = true;
     }
-    const QNumber lo = a.first < b.first ? a.first : b.first;
-    const QNumber hi = a.second < b.second ? b.second : a.second;
-    range[t] = {lo, hi};
-    bounds.push_back(tm_->make_leq(tm_->make_number(lo), step->dst()));
-    bounds.push_back(tm_->make_leq(step->dst(), tm_->make_number(hi)));
   }
   std::sort(bounds.begin(), bounds.end(), term_lt);
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
