@@ -132,6 +132,11 @@ void IC3SmtParamCubeGeneralizer::init(IC3State* s) {
   param_generalizer_ = nullptr;
   if (!enabled_) return;
   auto g = std::make_unique<SmtParamGeneralizer>(s->model, s->options);
+  // The ranges of the if-then-else constants in the primed cube, which the
+  // relation defines for its current state only (see
+  // IC3SmtParamInitializer); the current state has the definitions.
+  ModelManager* mm = s->model;
+  for (const Term_* b : mm->ite_bounds()) g->block_param_region(mm->next(b));
   param_generalizer_ = g.get();
   set_generalizer(std::move(g));
 }
@@ -183,6 +188,24 @@ void IC3SmtAbsParamInitializer::operator()() {
 
 void IC3SmtParamInitializer::operator()() {
   IC3SmtInitializer::operator()();
+  // The constants of if-then-else terms are defined in the transition
+  // relation for its current state only: elsewhere (the next state of a
+  // step, any state of a query with the relation switched off) an integer
+  // one is unbounded, and on atoms that mix it with reals the integer
+  // search can run away on it. The range of its branches holds in every
+  // state a path reaches, and bounds it for good in both states of a step.
+  // Only the range: a definition would let the generalisations replace a
+  // parameter's literal by the constant's, which the region is not read
+  // from.
+  ModelManager* mm = state->model;
+  if (!mm->ite_bounds().empty()) {
+    state->solver->begin_perm_clauses();
+    for (const Term_* b : mm->ite_bounds()) {
+      state->solver->add_formula(b, tlit_Undef);
+      state->solver->add_formula(mm->next(b), tlit_Undef);
+    }
+    state->solver->end_perm_clauses();
+  }
   if (state->options->ic3param().param_monotonic) {
     for (const Term_* p : state->model->params()) state->solver->add_preferred_for_branching(mk_tlit(p));
   }
