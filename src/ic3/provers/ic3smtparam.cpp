@@ -30,7 +30,7 @@ class ScopeTimer {
 // variables. Without reals every variable of an equality that ties such
 // constants is an integer, and the integer steps settle it exactly (a
 // fractional sum of integers is refuted at once); there the bounds only
-// cost time (a fifth to a half more on the benchmark's integer family).
+// cost time (a sixth more on the benchmark's integer family).
 std::vector<const Term_*> mixed_integer_ite_bounds(ModelManager* mm) {
   std::vector<const Term_*> out;
   if ((mm->features() & ModelManager::FEAT_REAL) == 0) return out;
