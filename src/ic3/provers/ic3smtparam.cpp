@@ -26,6 +26,21 @@ class ScopeTimer {
   std::clock_t start;
 };
 
+// The bounds of the integer if-then-else constants of a model with real
+// variables. Without reals every variable of an equality that ties such
+// constants is an integer, and the integer steps settle it exactly (a
+// fractional sum of integers is refuted at once); there the bounds only
+// cost time (a sixth more on the benchmark's integer family).
+std::vector<const Term_*> mixed_integer_ite_bounds(ModelManager* mm) {
+  std::vector<const Term_*> out;
+  if ((mm->features() & ModelManager::FEAT_REAL) == 0) return out;
+  const Symbol* int_leq = mm->term_manager()->get_int_leq_symbol();
+  for (const Term_* b : mm->ite_bounds()) {
+    if (b->get_symbol() == int_leq) out.push_back(b);
+  }
+  return out;
+}
+
 IC3SolverFactory* param_factory(const OptionsManager& options) {
   IC3SolverFactory* f = IC3SolverFactory::get(options);
   if (f == nullptr) throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
@@ -132,11 +147,11 @@ void IC3SmtParamCubeGeneralizer::init(IC3State* s) {
   param_generalizer_ = nullptr;
   if (!enabled_) return;
   auto g = std::make_unique<SmtParamGeneralizer>(s->model, s->options);
-  // The ranges of the if-then-else constants in the primed cube, which the
-  // relation defines for its current state only (see
+  // The ranges of the integer if-then-else constants in the primed cube,
+  // which the relation defines for its current state only (see
   // IC3SmtParamInitializer); the current state has the definitions.
   ModelManager* mm = s->model;
-  for (const Term_* b : mm->ite_bounds()) g->block_param_region(mm->next(b));
+  for (const Term_* b : mixed_integer_ite_bounds(mm)) g->block_param_region(mm->next(b));
   param_generalizer_ = g.get();
   set_generalizer(std::move(g));
 }
@@ -198,9 +213,10 @@ void IC3SmtParamInitializer::operator()() {
   // parameter's literal by the constant's, which the region is not read
   // from.
   ModelManager* mm = state->model;
-  if (!mm->ite_bounds().empty()) {
+  const std::vector<const Term_*> bounds = mixed_integer_ite_bounds(mm);
+  if (!bounds.empty()) {
     state->solver->begin_perm_clauses();
-    for (const Term_* b : mm->ite_bounds()) {
+    for (const Term_* b : bounds) {
       state->solver->add_formula(b, tlit_Undef);
       state->solver->add_formula(mm->next(b), tlit_Undef);
     }
