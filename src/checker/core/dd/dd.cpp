@@ -15,6 +15,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void Dd_quit(MarvoEnv_ptr env) {
 void dd_autodyn_enable(DDMgr_ptr dd, int method) { Bdx_AutodynEnable(dd->dd, method); }
 void dd_autodyn_disable(DDMgr_ptr dd) { Bdx_AutodynDisable(dd->dd); }
 unsigned dd_get_next_reordering(DDMgr_ptr dd) { return Bdx_ReadNextReordering(dd->dd); }
+void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Bdx_SetNextReordering(dd->dd, count); }
 
 namespace {
 
@@ -191,6 +193,7 @@ unsigned times_capped(unsigned count, unsigned factor) {
 
 DdReorderingDeferred::DdReorderingDeferred(DDMgr_ptr dd, unsigned factor)
     : dd_(dd), saved_(Bdx_ReadNextReordering(dd->dd)), reorderings_(Bdx_ReadReorderings(dd->dd)) {
+  TELD_ASSERT(factor > 0);
   const unsigned later = times_capped(Bdx_ReadKeys(dd->dd), factor);
   if (later <= saved_) return;
   raised_ = true;
@@ -201,7 +204,6 @@ DdReorderingDeferred::~DdReorderingDeferred() {
   if (!raised_ || Bdx_ReadReorderings(dd_->dd) != reorderings_) return;
   Bdx_SetNextReordering(dd_->dd, std::max(saved_, times_capped(Bdx_ReadKeys(dd_->dd), 2)));
 }
-void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Bdx_SetNextReordering(dd->dd, count); }
 
 int dd_get_size(DDMgr_ptr dd) { return Bdx_ReadSize(dd->dd); }
 
