@@ -291,7 +291,10 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
     refuse_crossing(w, car(r), tp, bound, true);
     node_ptr response = ExprMgr_or(de, tp, ExprMgr_and(de, dnode(w, OP_FUTURE, tp, Nil), in_time));
-    record(w->responses, response, dnode(w, CONS, tp, dnode(w, CONS, r, bound)));
+    // A constant target folds the response into a constant, no response.
+    if (!ExprMgr_is_true(de, tp) && !ExprMgr_is_false(de, tp)) {
+      record(w->responses, response, dnode(w, CONS, tp, dnode(w, CONS, r, bound)));
+    }
     return response;
   }
   if (!open) {
