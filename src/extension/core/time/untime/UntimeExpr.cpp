@@ -291,7 +291,10 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
     record(w->comparisons, car(r), ExprMgr_unary_minus(de, bound));
     refuse_crossing(w, car(r), tp, bound, true);
     node_ptr response = ExprMgr_or(de, tp, ExprMgr_and(de, dnode(w, OP_FUTURE, tp, Nil), in_time));
-    record(w->responses, response, dnode(w, CONS, tp, dnode(w, CONS, r, bound)));
+    // A constant target folds the response into a constant, no response.
+    if (!ExprMgr_is_true(de, tp) && !ExprMgr_is_false(de, tp)) {
+      record(w->responses, response, dnode(w, CONS, tp, dnode(w, CONS, r, bound)));
+    }
     return response;
   }
   if (!open) {
@@ -681,7 +684,7 @@ void record_clock_comparisons(UntimeWalker* w, node_ptr e, std::unordered_set<no
 // y no later than x's), or y's clock is at most c there; on an open
 // interval j the comparison with c holds at the instant j - 1 as well (the
 // comparison is kept across the interval's ends), and from that instant y
-// comes within c. G is rewritten wherever it stands, as an equivalence.
+// comes within c. Either G may stand for the other wherever it stands.
 class ResponseLemmas {
  public:
   ResponseLemmas(UntimeWalker* w, ExprMgr_ptr em, NodeMgr_ptr nodes) : w_(w), em_(em), nodes_(nodes) {
@@ -701,33 +704,43 @@ class ResponseLemmas {
     }
   }
 
-  node_ptr rewrite(node_ptr e) {
-    if (e == Nil || responses_.empty()) return e;
-    auto found = memo_.find(e);
-    if (found != memo_.end()) return found->second;
+  // The property with the lemmas in the G that its counterexamples must
+  // meet (under an odd number of negations): a G whose violation is sought
+  // would only gain a disjunct that no run takes.
+  node_ptr rewrite(node_ptr e) { return responses_.empty() ? e : rewrite(e, false); }
+
+ private:
+  node_ptr rewrite(node_ptr e, bool negated) {
+    if (e == Nil) return e;
+    auto found = memo_[negated].find(e);
+    if (found != memo_[negated].end()) return found->second;
     node_ptr out = e;
+    node_ptr l = car(e);
+    node_ptr r = cdr(e);
     switch (node_get_type(e)) {
       case NOT:
+        l = rewrite(l, !negated);
+        break;
       case AND:
       case OR:
-      case IMPLIES:
-      case IFF: {
-        node_ptr l = rewrite(car(e));
-        node_ptr r = rewrite(cdr(e));
-        if (l != car(e) || r != cdr(e)) out = NodeMgr_find_node(nodes_, node_get_type(e), l, r);
+        l = rewrite(l, negated);
+        r = rewrite(r, negated);
         break;
-      }
+      case IMPLIES:
+        l = rewrite(l, !negated);
+        r = rewrite(r, negated);
+        break;
       case OP_GLOBAL:
-        out = strengthen(e);
+        if (negated) out = strengthen(e);
         break;
       default:
         break;
     }
-    memo_[e] = out;
+    if (out == e && (l != car(e) || r != cdr(e))) out = NodeMgr_find_node(nodes_, node_get_type(e), l, r);
+    memo_[negated][e] = out;
     return out;
   }
 
- private:
   node_ptr strengthen(node_ptr g) {
     std::vector<node_ptr> conjuncts, todo{car(g)};
     while (!todo.empty()) {
@@ -765,7 +778,7 @@ class ResponseLemmas {
   NodeMgr_ptr nodes_;
   std::unordered_map<node_ptr, node_ptr> responses_;  // untimed F [0, c] y -> CONS(y, CONS(Ry, c))
   std::unordered_map<node_ptr, node_ptr> clock_of_;   // y -> Ry
-  std::unordered_map<node_ptr, node_ptr> memo_;
+  std::unordered_map<node_ptr, node_ptr> memo_[2];    // by polarity: under an even, an odd number of negations
 };
 
 // The untimed formula of a property of the source, and its assumptions.

@@ -444,9 +444,10 @@ double run_value(node_ptr e, const std::vector<std::map<node_ptr, double>>& run,
   return 0;
 }
 
-// Two bounded responses whose targets both have clocks: the engines check
-// the property with a lemma per response inside its G, the time until the
-// response's target bounded by the time until its trigger plus the bound.
+// Two bounded responses whose targets both have clocks, assumed: the
+// engines check the property with a lemma per response inside their G,
+// the time until the response's target bounded by the time until its
+// trigger plus the bound.
 // The lemma holds on every run that meets the untiming's assumptions and
 // the responses: finite runs of four states (instants and open intervals,
 // delays on a grid) whose clocks follow the untiming's own definitions,
@@ -458,14 +459,19 @@ TEST_F(UntimeTest, ChainedBoundedResponsesBoundOneClockByTheOther) {
   node_ptr p = qualified("p");
   node_ptr p_to_b = op(IMPLIES, p, op(OP_FUTURE, b, interval(0, num(1))));
   node_ptr b_to_p = op(IMPLIES, b, op(OP_FUTURE, p, interval(0, num(2))));
-  // One response alone: its trigger has no clock, nothing to add.
-  Prop_ptr single = property(op(OP_GLOBAL, b_to_p), Prop_Ltl);
-  Prop_ptr untimed_single = nullptr;
-  ASSERT_EQ(report_of([&] { untimed_single = tavox_translate_untime_property(translation, single, nullptr); }), "");
-  EXPECT_EQ(tavox_translate_untime_get_strengthened(translation), Nil);
-  Prop_destroy(untimed_single);
+  node_ptr both = op(OP_GLOBAL, op(AND, p_to_b, b_to_p));
+  // Nothing to add for one response alone (its trigger has no clock), nor
+  // to a G whose violation is sought.
+  for (node_ptr plain : {op(IMPLIES, op(OP_GLOBAL, b_to_p), op(OP_FUTURE, b)), both}) {
+    Prop_ptr untimed_plain = nullptr;
+    Prop_ptr source = property(plain, Prop_Ltl);
+    ASSERT_EQ(report_of([&] { untimed_plain = tavox_translate_untime_property(translation, source, nullptr); }), "");
+    EXPECT_EQ(tavox_translate_untime_get_strengthened(translation), Nil) << dst_text(Prop_get_expr(untimed_plain));
+    Prop_destroy(untimed_plain);
+  }
 
-  Prop_ptr source = property(op(OP_GLOBAL, op(AND, p_to_b, b_to_p)), Prop_Ltl);
+  // The responses assumed: each gets its lemma.
+  Prop_ptr source = property(op(IMPLIES, both, op(OP_FUTURE, b)), Prop_Ltl);
   Prop_ptr untimed = nullptr;
   ASSERT_EQ(report_of([&] { untimed = tavox_translate_untime_property(translation, source, nullptr); }), "");
   node_ptr formula = Prop_get_expr(untimed);
@@ -479,7 +485,8 @@ TEST_F(UntimeTest, ChainedBoundedResponsesBoundOneClockByTheOther) {
   Prop_destroy(untimed);
 
   // The conjuncts of the strengthened G: the two responses and the lemmas.
-  std::vector<node_ptr> responses, lemmas, todo{cdr(strengthened)};
+  ASSERT_EQ(node_get_type(cdr(strengthened)), IMPLIES) << text;
+  std::vector<node_ptr> responses, lemmas, todo{car(cdr(strengthened))};
   ASSERT_EQ(node_get_type(todo.back()), OP_GLOBAL) << text;
   todo.back() = car(todo.back());
   while (!todo.empty()) {
