@@ -250,11 +250,7 @@ class VarMap {
   T& operator[](int v) {
     std::size_t i = static_cast<std::size_t>(v);
     if (i >= values.size()) {
-      std::size_t n = std::max(2 * values.size(), i + 1);
-      values.resize(n);
-      if constexpr (Tracked) {
-        present.resize(n, 0);
-      }
+      grow(i);
     }
     if constexpr (Tracked) {
       if (!present[i]) {
@@ -266,6 +262,15 @@ class VarMap {
   }
 
   std::size_t size() const { return values.size(); }
+  // The growth on access, kept out of line so that the access itself
+  // (every value read of the simplex) stays small enough to inline.
+  [[gnu::noinline]] void grow(std::size_t i) {
+    std::size_t n = std::max(2 * values.size(), i + 1);
+    values.resize(n);
+    if constexpr (Tracked) {
+      present.resize(n, 0);
+    }
+  }
   // Makes room for keys below n without marking any present.
   void reserve(std::size_t n) {
     if (n > values.size()) {
