@@ -275,24 +275,36 @@ TEST_F(ZoltEncUnionTest, DeterminisationLayerNamesHaveNoSizeLimit) {
 
 // A variable whose printed name holds a double quote: the quote's colon
 // must not make it share a solver name with another variable.
-class ZoltEncNamesTest : public ZoltEncTest {};
+class ZoltEncNamesTest : public ZoltEncTest {
+ protected:
+  // Commits a boolean "p:q!" and a "p\"q!" of the given type: both need
+  // quoting, and the quote's colon makes the names equal. The error text.
+  std::string commit_merging_pair(SymbTypeTagCode second_tag) {
+    setup("MODULE main\nVAR a : boolean;\n");
+    SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
+    UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
+    auto v = [&](const char* text) {
+      return node(
+          DOT, Nil,
+          NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil));
+    };
+    SymbLayer_declare_state_var(extra, v("p:q!"), SymbType_create(env, TAG_BOOLEAN, Nil));
+    SymbLayer_declare_state_var(extra, v("p\"q!"), SymbType_create(env, second_tag, Nil));
+    BaseEnc_commit_layer(BASE_ENC(bool_enc), "extra");
+    BaseEnc_commit_layer(BASE_ENC(enc), "extra");
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { BaseEnc_commit_layer(BASE_ENC(zenc), "extra"); }));
+    return err_text();
+  }
+};
 
 TEST_F(ZoltEncNamesTest, SolverNamesThatWouldMergeTwoVariablesAreRefused) {
-  setup("MODULE main\nVAR a : boolean;\n");
-  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
-  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(MarvoEnv_get_value(env, ENV_STRING_MGR));
-  auto v = [&](const char* text) {
-    return node(DOT, Nil,
-                NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil));
-  };
-  SymbType_ptr boolean = SymbType_create(env, TAG_BOOLEAN, Nil);
-  // Both need quoting, and the quote's colon makes the names equal.
-  SymbLayer_declare_state_var(extra, v("p:q!"), boolean);
-  SymbLayer_declare_state_var(extra, v("p\"q!"), SymbType_create(env, TAG_BOOLEAN, Nil));
-  BaseEnc_commit_layer(BASE_ENC(bool_enc), "extra");
-  BaseEnc_commit_layer(BASE_ENC(enc), "extra");
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { BaseEnc_commit_layer(BASE_ENC(zenc), "extra"); }));
-  EXPECT_NE(err_text().find("has no solver name of its own"), std::string::npos);
+  EXPECT_NE(commit_merging_pair(TAG_BOOLEAN).find("has no solver name of its own"), std::string::npos);
+}
+
+TEST_F(ZoltEncNamesTest, AMergingNameOfAnotherTypeIsRefusedAsShared) {
+  // The solver refuses the second declaration itself; the name is still
+  // the one of the encoder's first variable.
+  EXPECT_NE(commit_merging_pair(TAG_INTEGER).find("has no solver name of its own"), std::string::npos);
 }
 
 class ZoltEncWordsOffTest : public ZoltEncTest {};

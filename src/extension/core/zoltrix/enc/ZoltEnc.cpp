@@ -421,32 +421,31 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
     return 0;
   }
   const std::string name = solver_name(self, var, t);
-  // The solver knows a constant by its name alone: two copies sharing a
-  // name would silently be one variable. The name is taken at once (one
-  // hash of it); a failure below gives it back, so that only declared
-  // variables hold names.
-  const bool own = name.find('|') == std::string::npos && name.find('\\') == std::string::npos;
-  const auto [owner, fresh] =
-      own ? self->name2timed_var.try_emplace(name, key) : std::make_pair(self->name2timed_var.end(), false);
-  struct Claim {
-    ZoltEnc_ptr self;
-    decltype(owner) it;
-    bool held;
-    ~Claim() {
-      if (held) self->name2timed_var.erase(it);
-    }
-  } claim{self, owner, fresh};
-  if (!fresh) {
+  // The solver knows a constant by its name alone: a name that another
+  // variable of this encoder holds would make the two one variable. The
+  // solver's own table tells whose a name is (its constant is one of this
+  // encoder's terms): names are as long as the hierarchy is deep, and a
+  // map of them beside the solver's held and hashed their text again.
+  auto ours = [self](zolt_term term) {
+    return !ZOLT_ERROR_TERM(term) && self->term_id2index.count(zolt_term_id(term)) != 0;
+  };
+  auto refuse_shared = [&] {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)),
                     "ZoltEnc: the variable '%s' has no solver name of its own (%s)\n", printed(self, var).c_str(),
                     name.c_str());
-  }
+  };
+  if (name.find('|') != std::string::npos || name.find('\\') != std::string::npos) refuse_shared();
   zolt_type sort = zolt_enc_get_zolt_type(self, SymbTable_get_var_type(enc_table(self), var));
   zolt_decl decl = zolt_declare_variable(self->env, name.c_str(), sort);
   zolt_term term = ZOLT_ERROR_DECL(decl) ? zolt_error_term : zolt_make_constant(self->env, decl);
+  if (ours(term)) refuse_shared();
   if (ZOLT_ERROR_TERM(term)) {
+    // Refused; under another type the name may still be one of ours.
+    const std::string why = zolt_last_error_message(self->env);
+    zolt_decl held = zolt_find_decl(self->env, name.c_str());
+    if (!ZOLT_ERROR_DECL(held) && ours(zolt_make_constant(self->env, held))) refuse_shared();
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(enc_env(self)), "ZoltEnc: the SMT solver refused the variable %s: %s\n",
-                    name.c_str(), zolt_last_error_message(self->env));
+                    name.c_str(), why.c_str());
   }
   if (verbose_ge(self, 5)) {
     Logger_log(MarvoEnv_get_logger(enc_env(self)), "ZoltEnc: declaring variable '%s' (id = %d)\n", name.c_str(),
@@ -457,7 +456,6 @@ int zolt_enc_declare_var_at_time(ZoltEnc_ptr self, node_ptr var, int t) {
   self->index2timed_var.push_back(key);
   self->timed_var2index[key] = i + 1;
   self->term_id2index[zolt_term_id(term)] = i + 1;
-  claim.held = false;
   if (verbose_ge(self, 5)) {
     Logger_nlog(MarvoEnv_get_logger(enc_env(self)), MarvoEnv_get_wff_printer(enc_env(self)),
                 "ZoltEnc: added variable '%N' zoltrix id=%d\n", key, static_cast<int>(zolt_term_id(term)));

@@ -2,8 +2,6 @@
 #ifndef TELD_EXTENSION_CORE_ZOLTRIX_ENC_ZOLTENC_PRIVATE_H
 #define TELD_EXTENSION_CORE_ZOLTRIX_ENC_ZOLTENC_PRIVATE_H
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <unordered_map>
@@ -29,27 +27,6 @@ struct ZoltEnc_TAG {
   std::unordered_map<size_t, int> term_id2index;
   std::vector<zolt_term> index2term;
   std::vector<node_ptr> index2timed_var;
-  // Solver names handed out, to the key they belong to: two variables
-  // whose printed names map to one solver name are refused. The names are
-  // as long as the hierarchy is deep: hashed eight characters a step.
-  struct NameHash {
-    std::size_t operator()(const std::string& s) const {
-      std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
-      const char* p = s.data();
-      std::size_t rest = s.size();
-      for (; rest >= 8; p += 8, rest -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
-      }
-      std::uint64_t w = 0;
-      std::memcpy(&w, p, rest);
-      h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-  std::unordered_map<std::string, node_ptr, NameHash> name2timed_var;
   // The printed text of the names (chains of DOT nodes over atoms and
   // numbers) named so far and of their prefixes, with what a solver name
   // made of it needs (see solver_name): every step of every variable is
