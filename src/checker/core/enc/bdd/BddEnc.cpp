@@ -261,13 +261,7 @@ struct PendingRemovals {
       add_free(dd, *cube);
       *cube = rest;
       // What was derived from the cube is out of date.
-      if (cube == &self->input_vars_add) {
-        bdd_enc_drop_input_caches(self);
-      } else if (cube == &self->frozen_vars_add) {
-        bdd_enc_drop_frozen_caches(self);
-      } else {
-        bdd_enc_drop_state_caches(self);
-      }
+      bdd_enc_drop_caches_of_cube(self, cube);
     }
   }
   ~PendingRemovals() {
@@ -572,13 +566,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
         add_free(self->dd, var);
         var = nullptr;
         // What was derived from the cube meanwhile is out of date.
-        if (cube == &self->input_vars_add) {
-          bdd_enc_drop_input_caches(self);
-        } else if (cube == &self->frozen_vars_add) {
-          bdd_enc_drop_frozen_caches(self);
-        } else {
-          bdd_enc_drop_state_caches(self);
-        }
+        bdd_enc_drop_caches_of_cube(self, cube);
       }
       cubes.clear();
     }

@@ -172,6 +172,16 @@ void bdd_enc_drop_frozen_caches(BddEnc_ptr self) {
   drop_bdd(self, &self->state_frozen_input_vars_mask_bdd);
 }
 
+void bdd_enc_drop_caches_of_cube(BddEnc_ptr self, const add_handle* cube) {
+  if (cube == &self->input_vars_add) {
+    bdd_enc_drop_input_caches(self);
+  } else if (cube == &self->frozen_vars_add) {
+    bdd_enc_drop_frozen_caches(self);
+  } else {
+    bdd_enc_drop_state_caches(self);
+  }
+}
+
 void bdd_enc_free_cubes_and_masks(BddEnc_ptr self) {
   bdd_enc_drop_input_caches(self);
   bdd_enc_drop_state_caches(self);

@@ -138,6 +138,9 @@ void BddEnc_clear_leaf_paths(BddEnc_ptr self);
 void bdd_enc_drop_input_caches(BddEnc_ptr self);
 void bdd_enc_drop_state_caches(BddEnc_ptr self);
 void bdd_enc_drop_frozen_caches(BddEnc_ptr self);
+// Drops what was derived from one of the three variable cubes (input,
+// frozen or state), given by its address.
+void bdd_enc_drop_caches_of_cube(BddEnc_ptr self, const add_handle* cube);
 // Releases every cube and mask (finalisation).
 void bdd_enc_free_cubes_and_masks(BddEnc_ptr self);
 
