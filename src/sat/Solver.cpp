@@ -646,9 +646,9 @@ CRef Solver::propagate() {
         CRef cr = i->cref;
         *j++ = *i++;
         Clause& c = ca[cr];
+        TELD_ASSERT(c.size() == 2);
         c[0] = blocker;
         c[1] = ~p;
-        TELD_ASSERT(c.size() == 2);
         if (value(blocker) == l_False) {
           confl = cr;
           propagation_head = trail.size();

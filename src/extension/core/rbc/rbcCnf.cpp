@@ -374,6 +374,20 @@ const char* Rbc_CnfConversionAlgorithm2Str(int algorithm) {
 
 const char* Rbc_CnfGetValidRbc2CnfAlgorithms() { return "tseitin, sheridan"; }
 
+namespace {
+
+// The first conversion maps every existing variable to itself; once fresh
+// variables exist the identity range stays as it is.
+void take_identity_range(RbcManager_ptr m) {
+  const int i = m->max_var_index > 0 ? m->max_var_index : 0;
+  if (m->max_unchanged == m->max_cnf && m->max_unchanged < i) {
+    m->max_unchanged = i;
+    m->max_cnf = i;
+  }
+}
+
+}  // namespace
+
 int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Slist_ptr clauses, Slist_ptr vars,
                     int* literal_out) {
   *literal_out = INT_MAX;
@@ -384,13 +398,7 @@ int Rbc_Convert2Cnf(RbcManager_ptr m, RbcEdge f, int polarity, int algorithm, Sl
     Slist_push(clauses, empty);
     return 0;
   }
-  // The first conversion maps every existing variable to itself; once fresh
-  // variables exist the identity range stays as it is.
-  const int i = m->max_var_index > 0 ? m->max_var_index : 0;
-  if (m->max_unchanged == m->max_cnf && m->max_unchanged < i) {
-    m->max_unchanged = i;
-    m->max_cnf = i;
-  }
+  take_identity_range(m);
   switch (algorithm) {
     case RBC_TSEITIN_CONVERSION:
       return Rbc_Convert2CnfSimple(m, f, clauses, vars, literal_out);
@@ -439,11 +447,7 @@ void bs_last(Rbc_t v, void* data, int sign) {
 int Rbc_Convert2CnfSimpleBeyond(RbcManager_ptr m, RbcEdge f, std::unordered_set<const void*>& converted,
                                 Slist_ptr clauses, Slist_ptr vars, int* literal_out) {
   TELD_ASSERT(f != m->one && f != m->zero);
-  const int i = m->max_var_index > 0 ? m->max_var_index : 0;
-  if (m->max_unchanged == m->max_cnf && m->max_unchanged < i) {
-    m->max_unchanged = i;
-    m->max_cnf = i;
-  }
+  take_identity_range(m);
   BeyondState st;
   st.m = m;
   st.clauses = clauses;
