@@ -10,7 +10,8 @@
 #     climbs out of its layer is an undefined reference (see
 #     teld_check_layers). The layers are declared in cmake/TeldLayers.cmake.
 #
-#   teld_library([SOURCES extra...] [LIBS system-libs...] [DEPENDS layer-or-library...])
+#   teld_library([SOURCES extra...] [LIBS system-libs...] [DEPENDS layer-or-library...]
+#                [NO_UNITY] [UNITY_BYTES bytes])
 #     Makes the library of the current directory under src/ from every *.cpp
 #     and *.c in it (not in subdirectories). The target name is the path below
 #     src/ with "/" turned into "_" (src/checker/core/utils -> checker_core_utils)
@@ -20,6 +21,13 @@
 #     (teld_library_pch). The library joins its layer and depends on what
 #     its layer declares; the layers or libraries of DEPENDS are added to its
 #     layer's (the libraries of a layer link as one group).
+#     With TELD_LIBRARY_UNITY (on in the sanitizer build) the directory's
+#     *.cpp files compile in unity batches as the tests' do (see teld_test),
+#     up to TELD_UNITY_BATCH files and TELD_LIBRARY_UNITY_BYTES bytes (or
+#     the lower UNITY_BYTES); the generated SOURCES, the C files and files
+#     given compile properties of their own (set before teld_library())
+#     compile alone. NO_UNITY compiles the whole directory file by file,
+#     for a directory whose files cannot share a translation unit.
 #
 #   teld_link_layers(target layer...)
 #     Links target with the libraries of the layers and of those below them.
@@ -78,21 +86,44 @@ endfunction()
 # short and lets small files share the cost of their headers. Returns the
 # generated files in OUT.
 function(_teld_unity_batches name limit out)
+  _teld_unity_batches_of(${name} ${limit} teld_test _b ${ARGN})
+  set(${out} ${_b} PARENT_SCOPE)
+endfunction()
+
+# The same for the files of a library, or of any target: MAKER names the
+# function whose NO_UNITY the generated file's comment points to.
+function(_teld_unity_batches_of name limit maker out)
   set(_batches "")
   set(_text "")
   set(_n 0)
   set(_bytes 0)
   set(_i 0)
+  set(_usings "")
   foreach(_s IN LISTS ARGN)
     file(SIZE ${_s} _size)
     math(EXPR _with "${_bytes} + ${_size}")
-    if(_n GREATER 0 AND (_n EQUAL TELD_UNITY_BATCH OR _with GREATER limit))
-      _teld_unity_write(${name} ${_i} "${_text}" _f)
+    # A library file's using-directives at namespace scope hold to the end
+    # of its batch: a file joins a batch only if it says each one of those
+    # before it itself, so none reaches a file that did not ask for it.
+    set(_leaks OFF)
+    if(maker STREQUAL "teld_library")
+      file(STRINGS ${_s} _own REGEX "^using namespace [A-Za-z_:0-9]+;")
+      foreach(_u IN LISTS _usings)
+        if(NOT _u IN_LIST _own)
+          set(_leaks ON)
+        endif()
+      endforeach()
+    endif()
+    if(_n GREATER 0 AND (_n EQUAL TELD_UNITY_BATCH OR _with GREATER limit OR _leaks))
+      _teld_unity_write(${name} ${_i} ${maker} "${_text}" _f)
       list(APPEND _batches ${_f})
       set(_text "")
       set(_n 0)
       set(_bytes 0)
       math(EXPR _i "${_i} + 1")
+    endif()
+    if(maker STREQUAL "teld_library")
+      set(_usings ${_own})
     endif()
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_s})
     string(APPEND _text "#include \"${_rel}\"\n")
@@ -100,17 +131,17 @@ function(_teld_unity_batches name limit out)
     math(EXPR _bytes "${_bytes} + ${_size}")
   endforeach()
   if(_n GREATER 0)
-    _teld_unity_write(${name} ${_i} "${_text}" _f)
+    _teld_unity_write(${name} ${_i} ${maker} "${_text}" _f)
     list(APPEND _batches ${_f})
   endif()
   set(${out} ${_batches} PARENT_SCOPE)
 endfunction()
 
-function(_teld_unity_write name i text out)
+function(_teld_unity_write name i maker text out)
   set(_f ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${i}.cpp)
   file(GENERATE OUTPUT ${_f} CONTENT
 "// Generated: a unity batch of ${name}. Files of one batch share file-local
-// names; on a clash rename one, or say teld_test(NO_UNITY) (cmake/Teld.cmake).
+// names; on a clash rename one, or say ${maker}(NO_UNITY) (cmake/Teld.cmake).
 ${text}")
   set(${out} ${_f} PARENT_SCOPE)
 endfunction()
@@ -161,11 +192,44 @@ function(_teld_dependency_targets out)
 endfunction()
 
 function(teld_library)
-  cmake_parse_arguments(TL "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(TL "NO_UNITY" "UNITY_BYTES" "SOURCES;LIBS;DEPENDS" ${ARGN})
   _teld_name_from_dir(${CMAKE_SOURCE_DIR}/src _name)
   file(GLOB _srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${_name} STATIC ${_srcs} ${TL_SOURCES})
+  if(TELD_UNITY AND TELD_LIBRARY_UNITY AND NOT TL_NO_UNITY)
+    # Only the directory's own C++ files without compile properties of
+    # their own join a batch: a batch is compiled with one set of options.
+    set(_unity_srcs "")
+    foreach(_s IN LISTS _srcs)
+      if(NOT _s MATCHES "\\.cpp$")
+        continue()
+      endif()
+      set(_own "")
+      foreach(_p SKIP_PRECOMPILE_HEADERS COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(_v ${_s} ${_p})
+        if(_v)
+          set(_own ${_p})
+        endif()
+      endforeach()
+      if(NOT _own)
+        list(APPEND _unity_srcs ${_s})
+      endif()
+    endforeach()
+    list(LENGTH _unity_srcs _count)
+    if(_count GREATER 1)
+      set(_limit ${TELD_LIBRARY_UNITY_BYTES})
+      if(TL_UNITY_BYTES AND TL_UNITY_BYTES LESS _limit)
+        set(_limit ${TL_UNITY_BYTES})
+      endif()
+      _teld_unity_batches_of(${_name} ${_limit} teld_library _batches ${_unity_srcs})
+      set_source_files_properties(${_unity_srcs} TARGET_DIRECTORY ${_name} PROPERTIES HEADER_FILE_ONLY ON)
+      target_sources(${_name} PRIVATE ${_batches})
+      list(REMOVE_ITEM _srcs ${_unity_srcs})
+      list(APPEND _srcs ${_batches})
+      set(_unity ON)
+    endif()
+  endif()
   if(TELD_LIBRARY_PCH)
     # The generated parsers and lexers, and C files, are compiled as they
     # are: they order their own macros and system headers.
@@ -182,6 +246,11 @@ function(teld_library)
   endif()
   target_include_directories(${_name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_include_directories(${_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  if(_unity)
+    # The batches name their files from the top of the tree, which comes
+    # last so that no include of a file of the tree finds another.
+    target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
   if(TL_LIBS)
     target_link_libraries(${_name} PUBLIC ${TL_LIBS})
   endif()

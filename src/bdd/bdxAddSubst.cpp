@@ -22,11 +22,11 @@ DiagramNode* iteOver(BdxManager* dd, DiagramNode* var, DiagramNode* t, DiagramNo
   return r;
 }
 
-unsigned int level(BdxManager* dd, DiagramNode* f) { return bdxI(dd, f->index); }
+unsigned int subst_level(BdxManager* dd, DiagramNode* f) { return bdxI(dd, f->index); }
 
 DiagramNode* addComposeRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, DiagramNode* proj) {
-  unsigned int v = level(dd, proj);
-  unsigned int topf = level(dd, f);
+  unsigned int v = subst_level(dd, proj);
+  unsigned int topf = subst_level(dd, f);
   if (topf > v) return f;
   if (DiagramNode* r = bdxCacheLookup(dd, kAddComposeTag, f, g, proj)) return r;
   DiagramNode* r;
@@ -34,7 +34,7 @@ DiagramNode* addComposeRecur(BdxManager* dd, DiagramNode* f, DiagramNode* g, Dia
     r = bdxAddIteRecur(dd, g, f->T, f->E);
     if (r == nullptr) return nullptr;
   } else {
-    unsigned int topg = level(dd, g);
+    unsigned int topg = subst_level(dd, g);
     unsigned int top = topf < topg ? topf : topg;
     int index = static_cast<int>(topf <= topg ? f->index : g->index);
     DiagramNode *f1, *f0, *g1, *g0;
@@ -97,8 +97,8 @@ DiagramNode* addRestrictRecur(BdxManager* dd, DiagramNode* f, DiagramNode* c) {
   if (f == c) return one;
   std::uintptr_t tag = bdxTag(&Bdx_addRestrict);
   if (DiagramNode* r = bdxCacheLookup2(dd, tag, f, c)) return r;
-  unsigned int topf = level(dd, f);
-  unsigned int topc = level(dd, c);
+  unsigned int topf = subst_level(dd, f);
+  unsigned int topc = subst_level(dd, c);
   if (topc < topf) {
     DiagramNode* d = bdx_addOrRecur(dd, c->T, c->E);
     if (d == nullptr) return nullptr;

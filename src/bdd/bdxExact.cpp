@@ -35,8 +35,8 @@ inline DiagramNode* linkOf(const DiagramNode* f) {
   return reinterpret_cast<DiagramNode*>(bdxWord(f->next) & ~std::uintptr_t(1));
 }
 inline bool marked(const DiagramNode* f) { return (bdxWord(f->next) & 1) != 0; }
-inline void setMark(DiagramNode* f) { f->next = reinterpret_cast<DiagramNode*>(bdxWord(f->next) | 1); }
-inline void clearMark(DiagramNode* f) { f->next = linkOf(f); }
+inline void setMarkExact(DiagramNode* f) { f->next = reinterpret_cast<DiagramNode*>(bdxWord(f->next) | 1); }
+inline void clearMarkExact(DiagramNode* f) { f->next = linkOf(f); }
 
 // Nodes of levels lower..upper that no node of those levels points to,
 // projections aside.
@@ -46,7 +46,7 @@ int countRoots(BdxManager* dd, int lower, int upper) {
   int deepest = lower;
   auto markChild = [&](DiagramNode* c) {
     if (bdxIsConstant(c)) return;
-    setMark(c);
+    setMarkExact(c);
     deepest = std::max(deepest, dd->perm[c->index]);
   };
   for (int level = lower; level <= upper; level++) {
@@ -62,7 +62,7 @@ int countRoots(BdxManager* dd, int lower, int upper) {
   for (int level = lower; level <= deepest; level++) {
     const UniqueSubtable& st = dd->subtables[level];
     for (unsigned int j = 0; j < st.slots; j++) {
-      for (DiagramNode* f = st.nodeList[j]; f != sentinel; f = linkOf(f)) clearMark(f);
+      for (DiagramNode* f = st.nodeList[j]; f != sentinel; f = linkOf(f)) clearMarkExact(f);
     }
   }
   return roots;

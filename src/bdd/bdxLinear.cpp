@@ -12,7 +12,7 @@ constexpr int kWordBits = 64;
 
 inline int rowWords(int n) { return (n - 1) / kWordBits + 1; }
 
-inline int levelWeight(const BdxManager* dd, int level) {
+inline int levelWeightLinear(const BdxManager* dd, int level) {
   return static_cast<int>(dd->subtables[level].keys) - bdxIsolatedAt(dd, level);
 }
 
@@ -41,9 +41,9 @@ ReorderMove* ddLinearAndSiftingUp(BdxManager* dd, int y, int xLow, ReorderMove* 
   int limitSize = bdxReorderSize(dd);
   int L = limitSize;
   for (int x = xLow + 1; x < y; x++) {
-    if (bdxTestInteract(dd, dd->invPerm[x], yindex)) L -= levelWeight(dd, x);
+    if (bdxTestInteract(dd, dd->invPerm[x], yindex)) L -= levelWeightLinear(dd, x);
   }
-  L -= levelWeight(dd, y);
+  L -= levelWeightLinear(dd, y);
   int x = y - 1;
   while (x >= xLow && L <= limitSize) {
     int xindex = dd->invPerm[x];
@@ -62,7 +62,7 @@ ReorderMove* ddLinearAndSiftingUp(BdxManager* dd, int y, int xLow, ReorderMove* 
       size = newsize;
     }
     move->size = size;
-    if (bdxTestInteract(dd, xindex, yindex)) L += levelWeight(dd, y);
+    if (bdxTestInteract(dd, xindex, yindex)) L += levelWeightLinear(dd, y);
     if (static_cast<double>(size) > static_cast<double>(limitSize) * dd->maxGrowth) return moves;
     limitSize = std::min(limitSize, size);
     y = x;
@@ -78,12 +78,12 @@ ReorderMove* ddLinearAndSiftingDown(BdxManager* dd, int x, int xHigh, ReorderMov
   int limitSize = size;
   int R = 0;
   for (int y = x + 1; y <= xHigh; y++) {
-    if (bdxTestInteract(dd, xindex, dd->invPerm[y])) R += levelWeight(dd, y);
+    if (bdxTestInteract(dd, xindex, dd->invPerm[y])) R += levelWeightLinear(dd, y);
   }
   int y = x + 1;
   while (y <= xHigh && size - R < limitSize) {
     int yindex = dd->invPerm[y];
-    if (bdxTestInteract(dd, xindex, yindex)) R -= levelWeight(dd, y);
+    if (bdxTestInteract(dd, xindex, yindex)) R -= levelWeightLinear(dd, y);
     size = bdxSwapInPlace(dd, x, y);
     if (size == 0) {
       bdxFreeMoves(dd, moves);

@@ -15,7 +15,7 @@ namespace brenlox {
 
 namespace {
 
-int var_index(Aig v) { return int(int64_t(AigManager::get_node(v)->left)); }
+int invreduce_var_index(Aig v) { return int(int64_t(AigManager::get_node(v)->left)); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ bool InvariantReducer::reduce(int i, Clauses& clauses) {
   AigManager& m = *model->aigmgr();
   for (auto& c : clauses) {
     for (auto& l : c) {
-      const Aig v = m.aig_var(var_index(l));
+      const Aig v = m.aig_var(invreduce_var_index(l));
       l = AigManager::is_negated(l) ? AigManager::aig_not(v) : v;
     }
   }

@@ -24,7 +24,7 @@ namespace zolt::ic3 {
 namespace {
 
 // The variables of t, each once, in the order of the walk.
-void vars_of(TermManager* tm, const Term_* t, std::vector<const Term_*>& out) {
+void hornrewriter_vars_of(TermManager* tm, const Term_* t, std::vector<const Term_*>& out) {
   VarsCollector<TrueVarsClassifier> collect(tm, &out);
   TermVisitor<VarsCollector<TrueVarsClassifier>> walk(&collect, true, &tm->get_visit_marks());
   walk.visit(t, true);
@@ -34,7 +34,7 @@ void vars_of(TermManager* tm, const Term_* t, std::vector<const Term_*>& out) {
 // of its applications; a relation of arity 0 is no variable.
 void collect_vars(TermManager* tm, const HornClause& c, HornRewriter::TermSet& vars) {
   std::vector<const Term_*> found;
-  vars_of(tm, c.constraint, found);
+  hornrewriter_vars_of(tm, c.constraint, found);
   for (const Term_* v : found) {
     vars.insert(v);
   }
@@ -434,7 +434,7 @@ bool HornRewriter::do_resolve(const HornClause& c, const HornClause& def, HornCl
   // The variables of the definition other than its parameters: those of
   // its constraint and the arguments of its body.
   std::vector<const Term_*> own;
-  vars_of(term_manager, def.constraint, own);
+  hornrewriter_vars_of(term_manager, def.constraint, own);
   for (const Term_* b : def.body) {
     own.insert(own.end(), b->begin(), b->end());
   }
@@ -786,7 +786,7 @@ bool HornRewriter::collapse(const Clauses& in, Clauses& out) {
     }
     position.emplace(sig, out.size());
     std::vector<const Term_*> found;
-    vars_of(term_manager, c.constraint, found);
+    hornrewriter_vars_of(term_manager, c.constraint, found);
     TermSet own;
     for (const Term_* v : found) {
       own.insert(v);

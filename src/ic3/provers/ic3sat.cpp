@@ -418,7 +418,7 @@ IC3SolverFactory* IC3SatDebugger::get_factory() { return IC3SolverFactory::get(*
 
 namespace {
 
-IC3SolverFactory* factory_of(const OptionsManager& options) {
+IC3SolverFactory* ic3sat_factory_of(const OptionsManager& options) {
   IC3SolverFactory* f = IC3SolverFactory::get(options);
   if (f == nullptr) {
     throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
@@ -431,7 +431,7 @@ IC3SolverFactory* factory_of(const OptionsManager& options) {
 IC3Sat::IC3Sat(Logger& logger, ModelManager* model, OptionsManager* options)
     : model_(model),
       options_(options),
-      factory_(factory_of(*options)),
+      factory_(ic3sat_factory_of(*options)),
       initializer_(factory_, false),
       cex_handler_(factory_),
       core_(&logger, model, options, &initializer_, &extractor_, &model_generalizer_, &cube_generalizer_, &cex_handler_,

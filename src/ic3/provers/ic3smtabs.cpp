@@ -425,7 +425,7 @@ void IC3SmtAbsProgressPrinter::operator()(Logger& logger) {
 
 namespace {
 
-IC3SolverFactory* factory_of(const OptionsManager& options) {
+IC3SolverFactory* ic3smtabs_factory_of(const OptionsManager& options) {
   IC3SolverFactory* f = IC3SolverFactory::get(options);
   if (f == nullptr) {
     throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
@@ -433,7 +433,7 @@ IC3SolverFactory* factory_of(const OptionsManager& options) {
   return f;
 }
 
-const Term_* lit_term(TermManager* tm, TheoryLit l) {
+const Term_* ic3smtabs_lit_term(TermManager* tm, TheoryLit l) {
   return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
 }
 
@@ -453,7 +453,7 @@ bool trace_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace
       solver->add_formula(un.at_time(mm->trans_formula(), k), tlit_Undef);
     }
     for (TheoryLit l : trace[static_cast<std::size_t>(k)]) {
-      solver->add_formula(un.at_time(lit_term(tm, l), k), tlit_Undef);
+      solver->add_formula(un.at_time(ic3smtabs_lit_term(tm, l), k), tlit_Undef);
     }
   }
   solver->add_formula(un.at_time(tm->make_not(prop), n - 1), tlit_Undef);
@@ -463,7 +463,7 @@ bool trace_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace
 IC3SmtAbs::IC3SmtAbs(Logger& logger, ModelManager* model, OptionsManager* options)
     : model_(model),
       options_(options),
-      factory_(factory_of(*options)),
+      factory_(ic3smtabs_factory_of(*options)),
       initializer_(factory_),
       cex_handler_(factory_),
       cube_blocker_(options->ic3smt().cube_semsub),

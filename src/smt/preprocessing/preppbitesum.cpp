@@ -100,7 +100,7 @@ namespace norm {
 
 namespace {
 
-bool is_sum(const TermManager* m, const Term_* t) {
+bool preppbitesum_is_sum(const TermManager* m, const Term_* t) {
   return t->get_symbol() == m->get_rat_plus_symbol() || t->get_symbol() == m->get_int_plus_symbol();
 }
 
@@ -134,7 +134,7 @@ bool RewriteRule_pb_ite_sum::is_pb_true_count(TermManager* mgr, const Term_* t,
   while (!stack.empty()) {
     const Term_* u = stack.back();
     stack.pop_back();
-    if (is_sum(mgr, u)) {
+    if (preppbitesum_is_sum(mgr, u)) {
       stack.push_back(u->get_child(0));
       stack.push_back(u->get_child(1));
     } else if (mgr->is_term_ite(u->get_symbol()) && is_value(mgr, u->get_child(1), 1) &&

@@ -35,7 +35,7 @@ QNumber low_bits(const QNumber& x, std::size_t w) {
 
 bool sign_bit(const QNumber& x, std::size_t w) { return BVNumber::test_bit(x, w - 1); }
 
-const Term_* boolean(TermManager* m, bool b) { return b ? m->get_true_term() : m->get_false_term(); }
+const Term_* bv_boolean(TermManager* m, bool b) { return b ? m->get_true_term() : m->get_false_term(); }
 
 // Signed less-than (or less-or-equal) of two w-bit values.
 bool signed_less(const QNumber& a, const QNumber& b, std::size_t w, bool or_equal) {
@@ -76,7 +76,7 @@ const Term_* BVUltSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
   if (!two_values(m, &TermManager::is_bv_ult, s, args, w, a, b)) {
     return m->do_make_term(s, args);
   }
-  return boolean(m, a < b);
+  return bv_boolean(m, a < b);
 }
 
 const Term_* BVUleSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
@@ -85,7 +85,7 @@ const Term_* BVUleSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
   if (!two_values(m, &TermManager::is_bv_ule, s, args, w, a, b)) {
     return m->do_make_term(s, args);
   }
-  return boolean(m, a <= b);
+  return bv_boolean(m, a <= b);
 }
 
 const Term_* BVSltSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
@@ -94,7 +94,7 @@ const Term_* BVSltSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
   if (!two_values(m, &TermManager::is_bv_slt, s, args, w, a, b)) {
     return m->do_make_term(s, args);
   }
-  return boolean(m, signed_less(a, b, w, false));
+  return bv_boolean(m, signed_less(a, b, w, false));
 }
 
 const Term_* BVSleSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
@@ -103,7 +103,7 @@ const Term_* BVSleSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
   if (!two_values(m, &TermManager::is_bv_sle, s, args, w, a, b)) {
     return m->do_make_term(s, args);
   }
-  return boolean(m, signed_less(a, b, w, true));
+  return bv_boolean(m, signed_less(a, b, w, true));
 }
 
 const Term_* BVCompSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {

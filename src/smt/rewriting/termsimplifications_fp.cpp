@@ -77,7 +77,7 @@ const Term_* classify(TermManager* m, FpRecognizer is_op, const Symbol* s, TermL
 
 // The values of a comparison's two numeral arguments, in the format of the
 // first one's sort.
-bool two_values(TermManager* m, const TermList& args, IEEEFloat& a, IEEEFloat& b) {
+bool fp_two_values(TermManager* m, const TermList& args, IEEEFloat& a, IEEEFloat& b) {
   std::size_t e, w;
   if (!m->is_fp_type(args[0]->get_symbol()->get_output_type(), &e, &w)) {
     return false;
@@ -248,7 +248,7 @@ const Term_* FpAbsSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
 
 const Term_* FpMinSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
   IEEEFloat a, b;
-  if (!m->is_fp_min(s) || !two_values(m, args, a, b)) {
+  if (!m->is_fp_min(s) || !fp_two_values(m, args, a, b)) {
     return m->do_make_term(s, args);
   }
   // A NaN loses against any number; +0 against -0 is left open, as the
@@ -264,7 +264,7 @@ const Term_* FpMinSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
 
 const Term_* FpMaxSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
   IEEEFloat a, b;
-  if (!m->is_fp_max(s) || !two_values(m, args, a, b)) {
+  if (!m->is_fp_max(s) || !fp_two_values(m, args, a, b)) {
     return m->do_make_term(s, args);
   }
   if (a.get_bits() == b.get_bits() || b < a || b.is_nan()) {
@@ -278,7 +278,7 @@ const Term_* FpMaxSimpl::operator()(TermManager* m, const Symbol* s, TermList& a
 
 const Term_* FpEqSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
   IEEEFloat a, b;
-  if (two_values(m, args, a, b)) {
+  if (fp_two_values(m, args, a, b)) {
     return boolean(m, a == b);
   }
   order_by_id(args, 0, 1);
@@ -287,7 +287,7 @@ const Term_* FpEqSimpl::operator()(TermManager* m, const Symbol* s, TermList& ar
 
 const Term_* FpLtSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
   IEEEFloat a, b;
-  if (!two_values(m, args, a, b)) {
+  if (!fp_two_values(m, args, a, b)) {
     return m->do_make_term(s, args);
   }
   return boolean(m, a < b);
@@ -295,7 +295,7 @@ const Term_* FpLtSimpl::operator()(TermManager* m, const Symbol* s, TermList& ar
 
 const Term_* FpLeSimpl::operator()(TermManager* m, const Symbol* s, TermList& args) {
   IEEEFloat a, b;
-  if (!two_values(m, args, a, b)) {
+  if (!fp_two_values(m, args, a, b)) {
     return m->do_make_term(s, args);
   }
   return boolean(m, a <= b);

@@ -19,7 +19,7 @@ bool is_native_int(const QNumber& q) {
   return q.is_integer() && QNumber(static_cast<long>(INT_MIN)) <= q && q <= QNumber(static_cast<long>(INT_MAX));
 }
 
-const Type* sort_of(const Term_* t) { return t->get_symbol()->get_output_type(); }
+const Type* smtlibtermparser_sort_of(const Term_* t) { return t->get_symbol()->get_output_type(); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const Type* so
 
   const TermList* params = nullptr;
   if (const Term_* bound = do_get_binding(name, &params)) {
-    if (sort && sort != sort_of(bound)) {
+    if (sort && sort != smtlibtermparser_sort_of(bound)) {
       raise_error("bad type requested for symbol `" + name + "'");
     }
     if (params) {
@@ -312,7 +312,7 @@ const Term_* SmtLibTermParser::make_named_variable(const std::string& name, cons
 const Term_* SmtLibTermParser::make_fresh_variable(const Type* sort) {
   for (std::size_t i = 0; i < fresh_pool_.size(); ++i) {
     const Term_* v = fresh_pool_[i];
-    if (sort_of(v) == sort) {
+    if (smtlibtermparser_sort_of(v) == sort) {
       fresh_pool_[i] = fresh_pool_.back();
       fresh_pool_.pop_back();
       return v;

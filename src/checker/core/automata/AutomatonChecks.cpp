@@ -20,7 +20,7 @@
 
 namespace {
 
-std::vector<AutomataTransition_ptr> transitions_of(AutomataLoc_ptr l) {
+std::vector<AutomataTransition_ptr> checks_transitions_of(AutomataLoc_ptr l) {
   std::vector<AutomataTransition_ptr> out;
   Slist_ptr list = AutomataLoc_get_transitions(l);
   for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
@@ -29,7 +29,7 @@ std::vector<AutomataTransition_ptr> transitions_of(AutomataLoc_ptr l) {
   return out;
 }
 
-std::vector<AutomataLoc_ptr> locations_of(Automaton_ptr a) {
+std::vector<AutomataLoc_ptr> checks_locations_of(Automaton_ptr a) {
   std::vector<AutomataLoc_ptr> out;
   Slist_ptr list = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(a));
   for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
@@ -38,8 +38,8 @@ std::vector<AutomataLoc_ptr> locations_of(Automaton_ptr a) {
   return out;
 }
 
-AutomataLabel_ptr label_of(AutomataTransition_ptr t) { return AutomataTransition_get_label(t); }
-AutomataLoc_ptr target_of(AutomataTransition_ptr t) { return AutomataTransition_get_end_location(t); }
+AutomataLabel_ptr checks_label_of(AutomataTransition_ptr t) { return AutomataTransition_get_label(t); }
+AutomataLoc_ptr checks_target_of(AutomataTransition_ptr t) { return AutomataTransition_get_end_location(t); }
 
 typedef teld::Owned<AutomataAlgoChooser_destroy> ChooserOwned;
 typedef teld::Owned<AutomataPredecessorsList_destroy> PredecessorsOwned;
@@ -65,8 +65,8 @@ Automaton_ptr automaton_reverse(AutomataManager_ptr manager, Automaton_ptr a) {
       AutomataLoc_ptr s = work.back();
       work.pop_back();
       AutomataLoc_ptr l = h.at(s);
-      for (AutomataTransition_ptr t : transitions_of(s)) {
-        AutomataLoc_ptr x = target_of(t);
+      for (AutomataTransition_ptr t : checks_transitions_of(s)) {
+        AutomataLoc_ptr x = checks_target_of(t);
         bool fresh = false;
         AutomataLoc_ptr ix = r.image(h, a, x, false, &fresh);
         if (fresh) work.push_back(x);
@@ -147,8 +147,9 @@ class SubsetConstruction {
           auto letter = static_cast<node_ptr>(Set_GetMember(alphabet, li));
           AutomataLocSet_ptr targets = AutomataLocSet_create(r_.env);
           for (AutomataLoc_ptr m : members(set)) {
-            for (AutomataTransition_ptr t : transitions_of(m)) {
-              if (AutomataLabel_is_model(label_of(t), letter)) AutomataLocSet_add_element(targets, target_of(t));
+            for (AutomataTransition_ptr t : checks_transitions_of(m)) {
+              if (AutomataLabel_is_model(checks_label_of(t), letter))
+                AutomataLocSet_add_element(targets, checks_target_of(t));
             }
           }
           r_.add(from, location_of(targets), r_.label(letter));
@@ -166,9 +167,9 @@ class SubsetConstruction {
   void by_labels(AutomataLocSet_ptr set, AutomataLoc_ptr from) {
     Set_t pairs = Set_MakeEmpty();
     for (AutomataLoc_ptr m : members(set)) {
-      for (AutomataTransition_ptr t : transitions_of(m)) {
-        pairs = Set_AddMember(pairs, NodeMgr_new_node(nodes_, CONS, reinterpret_cast<node_ptr>(label_of(t)),
-                                                      reinterpret_cast<node_ptr>(target_of(t))));
+      for (AutomataTransition_ptr t : checks_transitions_of(m)) {
+        pairs = Set_AddMember(pairs, NodeMgr_new_node(nodes_, CONS, reinterpret_cast<node_ptr>(checks_label_of(t)),
+                                                      reinterpret_cast<node_ptr>(checks_target_of(t))));
       }
     }
     AutomataLabelCombinator_ptr combinator = automata_create_combinator(r_.r()->parent.label_type, r_.enc);
@@ -278,7 +279,7 @@ Automaton_ptr automaton_complement(AutomataManager_ptr manager, Automaton_ptr a)
     r.reset(Automaton_determinize(manager, a));
   }
   Slist_clear(r->final_locations);
-  for (AutomataLoc_ptr l : locations_of(r.get())) {
+  for (AutomataLoc_ptr l : checks_locations_of(r.get())) {
     AutomataLoc_set_final(l, !AutomataLoc_is_final(l));
     if (AutomataLoc_is_final(l)) Slist_push(r->final_locations, l);
   }
@@ -312,8 +313,8 @@ bool automaton_emptyness_check(AutomataManager_ptr, Automaton_ptr a) {
   while (!work.empty()) {
     AutomataLoc_ptr s = work.back();
     work.pop_back();
-    for (AutomataTransition_ptr t : transitions_of(s)) {
-      AutomataLoc_ptr x = target_of(t);
+    for (AutomataTransition_ptr t : checks_transitions_of(s)) {
+      AutomataLoc_ptr x = checks_target_of(t);
       if (visited.count(x) != 0) continue;
       if (AutomataLoc_is_final(x)) return false;
       visited[x] = true;
@@ -343,21 +344,21 @@ bool simrel_pass(AutomataSimRel_ptr rel, AutomataPredecessorsList_ptr preds, con
     for (AutomataLoc_ptr y : list) {
       if (x == y || AutomataLoc_is_final(x) != AutomataLoc_is_final(y) || AutomataSimRel_has_key(rel, y, x)) continue;
       bool simulates = true;
-      for (AutomataTransition_ptr tx : transitions_of(x)) {
+      for (AutomataTransition_ptr tx : checks_transitions_of(x)) {
         AutomataLabel_ptr covered = nullptr;
         bool any_true = false;
-        for (AutomataTransition_ptr ty : transitions_of(y)) {
-          if (!AutomataSimRel_has_key(rel, target_of(ty), target_of(tx))) continue;
-          if (AutomataLabel_is_true(label_of(ty))) {
+        for (AutomataTransition_ptr ty : checks_transitions_of(y)) {
+          if (!AutomataSimRel_has_key(rel, checks_target_of(ty), checks_target_of(tx))) continue;
+          if (AutomataLabel_is_true(checks_label_of(ty))) {
             any_true = true;
             break;
           }
-          AutomataLabel_ptr wider =
-              covered == nullptr ? AutomataLabel_copy(label_of(ty)) : AutomataLabel_union(covered, label_of(ty));
+          AutomataLabel_ptr wider = covered == nullptr ? AutomataLabel_copy(checks_label_of(ty))
+                                                       : AutomataLabel_union(covered, checks_label_of(ty));
           if (covered != nullptr) AutomataLabel_destroy(covered);
           covered = wider;
         }
-        const bool ok = any_true || (covered != nullptr && AutomataLabel_is_contained(label_of(tx), covered));
+        const bool ok = any_true || (covered != nullptr && AutomataLabel_is_contained(checks_label_of(tx), covered));
         if (covered != nullptr) AutomataLabel_destroy(covered);
         if (!ok) {
           simulates = false;
@@ -387,7 +388,7 @@ Automaton_ptr reduce_by_simulation(AutomataManager_ptr manager, Automaton_ptr a)
   const int count = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(a));
   SimRelOwned rel(AutomataSimRel_create(r.env, count));
   PredecessorsOwned preds(Automaton_build_predecessors_list(a, r.env));
-  const std::vector<AutomataLoc_ptr> all = locations_of(a);
+  const std::vector<AutomataLoc_ptr> all = checks_locations_of(a);
   // Locations without transitions of the same final flag are alike.
   Slist_ptr dead[2] = {Slist_create(), Slist_create()};
   AutomataLoc_ptr smallest[2] = {nullptr, nullptr};
@@ -424,8 +425,8 @@ Automaton_ptr reduce_by_simulation(AutomataManager_ptr manager, Automaton_ptr a)
     for (Set_Iterator_t i = Set_GetFirstIter(reps); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
       auto p = static_cast<AutomataLoc_ptr>(Set_GetMember(reps, i));
       AutomataLoc_ptr ip = r.image(h, a, p, false);
-      for (AutomataTransition_ptr t : transitions_of(p)) {
-        AutomataLoc_ptr q = AutomataSimRel_get_representative(rel.get(), target_of(t));
+      for (AutomataTransition_ptr t : checks_transitions_of(p)) {
+        AutomataLoc_ptr q = AutomataSimRel_get_representative(rel.get(), checks_target_of(t));
         bool fresh = false;
         AutomataLoc_ptr iq = r.image(h, a, q, false, &fresh);
         if (fresh && iq != r.sink()) {
@@ -505,8 +506,8 @@ Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr manager, A
       work.pop_back();
       visited[id(s)] = 1;
       if (AutomataLoc_is_final(s)) mark(s);
-      for (AutomataTransition_ptr t : transitions_of(s)) {
-        AutomataLoc_ptr x = target_of(t);
+      for (AutomataTransition_ptr t : checks_transitions_of(s)) {
+        AutomataLoc_ptr x = checks_target_of(t);
         if (!visited[id(x)]) {
           work.push_back(x);
         } else if (useful[id(x)]) {
@@ -535,9 +536,9 @@ Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr manager, A
     AutomataLoc_ptr img = h.at(s);
     AutomataLabel_ptr covered = r.keeps_complete() ? r.label(r.false_expr()) : nullptr;
     try {
-      for (AutomataTransition_ptr t : transitions_of(s)) {
-        if (!useful[id(target_of(t))]) continue;
-        r.add_copy(img, r.image(h, a, target_of(t), true), t);
+      for (AutomataTransition_ptr t : checks_transitions_of(s)) {
+        if (!useful[id(checks_target_of(t))]) continue;
+        r.add_copy(img, r.image(h, a, checks_target_of(t), true), t);
         if (covered == nullptr) continue;
         AutomataLabel_ptr wider = AutomataLabel_union(covered, AutomataTransition_get_label(t));
         AutomataLabel_destroy(covered);

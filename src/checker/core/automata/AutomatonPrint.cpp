@@ -20,7 +20,7 @@
 
 namespace {
 
-std::vector<AutomataTransition_ptr> transitions_of(AutomataLoc_ptr l) {
+std::vector<AutomataTransition_ptr> print_transitions_of(AutomataLoc_ptr l) {
   std::vector<AutomataTransition_ptr> out;
   Slist_ptr list = AutomataLoc_get_transitions(l);
   for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
@@ -58,7 +58,7 @@ void AutomataLoc_print(AutomataLoc_ptr self, MarvoEnv_ptr env, std::FILE* file) 
     return;
   }
   std::fprintf(file, "START TRANS: \n");
-  for (AutomataTransition_ptr t : transitions_of(self)) {
+  for (AutomataTransition_ptr t : print_transitions_of(self)) {
     std::fprintf(file, "End location: %d - label: ", AutomataLoc_get_id(AutomataTransition_get_end_location(t)));
     AutomataLabel_print_label(AutomataTransition_get_label(t), env, file);
     std::fprintf(file, "\n");
@@ -87,7 +87,7 @@ void AutomataLoc_print_dot(AutomataLoc_ptr self, MarvoEnv_ptr env, std::FILE* fi
   const int id = AutomataLoc_get_id(self);
   std::fprintf(file, "node%d [shape = %s] [label = \"%d\"]\n", id,
                AutomataLoc_is_final(self) ? "doublecircle" : "circle", id);
-  for (AutomataTransition_ptr t : transitions_of(self)) {
+  for (AutomataTransition_ptr t : print_transitions_of(self)) {
     std::fprintf(file, "\"node%d\" -> \"node%d\" [label = \"", id,
                  AutomataLoc_get_id(AutomataTransition_get_end_location(t)));
     // A double quote or a backslash of the text would end or break the DOT
@@ -193,7 +193,7 @@ void Automaton_print_xmi(Automaton_ptr self, MarvoEnv_ptr env, std::FILE* file, 
   AutomataPredecessorsList_ptr preds = Automaton_build_predecessors_list(self, env);
   for (AutomataLoc_ptr l : locations_of(base)) {
     std::string outgoing, incoming;
-    for (AutomataTransition_ptr t : transitions_of(l)) {
+    for (AutomataTransition_ptr t : print_transitions_of(l)) {
       if (!outgoing.empty()) outgoing += ' ';
       outgoing += numbered("_t", id_of(t));
     }
@@ -204,7 +204,7 @@ void Automaton_print_xmi(Automaton_ptr self, MarvoEnv_ptr env, std::FILE* file, 
     for (Siter i = Slist_first(from); !Siter_is_end(i); i = Siter_next(i)) {
       auto p = static_cast<AutomataLoc_ptr>(Siter_element(i));
       if (!seen.emplace(p, true).second) continue;
-      for (AutomataTransition_ptr t : transitions_of(p)) {
+      for (AutomataTransition_ptr t : print_transitions_of(p)) {
         if (AutomataTransition_get_end_location(t) != l) continue;
         if (!incoming.empty()) incoming += ' ';
         incoming += numbered("_t", id_of(t));

@@ -74,7 +74,7 @@ long long array_leaf_width(SymbType_ptr type) {
   return SymbType_is_word(type) ? std::max(1, SymbType_get_word_width(type)) : 1;
 }
 
-node_ptr number(MarvoEnv_ptr env, int value) {
+node_ptr declare_number(MarvoEnv_ptr env, int value) {
   return NodeMgr_find_node(decl_nodes(env), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
@@ -217,7 +217,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       const long long count = static_cast<long long>(values[1]) - values[0] + 1;
       if (count > kMaxArrayElements) refuse_size(env, "the array", name, count, "elements", kMaxArrayElements, "");
       SymbType_ptr element = Compile_InstantiateType(
-          st, layer, NodeMgr_find_node(nodes, ARRAY, name, number(env, values[0])), cdr(type), context);
+          st, layer, NodeMgr_find_node(nodes, ARRAY, name, declare_number(env, values[0])), cdr(type), context);
       SymbType_ptr array = SymbType_create_array(element, values[0], values[1]);
       // Arrays of arrays: the elements of every level together.
       const long long leaves = array_leaves(array);
@@ -359,7 +359,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
       SymbType_ptr element = SymbType_get_array_subtype(type);
       SymbLayer_declare_variable_array(layer, full, type);
       for (int i = low; i <= high; ++i) {
-        node_ptr index = number(env, i);
+        node_ptr index = declare_number(env, i);
         if (SymbLayer_can_declare_constant(layer, index)) SymbLayer_declare_constant(layer, index);
         Compile_DeclareVariable(st, layer, NodeMgr_find_node(nodes, ARRAY, full, index), SymbType_copy(element),
                                 context, kind);
@@ -428,8 +428,8 @@ void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr na
   SymbLayer_declare_array_define(layer, name, context, body);
   int i = 0;
   for (node_ptr l = car(body); l != Nil; l = cdr(l), ++i) {
-    instantiate_array_define(st, layer, NodeMgr_find_node(decl_nodes(env), ARRAY, name, number(env, i)), context,
-                             car(l));
+    instantiate_array_define(st, layer, NodeMgr_find_node(decl_nodes(env), ARRAY, name, declare_number(env, i)),
+                             context, car(l));
   }
 }
 
@@ -453,7 +453,7 @@ void compile_add_vars_to_hierarhcy(node_ptr name, SymbType_ptr type, FlatHierarc
   MarvoEnv_ptr env = FlatHierarchy_get_environment(fh);
   SymbType_ptr element = SymbType_get_array_subtype(type);
   for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
-    node_ptr elem = NodeMgr_find_node(decl_nodes(env), ARRAY, name, number(env, i));
+    node_ptr elem = NodeMgr_find_node(decl_nodes(env), ARRAY, name, declare_number(env, i));
     if (element != nullptr && SymbType_is_array(element)) {
       compile_add_vars_to_hierarhcy(elem, element, fh);
     } else {

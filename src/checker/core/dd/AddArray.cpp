@@ -84,9 +84,11 @@ View view_of(AddArray_ptr a) {
   return v;
 }
 
-MarvoEnv_ptr env_of(DDMgr_ptr dd) { return DDMgr_get_environment(dd); }
+MarvoEnv_ptr add_array_env_of(DDMgr_ptr dd) { return DDMgr_get_environment(dd); }
 
-add_handle num_leaf(DDMgr_ptr dd, int n) { return add_leaf(dd, ExprMgr_number(MarvoEnv_get_expr_mgr(env_of(dd)), n)); }
+add_handle num_leaf(DDMgr_ptr dd, int n) {
+  return add_leaf(dd, ExprMgr_number(MarvoEnv_get_expr_mgr(add_array_env_of(dd)), n));
+}
 
 // The leaf of the failure node message (kind), stamped with the line of
 // the error manager's current node.
@@ -261,8 +263,8 @@ struct Amount {
 };
 
 bool truth_leaf(DDMgr_ptr dd, node_ptr leaf) {
-  return ExprMgr_is_true(MarvoEnv_get_expr_mgr(env_of(dd)), leaf) ||
-         ExprMgr_is_false(MarvoEnv_get_expr_mgr(env_of(dd)), leaf);
+  return ExprMgr_is_true(MarvoEnv_get_expr_mgr(add_array_env_of(dd)), leaf) ||
+         ExprMgr_is_false(MarvoEnv_get_expr_mgr(add_array_env_of(dd)), leaf);
 }
 
 Amount amount_of(DDMgr_ptr dd, AddArray_ptr amount) {
@@ -571,8 +573,8 @@ LeafSpan span_of(DDMgr_ptr dd, add_handle a) {
 
 // Bits 0 .. width-1 of the code leaf - low of every leaf of a.
 Word integer_code(DDMgr_ptr dd, add_handle a, int low, int width) {
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env_of(dd));
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(dd));
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(add_array_env_of(dd));
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(add_array_env_of(dd));
   Word w(dd);
   for (int j = 0; j < width; j++) {
     DdHeld at(dd, add_leaf(dd, NodeMgr_find_node(nodes, CONS, ExprMgr_number(exprs, low), ExprMgr_number(exprs, j))));

@@ -44,7 +44,7 @@ void release_to(DDMgr_ptr dd, node_ptr path, node_ptr stop) {
 }
 void free_head(DDMgr_ptr dd, node_ptr cell) { release_to(dd, cell, cdr(cell)); }
 
-bool verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(OptsHandler_get_instance(env), level); }
+bool explain_verbose(MarvoEnv_ptr env, int level) { return opt_verbose_level_gt(OptsHandler_get_instance(env), level); }
 
 // target and, when the option asks, the fair states.
 bdd_handle and_fair(BddFsm_ptr fsm, bdd_handle target) {
@@ -68,7 +68,7 @@ void log_layer(MarvoEnv_ptr env, BddEnc_ptr enc, const char* fmt, int i, bdd_han
 }
 
 void log_search(MarvoEnv_ptr env) {
-  if (!verbose(env, 1)) return;
+  if (!explain_verbose(env, 1)) return;
   Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env), "searching (counter)example for %N\n",
               ErrorMgr_get_the_node(MarvoEnv_get_error_mgr(env)));
 }
@@ -159,7 +159,7 @@ node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, 
     return rg;
   }
   drop(rf, copy_f);
-  if (verbose(env, 2)) {
+  if (explain_verbose(env, 2)) {
     Logger_nlog(MarvoEnv_get_logger(env), MarvoEnv_get_wff_printer(env),
                 "Warning: Witness generation terminated at branch point.\nWarning: Branch due to a "
                 "conjunction.\nWarning: %N\n(Considering only extension of the right conjunct)\n",
@@ -373,7 +373,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f,
   // Breadth-first through f, one layer per step, until a step meets the
   // goal: the first hit gives a shortest path.
   for (int i = 0;; ++i) {
-    if (verbose(env, 1))
+    if (explain_verbose(env, 1))
       log_layer(env, enc, "eu_explain: iteration %d: states = %g, BDD nodes = %d\n", i, frontier.get());
     Held image(dd, BddFsm_get_forward_image(fsm, frontier.get()));
     Held hit(dd, bdd_and(dd, image.get(), goal.get()));
@@ -499,7 +499,7 @@ node_ptr forward_layers(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, int steps
     if (through != nullptr) bdd_and_accumulate(dd, from.ptr(), through);
     Held layer(dd, BddFsm_get_forward_image(fsm, from.get()));
     if (within != nullptr) bdd_and_accumulate(dd, layer.ptr(), within);
-    if (verbose(env, 1)) log_layer(env, enc, fmt, i, layer.get(), log_to_error);
+    if (explain_verbose(env, 1)) log_layer(env, enc, fmt, i, layer.get(), log_to_error);
     if (bdd_is_false(dd, layer.get())) {
       release_to(dd, path, entry);
       return Nil;

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Out {
+struct SexpOut {
   PrinterBase_ptr self;
   int s(const char* text) const { return printer_base_print_string(self, text); }
   int n(node_ptr node) const { return printer_base_throw_print_node(self, node, 0); }
@@ -128,7 +128,7 @@ void framing(int kind, const char** before, const char** after) {
 
 const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
-int print_failure(const Out& o, MarvoEnv_ptr env, node_ptr n) {
+int sexp_core_print_failure(const SexpOut& o, MarvoEnv_ptr env, node_ptr n) {
   char line[20];
   char kind[20];
   int chars = std::snprintf(line, sizeof(line), "%d", node_env_failure_line(env, n));
@@ -139,7 +139,7 @@ int print_failure(const Out& o, MarvoEnv_ptr env, node_ptr n) {
          o.s("\", kind = ") && o.s(kind) && o.s(")");
 }
 
-int print_syntax_error(const Out& o, node_ptr n) {
+int print_syntax_error(const SexpOut& o, node_ptr n) {
   node_ptr where = car(n);  // COLON(file, line)
   node_ptr what = cdr(n);   // COLON(token text, message)
   const char* file = car(where) != Nil ? UStringMgr_get_string_text((string_ptr)car(where)) : "";
@@ -158,7 +158,7 @@ PrinterBase_ptr PrinterSexpCore_create(MarvoEnv_ptr env, const char* name) {
 }
 
 int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
-  const Out o{self};
+  const SexpOut o{self};
   MarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
 
   if (n == Nil) return o.s(" Nil ");
@@ -197,7 +197,7 @@ int printer_sexp_core_print_node(PrinterBase_ptr self, node_ptr n, int) {
       return res;
     }
     case FAILURE:
-      return o.s("\n") && print_failure(o, env, n);
+      return o.s("\n") && sexp_core_print_failure(o, env, n);
     case SYNTAX_ERROR:
       return print_syntax_error(o, n);
     case NEXT:

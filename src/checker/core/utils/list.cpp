@@ -83,7 +83,7 @@ lsGen new_gen(lsList_TAG* list, lsItem_TAG* before, lsItem_TAG* after) {
   return gen;
 }
 
-lsStatus walk(lsList list, lsWalkFn fn, lsGeneric arg, bool backward) {
+lsStatus list_walk(lsList list, lsWalkFn fn, lsGeneric arg, bool backward) {
   lsItem_TAG* item = backward ? list->last : list->first;
   while (item != nullptr) {
     lsItem_TAG* following = backward ? item->prev : item->next;
@@ -332,9 +332,9 @@ lsStatus lsFinish(lsGen gen) {
   return LS_OK;
 }
 
-lsStatus lsForeach(lsList list, lsWalkFn fn, lsGeneric arg) { return walk(list, fn, arg, false); }
+lsStatus lsForeach(lsList list, lsWalkFn fn, lsGeneric arg) { return list_walk(list, fn, arg, false); }
 
-lsStatus lsBackeach(lsList list, lsWalkFn fn, lsGeneric arg) { return walk(list, fn, arg, true); }
+lsStatus lsBackeach(lsList list, lsWalkFn fn, lsGeneric arg) { return list_walk(list, fn, arg, true); }
 
 lsList lsQueryHandle(lsHandle handle) { return handle != nullptr ? handle->list : nullptr; }
 

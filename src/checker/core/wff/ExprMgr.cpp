@@ -14,7 +14,7 @@
 
 namespace {
 
-node_ptr find(ExprMgr_ptr self, int kind, node_ptr a, node_ptr b = Nil) {
+node_ptr mgr_find(ExprMgr_ptr self, int kind, node_ptr a, node_ptr b = Nil) {
   return NodeMgr_find_node(self->nodes, kind, a, b);
 }
 
@@ -29,7 +29,7 @@ bool same_kind_words(node_ptr a, node_ptr b) { return is_word_const(a) && node_g
 
 WordNumber_ptr wn(node_ptr e) { return WORD_NUMBER(car(e)); }
 
-node_ptr word(ExprMgr_ptr self, int kind, WordNumber_ptr w) { return find(self, kind, (node_ptr)w); }
+node_ptr word(ExprMgr_ptr self, int kind, WordNumber_ptr w) { return mgr_find(self, kind, (node_ptr)w); }
 
 int num(node_ptr e) { return node_get_int(e); }
 
@@ -169,12 +169,12 @@ bool ExprMgr_is_true(ExprMgr_ptr self, Expr_ptr e) { return e == self->expr_true
 
 bool ExprMgr_is_false(ExprMgr_ptr self, Expr_ptr e) { return e == self->expr_false || node_get_type(e) == FALSE; }
 
-Expr_ptr ExprMgr_number(ExprMgr_ptr self, int value) { return find(self, NUMBER, NODE_FROM_INT(value)); }
+Expr_ptr ExprMgr_number(ExprMgr_ptr self, int value) { return mgr_find(self, NUMBER, NODE_FROM_INT(value)); }
 
 bool ExprMgr_is_number(ExprMgr_ptr, Expr_ptr e, int value) { return e != Nil && is_number(e) && num(e) == value; }
 
 Expr_ptr ExprMgr_boolean_range(ExprMgr_ptr self) {
-  return find(self, CONS, self->expr_false, find(self, CONS, self->expr_true, Nil));
+  return mgr_find(self, CONS, self->expr_false, mgr_find(self, CONS, self->expr_true, Nil));
 }
 
 bool ExprMgr_is_boolean_range(ExprMgr_ptr self, Expr_ptr e) { return e == ExprMgr_boolean_range(self); }
@@ -192,7 +192,7 @@ Expr_ptr ExprMgr_not(ExprMgr_ptr self, Expr_ptr e) {
   if (ExprMgr_is_false(self, e)) return self->expr_true;
   if (node_get_type(e) == NOT) return car(e);
   if (is_word_const(e)) return word(self, node_get_type(e), WordNumberMgr_not(self->words, wn(e)));
-  return find(self, NOT, e);
+  return mgr_find(self, NOT, e);
 }
 
 Expr_ptr ExprMgr_and(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -203,7 +203,7 @@ Expr_ptr ExprMgr_and(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (ExprMgr_is_false(self, b)) return b;
   if (a == b) return a;
   if (same_kind_words(a, b)) return word(self, node_get_type(a), WordNumberMgr_and(self->words, wn(a), wn(b)));
-  return find(self, AND, a, b);
+  return mgr_find(self, AND, a, b);
 }
 
 Expr_ptr ExprMgr_and_nil(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -226,7 +226,7 @@ Expr_ptr ExprMgr_or(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
     if (a1 == b2 && (is_not_of(b1, a2) || is_not_of(a2, b1))) return a1;
   }
   if (same_kind_words(a, b)) return word(self, node_get_type(a), WordNumberMgr_or(self->words, wn(a), wn(b)));
-  return find(self, OR, a, b);
+  return mgr_find(self, OR, a, b);
 }
 
 Expr_ptr ExprMgr_or_nil(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -242,7 +242,7 @@ Expr_ptr ExprMgr_xor(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (ExprMgr_is_false(self, a)) return b;
   if (ExprMgr_is_false(self, b)) return a;
   if (same_kind_words(a, b)) return word(self, node_get_type(a), WordNumberMgr_xor(self->words, wn(a), wn(b)));
-  return find(self, XOR, a, b);
+  return mgr_find(self, XOR, a, b);
 }
 
 namespace {
@@ -260,7 +260,7 @@ Expr_ptr iff_like(ExprMgr_ptr self, SymbTable_ptr st, Expr_ptr a, Expr_ptr b, in
       !(is_word_type(expr_mgr_type(self, st, a)) && is_word_type(expr_mgr_type(self, st, b)))) {
     return self->expr_true;
   }
-  return find(self, kind, a, b);
+  return mgr_find(self, kind, a, b);
 }
 }  // namespace
 
@@ -321,7 +321,7 @@ Expr_ptr ExprMgr_ite(ExprMgr_ptr self, Expr_ptr c, Expr_ptr t, Expr_ptr e, SymbT
   if ((tk == CASE || tk == IFTHENELSE) && car(t) != Nil && node_get_type(car(t)) == COLON && car(car(t)) == c) {
     t = cdr(car(t));
   }
-  return find(self, CASE, find(self, COLON, c, t), e);
+  return mgr_find(self, CASE, mgr_find(self, COLON, c, t), e);
 }
 
 // ---- Time ------------------------------------------------------------------------------------
@@ -348,12 +348,12 @@ bool is_time_invariant(ExprMgr_ptr self, Expr_ptr e, SymbTable_ptr st) {
 
 Expr_ptr ExprMgr_next(ExprMgr_ptr self, Expr_ptr e, SymbTable_ptr st) {
   if (is_time_invariant(self, e, st)) return e;
-  return find(self, NEXT, e);
+  return mgr_find(self, NEXT, e);
 }
 
 Expr_ptr ExprMgr_attime(ExprMgr_ptr self, Expr_ptr e, int time, SymbTable_ptr st) {
   if (is_time_invariant(self, e, st)) return e;
-  return find(self, ATTIME, e, ExprMgr_number(self, time));
+  return mgr_find(self, ATTIME, e, ExprMgr_number(self, time));
 }
 
 int ExprMgr_attime_get_time(ExprMgr_ptr, Expr_ptr e) { return num(cdr(e)); }
@@ -392,7 +392,7 @@ Expr_ptr ExprMgr_equal(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr s
     if (ExprMgr_is_false(self, a) && is_bool_typed(self, st, b)) return ExprMgr_not(self, b);
     if (ExprMgr_is_false(self, b) && is_bool_typed(self, st, a)) return ExprMgr_not(self, a);
   }
-  return find(self, EQUAL, a, b);
+  return mgr_find(self, EQUAL, a, b);
 }
 
 Expr_ptr ExprMgr_notequal(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) {
@@ -411,7 +411,7 @@ Expr_ptr ExprMgr_notequal(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_pt
     if (ExprMgr_is_false(self, a) && is_bool_typed(self, st, b)) return b;
     if (ExprMgr_is_false(self, b) && is_bool_typed(self, st, a)) return a;
   }
-  return find(self, NOTEQUAL, a, b);
+  return mgr_find(self, NOTEQUAL, a, b);
 }
 
 namespace {
@@ -438,11 +438,11 @@ Expr_ptr ExprMgr_lt(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (a == b) return self->expr_false;
   if (is_number(a) && is_number(b)) return boolean(self, num(a) < num(b));
   const bool wa = is_word_const(a), wb = is_word_const(b);
-  if (!wa && !wb) return find(self, LT, a, b);
+  if (!wa && !wb) return mgr_find(self, LT, a, b);
   if (wa && wb) return boolean(self, word_less(a, b));
   if (wb && is_unsigned_zero(b)) return self->expr_false;
   if (wa && (is_unsigned_max(self, a) || is_signed_max(self, a))) return self->expr_false;
-  return find(self, LT, a, b);
+  return mgr_find(self, LT, a, b);
 }
 
 Expr_ptr ExprMgr_simplify_lt(ExprMgr_ptr self, SymbTable_ptr, Expr_ptr a, Expr_ptr b) { return ExprMgr_lt(self, a, b); }
@@ -451,14 +451,14 @@ Expr_ptr ExprMgr_gt(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (a == b) return self->expr_false;
   if (is_number(a) && is_number(b)) return boolean(self, num(a) > num(b));
   const bool wa = is_word_const(a), wb = is_word_const(b);
-  if (!wa && !wb) return find(self, GT, a, b);
+  if (!wa && !wb) return mgr_find(self, GT, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_greater(wn(a), wn(b))
                                                                   : WordNumber_signed_greater(wn(a), wn(b)));
   }
   if (wa && is_unsigned_zero(a)) return self->expr_false;
   if (wb && (is_unsigned_max(self, b) || is_signed_max(self, b))) return self->expr_false;
-  return find(self, GT, a, b);
+  return mgr_find(self, GT, a, b);
 }
 
 Expr_ptr ExprMgr_simplify_gt(ExprMgr_ptr self, SymbTable_ptr, Expr_ptr a, Expr_ptr b) { return ExprMgr_gt(self, a, b); }
@@ -467,7 +467,7 @@ Expr_ptr ExprMgr_le(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) 
   if (a == b) return self->expr_true;
   if (is_number(a) && is_number(b)) return boolean(self, num(a) <= num(b));
   const bool wa = is_word_const(a), wb = is_word_const(b);
-  if (!wa && !wb) return find(self, LE, a, b);
+  if (!wa && !wb) return mgr_find(self, LE, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_less_or_equal(wn(a), wn(b))
                                                                   : WordNumber_signed_less_or_equal(wn(a), wn(b)));
@@ -475,14 +475,14 @@ Expr_ptr ExprMgr_le(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) 
   if (wb && is_unsigned_zero(b)) return ExprMgr_equal(self, a, b, st);
   if (wa && is_unsigned_zero(a)) return self->expr_true;
   if (wb && (is_unsigned_max(self, b) || is_signed_max(self, b))) return self->expr_true;
-  return find(self, LE, a, b);
+  return mgr_find(self, LE, a, b);
 }
 
 Expr_ptr ExprMgr_ge(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) {
   if (a == b) return self->expr_true;
   if (is_number(a) && is_number(b)) return boolean(self, num(a) >= num(b));
   const bool wa = is_word_const(a), wb = is_word_const(b);
-  if (!wa && !wb) return find(self, GE, a, b);
+  if (!wa && !wb) return mgr_find(self, GE, a, b);
   if (wa && wb) {
     return boolean(self, node_get_type(a) == NUMBER_UNSIGNED_WORD ? WordNumber_unsigned_greater_or_equal(wn(a), wn(b))
                                                                   : WordNumber_signed_greater_or_equal(wn(a), wn(b)));
@@ -490,7 +490,7 @@ Expr_ptr ExprMgr_ge(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) 
   if (wa && is_unsigned_zero(a)) return ExprMgr_equal(self, a, b, st);
   if (wb && is_unsigned_zero(b)) return self->expr_true;
   if (wa && (is_unsigned_max(self, a) || is_signed_max(self, a))) return self->expr_true;
-  return find(self, GE, a, b);
+  return mgr_find(self, GE, a, b);
 }
 
 Expr_ptr ExprMgr_max(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b, SymbTable_ptr st) {
@@ -506,7 +506,7 @@ Expr_ptr ExprMgr_plus(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (same_kind_words(a, b)) return word(self, node_get_type(a), WordNumberMgr_plus(self->words, wn(a), wn(b)));
   if (ExprMgr_is_number(self, a, 0) || is_zero_word(a)) return b;
   if (ExprMgr_is_number(self, b, 0) || is_zero_word(b)) return a;
-  return find(self, PLUS, a, b);
+  return mgr_find(self, PLUS, a, b);
 }
 
 Expr_ptr ExprMgr_minus(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -514,7 +514,7 @@ Expr_ptr ExprMgr_minus(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (same_kind_words(a, b)) return word(self, node_get_type(a), WordNumberMgr_minus(self->words, wn(a), wn(b)));
   if (ExprMgr_is_number(self, a, 0) || is_zero_word(a)) return ExprMgr_unary_minus(self, b);
   if (ExprMgr_is_number(self, b, 0) || is_zero_word(b)) return a;
-  return find(self, MINUS, a, b);
+  return mgr_find(self, MINUS, a, b);
 }
 
 Expr_ptr ExprMgr_times(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -525,7 +525,7 @@ Expr_ptr ExprMgr_times(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (is_zero_word(b)) return b;
   if (ExprMgr_is_number(self, a, 1)) return b;
   if (ExprMgr_is_number(self, b, 1)) return a;
-  return find(self, TIMES, a, b);
+  return mgr_find(self, TIMES, a, b);
 }
 
 namespace {
@@ -539,7 +539,7 @@ Expr_ptr ExprMgr_divide(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   if (is_number(a) && is_number(b)) {
     if (num(b) != 0) return ExprMgr_number(self, int_div(num(a), num(b)));
     ErrorMgr_warning_msg(self->errmgr, "There is a division by 0");
-    return find(self, DIVIDE, a, b);
+    return mgr_find(self, DIVIDE, a, b);
   }
   if (same_kind_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_div_by_zero(self->errmgr, b);
@@ -550,7 +550,7 @@ Expr_ptr ExprMgr_divide(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
   }
   if (ExprMgr_is_number(self, b, 1)) return a;
   if (ExprMgr_is_number(self, a, 0)) return ExprMgr_number(self, 0);
-  return find(self, DIVIDE, a, b);
+  return mgr_find(self, DIVIDE, a, b);
 }
 
 Expr_ptr ExprMgr_mod(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
@@ -564,12 +564,12 @@ Expr_ptr ExprMgr_mod(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
                                                                 : WordNumberMgr_signed_mod(self->words, wn(a), wn(b));
     return word(self, node_get_type(a), r);
   }
-  return find(self, MOD, a, b);
+  return mgr_find(self, MOD, a, b);
 }
 
 Expr_ptr ExprMgr_unary_minus(ExprMgr_ptr self, Expr_ptr e) {
   if (is_number(e)) return ExprMgr_number(self, wrap(-(int64_t)num(e)));
   if (node_get_type(e) == UMINUS) return car(e);
   if (is_word_const(e)) return word(self, node_get_type(e), WordNumberMgr_unary_minus(self->words, wn(e)));
-  return find(self, UMINUS, e);
+  return mgr_find(self, UMINUS, e);
 }

@@ -12,30 +12,30 @@ namespace {
 node_ptr find(ExprMgr_ptr self, int kind, node_ptr a, node_ptr b = Nil) {
   return NodeMgr_find_node(self->nodes, kind, a, b);
 }
-bool is_word_const(node_ptr e) {
+bool words_is_word_const(node_ptr e) {
   const int k = node_get_type(e);
   return k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD;
 }
-bool is_number(node_ptr e) { return e != Nil && node_get_type(e) == NUMBER; }
-WordNumber_ptr wn(node_ptr e) { return WORD_NUMBER(car(e)); }
-node_ptr word(ExprMgr_ptr self, int kind, WordNumber_ptr w) { return find(self, kind, (node_ptr)w); }
-int num(node_ptr e) { return node_get_int(e); }
-int wrap(int64_t v) { return (int)(int32_t)(uint32_t)(uint64_t)v; }
+bool words_is_number(node_ptr e) { return e != Nil && node_get_type(e) == NUMBER; }
+WordNumber_ptr words_wn(node_ptr e) { return WORD_NUMBER(car(e)); }
+node_ptr words_word(ExprMgr_ptr self, int kind, WordNumber_ptr w) { return find(self, kind, (node_ptr)w); }
+int words_num(node_ptr e) { return node_get_int(e); }
+int words_wrap(int64_t v) { return (int)(int32_t)(uint32_t)(uint64_t)v; }
 
 // The shift or rotation amount of n, or false when n is no constant. Wide
 // amounts saturate instead of wrapping into a small number.
 bool shift_amount(node_ptr n, int64_t* amount) {
   switch (node_get_type(n)) {
     case NUMBER_UNSIGNED_WORD: {
-      const uint64_t v = WordNumber_get_unsigned_value(wn(n));
+      const uint64_t v = WordNumber_get_unsigned_value(words_wn(n));
       *amount = v > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)v;
       return true;
     }
     case NUMBER_SIGNED_WORD:
-      *amount = WordNumber_get_signed_value(wn(n));
+      *amount = WordNumber_get_signed_value(words_wn(n));
       return true;
     case NUMBER:
-      *amount = num(n);
+      *amount = words_num(n);
       return true;
     default:
       return false;
@@ -48,10 +48,10 @@ Expr_ptr shift(ExprMgr_ptr self, Expr_ptr w, Expr_ptr n, Shift op) {
   static const int kinds[] = {LSHIFT, RSHIFT, LROTATE, RROTATE};
   const int kind = kinds[(int)op];
   int64_t amount;
-  if (!is_word_const(w) || !shift_amount(n, &amount)) return find(self, kind, w, n);
+  if (!words_is_word_const(w) || !shift_amount(n, &amount)) return find(self, kind, w, n);
   if (amount == 0) return w;
   if (amount < 0) return find(self, kind, w, n);
-  const int width = WordNumber_get_width(wn(w));
+  const int width = WordNumber_get_width(words_wn(w));
   if (amount > width) {
     ErrorMgr_error_wrong_word_operand(self->errmgr,
                                       op == Shift::kLeft || op == Shift::kRight
@@ -63,20 +63,20 @@ Expr_ptr shift(ExprMgr_ptr self, Expr_ptr w, Expr_ptr n, Shift op) {
   WordNumber_ptr r;
   switch (op) {
     case Shift::kLeft:
-      r = WordNumberMgr_left_shift(self->words, wn(w), k);
+      r = WordNumberMgr_left_shift(self->words, words_wn(w), k);
       break;
     case Shift::kRight:
-      r = node_get_type(w) == NUMBER_UNSIGNED_WORD ? WordNumberMgr_unsigned_right_shift(self->words, wn(w), k)
-                                                   : WordNumberMgr_signed_right_shift(self->words, wn(w), k);
+      r = node_get_type(w) == NUMBER_UNSIGNED_WORD ? WordNumberMgr_unsigned_right_shift(self->words, words_wn(w), k)
+                                                   : WordNumberMgr_signed_right_shift(self->words, words_wn(w), k);
       break;
     case Shift::kLeftRotate:
-      r = WordNumberMgr_left_rotate(self->words, wn(w), k);
+      r = WordNumberMgr_left_rotate(self->words, words_wn(w), k);
       break;
     default:
-      r = WordNumberMgr_right_rotate(self->words, wn(w), k);
+      r = WordNumberMgr_right_rotate(self->words, words_wn(w), k);
       break;
   }
-  return word(self, node_get_type(w), r);
+  return words_word(self, node_get_type(w), r);
 }
 
 }  // namespace
@@ -92,16 +92,16 @@ Expr_ptr ExprMgr_word_right_rotate(ExprMgr_ptr self, Expr_ptr w, Expr_ptr n) {
 
 Expr_ptr ExprMgr_word_bit_select(ExprMgr_ptr self, Expr_ptr w, Expr_ptr range) {
   node_ptr hi = range != Nil ? car(range) : Nil, lo = range != Nil ? cdr(range) : Nil;
-  if (is_number(hi) && is_number(lo)) {
-    const int h = num(hi), l = num(lo);
-    if (is_word_const(w)) {
+  if (words_is_number(hi) && words_is_number(lo)) {
+    const int h = words_num(hi), l = words_num(lo);
+    if (words_is_word_const(w)) {
       // a selection outside the word stays an unevaluated node
-      if (l >= 0 && h >= l && h < WordNumber_get_width(wn(w))) {
-        return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_bit_select(self->words, wn(w), h, l));
+      if (l >= 0 && h >= l && h < WordNumber_get_width(words_wn(w))) {
+        return words_word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_bit_select(self->words, words_wn(w), h, l));
       }
-    } else if ((node_get_type(w) == UNSIGNED_WORD || node_get_type(w) == SIGNED_WORD) && is_number(cdr(w)) &&
-               num(cdr(w)) != 0) {
-      const int width = num(cdr(w));
+    } else if ((node_get_type(w) == UNSIGNED_WORD || node_get_type(w) == SIGNED_WORD) && words_is_number(cdr(w)) &&
+               words_num(cdr(w)) != 0) {
+      const int width = words_num(cdr(w));
       if (l >= 0 && h >= l && h < width) {
         // bits are listed most significant first: bit i is element width-1-i
         node_ptr bits[64];
@@ -127,8 +127,8 @@ Expr_ptr ExprMgr_simplify_word_bit_select(ExprMgr_ptr self, SymbTable_ptr st, Ex
   for (;;) {
     node_ptr hn = expr_mgr_resolve_number(self, st, car(range));
     node_ptr ln = expr_mgr_resolve_number(self, st, cdr(range));
-    if (!is_number(hn) || !is_number(ln)) break;
-    const int h = num(hn), l = num(ln);
+    if (!words_is_number(hn) || !words_is_number(ln)) break;
+    const int h = words_num(hn), l = words_num(ln);
     if (expr_mgr_type(self, st, w) != EXPR_TYPE_UNSIGNED_WORD) break;
     const int width = expr_mgr_word_width(self, st, w);
     if (width > 0 && l == 0 && h == width - 1) return w;
@@ -137,7 +137,7 @@ Expr_ptr ExprMgr_simplify_word_bit_select(ExprMgr_ptr self, SymbTable_ptr st, Ex
     const int m = expr_mgr_word_width(self, st, inner);
     if (m <= 0) break;
     if (l >= m) {
-      return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, h - l + 1));
+      return words_word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, h - l + 1));
     }
     if (h >= m) {
       node_ptr low_part = ExprMgr_simplify_word_bit_select(
@@ -150,32 +150,32 @@ Expr_ptr ExprMgr_simplify_word_bit_select(ExprMgr_ptr self, SymbTable_ptr st, Ex
 }
 
 Expr_ptr ExprMgr_word_concatenate(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
-  if (is_word_const(a) && is_word_const(b)) {
-    return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(self->words, wn(a), wn(b)));
+  if (words_is_word_const(a) && words_is_word_const(b)) {
+    return words_word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(self->words, words_wn(a), words_wn(b)));
   }
   return find(self, CONCATENATION, a, b);
 }
 
 Expr_ptr ExprMgr_word1_to_bool(ExprMgr_ptr self, Expr_ptr e) {
-  if (is_word_const(e)) return WordNumber_is_zero(wn(e)) ? ExprMgr_false(self) : ExprMgr_true(self);
+  if (words_is_word_const(e)) return WordNumber_is_zero(words_wn(e)) ? ExprMgr_false(self) : ExprMgr_true(self);
   return find(self, CAST_BOOL, e);
 }
 
 Expr_ptr ExprMgr_bool_to_word1(ExprMgr_ptr self, Expr_ptr e) {
   if (ExprMgr_is_true(self, e))
-    return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 1, 1));
+    return words_word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 1, 1));
   if (ExprMgr_is_false(self, e))
-    return word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, 1));
+    return words_word(self, NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(self->words, 0, 1));
   return find(self, CAST_WORD1, e);
 }
 
 Expr_ptr ExprMgr_signed_word_to_unsigned(ExprMgr_ptr self, Expr_ptr e) {
-  if (node_get_type(e) == NUMBER_SIGNED_WORD) return word(self, NUMBER_UNSIGNED_WORD, wn(e));
+  if (node_get_type(e) == NUMBER_SIGNED_WORD) return words_word(self, NUMBER_UNSIGNED_WORD, words_wn(e));
   return find(self, CAST_UNSIGNED, e);
 }
 
 Expr_ptr ExprMgr_unsigned_word_to_signed(ExprMgr_ptr self, Expr_ptr e) {
-  if (node_get_type(e) == NUMBER_UNSIGNED_WORD) return word(self, NUMBER_SIGNED_WORD, wn(e));
+  if (node_get_type(e) == NUMBER_UNSIGNED_WORD) return words_word(self, NUMBER_SIGNED_WORD, words_wn(e));
   return find(self, CAST_SIGNED, e);
 }
 
@@ -185,21 +185,21 @@ Expr_ptr ExprMgr_word_extend(ExprMgr_ptr self, Expr_ptr w, Expr_ptr n, SymbTable
 
 Expr_ptr ExprMgr_simplify_word_extend(ExprMgr_ptr self, SymbTable_ptr st, Expr_ptr w, Expr_ptr n) {
   node_ptr k = expr_mgr_resolve_number(self, st, n);
-  if (!is_number(k)) return find(self, EXTEND, w, k);
-  const int64_t width = is_word_const(w) ? (int64_t)WordNumber_get_width(wn(w)) + num(k) : 0;
-  if (is_word_const(w) && num(k) >= 0 && width <= WordNumberMgr_max_width()) {
+  if (!words_is_number(k)) return find(self, EXTEND, w, k);
+  const int64_t width = words_is_word_const(w) ? (int64_t)WordNumber_get_width(words_wn(w)) + words_num(k) : 0;
+  if (words_is_word_const(w) && words_num(k) >= 0 && width <= WordNumberMgr_max_width()) {
     WordNumber_ptr r = node_get_type(w) == NUMBER_UNSIGNED_WORD
-                           ? WordNumberMgr_unsigned_extend(self->words, wn(w), num(k))
-                           : WordNumberMgr_signed_extend(self->words, wn(w), num(k));
-    return word(self, node_get_type(w), r);
+                           ? WordNumberMgr_unsigned_extend(self->words, words_wn(w), words_num(k))
+                           : WordNumberMgr_signed_extend(self->words, words_wn(w), words_num(k));
+    return words_word(self, node_get_type(w), r);
   }
   return find(self, EXTEND, w, k);
 }
 
 Expr_ptr ExprMgr_simplify_word_resize(ExprMgr_ptr self, SymbTable_ptr st, Expr_ptr w, Expr_ptr size) {
   node_ptr s = expr_mgr_resolve_number(self, st, size);
-  if (!is_number(s) || !is_word_const(w) || num(s) < 1) return find(self, WRESIZE, w, s);
-  const int m = WordNumber_get_width(wn(w)), sz = num(s);
+  if (!words_is_number(s) || !words_is_word_const(w) || words_num(s) < 1) return find(self, WRESIZE, w, s);
+  const int m = WordNumber_get_width(words_wn(w)), sz = words_num(s);
   if (sz == m) return w;
   if (sz > m) return ExprMgr_simplify_word_extend(self, st, w, ExprMgr_number(self, sz - m));
   auto colon = [&](int h, int l) { return find(self, COLON, ExprMgr_number(self, h), ExprMgr_number(self, l)); };
@@ -214,18 +214,19 @@ Expr_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int kind, Exp
   if (st == nullptr) return find(self, kind, value, size);
   node_ptr v = expr_mgr_resolve_number(self, st, value);
   node_ptr s = expr_mgr_resolve_number(self, st, size);
-  if (v == Nil || s == Nil || !(is_number(s) || is_word_const(s)) || !(is_number(v) || is_word_const(v))) {
+  if (v == Nil || s == Nil || !(words_is_number(s) || words_is_word_const(s)) ||
+      !(words_is_number(v) || words_is_word_const(v))) {
     return find(self, kind, value, size);
   }
   int64_t w;
-  if (is_number(s)) {
-    w = num(s);
+  if (words_is_number(s)) {
+    w = words_num(s);
   } else {
     if (node_get_type(s) == NUMBER_UNSIGNED_WORD) {
-      const uint64_t u = WordNumber_get_unsigned_value(wn(s));
+      const uint64_t u = WordNumber_get_unsigned_value(words_wn(s));
       w = u > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)u;
     } else {
-      w = WordNumber_get_signed_value(wn(s));
+      w = WordNumber_get_signed_value(words_wn(s));
     }
     if (w > INT_MAX || w < INT_MIN) {
       ErrorMgr_rpterr(self->errmgr, "size specifier of swconst/uwconst operator is not representable as int");
@@ -234,10 +235,10 @@ Expr_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int kind, Exp
   if (w < 1 || w > WordNumberMgr_max_width()) {
     ErrorMgr_rpterr(self->errmgr, "size specifier is out of range [0, %i]", WordNumberMgr_max_width());
   }
-  if (!is_number(v)) {
+  if (!words_is_number(v)) {
     ErrorMgr_rpterr(self->errmgr, "value specifier of swconst/uwconst operator is not an integer constant");
   }
-  const int64_t x = num(v);
+  const int64_t x = words_num(v);
   bool fits = true;
   if (x > 0) {
     const int64_t bits = kind == UWCONST ? w : w - 1;
@@ -251,21 +252,21 @@ Expr_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int kind, Exp
   }
   WordNumber_ptr r = x < 0 ? WordNumberMgr_signed_integer_to_word_number(self->words, x, (int)w)
                            : WordNumberMgr_integer_to_word_number(self->words, (uint64_t)x, (int)w);
-  return word(self, kind == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD, r);
+  return words_word(self, kind == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD, r);
 }
 
 Expr_ptr ExprMgr_wsizeof(ExprMgr_ptr self, Expr_ptr e) {
-  if (is_word_const(e)) return ExprMgr_number(self, WordNumber_get_width(wn(e)));
+  if (words_is_word_const(e)) return ExprMgr_number(self, WordNumber_get_width(words_wn(e)));
   return find(self, WSIZEOF, e);
 }
 
 Expr_ptr ExprMgr_cast_toint(ExprMgr_ptr self, Expr_ptr e) {
-  if (is_number(e) || node_get_type(e) == INT) return e;
+  if (words_is_number(e) || node_get_type(e) == INT) return e;
   return find(self, CAST_TOINT, e);
 }
 
 Expr_ptr ExprMgr_floor(ExprMgr_ptr self, Expr_ptr e) {
-  if (is_number(e) || node_get_type(e) == INT) return e;
+  if (words_is_number(e) || node_get_type(e) == INT) return e;
   return find(self, FLOOR, e);
 }
 
@@ -295,7 +296,7 @@ Expr_ptr ExprMgr_union(ExprMgr_ptr self, Expr_ptr a, Expr_ptr b) {
 Expr_ptr ExprMgr_range(ExprMgr_ptr self, Expr_ptr low, Expr_ptr high) {
   if (low == Nil) return high;
   if (high == Nil || low == high) return low;
-  if (is_number(low) && is_number(high) && num(low) == num(high)) return low;
+  if (words_is_number(low) && words_is_number(high) && words_num(low) == words_num(high)) return low;
   return find(self, TWODOTS, low, high);
 }
 
@@ -333,26 +334,27 @@ Expr_ptr ExprMgr_array_write(ExprMgr_ptr self, Expr_ptr array, Expr_ptr index, E
 
 namespace {
 Expr_ptr add_int(ExprMgr_ptr self, Expr_ptr e, int64_t n) {
-  if (is_number(e)) return ExprMgr_number(self, wrap((int64_t)num(e) + n));
-  WordNumber_ptr d = WordNumberMgr_signed_integer_to_word_number(self->words, n, WordNumber_get_width(wn(e)));
-  return ExprMgr_plus(self, e, word(self, node_get_type(e), d));
+  if (words_is_number(e)) return ExprMgr_number(self, words_wrap((int64_t)words_num(e) + n));
+  WordNumber_ptr d = WordNumberMgr_signed_integer_to_word_number(self->words, n, WordNumber_get_width(words_wn(e)));
+  return ExprMgr_plus(self, e, words_word(self, node_get_type(e), d));
 }
 }  // namespace
 
 Expr_ptr ExprMgr_plus_one(ExprMgr_ptr self, Expr_ptr e) { return add_int(self, e, 1); }
 Expr_ptr ExprMgr_minus_one(ExprMgr_ptr self, Expr_ptr e) { return add_int(self, e, -1); }
-Expr_ptr ExprMgr_plus_number(ExprMgr_ptr self, Expr_ptr e, Expr_ptr n) { return add_int(self, e, num(n)); }
+Expr_ptr ExprMgr_plus_number(ExprMgr_ptr self, Expr_ptr e, Expr_ptr n) { return add_int(self, e, words_num(n)); }
 
 bool ExprMgr_is_equal_to_zero(ExprMgr_ptr, Expr_ptr e) {
-  if (is_number(e)) return num(e) == 0;
-  if (is_word_const(e)) return WordNumber_is_zero(wn(e));
+  if (words_is_number(e)) return words_num(e) == 0;
+  if (words_is_word_const(e)) return WordNumber_is_zero(words_wn(e));
   error_unreachable_code();
 }
 
 bool ExprMgr_is_ge_to_number(ExprMgr_ptr self, Expr_ptr e, Expr_ptr n) {
-  if (is_number(e)) return num(e) >= num(n);
-  if (!is_word_const(e)) error_unreachable_code();
-  WordNumber_ptr v = WordNumberMgr_signed_integer_to_word_number(self->words, num(n), WordNumber_get_width(wn(e)));
-  if (node_get_type(e) == NUMBER_UNSIGNED_WORD) return WordNumber_unsigned_greater_or_equal(wn(e), v);
-  return WordNumber_signed_greater_or_equal(wn(e), v);
+  if (words_is_number(e)) return words_num(e) >= words_num(n);
+  if (!words_is_word_const(e)) error_unreachable_code();
+  WordNumber_ptr v =
+      WordNumberMgr_signed_integer_to_word_number(self->words, words_num(n), WordNumber_get_width(words_wn(e)));
+  if (node_get_type(e) == NUMBER_UNSIGNED_WORD) return WordNumber_unsigned_greater_or_equal(words_wn(e), v);
+  return WordNumber_signed_greater_or_equal(words_wn(e), v);
 }

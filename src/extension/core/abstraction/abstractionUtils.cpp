@@ -142,7 +142,7 @@ const char* AbsOutput_enum_to_str(int output) {
 void AbsConfigOpts_invalidate(AbsConfigOpts* opts) { *opts = AbsConfigOpts{-1, -1, -1, -1, -1, -1, -1}; }
 
 namespace {
-AbstractionMgr_ptr manager_of(MarvoEnv_ptr env) {
+AbstractionMgr_ptr utils_manager_of(MarvoEnv_ptr env) {
   auto mgr = static_cast<AbstractionMgr_ptr>(MarvoEnv_get_value(env, ABSTRACTION_MGR));
   if (mgr == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "The abstraction package is not initialized\n");
   return mgr;
@@ -151,7 +151,7 @@ AbstractionMgr_ptr manager_of(MarvoEnv_ptr env) {
 
 int Abstraction_configure(MarvoEnv_ptr env, AbsConfigOpts* request) {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  AbstractionMgr_ptr mgr = manager_of(env);
+  AbstractionMgr_ptr mgr = utils_manager_of(env);
   static const char* const kEngines[] = {"zolt", "bdd", "hybrid", "hybrid", "structural"};
   if (request->type >= 0 && request->type <= 4) {
     OptsHandler_set_enum_option_value(opts, ABSTRACTION_ENGINE, kEngines[request->type]);
@@ -185,7 +185,7 @@ int Abstraction_configure(MarvoEnv_ptr env, AbsConfigOpts* request) {
 
 int Abstraction_print_config(MarvoEnv_ptr env) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  AbstractionMgr_ptr mgr = manager_of(env);
+  AbstractionMgr_ptr mgr = utils_manager_of(env);
   const AbstractionOpts o = Abstraction_get_opts(MarvoEnv_get_opts_handler(env));
   const char* type = nullptr;
   switch (o.engine) {

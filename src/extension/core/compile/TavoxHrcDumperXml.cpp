@@ -12,8 +12,8 @@
 
 namespace {
 
-bool begins(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_BEGIN) != 0; }
-bool ends(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_END) != 0; }
+bool xml_begins(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_BEGIN) != 0; }
+bool xml_ends(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_END) != 0; }
 
 void open_tag(HrcDumper_ptr self, const char* tag) {
   hrc_dumper_write(self, "<");
@@ -97,13 +97,13 @@ void tavox_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snip
     case HDS_LIST_SYMBOLS:
       if (info->list_is_empty) return;
       if (info->symb_cat != HRC_SYMBOL_FUNCTION) break;
-      if (begins(info)) open_tag(self, "Functions");
-      if (ends(info)) close_tag(self, "Functions");
+      if (xml_begins(info)) open_tag(self, "Functions");
+      if (xml_ends(info)) close_tag(self, "Functions");
       return;
 
     case HDS_SYMBOL:
       if (info->symb_cat != HRC_SYMBOL_FUNCTION) break;
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, "Function", info->n1);
         escaped_leaf(self, "name", info->n1);
         open_tag(self, "type");
@@ -115,27 +115,27 @@ void tavox_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snip
 
     case HDS_LIST_PREDS_MIRRORS:
       if (info->list_is_empty) return;
-      if (begins(info)) open_tag(self, "Predicates");
-      if (ends(info)) close_tag(self, "Predicates");
+      if (xml_begins(info)) open_tag(self, "Predicates");
+      if (xml_ends(info)) close_tag(self, "Predicates");
       return;
 
     case HDS_PREDICATE:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         node_ptr named = info->n1;
         open_tag_lineno(self, "Pred", named);
         escaped_leaf(self, "time", info->n2);
         if (named != Nil && car(named) != Nil) escaped_leaf(self, "name", car(named));
         escaped_leaf(self, "expr", named != Nil ? cdr(named) : Nil);
       }
-      if (ends(info)) close_tag(self, "Pred");
+      if (xml_ends(info)) close_tag(self, "Pred");
       return;
 
     case HDS_MIRROR:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, "Mirror", info->n1);
         escaped_leaf(self, "expr", info->n1);
       }
-      if (ends(info)) close_tag(self, "Mirror");
+      if (xml_ends(info)) close_tag(self, "Mirror");
       return;
 
     case HDS_KLTL_PROBLEM:
@@ -144,7 +144,7 @@ void tavox_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snip
       const char* tag = snippet == HDS_KLTL_PROBLEM     ? "KltlProblem"
                         : snippet == HDS_PSYNTH_PROBLEM ? "ParSynthProblem"
                                                         : "DefineProperty";
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, tag, info->n2);
         if (snippet == HDS_PROPERTY_PATTERN) {
           hrc_dumper_xml_dump_escaped_node(self, info->n1);
@@ -152,7 +152,7 @@ void tavox_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snip
         }
         hrc_dumper_xml_dump_escaped_node(self, info->n2);
       }
-      if (ends(info)) close_tag(self, tag);
+      if (xml_ends(info)) close_tag(self, tag);
       return;
     }
 

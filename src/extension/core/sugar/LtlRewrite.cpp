@@ -13,7 +13,7 @@
 
 namespace {
 
-bool is_kind(node_ptr f, int kind) { return f != Nil && node_get_type(f) == kind; }
+bool rewrite_is_kind(node_ptr f, int kind) { return f != Nil && node_get_type(f) == kind; }
 
 bool is_gf(node_ptr f) { return LTL_is_Globally(f) && LTL_is_Eventually(LTL_Globally_get_phi(f)); }
 bool is_fg(node_ptr f) { return LTL_is_Eventually(f) && LTL_is_Globally(LTL_Eventually_get_phi(f)); }
@@ -108,11 +108,11 @@ class Rewriter {
     node_ptr out = Nil;
     if (a == b || LTL_is_true(b) || LTL_is_false(a)) {
       out = truth(true);
-    } else if ((is_kind(a, NOT) && car(a) == b) || (is_kind(b, NOT) && car(b) == a)) {
+    } else if ((rewrite_is_kind(a, NOT) && car(a) == b) || (rewrite_is_kind(b, NOT) && car(b) == a)) {
       out = b;
     } else if (LTL_is_false(b)) {
       bool ignored = false;
-      out = is_kind(a, NOT) ? car(a) : LTL_make_not(nm_, a, &ignored);
+      out = rewrite_is_kind(a, NOT) ? car(a) : LTL_make_not(nm_, a, &ignored);
     } else {
       return mk(IMPLIES, a, b);
     }
@@ -125,7 +125,7 @@ class Rewriter {
     node_ptr out = Nil;
     if (a == b) {
       out = truth(true);
-    } else if ((is_kind(a, NOT) && car(a) == b) || (is_kind(b, NOT) && car(b) == a)) {
+    } else if ((rewrite_is_kind(a, NOT) && car(a) == b) || (rewrite_is_kind(b, NOT) && car(b) == a)) {
       out = truth(false);
     } else if (LTL_is_true(b)) {
       out = a;
@@ -160,14 +160,14 @@ class Rewriter {
     if (k == OP_NEXT) {
       if (LTL_is_true(a) || LTL_is_false(a)) return fire(a, changed);  // 1
       if (prefix_free(a)) return fire(a, changed);                     // 2, 3
-      if (is_kind(a, OR) || is_kind(a, AND)) {
+      if (rewrite_is_kind(a, OR) || rewrite_is_kind(a, AND)) {
         node_ptr x = car(a), y = cdr(a);
         const int op = node_get_type(a);
         if (prefix_free(y)) return fire(mk(op, mk(OP_NEXT, x), y), changed);  // 4, 6
         if (prefix_free(x)) return fire(mk(op, mk(OP_NEXT, y), x), changed);  // 5, 7
       }
     }
-    if ((k == UNTIL || k == RELEASES) && is_kind(a, OP_NEXT) && is_kind(b, OP_NEXT)) {
+    if ((k == UNTIL || k == RELEASES) && rewrite_is_kind(a, OP_NEXT) && rewrite_is_kind(b, OP_NEXT)) {
       return fire(mk(OP_NEXT, mk(k, car(a), car(b))), changed);  // 8
     }
     if (k == UNTIL && LTL_is_false(b)) return fire(b, changed);                                               // 9
@@ -175,32 +175,32 @@ class Rewriter {
     if (LTL_is_Eventually(n) && LTL_is_false(LTL_Eventually_get_phi(n))) return fire(truth(false), changed);  // 10
     if (LTL_is_Globally(n) && LTL_is_true(LTL_Globally_get_phi(n))) return fire(truth(true), changed);        // 11
     if (k == UNTIL) {
-      if (is_kind(b, UNTIL) && imp(a, car(b))) return fire(b, changed);      // 12
-      if (imp(a, b)) return fire(b, changed);                                // 13
-      if (imp(LTL_dual(nm_, b), a)) return fire(mk(OP_FUTURE, b), changed);  // 14
-      if (LTL_pef(b)) return fire(b, changed);                               // 15
+      if (rewrite_is_kind(b, UNTIL) && imp(a, car(b))) return fire(b, changed);  // 12
+      if (imp(a, b)) return fire(b, changed);                                    // 13
+      if (imp(LTL_dual(nm_, b), a)) return fire(mk(OP_FUTURE, b), changed);      // 14
+      if (LTL_pef(b)) return fire(b, changed);                                   // 15
     }
     if (LTL_is_Eventually(n)) {
       node_ptr psi = LTL_Eventually_get_phi(n);
-      if (is_kind(psi, OP_NEXT)) return fire(mk(OP_NEXT, mk(OP_FUTURE, car(psi))), changed);  // 16
-      if (is_gf(psi)) return fire(psi, changed);                                              // 17
-      if (is_kind(psi, AND)) {
+      if (rewrite_is_kind(psi, OP_NEXT)) return fire(mk(OP_NEXT, mk(OP_FUTURE, car(psi))), changed);  // 16
+      if (is_gf(psi)) return fire(psi, changed);                                                      // 17
+      if (rewrite_is_kind(psi, AND)) {
         node_ptr x = car(psi), y = cdr(psi);
         if (prefix_free(y)) return fire(mk(AND, mk(OP_FUTURE, x), y), changed);  // 18, 20
         if (prefix_free(x)) return fire(mk(AND, mk(OP_FUTURE, y), x), changed);  // 19, 21
       }
-      if (is_kind(psi, UNTIL)) return fire(mk(OP_FUTURE, cdr(psi)), changed);  // 22
+      if (rewrite_is_kind(psi, UNTIL)) return fire(mk(OP_FUTURE, cdr(psi)), changed);  // 22
     }
     if (LTL_is_Globally(n)) {
       node_ptr psi = LTL_Globally_get_phi(n);
-      if (is_kind(psi, OP_NEXT)) return fire(mk(OP_NEXT, mk(OP_GLOBAL, car(psi))), changed);  // 23
-      if (is_fg(psi)) return fire(psi, changed);                                              // 24
-      if (is_kind(psi, OR)) {
+      if (rewrite_is_kind(psi, OP_NEXT)) return fire(mk(OP_NEXT, mk(OP_GLOBAL, car(psi))), changed);  // 23
+      if (is_fg(psi)) return fire(psi, changed);                                                      // 24
+      if (rewrite_is_kind(psi, OR)) {
         node_ptr x = car(psi), y = cdr(psi);
         if (prefix_free(y)) return fire(mk(OR, mk(OP_GLOBAL, x), y), changed);  // 25, 27
         if (prefix_free(x)) return fire(mk(OR, mk(OP_GLOBAL, y), x), changed);  // 26, 28
       }
-      if (is_kind(psi, RELEASES)) return fire(mk(OP_GLOBAL, cdr(psi)), changed);  // 29
+      if (rewrite_is_kind(psi, RELEASES)) return fire(mk(OP_GLOBAL, cdr(psi)), changed);  // 29
     }
     if (k == RELEASES) {
       if (imp(b, a)) return fire(b, changed);                                // 30
@@ -213,9 +213,9 @@ class Rewriter {
     if (LTL_is_Eventually(n) && LTL_is_Eventually(LTL_Eventually_get_phi(n))) {
       return fire(LTL_Eventually_get_phi(n), changed);  // 34
     }
-    if (LTL_is_Globally(n) && is_kind(LTL_Globally_get_phi(n), AND))
+    if (LTL_is_Globally(n) && rewrite_is_kind(LTL_Globally_get_phi(n), AND))
       return globally_and(LTL_Globally_get_phi(n), changed);
-    if (LTL_is_Eventually(n) && is_kind(LTL_Eventually_get_phi(n), OR)) {
+    if (LTL_is_Eventually(n) && rewrite_is_kind(LTL_Eventually_get_phi(n), OR)) {
       return eventually_or(LTL_Eventually_get_phi(n), changed);
     }
     return Nil;

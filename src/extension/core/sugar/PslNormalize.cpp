@@ -20,7 +20,7 @@
 
 namespace {
 
-bool is_kind(node_ptr f, int kind) { return f != Nil && node_get_type(f) == kind; }
+bool psl_normalize_is_kind(node_ptr f, int kind) { return f != Nil && node_get_type(f) == kind; }
 
 lsList replace(lsList old, lsList fresh) {
   if (old != nullptr && old != fresh) lsDestroy(old, nullptr);
@@ -145,7 +145,8 @@ class Nnf {
 
   // The negation normal form of not f.
   PslNode_ptr neg(PslNode_ptr f) {
-    if (f == Nil || psl_node_is_id(f) || is_kind(f, TRUE) || is_kind(f, FALSE)) return mk(NOT, f, Nil);
+    if (f == Nil || psl_node_is_id(f) || psl_normalize_is_kind(f, TRUE) || psl_normalize_is_kind(f, FALSE))
+      return mk(NOT, f, Nil);
     PslNode_ptr a = psl_node_get_left(f), b = psl_node_get_right(f);
     const int k = psl_node_get_op(f);
     if (psl_node_is_sere(f)) return suffix(PSL_SUFFIX_OVERLAP, f, psl_node_make_false(nm_));
@@ -310,7 +311,7 @@ class Normalizer {
     auto known = suffixes_.find(q);
     if (known != suffixes_.end()) return known->second;
     node_ptr m = Nil;
-    if (!(is_kind(c, TRUE) || (is_kind(c, NOT) && is_kind(car(c), FALSE)))) {
+    if (!(psl_normalize_is_kind(c, TRUE) || (psl_normalize_is_kind(c, NOT) && psl_normalize_is_kind(car(c), FALSE)))) {
       auto local = consequences_.find(c);
       if (local != consequences_.end()) {
         m = local->second;

@@ -155,7 +155,7 @@ bool psl_node_sprint_id_recur(char** slot, PslNode_ptr node) {
 
 namespace {
 
-bool is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
+bool sprint_is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
 
 // What stops a print: the message has been written, the caller reports.
 struct Unsupported {};
@@ -346,12 +346,12 @@ class Printer {
     }
     // The parser ends the branches with the failure of a non-exhaustive
     // case; any other rest is the value when no condition holds.
-    if (c != Nil && !is_kind(c, FAILURE)) out += cat("TRUE : ", expr(c), "; ");
+    if (c != Nil && !sprint_is_kind(c, FAILURE)) out += cat("TRUE : ", expr(c), "; ");
     return cat(out, "esac)");
   }
 
   std::string replicator(PslNode_ptr n) {
-    std::string out = is_kind(n, PSL_FORALL) ? "forall " : "forany ";
+    std::string out = sprint_is_kind(n, PSL_FORALL) ? "forall " : "forany ";
     out += expr(psl_node_get_replicator_id(n));
     if (psl_node_get_replicator_range(n) != Nil) out += cat(" [", expr(psl_node_get_replicator_range(n)), " ]");
     out += " in ";
@@ -366,14 +366,14 @@ class Printer {
     PslNode_ptr consequence = psl_node_suffix_implication_get_consequence(n);
     const bool strong = psl_node_get_right(n) != Nil;
     if (!psl_node_is_sere(consequence)) {
-      if (is_kind(n, PSL_SUFFIX_NEXT)) {
+      if (sprint_is_kind(n, PSL_SUFFIX_NEXT)) {
         StreamMgr_print_error(streams_, "psl_node_sprint_expr: operator type not supported \"%d\"\n",
                               psl_node_get_op(n));
         throw Unsupported{};
       }
       return cat("(", sere(premise), "(", expr(consequence), "))");
     }
-    return cat("(", sere(premise), (is_kind(n, PSL_SUFFIX_OVERLAP) ? "|->" : "|=>"), sere(consequence),
+    return cat("(", sere(premise), (sprint_is_kind(n, PSL_SUFFIX_OVERLAP) ? "|->" : "|=>"), sere(consequence),
                (strong ? "!)" : ")"));
   }
 
@@ -389,11 +389,11 @@ class Printer {
       case PSL_SERE_CONCAT:
         // ";" groups to the right: a concatenation on the left keeps its
         // braces (which the parser reads as braces around it).
-        return cat((is_kind(l, PSL_SERE_CONCAT) ? sere(l) : body(l)), " ; ", body(r));
+        return cat((sprint_is_kind(l, PSL_SERE_CONCAT) ? sere(l) : body(l)), " ; ", body(r));
       case PSL_SERE_FUSION:
         return cat(sere(l), " : ", sere(r));
       case PSL_SERE_COMPOUND: {
-        const char* op = is_kind(l, PSL_DOUBLE_AMPERSAND) ? " && " : is_kind(l, AND) ? " & " : " | ";
+        const char* op = sprint_is_kind(l, PSL_DOUBLE_AMPERSAND) ? " && " : sprint_is_kind(l, AND) ? " & " : " | ";
         return cat(sere(psl_node_get_left(l)), op, sere(psl_node_get_right(l)));
       }
       case PSL_SERE_REPEAT:
@@ -413,7 +413,7 @@ class Printer {
       if (op == PSL_REPEAT_EQUAL || op == PSL_REPEAT_GOTO || !psl_node_is_sere(e)) {
         out = expr(e);
       } else {
-        out = is_kind(e, PSL_SERE_CONCAT) ? sere(e) : body(e);
+        out = sprint_is_kind(e, PSL_SERE_CONCAT) ? sere(e) : body(e);
       }
     }
     switch (op) {

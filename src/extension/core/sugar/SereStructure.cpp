@@ -86,14 +86,15 @@ PslNode_ptr sonf_replace_var_normalize_memoized(MarvoEnv_ptr env, PslNode_ptr ke
 
 namespace {
 
-bool is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
+bool structure_is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
 
 // Braces enclosing something that is not a SERE: one letter of the word.
 bool is_letter(PslNode_ptr e) {
-  return is_kind(e, PSL_SERE_BRACES) && psl_node_get_left(e) != Nil && !psl_node_is_sere(psl_node_get_left(e));
+  return structure_is_kind(e, PSL_SERE_BRACES) && psl_node_get_left(e) != Nil &&
+         !psl_node_is_sere(psl_node_get_left(e));
 }
 
-bool is_spine(PslNode_ptr e) { return is_kind(e, PSL_SERE_CONCAT) || is_kind(e, PSL_SERE_FUSION); }
+bool is_spine(PslNode_ptr e) { return structure_is_kind(e, PSL_SERE_CONCAT) || structure_is_kind(e, PSL_SERE_FUSION); }
 
 PslNode_ptr spine_child(PslNode_ptr e, bool leftward) {
   return leftward ? psl_node_get_left(e) : psl_node_get_right(e);
@@ -116,7 +117,7 @@ bool spine_ends_at(PslNode_ptr r, bool leftward, Stop stop, Fail fail) {
   for (PslNode_ptr e = r; e != Nil;) {
     if (fail(e)) return false;
     if (stop(e)) return true;
-    if (is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) {
+    if (structure_is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) {
       e = psl_node_get_left(e);
     } else if (is_spine(e)) {
       e = spine_child(e, leftward);
@@ -134,7 +135,7 @@ bool never(PslNode_ptr) { return false; }
 PslNode_ptr psl_node_sere_get_leftmost(PslNode_ptr r) {
   for (PslNode_ptr e = r; e != Nil;) {
     if (is_letter(e)) return e;
-    if (is_kind(e, PSL_SERE_BRACES) || is_spine(e)) {
+    if (structure_is_kind(e, PSL_SERE_BRACES) || is_spine(e)) {
       e = psl_node_get_left(e);
     } else {
       return Nil;
@@ -146,7 +147,7 @@ PslNode_ptr psl_node_sere_get_leftmost(PslNode_ptr r) {
 PslNode_ptr psl_node_sere_get_rightmost(PslNode_ptr r) {
   for (PslNode_ptr e = r; e != Nil;) {
     if (is_letter(e)) return e;
-    if (is_kind(e, PSL_SERE_BRACES)) {
+    if (structure_is_kind(e, PSL_SERE_BRACES)) {
       e = psl_node_get_left(e);
     } else if (is_spine(e)) {
       e = psl_node_get_right(e);
@@ -160,7 +161,7 @@ PslNode_ptr psl_node_sere_get_rightmost(PslNode_ptr r) {
 PslNode_ptr psl_node_sere_get_leftmost_prop_star(PslNode_ptr r) {
   for (PslNode_ptr e = r; e != Nil;) {
     if (psl_node_is_propstar(e)) return e;
-    if ((is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) || is_spine(e)) {
+    if ((structure_is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) || is_spine(e)) {
       e = psl_node_get_left(e);
     } else {
       return Nil;
@@ -172,7 +173,7 @@ PslNode_ptr psl_node_sere_get_leftmost_prop_star(PslNode_ptr r) {
 int PSL_sere_rewrite_1_get_op(PslNode_ptr r, PslNode_ptr element, bool leftward) {
   if (psl_node_is_equal(r, element)) return -1;
   for (PslNode_ptr e = r; e != Nil;) {
-    if (is_kind(e, PSL_SERE_BRACES)) {
+    if (structure_is_kind(e, PSL_SERE_BRACES)) {
       e = psl_node_get_left(e);
       continue;
     }
@@ -187,7 +188,7 @@ int PSL_sere_rewrite_1_get_op(PslNode_ptr r, PslNode_ptr element, bool leftward)
 PslNode_ptr psl_node_prune_date07(NodeMgr_ptr nodemgr, PslNode_ptr r, PslNode_ptr element, bool leftward) {
   if (r == Nil || psl_node_is_equal(r, element)) return Nil;
   if (psl_node_sere_is_trans_propositional(r)) return r;
-  if (is_kind(r, PSL_SERE_BRACES)) {
+  if (structure_is_kind(r, PSL_SERE_BRACES)) {
     // Braces on the spine stay around what is left of their content.
     PslNode_ptr in = psl_node_prune_date07(nodemgr, psl_node_get_left(r), element, leftward);
     return in == Nil ? Nil : psl_new_node(nodemgr, PSL_SERE_BRACES, in, Nil);
@@ -222,7 +223,7 @@ namespace {
 // rest_empty tells whether the part of e without element can match the
 // empty word.
 bool peel_walk(PslNode_ptr e, PslNode_ptr element, bool leftward, int* op, bool* rest_empty) {
-  if (is_kind(e, PSL_SERE_BRACES)) return peel_walk(psl_node_get_left(e), element, leftward, op, rest_empty);
+  if (structure_is_kind(e, PSL_SERE_BRACES)) return peel_walk(psl_node_get_left(e), element, leftward, op, rest_empty);
   if (!is_spine(e)) return false;
   PslNode_ptr child = spine_child(e, leftward);
   PslNode_ptr other = spine_child(e, !leftward);
@@ -364,7 +365,8 @@ bool is_false(PslNode_ptr a) {
 }
 
 bool complementary(PslNode_ptr a, PslNode_ptr b) {
-  return (is_kind(a, NOT) && psl_node_get_left(a) == b) || (is_kind(b, NOT) && psl_node_get_left(b) == a);
+  return (structure_is_kind(a, NOT) && psl_node_get_left(a) == b) ||
+         (structure_is_kind(b, NOT) && psl_node_get_left(b) == a);
 }
 
 }  // namespace
@@ -372,7 +374,7 @@ bool complementary(PslNode_ptr a, PslNode_ptr b) {
 PslNode_ptr Psl_make_not(NodeMgr_ptr nodemgr, PslNode_ptr a) {
   if (is_true(a)) return psl_node_make_false(nodemgr);
   if (is_false(a)) return psl_node_make_true(nodemgr);
-  if (is_kind(a, NOT)) return psl_node_get_left(a);
+  if (structure_is_kind(a, NOT)) return psl_node_get_left(a);
   return psl_new_node(nodemgr, NOT, a, Nil);
 }
 
@@ -401,7 +403,7 @@ PslNode_ptr Psl_make_imply(NodeMgr_ptr nodemgr, PslNode_ptr a, PslNode_ptr b) {
   if (complementary(a, b)) return b;
   if (is_true(a)) return b;
   if (is_true(b) || is_false(a)) return psl_node_make_true(nodemgr);
-  if (is_false(b)) return is_kind(a, NOT) ? psl_node_get_left(a) : Psl_make_not(nodemgr, a);
+  if (is_false(b)) return structure_is_kind(a, NOT) ? psl_node_get_left(a) : Psl_make_not(nodemgr, a);
   return psl_new_node(nodemgr, IMPLIES, a, b);
 }
 

@@ -29,22 +29,24 @@ PslNode_ptr psl_node_suffix_expression_get_consequence(PslNode_ptr node) {
 
 namespace {
 
-bool is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
+bool suffix_rewrite_is_kind(PslNode_ptr e, int kind) { return e != Nil && psl_node_get_op(e) == kind; }
 
-PslNode_ptr strip(PslNode_ptr e) {
-  while (is_kind(e, PSL_SERE_BRACES)) e = psl_node_get_left(e);
+PslNode_ptr suffix_rewrite_strip(PslNode_ptr e) {
+  while (suffix_rewrite_is_kind(e, PSL_SERE_BRACES)) e = psl_node_get_left(e);
   return e;
 }
 
 // The repeated SERE of a repetition with its braces dropped; null for a
 // standalone one.
-PslNode_ptr rexpr(PslNode_ptr e) { return strip(psl_node_sere_repeated_get_expr(e)); }
+PslNode_ptr suffix_rewrite_rexpr(PslNode_ptr e) { return suffix_rewrite_strip(psl_node_sere_repeated_get_expr(e)); }
 
-bool is_free_prop_star(PslNode_ptr e) { return psl_node_is_propstar(e) && psl_node_sere_star_get_count(e) == Nil; }
+bool suffix_rewrite_is_free_prop_star(PslNode_ptr e) {
+  return psl_node_is_propstar(e) && psl_node_sere_star_get_count(e) == Nil;
+}
 
 bool is_empty_word(PslNode_ptr e) {
-  PslNode_ptr r = strip(e);
-  return is_kind(r, PSL_SERE_REPEAT) && psl_node_sere_repeated_get_op(r) == PSL_REPEAT_STAR &&
+  PslNode_ptr r = suffix_rewrite_strip(e);
+  return suffix_rewrite_is_kind(r, PSL_SERE_REPEAT) && psl_node_sere_repeated_get_op(r) == PSL_REPEAT_STAR &&
          psl_node_is_number(psl_node_get_right(r)) && psl_node_number_get_value(psl_node_get_right(r)) == 0;
 }
 
@@ -112,7 +114,7 @@ class Suffix {
     PslNode_ptr premise = psl_node_suffix_expression_get_premise(p);
     PslNode_ptr psi = psl_node_suffix_expression_get_consequence(p);
     PslNode_ptr f = PSL_rewrite_sere(env_, premise);
-    PslNode_ptr sf = strip(f);
+    PslNode_ptr sf = suffix_rewrite_strip(f);
     auto rw = [&](PslNode_ptr x) { return run(x, changed); };
     auto fire = [&](PslNode_ptr x) {
       *changed = true;
@@ -121,7 +123,7 @@ class Suffix {
 
     if (is_empty_word(f)) return fire(exist ? psl_node_make_false(nm_) : psl_node_make_true(nm_));
     if (psl_node_sere_is_trans_propositional(f)) {
-      PslNode_ptr b = strip(f);
+      PslNode_ptr b = suffix_rewrite_strip(f);
       return fire(exist ? Psl_make_and(nm_, b, psi) : Psl_make_imply(nm_, b, psi));
     }
     if (PSL_sere_rewrite_1_is_concat_fusion(f, true)) {
@@ -133,7 +135,7 @@ class Suffix {
         *changed = true;
         PslNode_ptr l = rw(strong(op, rest, psi));
         if (joined == PSL_SERE_CONCAT) l = next(l);
-        return Psl_make_imply_or_and(nm_, exist ? AND : IMPLIES, strip(e), l);
+        return Psl_make_imply_or_and(nm_, exist ? AND : IMPLIES, suffix_rewrite_strip(e), l);
       }
     }
     if (psl_node_sere_is_or(f)) {
@@ -148,7 +150,7 @@ class Suffix {
       if (plus != Nil && PSL_sere_rewrite_1_get_op(f, plus, true) == PSL_SERE_CONCAT &&
           psl_sere_peel_is_sound(f, plus, true) && rest != Nil && !psl_sere_contain_empty(rest)) {
         *changed = true;
-        PslNode_ptr b = rexpr(plus);
+        PslNode_ptr b = suffix_rewrite_rexpr(plus);
         PslNode_ptr t = rw(strong(op, rest, psi));
         if (exist) return Psl_make_and(nm_, b, next(until(b, t)));
         return Psl_make_imply(nm_, b, next(release(Psl_make_not(nm_, b), t)));
@@ -156,29 +158,29 @@ class Suffix {
     }
     if (PSL_sere_rewrite_1_is_concat_fusion_prop_star(f, true) && !psl_sere_contain_empty(f)) {
       PslNode_ptr star = psl_node_sere_get_leftmost_prop_star(f);
-      if (is_free_prop_star(star) && PSL_sere_rewrite_1_get_op(f, star, true) == PSL_SERE_CONCAT &&
+      if (suffix_rewrite_is_free_prop_star(star) && PSL_sere_rewrite_1_get_op(f, star, true) == PSL_SERE_CONCAT &&
           psl_sere_peel_is_sound(f, star, true)) {
         *changed = true;
-        PslNode_ptr b = rexpr(star);
+        PslNode_ptr b = suffix_rewrite_rexpr(star);
         PslNode_ptr t = rw(strong(op, psl_node_prune_date07(nm_, f, star, true), psi));
         return exist ? until(b, t) : release(Psl_make_not(nm_, b), t);
       }
     }
-    if (is_kind(sf, PSL_SERE_CONCAT)) {
+    if (suffix_rewrite_is_kind(sf, PSL_SERE_CONCAT)) {
       PslNode_ptr r1 = psl_node_get_left(sf), r2 = psl_node_get_right(sf);
       const bool e1 = psl_sere_contain_empty(r1), e2 = psl_sere_contain_empty(r2);
       if (!e1 && !e2) {
         *changed = true;
         return rw(strong(op, r1, next(rw(strong(op, r2, psi)))));
       }
-      if (!e1 && is_free_prop_star(r2)) {
+      if (!e1 && suffix_rewrite_is_free_prop_star(r2)) {
         *changed = true;
-        PslNode_ptr b = rexpr(r2);
+        PslNode_ptr b = suffix_rewrite_rexpr(r2);
         if (exist) return rw(strong(op, r1, until(next(b), psi)));
         return rw(strong(op, r1, release(next(Psl_make_not(nm_, b)), psi)));
       }
     }
-    if (!is_kind(sf, PSL_SERE_FUSION)) {
+    if (!suffix_rewrite_is_kind(sf, PSL_SERE_FUSION)) {
       bool fresh = false;
       PslNode_ptr psi2 = run(psi, &fresh);
       if (fresh || f != premise) *changed = true;
@@ -192,8 +194,8 @@ class Suffix {
   static PslNode_ptr leftmost_prop_plus(PslNode_ptr r) {
     for (PslNode_ptr e = r; e != Nil;) {
       if (psl_node_sere_is_plus(e)) return e;
-      if ((is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) || is_kind(e, PSL_SERE_CONCAT) ||
-          is_kind(e, PSL_SERE_FUSION)) {
+      if ((suffix_rewrite_is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(psl_node_get_left(e))) ||
+          suffix_rewrite_is_kind(e, PSL_SERE_CONCAT) || suffix_rewrite_is_kind(e, PSL_SERE_FUSION)) {
         e = psl_node_get_left(e);
       } else {
         return Nil;

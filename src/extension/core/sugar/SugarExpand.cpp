@@ -44,7 +44,7 @@ Nodes pending_of(SugarNode* state) { return sugar_array_items<SugarNode>(static_
 Nodes settled_of(SugarNode* state) { return sugar_array_items<SugarNode>(static_cast<array_t*>(state->work)); }
 
 // NODE, "_" and each owing node, "_|", "_" and each other node.
-std::string state_name(const Nodes& owing, const Nodes& others) {
+std::string expand_state_name(const Nodes& owing, const Nodes& others) {
   std::string name = "NODE";
   auto add = [&name](SugarNode* n) {
     name += '_';
@@ -60,7 +60,7 @@ std::string state_name(const Nodes& owing, const Nodes& others) {
 // and its successors start a new phase from all of its nodes.
 SugarNode* new_state(Expansion& x, const Nodes& owing, const Nodes& others) {
   SugarNode* s = SugarAutomatonNewNode(x.result);
-  s->mark = util_strsav(state_name(owing, others).c_str());
+  s->mark = util_strsav(expand_state_name(owing, others).c_str());
   if (owing.empty()) {
     array_insert_last(SugarNode*, x.result->accepting, s);
     s->counterpart = sugar_array_of(others);
@@ -197,7 +197,7 @@ void expand_combination(Expansion& x, SugarNode* v, const std::vector<SugarEdge*
     SugarNode* w = sugar_destinations(f)[0];
     if (weaker_state(x, pending_of(w), settled_of(w), n1, all)) return;
   }
-  const std::string name = state_name(n1, n2);
+  const std::string name = expand_state_name(n1, n2);
   SugarNode* w = sugar_find_named_state(x.result, name.c_str());
   if (w == nullptr) w = new_state(x, n1, n2);
   array_t* dests = sugar_array_of(Nodes{w});

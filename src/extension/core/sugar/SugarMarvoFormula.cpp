@@ -20,22 +20,22 @@
 
 namespace {
 
-struct Free {
+struct FormulaFree {
   void operator()(SugarAutomaton* a) const { Sugar_AutomatonFree(a); }
 };
-typedef std::unique_ptr<SugarAutomaton, Free> Owned;
+typedef std::unique_ptr<SugarAutomaton, FormulaFree> FormulaOwned;
 
 class Formula {
  public:
   explicit Formula(MarvoEnv_ptr env) : env_(env), nm_(MarvoEnv_get_node_mgr(env)) {}
 
-  Owned g(PslNode_ptr f) {
-    if (f == Nil) return Owned();
+  FormulaOwned g(PslNode_ptr f) {
+    if (f == Nil) return FormulaOwned();
     const int k = psl_node_get_op(f);
-    if (k == FALSE || k == TRUE) return Owned(SugarAutomatonIdentifier(nullptr, k == FALSE ? 1 : 0, 1));
+    if (k == FALSE || k == TRUE) return FormulaOwned(SugarAutomatonIdentifier(nullptr, k == FALSE ? 1 : 0, 1));
     if (psl_node_is_id(f)) return identifier(f, 0);
     PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
-    Owned a;
+    FormulaOwned a;
     switch (k) {
       case IMPLIES:
         a = np(l);
@@ -43,7 +43,7 @@ class Formula {
         break;
       case IFF: {
         a = gp(l);
-        Owned b = np(l), c = gp(r), d = np(r);
+        FormulaOwned b = np(l), c = gp(r), d = np(r);
         SugarAutomatonAndEq(a.get(), c.release());
         SugarAutomatonAndEq(b.get(), d.release());
         SugarAutomatonOr(a.get(), b.release());
@@ -64,15 +64,15 @@ class Formula {
       case PSL_UNTIL_S:
       case PSL_UNTIL:
       case PSL_W: {
-        Owned x = gp(l), y = gp(r);
+        FormulaOwned x = gp(l), y = gp(r);
         a.reset(SugarAutomatonUntil(x.release(), y.release(), k == UNTIL || k == PSL_UNTIL_S ? 1 : 0));
         break;
       }
       case RELEASES: {
         // l V r: r holds weakly until both do.
-        Owned both = gp(l);
+        FormulaOwned both = gp(l);
         SugarAutomatonAndEq(both.get(), gp(r).release());
-        Owned y = gp(r);
+        FormulaOwned y = gp(r);
         a.reset(SugarAutomatonUntil(y.release(), both.release(), 0));
         break;
       }
@@ -93,8 +93,8 @@ class Formula {
       }
       case PSL_SUFFIX_OVERLAP: {
         PslNode_ptr c = psl_node_suffix_implication_get_consequence(f);
-        Owned p = g(psl_node_suffix_implication_get_premise(f));
-        Owned q = psl_node_is_sere(c) ? nonempty(g(c)) : g(c);
+        FormulaOwned p = g(psl_node_suffix_implication_get_premise(f));
+        FormulaOwned q = psl_node_is_sere(c) ? nonempty(g(c)) : g(c);
         a.reset(SugarAutomatonImplyNFA(env_, p.get(), q.get(), psl_node_is_sere(c) ? 1 : 0));
         break;
       }
@@ -104,10 +104,10 @@ class Formula {
                                      psl_new_node(nm_, NOT, psl_node_suffix_implication_get_consequence(f), Nil)),
                               Nil));
       case PSL_SUFFIX_NEXT: {
-        Owned p = g(psl_node_suffix_implication_get_premise(f));
+        FormulaOwned p = g(psl_node_suffix_implication_get_premise(f));
         // {r} |=> {s} is {r ; TRUE} |-> {s}: s starts on the letter after
         // the match.
-        Owned q(SugarAutomatonIdentifier(nullptr, 0, 0));
+        FormulaOwned q(SugarAutomatonIdentifier(nullptr, 0, 0));
         SugarAutomatonConcat(q.get(), nonempty(g(psl_node_suffix_implication_get_consequence(f))).release(), 0);
         a.reset(SugarAutomatonImplyNFA(env_, p.get(), q.get(), 1));
         break;
@@ -117,7 +117,7 @@ class Formula {
           a.reset(SugarAutomatonAlways(np(l).release()));
           break;
         }
-        return Owned(SugarAutomatonAlways(n(l).release()));
+        return FormulaOwned(SugarAutomatonAlways(n(l).release()));
       case PSL_NEXT_S:
       case PSL_NEXT:
       case PSL_X_S:
@@ -126,23 +126,23 @@ class Formula {
         break;
       case PSL_BEFORE_S:
       case PSL_BEFORE: {
-        Owned b = gp(l);
+        FormulaOwned b = gp(l);
         SugarAutomatonAndEq(b.get(), np(r).release());
-        Owned y = np(r);
+        FormulaOwned y = np(r);
         a.reset(SugarAutomatonUntil(y.release(), b.release(), k == PSL_BEFORE_S ? 1 : 0));
         break;
       }
       case PSL_BEFORE_SU:
       case PSL_BEFORE_U: {
-        Owned y = np(r), x = gp(l);
+        FormulaOwned y = np(r), x = gp(l);
         a.reset(SugarAutomatonUntil(y.release(), x.release(), k == PSL_BEFORE_SU ? 1 : 0));
         break;
       }
       case PSL_UNTIL_SU:
       case PSL_UNTIL_U: {
-        Owned b = gp(r);
+        FormulaOwned b = gp(r);
         SugarAutomatonAndEq(b.get(), gp(l).release());
-        Owned x = gp(l);
+        FormulaOwned x = gp(l);
         a.reset(SugarAutomatonUntil(x.release(), b.release(), k == PSL_UNTIL_SU ? 1 : 0));
         break;
       }
@@ -157,22 +157,22 @@ class Formula {
     return a;
   }
 
-  Owned n(PslNode_ptr f) {
-    if (f == Nil) return Owned();
+  FormulaOwned n(PslNode_ptr f) {
+    if (f == Nil) return FormulaOwned();
     const int k = psl_node_get_op(f);
-    if (k == FALSE || k == TRUE) return Owned(SugarAutomatonIdentifier(nullptr, k == TRUE ? 1 : 0, 1));
+    if (k == FALSE || k == TRUE) return FormulaOwned(SugarAutomatonIdentifier(nullptr, k == TRUE ? 1 : 0, 1));
     if (psl_node_is_id(f)) return identifier(f, 1);
     PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
-    Owned a;
+    FormulaOwned a;
     switch (k) {
       case IMPLIES:
         a = gp(l);
         SugarAutomatonAndEq(a.get(), np(r).release());
         break;
       case IFF: {
-        Owned d = gp(l);
+        FormulaOwned d = gp(l);
         a = np(l);
-        Owned c = gp(r);
+        FormulaOwned c = gp(r);
         SugarAutomatonOr(a.get(), np(r).release());
         SugarAutomatonOr(d.get(), c.release());
         SugarAutomatonAndEq(a.get(), d.release());
@@ -195,16 +195,16 @@ class Formula {
       case PSL_W: {
         // not (l U r): not r, weakly until neither holds; the weak form also
         // fails when l fails at some point.
-        Owned e = np(l);
-        Owned b = np(r);
+        FormulaOwned e = np(l);
+        FormulaOwned b = np(r);
         SugarAutomatonAndEq(b.get(), np(l).release());
-        Owned y = np(r);
+        FormulaOwned y = np(r);
         a.reset(SugarAutomatonUntil(y.release(), b.release(), 0));
         if (k == PSL_UNTIL || k == PSL_W) SugarAutomatonAndEq(a.get(), SugarAutomatonEventually(e.release()));
         break;
       }
       case RELEASES: {
-        Owned x = np(l), y = np(r);
+        FormulaOwned x = np(l), y = np(r);
         a.reset(SugarAutomatonUntil(x.release(), y.release(), 1));
         break;
       }
@@ -213,7 +213,7 @@ class Formula {
         if (psl_node_is_sere(l)) {
           a.reset(SugarAutomatonIdentifier(nullptr, 0, 0));
           SugarAutomatonPlus(a.get());
-          Owned x = nonempty(g(l));
+          FormulaOwned x = nonempty(g(l));
           SugarAutomatonPruneLocs(x.get());
           SugarAutomatonConcat(a.get(), sequence_negation(std::move(x)).release(), 1);
         } else {
@@ -230,7 +230,7 @@ class Formula {
         PslNode_ptr c = psl_node_suffix_implication_get_consequence(f);
         if (psl_node_is_sere(c)) {
           a = g(p);
-          Owned x = k == PSL_SUFFIX_NEXT ? after_one_letter(nonempty(g(c))) : nonempty(g(c));
+          FormulaOwned x = k == PSL_SUFFIX_NEXT ? after_one_letter(nonempty(g(c))) : nonempty(g(c));
           SugarAutomatonPruneLocs(x.get());
           SugarAutomatonConcat(a.get(), sequence_negation(std::move(x)).release(), 1);
         } else {
@@ -238,7 +238,7 @@ class Formula {
           // premise's automaton (without alternation) fused with the
           // negated consequence.
           a = g(p);
-          Owned w = n(c);
+          FormulaOwned w = n(c);
           if (k == PSL_SUFFIX_NEXT) w = after_one_letter(std::move(w));
           SugarAutomatonConcat(a.get(), w.release(), 1);
         }
@@ -272,9 +272,9 @@ class Formula {
         return n(psl_new_node(nm_, k == PSL_BEFORE_SU ? PSL_UNTIL_S : PSL_UNTIL, psl_new_node(nm_, NOT, r, Nil), l));
       case PSL_UNTIL_SU:
       case PSL_UNTIL_U: {
-        Owned e = np(l);
+        FormulaOwned e = np(l);
         a = np(l);
-        Owned kk = np(l);
+        FormulaOwned kk = np(l);
         SugarAutomatonOr(a.get(), np(r).release());
         a.reset(SugarAutomatonUntil(a.release(), kk.release(), 0));
         if (k == PSL_UNTIL_U) SugarAutomatonAndEq(a.get(), SugarAutomatonEventually(e.release()));
@@ -283,7 +283,7 @@ class Formula {
       default:
         if (psl_node_is_sere(f)) {
           // The complement of the sequence automaton on finite words.
-          Owned x(SugarMarvoAutomatonSere(env_, f));
+          FormulaOwned x(SugarMarvoAutomatonSere(env_, f));
           a.reset(SugarAutomatonNegate(x.get()));
           break;
         }
@@ -299,24 +299,24 @@ class Formula {
   // negation is that no such match starts here. g and n of a SERE themselves give its sequence
   // automaton and that one's complement, for the callers that build on
   // sequences.
-  Owned gp(PslNode_ptr x) {
+  FormulaOwned gp(PslNode_ptr x) {
     if (x == Nil || !psl_node_is_sere(x)) return g(x);
-    Owned a = nonempty(g(x));
+    FormulaOwned a = nonempty(g(x));
     closure(a.get());
     return a;
   }
 
-  Owned np(PslNode_ptr x) {
+  FormulaOwned np(PslNode_ptr x) {
     if (x != Nil && psl_node_is_sere(x)) return sequence_negation(nonempty(g(x)));
     return n(x);
   }
 
-  static Owned nonempty(Owned x) { return Owned(sugar_nonempty(x.release())); }
+  static FormulaOwned nonempty(FormulaOwned x) { return FormulaOwned(sugar_nonempty(x.release())); }
 
  private:
-  Owned identifier(PslNode_ptr f, int negated) {
+  FormulaOwned identifier(PslNode_ptr f, int negated) {
     char* text = psl_node_sprint_expr(env_, f);
-    Owned a(SugarAutomatonIdentifier(text, negated, 1));
+    FormulaOwned a(SugarAutomatonIdentifier(text, negated, 1));
     MMfree(text);
     SugarAutomatonFlush(a.get());
     return a;
@@ -332,20 +332,20 @@ class Formula {
   }
 
   // The automaton of "no match of the sequence": the dual of its closure.
-  Owned sequence_negation(Owned x) {
+  FormulaOwned sequence_negation(FormulaOwned x) {
     closure(x.get());
-    Owned y(SugarAutomatonNegateNFA(env_, x.get()));
+    FormulaOwned y(SugarAutomatonNegateNFA(env_, x.get()));
     SugarAutomatonPruneLocs(y.get());
     return y;
   }
 
-  static Owned after_one_letter(Owned x) {
-    Owned t(SugarAutomatonIdentifier(nullptr, 0, 0));
+  static FormulaOwned after_one_letter(FormulaOwned x) {
+    FormulaOwned t(SugarAutomatonIdentifier(nullptr, 0, 0));
     SugarAutomatonConcat(t.get(), x.release(), 0);
     return t;
   }
 
-  Owned next(PslNode_ptr f, Owned operand) {
+  FormulaOwned next(PslNode_ptr f, FormulaOwned operand) {
     const int k = psl_node_get_op(f);
     PslNode_ptr r = psl_node_get_right(f);
     long count = 1;
@@ -361,9 +361,9 @@ class Formula {
       count = psl_node_number_get_value(c);
     }
     if (count > kSereExpansionBound) unsupported(f, k);
-    Owned prev = std::move(operand);
+    FormulaOwned prev = std::move(operand);
     for (long i = 0; i < count; ++i) {
-      Owned x(SugarAutomatonIdentifier(nullptr, 0, 0));
+      FormulaOwned x(SugarAutomatonIdentifier(nullptr, 0, 0));
       SugarNode* first = array_fetch(SugarNode*, array_fetch(array_t*, x->initial_terms, 0), 0);
       SugarAutomatonConcat(x.get(), prev.release(), 0);
       // The weak next holds on a word that ends before the next letter.

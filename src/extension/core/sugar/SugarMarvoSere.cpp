@@ -19,27 +19,27 @@
 
 namespace {
 
-struct Free {
+struct SereFree {
   void operator()(SugarAutomaton* a) const { Sugar_AutomatonFree(a); }
 };
 // An automaton freed on every way out unless released (a report in a
 // deeper operand leaves nothing behind).
-typedef std::unique_ptr<SugarAutomaton, Free> Owned;
+typedef std::unique_ptr<SugarAutomaton, SereFree> SereOwned;
 
 class Sere {
  public:
   explicit Sere(MarvoEnv_ptr env) : env_(env) {}
 
-  Owned run(PslNode_ptr r) {
+  SereOwned run(PslNode_ptr r) {
     if (r == Nil) unknown("SugarMarvoAutomatonSere: unknown PSL SERE operator %d\n", 0);
     const int k = psl_node_get_op(r);
-    if (k == FALSE || k == TRUE) return Owned(SugarAutomatonIdentifier(nullptr, k == FALSE ? 1 : 0, 0));
+    if (k == FALSE || k == TRUE) return SereOwned(SugarAutomatonIdentifier(nullptr, k == FALSE ? 1 : 0, 0));
     if (PslNode_is_propositional(r)) {
-      Owned a(SugarAutomatonIdentifier(text(r).c_str(), 0, 0));
+      SereOwned a(SugarAutomatonIdentifier(text(r).c_str(), 0, 0));
       SugarAutomatonFlush(a.get());
       return a;
     }
-    Owned a;
+    SereOwned a;
     switch (k) {
       case PSL_SERE_BRACES:
       case PSL_SERE_COMPOUND:
@@ -48,19 +48,19 @@ class Sere {
       case PSL_SERE_CONCAT:
       case PSL_SERE_FUSION: {
         a = run(psl_node_get_left(r));
-        Owned b = run(psl_node_get_right(r));
+        SereOwned b = run(psl_node_get_right(r));
         SugarAutomatonConcat(a.get(), b.release(), k == PSL_SERE_CONCAT ? 0 : 1);
         break;
       }
       case OR: {
         a = run(psl_node_get_left(r));
-        Owned b = run(psl_node_get_right(r));
+        SereOwned b = run(psl_node_get_right(r));
         SugarAutomatonOr(a.get(), b.release());
         break;
       }
       case PSL_DOUBLE_AMPERSAND: {
-        Owned x = run(psl_node_get_left(r));
-        Owned y = run(psl_node_get_right(r));
+        SereOwned x = run(psl_node_get_left(r));
+        SereOwned y = run(psl_node_get_right(r));
         SugarAutomatonAndEq(x.get(), y.release());
         a.reset(Sugar_AutomatonSubsetConstruction(x.get()));
         break;
@@ -68,12 +68,12 @@ class Sere {
       case AND: {
         // Words of the left with a prefix of the right, or the other way:
         // the prefix side is followed by anything.
-        Owned l1 = run(psl_node_get_left(r));
-        Owned r1 = then_anything(run(psl_node_get_right(r)));
+        SereOwned l1 = run(psl_node_get_left(r));
+        SereOwned r1 = then_anything(run(psl_node_get_right(r)));
         SugarAutomatonAndEq(l1.get(), r1.release());
-        Owned u(Sugar_AutomatonSubsetConstruction(l1.get()));
-        Owned l2 = then_anything(run(psl_node_get_left(r)));
-        Owned r2 = run(psl_node_get_right(r));
+        SereOwned u(Sugar_AutomatonSubsetConstruction(l1.get()));
+        SereOwned l2 = then_anything(run(psl_node_get_left(r)));
+        SereOwned r2 = run(psl_node_get_right(r));
         SugarAutomatonAndEq(l2.get(), r2.release());
         a.reset(Sugar_AutomatonSubsetConstruction(l2.get()));
         SugarAutomatonOr(a.get(), u.release());
@@ -103,7 +103,7 @@ class Sere {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
   }
 
-  Owned then_anything(Owned a) {
+  SereOwned then_anything(SereOwned a) {
     SugarAutomatonConcat(a.get(), SugarAutomatonSelfLoopIdentifier(nullptr, 0), 0);
     return a;
   }
@@ -134,7 +134,7 @@ class Sere {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_), "%s", "");
   }
 
-  Owned repetition(PslNode_ptr r) {
+  SereOwned repetition(PslNode_ptr r) {
     const int op = psl_node_sere_repeated_get_op(r);
     PslNode_ptr e = psl_node_sere_repeated_get_expr(r);
     auto copy = [&] { return e == Nil ? SugarAutomatonIdentifier(nullptr, 0, 0) : run(e).release(); };
@@ -148,20 +148,20 @@ class Sere {
     switch (op) {
       case PSL_REPEAT_STAR: {
         if (lo < 0) {
-          Owned a(copy());
+          SereOwned a(copy());
           SugarAutomatonStar(a.get());
           return a;
         }
-        return Owned(sugar_between(copy, lo, hi));
+        return SereOwned(sugar_between(copy, lo, hi));
       }
       case PSL_REPEAT_PLUS: {
-        Owned a(copy());
+        SereOwned a(copy());
         SugarAutomatonPlus(a.get());
         return a;
       }
       case PSL_REPEAT_GOTO:
       case PSL_REPEAT_EQUAL:
-        return Owned(sugar_goto_repeat(text(e).c_str(), op == PSL_REPEAT_EQUAL, lo, hi));
+        return SereOwned(sugar_goto_repeat(text(e).c_str(), op == PSL_REPEAT_EQUAL, lo, hi));
       default:
         unknown("SugarMarvoAutomatonSere: unknown PSL SERE Repetition operator %d\n", op);
     }

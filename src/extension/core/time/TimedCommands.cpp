@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kMonitorLayer = "Untime_monitors";
+constexpr const char* kCommandsMonitorLayer = "Untime_monitors";
 
 TranslateUntime_ptr installed(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return nullptr;
@@ -129,8 +129,8 @@ int TimePkg_write_untimed_model(MarvoEnv_ptr env, std::FILE* file, bool with_pro
     copy = FlatHierarchy_copy(static_cast<FlatHierarchy_ptr>(TranslateBase_get_dst_model(TRANSLATE_BASE(translation))));
     st = FlatHierarchy_get_symb_table(copy);
     if (with_properties) {
-      layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
-      SymbTable_layer_add_to_class(st, kMonitorLayer, nullptr);
+      layer = SymbTable_create_layer(st, kCommandsMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+      SymbTable_layer_add_to_class(st, kCommandsMonitorLayer, nullptr);
       PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
       for (const SpecList& list : kSpecLists) {
         node_ptr original = list.get(copy);

@@ -60,8 +60,8 @@ struct BrelanDynHandler_TAG {
 
 namespace {
 
-MarvoEnv_ptr env_of(BrelanDynHandler_ptr self) { return ENV_OBJ_GET_ENV(self); }
-ExprMgr_ptr exprs_of(BrelanDynHandler_ptr self) { return MarvoEnv_get_expr_mgr(env_of(self)); }
+MarvoEnv_ptr handler_env_of(BrelanDynHandler_ptr self) { return ENV_OBJ_GET_ENV(self); }
+ExprMgr_ptr handler_exprs_of(BrelanDynHandler_ptr self) { return MarvoEnv_get_expr_mgr(handler_env_of(self)); }
 
 Set_Element_t kind_element(int kind) { return reinterpret_cast<Set_Element_t>(static_cast<intptr_t>(kind)); }
 
@@ -74,8 +74,8 @@ struct SysHeld {
 };
 
 BrelanDynSys_ptr new_sys(BrelanDynHandler_ptr self) {
-  BrelanDynSys_ptr sys =
-      BrelanDynSys_create(env_of(self), self->encoder, self->invariant, self->continuous_vars, self->independent_var);
+  BrelanDynSys_ptr sys = BrelanDynSys_create(handler_env_of(self), self->encoder, self->invariant,
+                                             self->continuous_vars, self->independent_var);
   BrelanDynSys_set_process(sys, self->process);
   return sys;
 }
@@ -96,7 +96,7 @@ void add_conjuncts(BrelanDynSys_ptr sys, node_ptr expr, bool is_explicit) {
 }
 
 [[noreturn]] void disjunction_refused(BrelanDynHandler_ptr self) {
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env_of(self)),
+  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(handler_env_of(self)),
                   "A disjunction of flow constraints has no modes: write it as implications.\n");
 }
 
@@ -117,7 +117,7 @@ void lha_modes(BrelanDynHandler_ptr self, node_ptr expr, bool is_explicit) {
     const int kind = node_get_type(c);
     if (kind == TRUE) continue;
     if (kind == OR) disjunction_refused(self);
-    node_ptr condition = kind == IMPLIES ? car(c) : ExprMgr_true(exprs_of(self));
+    node_ptr condition = kind == IMPLIES ? car(c) : ExprMgr_true(handler_exprs_of(self));
     std::vector<node_ptr> parts;
     if (kind == IMPLIES) {
       for (node_ptr p : conjuncts_of(cdr(c))) {
@@ -152,7 +152,7 @@ struct Guarded {
 };
 
 void factorise(BrelanDynHandler_ptr self, node_ptr expr, bool is_explicit, std::vector<Guarded>* table) {
-  ExprMgr_ptr mgr = exprs_of(self);
+  ExprMgr_ptr mgr = handler_exprs_of(self);
   for (node_ptr c : conjuncts_of(expr)) {
     const int kind = node_get_type(c);
     if (kind == OR) disjunction_refused(self);
@@ -221,7 +221,7 @@ struct Enumeration {
 // One mode: the combination of the conditions that the flags' values
 // give, with the flows of the conditions that hold.
 void add_mode(BrelanDynHandler_ptr self, const std::vector<Guarded>& table, const std::vector<int>& values) {
-  ExprMgr_ptr mgr = exprs_of(self);
+  ExprMgr_ptr mgr = handler_exprs_of(self);
   SysHeld held{new_sys(self)};
   node_ptr condition = ExprMgr_true(mgr);
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -273,8 +273,8 @@ int mode_of_model(NodeList_ptr model, void* data) {
 }
 
 void guess(BrelanDynHandler_ptr self) {
-  MarvoEnv_ptr env = env_of(self);
-  ExprMgr_ptr mgr = exprs_of(self);
+  MarvoEnv_ptr env = handler_env_of(self);
+  ExprMgr_ptr mgr = handler_exprs_of(self);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   self->accurate = true;
   Set_ReleaseSet(self->dynamics);
@@ -300,7 +300,7 @@ void guess(BrelanDynHandler_ptr self) {
   }
 }
 
-void finalize(Object_ptr object, void*) {
+void handler_finalize(Object_ptr object, void*) {
   auto* self = reinterpret_cast<BrelanDynHandler_ptr>(object);
   free_modes(self);
   Set_ReleaseSet(self->continuous_vars);
@@ -316,7 +316,7 @@ BrelanDynHandler_ptr BrelanDynHandler_create(MarvoEnv_ptr env, ZoltEnc_ptr encod
                                              node_ptr independent_var) {
   auto* self = new BrelanDynHandler_TAG();
   env_object_init(ENV_OBJECT(self), env);
-  OBJECT(self)->finalize = finalize;
+  OBJECT(self)->finalize = handler_finalize;
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   self->encoder = encoder;
   self->independent_var = independent_var;
@@ -353,8 +353,8 @@ bool BrelanDynHandler_is_dynamic_lha(BrelanDynHandler_ptr self) {
 }
 
 void BrelanDynHandler_enumerate_modes(BrelanDynHandler_ptr self) {
-  MarvoEnv_ptr env = env_of(self);
-  ExprMgr_ptr mgr = exprs_of(self);
+  MarvoEnv_ptr env = handler_env_of(self);
+  ExprMgr_ptr mgr = handler_exprs_of(self);
   std::vector<Guarded> table;
   factorise(self, self->flow, false, &table);
   factorise(self, self->explicit_flow, true, &table);
@@ -390,7 +390,7 @@ void BrelanDynHandler_enumerate_modes(BrelanDynHandler_ptr self) {
 }
 
 void BrelanDynHandler_build_flow_expr(BrelanDynHandler_ptr self) {
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = handler_env_of(self);
   if (BrelanDynHandler_is_dynamic_lha(self)) {
     free_modes(self);
     lha_modes(self, self->flow, false);

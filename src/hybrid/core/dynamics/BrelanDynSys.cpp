@@ -76,7 +76,7 @@ SymbTable_ptr table_of(BrelanDynSys_ptr self) { return MarvoEnv_get_symb_table(e
 
 node_ptr rational_zero(BrelanDynSys_ptr self) { return brelan_utils_num_frac(exprs_of(self), "0", "1"); }
 
-node_ptr build(BrelanDynSys_ptr self, int kind, node_ptr l, node_ptr r) {
+node_ptr sys_build(BrelanDynSys_ptr self, int kind, node_ptr l, node_ptr r) {
   return ExprMgr_resolve(exprs_of(self), table_of(self), kind, l, r);
 }
 
@@ -178,10 +178,10 @@ void build_matrix(BrelanDynSys_ptr self) {
         stack.push_back({cdr(term), kind == PLUS ? positive : !positive});
         continue;
       }
-      if (!positive) term = kind == UMINUS ? car(term) : build(self, UMINUS, term, Nil);
+      if (!positive) term = kind == UMINUS ? car(term) : sys_build(self, UMINUS, term, Nil);
       Pair_ptr split = brelan_dyn_utils_split_constants(mgr, st, term, brelan_dyn_utils_term_is_cont_var);
       if (split == nullptr) {
-        self->b[i] = build(self, PLUS, self->b[i], term);
+        self->b[i] = sys_build(self, PLUS, self->b[i], term);
         continue;
       }
       auto v = static_cast<node_ptr>(Pair_get_first(split));
@@ -190,9 +190,9 @@ void build_matrix(BrelanDynSys_ptr self) {
       auto at = std::find(self->x.begin(), self->x.end(), v);
       if (at != self->x.end()) {
         node_ptr& entry = self->a[i][static_cast<std::size_t>(at - self->x.begin())];
-        entry = build(self, PLUS, entry, c);
+        entry = sys_build(self, PLUS, entry, c);
       } else {
-        self->b[i] = build(self, PLUS, self->b[i], build(self, TIMES, c, v));
+        self->b[i] = sys_build(self, PLUS, self->b[i], sys_build(self, TIMES, c, v));
       }
     }
   }
@@ -260,9 +260,9 @@ class OdeSolver {
     for (std::size_t j = 0; j < n_; ++j) {
       if (is_zero(self_, self_->a[i][j])) continue;
       if (!solve(j)) return false;
-      rate = build(self_, PLUS, rate, build(self_, TIMES, self_->a[i][j], solutions_[j]));
+      rate = sys_build(self_, PLUS, rate, sys_build(self_, TIMES, self_->a[i][j], solutions_[j]));
     }
-    rate = BrelanDynSys_replace_var_with_sol(self_, build(self_, PLUS, rate, self_->b[i]));
+    rate = BrelanDynSys_replace_var_with_sol(self_, sys_build(self_, PLUS, rate, self_->b[i]));
     // x(t) = x + the integral of the rate from 0 to t.
     node_ptr ind = self_->independent_var;
     node_ptr p = brelan_poly_normalize(env, rate, ind);
@@ -432,7 +432,7 @@ node_ptr BrelanDynSys_get_rate(BrelanDynSys_ptr self, node_ptr var, bool upper) 
     if (d == der) {
       // D op R as it stands.
     } else if (node_get_type(d) == UMINUS && car(d) == der) {
-      value = build(self, UMINUS, value, Nil);
+      value = sys_build(self, UMINUS, value, Nil);
       direction = !upper;
     } else {
       continue;

@@ -164,7 +164,7 @@ void populate_rec(SymbTable_ptr table, SymbLayer_ptr layer, BrelanHrcNode_ptr no
 
 // ---- The network -------------------------------------------------------------------------
 
-struct Walk {
+struct FlattenWalk {
   BrelanHrcFlattener_ptr self;
   node_ptr context = Nil;
   node_ptr proc_name = Nil;

@@ -68,9 +68,11 @@ struct BrelanNetworkProcDisc_TAG {
 
 namespace {
 
-MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
+MarvoEnv_ptr network_env_of(const void* object) {
+  return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object)));
+}
 
-node_ptr normalize(MarvoEnv_ptr env, node_ptr n) {
+node_ptr network_normalize(MarvoEnv_ptr env, node_ptr n) {
   return n == Nil ? Nil : MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
@@ -80,7 +82,7 @@ node_ptr main_key(MarvoEnv_ptr env) {
       reinterpret_cast<node_ptr>(UStringMgr_find_string(MarvoEnv_get_string_mgr(env), "0_main_node_name")), Nil);
 }
 
-node_ptr key_of(MarvoEnv_ptr env, node_ptr name) { return name == Nil ? main_key(env) : normalize(env, name); }
+node_ptr key_of(MarvoEnv_ptr env, node_ptr name) { return name == Nil ? main_key(env) : network_normalize(env, name); }
 
 // ---- Processes ------------------------------------------------------------------------
 
@@ -123,17 +125,17 @@ void proc_disc_finalize(Object_ptr object, void*) {
 // ---- Networks --------------------------------------------------------------------------
 
 BrelanNetworkProcess_ptr network_find(BrelanNetwork_ptr self, node_ptr name) {
-  auto it = self->by_name->find(key_of(env_of(self), name));
+  auto it = self->by_name->find(key_of(network_env_of(self), name));
   return it == self->by_name->end() ? nullptr : it->second;
 }
 
 void network_add(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process) {
-  (*self->by_name)[key_of(env_of(self), process->name)] = process;
+  (*self->by_name)[key_of(network_env_of(self), process->name)] = process;
   Olist_append(self->processes, process);
 }
 
 bool network_shared(BrelanNetwork_ptr self) {
-  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
+  ErrorMgr_internal_error(MarvoEnv_get_error_mgr(network_env_of(self)),
                           "BrelanNetwork_has_shared_behaviors: Pure virtual method not implemented\n");
 }
 
@@ -181,7 +183,7 @@ void async_finalize(Object_ptr object, void*) {
 // Whether a formula of the process reads a variable that is not its own
 // (for the main process: any variable) and is not frozen.
 bool reads_shared(SymbTable_ptr st, BrelanNetworkProcess_ptr p, node_ptr formula) {
-  MarvoEnv_ptr env = env_of(p);
+  MarvoEnv_ptr env = network_env_of(p);
   if (formula == Nil || formula == ExprMgr_true(MarvoEnv_get_expr_mgr(env))) return false;
   Set_t deps = Formula_GetDependenciesByType(
       st, formula, Nil, DEPENDENCY_FILTER_CURRENT | DEPENDENCY_FILTER_NEXT | DEPENDENCY_FILTER_INPUT, false);
@@ -196,7 +198,7 @@ bool reads_shared(SymbTable_ptr st, BrelanNetworkProcess_ptr p, node_ptr formula
 }
 
 bool hybrid_shared(BrelanNetwork_ptr self) {
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env_of(self));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(network_env_of(self));
   for (auto* p : Olist_range<BrelanNetworkProcess_ptr>(self->processes)) {
     BrelanSymbolicHA_ptr ha = BRELAN_NETWORK_PROC_HYBRID(p)->ha;
     for (node_ptr f :
@@ -216,7 +218,7 @@ bool hybrid_shared(BrelanNetwork_ptr self) {
 }
 
 bool disc_shared(BrelanNetwork_ptr self) {
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env_of(self));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(network_env_of(self));
   for (auto* p : Olist_range<BrelanNetworkProcess_ptr>(self->processes)) {
     SexpFsm_ptr fsm = BRELAN_NETWORK_PROC_DISC(p)->fsm;
     if (fsm == nullptr) continue;
@@ -283,7 +285,7 @@ void BrelanNetwork_add_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr 
 }
 void BrelanNetwork_remove_process(BrelanNetwork_ptr self, BrelanNetworkProcess_ptr process) {
   if (!Olist_remove(self->processes, process)) return;
-  auto found = self->by_name->find(key_of(env_of(self), process->name));
+  auto found = self->by_name->find(key_of(network_env_of(self), process->name));
   if (found != self->by_name->end() && found->second == process) self->by_name->erase(found);
   BrelanNetworkProcess_destroy(process);
 }
@@ -346,7 +348,7 @@ void BrelanNetworkProcHybrid_destroy(BrelanNetworkProcHybrid_ptr self) { Object_
 BrelanSymbolicHA_ptr BrelanNetworkProcHybrid_get_symbolic_ha(BrelanNetworkProcHybrid_ptr self) { return self->ha; }
 
 Set_t BrelanNetworkProcHybrid_get_cont_vars(BrelanNetworkProcHybrid_ptr self) {
-  SymbTable_ptr st = MarvoEnv_get_symb_table(env_of(self));
+  SymbTable_ptr st = MarvoEnv_get_symb_table(network_env_of(self));
   Set_t vars = BRELAN_NETWORK_PROCESS(self)->proc_vars;
   Set_t result = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -378,7 +380,7 @@ void BrelanNetworkProcDisc_create_fsm(BrelanNetworkProcDisc_ptr self, FlatHierar
 node_ptr BrelanNetworkProcDisc_get_simpl_trans(BrelanNetworkProcDisc_ptr self, node_ptr condition) {
   auto it = self->simpl_trans->find(condition);
   if (it != self->simpl_trans->end()) return it->second;
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = network_env_of(self);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr invar = SexpFsm_get_invar(self->fsm);
@@ -434,7 +436,7 @@ node_ptr BrelanNetworkAsync_get_proc_event_var(BrelanNetworkAsync_ptr self, Brel
 }
 
 node_ptr BrelanNetworkAsync_get_proc_event_var_by_name(BrelanNetworkAsync_ptr self, node_ptr name) {
-  return brelan_utils_get_event_var_from_symbol(env_of(self), name, self->event_symbol);
+  return brelan_utils_get_event_var_from_symbol(network_env_of(self), name, self->event_symbol);
 }
 
 Set_t BrelanNetworkAsync_get_event_vars(BrelanNetworkAsync_ptr self) {
@@ -448,7 +450,7 @@ Set_t BrelanNetworkAsync_get_event_vars(BrelanNetworkAsync_ptr self) {
 }
 
 Set_t BrelanNetworkAsync_get_proc_alphabet(BrelanNetworkAsync_ptr self, BrelanNetworkProcess_ptr process) {
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = network_env_of(self);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr var = BrelanNetworkAsync_get_proc_event_var(self, process);
   if (SymbTable_is_symbol_var(st, var)) return Set_Make(SymbType_get_enum_type_values(SymbTable_get_var_type(st, var)));
@@ -485,12 +487,12 @@ Set_t BrelanNetworkAsync_get_neighbor_processes_name(BrelanNetworkAsync_ptr self
 Set_t BrelanNetworkAsync_get_neighbor_processes(BrelanNetworkAsync_ptr self, node_ptr name) {
   Set_t names = BrelanNetworkAsync_get_neighbor_processes_name(self, name);
   Set_t result = Set_MakeEmpty();
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = network_env_of(self);
   BrelanNetwork_ptr net = BRELAN_NETWORK(self);
   for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_NAMED);
        !BrelanNetworkIter_is_end(it); it = BrelanNetworkIter_get_next(it)) {
     BrelanNetworkProcess_ptr p = BrelanNetworkIter_get_proc(it);
-    if (Set_IsMember(names, normalize(env, p->name))) result = Set_AddMember(result, p);
+    if (Set_IsMember(names, network_normalize(env, p->name))) result = Set_AddMember(result, p);
   }
   Set_ReleaseSet(names);
   return result;
@@ -511,14 +513,15 @@ node_ptr BrelanSyncIter_get_sync(BrelanSyncIter iter) { return static_cast<node_
 node_ptr BrelanNetworkDiscAsync_get_simpl_trans(BrelanNetworkDiscAsync_ptr self, BrelanNetworkProcDisc_ptr process,
                                                 node_ptr event) {
   node_ptr var = BrelanNetworkAsync_get_proc_event_var(self, BRELAN_NETWORK_PROCESS(process));
-  node_ptr condition = ExprMgr_equal(MarvoEnv_get_expr_mgr(env_of(self)), var, event, nullptr);
+  node_ptr condition = ExprMgr_equal(MarvoEnv_get_expr_mgr(network_env_of(self)), var, event, nullptr);
   return BrelanNetworkProcDisc_get_simpl_trans(process, condition);
 }
 
 node_ptr BrelanNetworkDiscAsync_get_simpl_trans_set(BrelanNetworkDiscAsync_ptr self, BrelanNetworkProcDisc_ptr process,
                                                     Set_t events) {
   node_ptr var = BrelanNetworkAsync_get_proc_event_var(self, BRELAN_NETWORK_PROCESS(process));
-  return BrelanNetworkProcDisc_get_simpl_trans(process, brelan_utils_gen_disj_eq_var(env_of(self), var, events));
+  return BrelanNetworkProcDisc_get_simpl_trans(process,
+                                               brelan_utils_gen_disj_eq_var(network_env_of(self), var, events));
 }
 
 node_ptr BrelanNetworkDiscAsync_get_local_trans(BrelanNetworkDiscAsync_ptr self, BrelanNetworkProcDisc_ptr process) {
@@ -529,7 +532,7 @@ node_ptr BrelanNetworkDiscAsync_get_local_trans(BrelanNetworkDiscAsync_ptr self,
 }
 
 Olist_ptr BrelanNetworkDiscAsync_get_disj_events(BrelanNetworkDiscAsync_ptr self) {
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = network_env_of(self);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr stutter = brelan_utils_get_stutter_event_value(env);

@@ -49,7 +49,7 @@ int eigenvalue_compare(const void* a, const void* b) {
   return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b) ? -1 : 1;
 }
 
-bool is_zero(ZoltEnc_ptr enc, void* e) {
+bool eigen_system_is_zero(ZoltEnc_ptr enc, void* e) {
   return brelan_utils_compare_node_num_zero(enc, static_cast<node_ptr>(e)) == 0;
 }
 
@@ -111,11 +111,13 @@ void BrelanEigenSystem_destroy(BrelanEigenSystem_ptr self) {
 }
 
 int BrelanEigenSystem_get_type(BrelanEigenSystem_ptr self, Pair_ptr eigenvalue, Pair_ptr eigenvector) {
-  if (is_zero(self->enc, Pair_get_first(eigenvalue)) && is_zero(self->enc, Pair_get_second(eigenvalue))) return 0;
-  if (!is_zero(self->enc, Pair_get_second(eigenvalue))) return 2;
+  if (eigen_system_is_zero(self->enc, Pair_get_first(eigenvalue)) &&
+      eigen_system_is_zero(self->enc, Pair_get_second(eigenvalue)))
+    return 0;
+  if (!eigen_system_is_zero(self->enc, Pair_get_second(eigenvalue))) return 2;
   auto* imaginary = static_cast<node_ptr*>(Pair_get_second(eigenvector));
   for (int i = 0; i < self->n; ++i) {
-    if (!is_zero(self->enc, imaginary[i])) return 2;
+    if (!eigen_system_is_zero(self->enc, imaginary[i])) return 2;
   }
   return 1;
 }

@@ -21,33 +21,33 @@ node_ptr find(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), kind, l, r);
 }
 
-node_ptr normalize(MarvoEnv_ptr env, node_ptr n) {
+node_ptr expr_normalize(MarvoEnv_ptr env, node_ptr n) {
   if (n == Nil) return Nil;
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), n);
 }
 
 // The CONDITION node over a normalised condition.
 node_ptr condition_node(MarvoEnv_ptr env, node_ptr condition) {
-  return find(env, BRELAN_CONDITION, normalize(env, condition), Nil);
+  return find(env, BRELAN_CONDITION, expr_normalize(env, condition), Nil);
 }
 
 }  // namespace
 
 node_ptr brelan_expr_sync(MarvoEnv_ptr env, node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2, node_ptr condition) {
-  node_ptr events = find(env, CONS, normalize(env, e1), normalize(env, e2));
+  node_ptr events = find(env, CONS, expr_normalize(env, e1), expr_normalize(env, e2));
   node_ptr cond = condition != Nil ? condition_node(env, condition) : Nil;
-  return find(env, BRELAN_SYNC, find(env, CONS, normalize(env, p1), normalize(env, p2)),
+  return find(env, BRELAN_SYNC, find(env, CONS, expr_normalize(env, p1), expr_normalize(env, p2)),
               find(env, BRELAN_EVENTS, events, cond));
 }
 
 node_ptr brelan_expr_weak_sync(MarvoEnv_ptr env, node_ptr p1, node_ptr p2, node_ptr can_do, node_ptr condition) {
-  return find(env, BRELAN_WEAK, find(env, CONS, normalize(env, p1), normalize(env, p2)),
-              find(env, BRELAN_CAN_DO, normalize(env, can_do), condition_node(env, condition)));
+  return find(env, BRELAN_WEAK, find(env, CONS, expr_normalize(env, p1), expr_normalize(env, p2)),
+              find(env, BRELAN_CAN_DO, expr_normalize(env, can_do), condition_node(env, condition)));
 }
 
 node_ptr brelan_expr_can_do_elem(MarvoEnv_ptr env, node_ptr e1, node_ptr e2, node_ptr guard1, node_ptr guard2) {
-  return find(env, CONS, find(env, CONS, normalize(env, e1), normalize(env, e2)),
-              find(env, CONS, normalize(env, guard1), normalize(env, guard2)));
+  return find(env, CONS, find(env, CONS, expr_normalize(env, e1), expr_normalize(env, e2)),
+              find(env, CONS, expr_normalize(env, guard1), expr_normalize(env, guard2)));
 }
 
 node_ptr brelan_expr_der(MarvoEnv_ptr env, node_ptr expression) {

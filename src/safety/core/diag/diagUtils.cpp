@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* atom_text(node_ptr atom) {
+const char* utils_atom_text(node_ptr atom) {
   string_ptr s = reinterpret_cast<string_ptr>(car(atom));
   return s != nullptr ? UStringMgr_get_string_text(s) : nullptr;
 }
@@ -93,14 +93,14 @@ bool dot_name_is_valid(node_ptr name) {
 
 bool atom_name_is_valid(node_ptr node) {
   if (node == Nil || node_get_type(node) != ATOM || cdr(node) != Nil) return false;
-  const char* text = atom_text(node);
+  const char* text = utils_atom_text(node);
   if (text == nullptr || *text == '\0') return false;
   return plain_identifier(text) || quoted_identifier(text);
 }
 
 bool is_twin_tag(node_ptr node) {
   if (!atom_name_is_valid(node)) return false;
-  const char* text = atom_text(node);
+  const char* text = utils_atom_text(node);
   return std::strcmp(text, DIAG_TWIN_L) == 0 || std::strcmp(text, DIAG_TWIN_R) == 0;
 }
 

@@ -22,9 +22,9 @@
 
 namespace {
 
-std::string printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
+std::string extend_printed(MarvoEnv_ptr env, node_ptr n) { return FeUtils_printed(env, n); }
 
-const char* text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
+const char* extend_text_of(string_ptr s) { return UStringMgr_get_string_text(s); }
 
 [[noreturn]] void fit_error(const std::string& what) { throw FeError("Fault extension error: " + what); }
 
@@ -80,7 +80,7 @@ void destroy_preds(Olist_ptr preds) {
 }  // namespace
 
 node_ptr Fe_get_FM_instance_name(MarvoEnv_ptr env, FMinfo* fm, FeLibDoc_ptr) {
-  const std::string name = text_of(fm->name);
+  const std::string name = extend_text_of(fm->name);
   return name.empty() ? Nil : sym_intern(env, name.c_str());
 }
 
@@ -94,7 +94,7 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
       if (*list != nullptr) destroy_preds(*list);
     }
   } guard{&result};
-  const std::string path = printed(env, HrcNode_get_flattened_instance_name(node));
+  const std::string path = extend_printed(env, HrcNode_get_flattened_instance_name(node));
   bool applied = false;
   for (FMinfo* fm : nc->fault_models) {
     node_ptr k = Fe_get_FM_instance_name(env, fm, doc);
@@ -104,11 +104,11 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
         selected = selected || Fe_portable_fnmatch(p.c_str(), path.c_str(), 0) == 0;
       if (!selected) continue;
     }
-    const std::string where = "instance \"" + path + "\", fault model \"" + text_of(fm->name) + "\"";
+    const std::string where = "instance \"" + path + "\", fault model \"" + extend_text_of(fm->name) + "\"";
     if (k == Nil || declares(env, node, k)) fit_error(where + ": the instance name is already declared");
 
     for (OutputInfo* out : fm->outputs) {
-      const std::string binds = text_of(out->binds);
+      const std::string binds = extend_text_of(out->binds);
       node_ptr r = FeUtils_ustring_to_id_node(env, out->binds);
       if (r == Nil) fit_error(where + ": the output \"" + binds + "\" is not an identifier");
       HrcNode_ptr target = node;
@@ -118,17 +118,18 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
         if (target == nullptr) fit_error(where + ": the output \"" + binds + "\" names no sub-instance");
         from = cdr(r);
       }
-      node_ptr to = sym_intern(env, (printed(env, from) + "_#nominal").c_str());
+      node_ptr to = sym_intern(env, (extend_printed(env, from) + "_#nominal").c_str());
       // "#" is allowed in names: the model may already use the new one.
       if (declares(env, target, to)) {
-        fit_error(where + ": the name \"" + printed(env, to) + "\" for the nominal " + binds + " is already declared");
+        fit_error(where + ": the name \"" + extend_printed(env, to) + "\" for the nominal " + binds +
+                  " is already declared");
       }
       rename_everywhere(env, target, from, to);
       if (HrcNode_find_define(node, r) != Nil || HrcNode_find_formal_parameter(node, r) != Nil) {
         fit_error(where + ": the output \"" + binds + "\" is declared in a way that cannot be renamed");
       }
       node_ptr faulty =
-          FeUtils_string_to_id_node(env, (std::string(text_of(fm->name)) + "." + binds + "_#fault").c_str());
+          FeUtils_string_to_id_node(env, (std::string(extend_text_of(fm->name)) + "." + binds + "_#fault").c_str());
       HrcNode_add_define(node, Fe_node_hrc_pair(nodes, r, faulty));
     }
 
@@ -141,7 +142,7 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
       throw;
     }
     for (OutputInfo* out : fm->outputs) {
-      node_ptr actual = FeUtils_string_to_id_node(env, (std::string(text_of(out->binds)) + "_#nominal").c_str());
+      node_ptr actual = FeUtils_string_to_id_node(env, (std::string(extend_text_of(out->binds)) + "_#nominal").c_str());
       HrcNode_add_actual_parameter(module, Fe_node_hrc_pair(nodes, actual, Nil));
     }
     for (InputInfo* in : fm->inputs) {
@@ -149,7 +150,7 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
       if (value == Nil) {
         HrcNode_destroy_recur(module);
         destroy_preds(local);
-        fit_error(where + ": the input \"" + text_of(in->value) + "\" is not an expression");
+        fit_error(where + ": the input \"" + extend_text_of(in->value) + "\" is not an expression");
       }
       HrcNode_add_actual_parameter(module, Fe_node_hrc_pair(nodes, value, Nil));
     }
@@ -173,7 +174,7 @@ Olist_ptr Fe_extend_nominal_hrc(MarvoEnv_ptr env, HrcNode_ptr node, UStringMgr_p
   }
   if (applied) {
     node_ptr name = HrcNode_get_name(node);
-    const std::string old_name = name != Nil ? printed(env, name) : "";
+    const std::string old_name = name != Nil ? extend_printed(env, name) : "";
     const std::string new_name = old_name + "_#Extended";
     HrcNode_set_name(node, sym_intern(env, new_name.c_str()));
     if (get_verbose_level(MarvoEnv_get_opts_handler(env)) > 1) {
@@ -196,11 +197,11 @@ HrcNode_ptr Fe_extend_all_nominal_hrcs(MarvoEnv_ptr env, HrcNode_ptr root, FeMap
   std::vector<std::pair<string_ptr, Olist_ptr>> found_nodes;
   try {
     for (string_ptr module : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
-      NCinfo* nc = FeMaps_get_nc_info(maps, text_of(module));
-      CEinfo* ce = FeMaps_get_ce_info(maps, text_of(module));
+      NCinfo* nc = FeMaps_get_nc_info(maps, extend_text_of(module));
+      CEinfo* ce = FeMaps_get_ce_info(maps, extend_text_of(module));
       found_nodes.emplace_back(module, Olist_create());
       teld::Owned<Olist_destroy> instances(
-          HrcNode_find_hrc_nodes_by_mod_type(copy.get(), sym_intern(env, text_of(module))));
+          HrcNode_find_hrc_nodes_by_mod_type(copy.get(), sym_intern(env, extend_text_of(module))));
       for (HrcNode_ptr e : Olist_range<HrcNode_ptr>(instances.get())) {
         Olist_ptr got = Fe_extend_nominal_hrc(env, e, FeMaps_get_ustring_mgr(maps), nc, ce, FeMaps_get_doc(maps),
                                               found_nodes.back().second);
@@ -234,7 +235,7 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
   Olist_ptr result = Olist_create();
   std::vector<std::pair<string_ptr, FeCcComponent*>> involved;
   for (FMPredicate_ptr pred : Olist_range<FMPredicate_ptr>(preds)) {
-    node_ptr id = FeUtils_string_to_id_node(env, printed(env, FMPredicate_get_pred(pred)).c_str());
+    node_ptr id = FeUtils_string_to_id_node(env, extend_printed(env, FMPredicate_get_pred(pred)).c_str());
     auto* causes = cc_modes != nullptr && id != Nil ? static_cast<Set_t>(find_assoc(cc_modes, id)) : nullptr;
     if (causes == nullptr) {
       Olist_append(result, FMPredicate_copy(pred));
@@ -261,7 +262,7 @@ Olist_ptr Fe_construct_fault_mode_preds(MarvoEnv_ptr env, HrcNode_ptr root, FeMa
     // Built by appending: GCC 12 warns wrongly about a literal plus a
     // temporary string.
     std::string own_name("_");
-    own_name += FeUtils_dots_to_hashes(printed(env, id));
+    own_name += FeUtils_dots_to_hashes(extend_printed(env, id));
     node_ptr own = sym_intern(env, own_name.c_str());
     HrcNode_add_define(root,
                        Fe_node_hrc_pair(MarvoEnv_get_node_mgr(env), own,

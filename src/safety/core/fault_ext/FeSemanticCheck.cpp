@@ -29,11 +29,11 @@ namespace {
 
 const char* text_of(string_ptr s) { return s != nullptr ? UStringMgr_get_string_text(s) : ""; }
 
-std::vector<FeLibElem_ptr> query(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) {
+std::vector<FeLibElem_ptr> semantic_check_query(FeLibDoc_ptr doc, FeLibElem_ptr elem, const char* path) {
   return FeLibDoc_query_list(doc, elem, path);
 }
 
-bool equals_ignoring_case(const std::string& a, const char* b) {
+bool semantic_check_equals_ignoring_case(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -107,7 +107,7 @@ void Checker::check_probabilities() {
     NCinfo* nc = FeMaps_get_nc_info(maps, text_of(e));
     if (nc == nullptr) continue;
     for (FMinfo* fm : nc->fault_models) {
-      for (FeLibElem_ptr mode : query(doc, fm->elem, "./fault_modes/fault_mode")) {
+      for (FeLibElem_ptr mode : semantic_check_query(doc, fm->elem, "./fault_modes/fault_mode")) {
         FeLibText prob(FeLibDoc_get_attr_value(doc, mode, "probability"));
         if (!valid_probability(prob.get())) {
           fe_check_create_issue(result, 15, mode, "In Fault Mode '%s' invalid probability value '%s'",
@@ -356,11 +356,11 @@ void Checker::check_module(NCinfo* nc) {
       if (node_ptr s = id(std::string(text_of(mode)) + "." + name); s != Nil) valid.insert(s);
     };
     for (const FaultModeEvents& set : fm->event_sets) {
-      for (FeLibElem_ptr ev : query(doc, set.fm.elem, "./local_dynamics_model/events/event")) {
+      for (FeLibElem_ptr ev : semantic_check_query(doc, set.fm.elem, "./local_dynamics_model/events/event")) {
         mode_dot(set.fm.name, attr(ev, "name"));
       }
     }
-    for (FeLibElem_ptr ev : query(doc, fm->elem, "./global_dynamics_model/events/event")) {
+    for (FeLibElem_ptr ev : semantic_check_query(doc, fm->elem, "./global_dynamics_model/events/event")) {
       valid.insert(check_event(ev, n));
     }
     for (InputInfo* in : fm->inputs) {
@@ -371,7 +371,7 @@ void Checker::check_module(NCinfo* nc) {
       for (const OutputRecord& r : out->records) mode_dot(r.fm.name, text_of(r.reads));
     }
 
-    for (FeLibElem_ptr t : query(doc, fm->elem, "./global_dynamics_model/transitions/transition")) {
+    for (FeLibElem_ptr t : semantic_check_query(doc, fm->elem, "./global_dynamics_model/transitions/transition")) {
       check_guards_and_triggers(t, n, valid);
       for (const char* which : {"from", "to"}) {
         const std::string value = attr(t, which);
@@ -403,11 +403,11 @@ void Checker::check_module(NCinfo* nc) {
           }
         }
       }
-      for (FeLibElem_ptr ev : query(doc, set.fm.elem, "./local_dynamics_model/events/event")) {
-        if (!equals_ignoring_case(attr(ev, "connected"), "yes"))
+      for (FeLibElem_ptr ev : semantic_check_query(doc, set.fm.elem, "./local_dynamics_model/events/event")) {
+        if (!semantic_check_equals_ignoring_case(attr(ev, "connected"), "yes"))
           triggers.insert(sym_intern(env, attr(ev, "name").c_str()));
       }
-      for (FeLibElem_ptr t : query(doc, set.fm.elem, "./local_dynamics_model/transitions/transition")) {
+      for (FeLibElem_ptr t : semantic_check_query(doc, set.fm.elem, "./local_dynamics_model/transitions/transition")) {
         check_guards_and_triggers(t, n, triggers);
         for (const char* which : {"from", "to"}) {
           const std::string value = attr(t, which);

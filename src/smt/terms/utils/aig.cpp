@@ -16,16 +16,16 @@ typedef AigManager::Aig Aig;
 // The components of an operand as the rewriting levels see them: for an AND
 // node its two child literals, for any other node the operand itself and an
 // absent second component (0). Comparisons with an absent component fail.
-struct Parts {
+struct AigParts {
   bool neg;
   bool is_and;
   Aig c0;
   Aig c1;
 };
 
-Parts parts_of(Aig x) {
+AigParts parts_of(Aig x) {
   const AigManager::Aig_* n = AigManager::get_node(x);
-  Parts p;
+  AigParts p;
   p.neg = AigManager::is_negated(x);
   p.is_and = n->right != 0;
   if (p.is_and) {
@@ -100,8 +100,8 @@ AigManager::Aig AigManager::simplify_1(Aig a, Aig b) const {
 }
 
 AigManager::Aig AigManager::simplify_2(Aig a, Aig b) const {
-  const Parts pa = parts_of(a);
-  const Parts pb = parts_of(b);
+  const AigParts pa = parts_of(a);
+  const AigParts pb = parts_of(b);
   const Aig a0 = pa.c0, a1 = pa.c1, b0 = pb.c0, b1 = pb.c1;
 
   if (!pa.neg) {
@@ -169,8 +169,8 @@ AigManager::Aig AigManager::simplify_2(Aig a, Aig b) const {
 }
 
 bool AigManager::simplify_3(Aig& a, Aig& b) const {
-  const Parts pa = parts_of(a);
-  const Parts pb = parts_of(b);
+  const AigParts pa = parts_of(a);
+  const AigParts pb = parts_of(b);
   const Aig a0 = pa.c0, a1 = pa.c1, b0 = pb.c0, b1 = pb.c1;
 
   if (pa.neg && pa.is_and) {

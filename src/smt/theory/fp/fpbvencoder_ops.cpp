@@ -20,7 +20,7 @@ namespace zolt::fp {
 
 namespace {
 
-std::size_t bit_length(std::size_t n) { return bv::fp_bit_length(n); }
+std::size_t ops_bit_length(std::size_t n) { return bv::fp_bit_length(n); }
 
 // An operand taken apart: unbiased exponent (e bits, emin for zeros and
 // subnormals), sign flag, significand with its hidden bit (s + 1 bits), and
@@ -170,7 +170,7 @@ const Term_* FpBvEncoder::encode_div(const Term_* u) {
   const Parts py = unpack(*this, arg(u, 2), f);
   // Room for normalising subnormal operands (up to s below emin) and for
   // the difference of the two exponents.
-  const std::size_t we = std::max(e, bit_length(s)) + 2;
+  const std::size_t we = std::max(e, ops_bit_length(s)) + 2;
   const Term_* ex = sext(we - e, px.exp);
   const Term_* ey = sext(we - e, py.exp);
   const Term_* mx = px.mant;
@@ -220,7 +220,7 @@ const Term_* FpBvEncoder::encode_sqrt(const Term_* u) {
   const Term_* rm = arg(u, 0);
   const Term_* x = arg(u, 1);
   const Parts px = unpack(*this, x, f);
-  const std::size_t we = std::max(e, bit_length(s)) + 2;
+  const std::size_t we = std::max(e, ops_bit_length(s)) + 2;
   const Term_* exp = sext(we - e, px.exp);
   const Term_* mant = px.mant;
   enc_normalization_shift(f, exp, mant, 0, false);
@@ -396,7 +396,7 @@ const Term_* FpBvEncoder::enc_from_bv(const Term_* u, bool is_signed) {
   const Term_* rm = arg(u, 0);
   const Term_* b = arg(u, 1);
   // The top bit of the w-bit integer weighs 2^(w-1).
-  const std::size_t c = std::max<std::size_t>(2, bit_length(w - 1) + 1);
+  const std::size_t c = std::max<std::size_t>(2, ops_bit_length(w - 1) + 1);
   const Term_* exp = num(static_cast<long>(w - 1), c);
   if (!is_signed) {
     return enc_do_rounding(rm, f, zero_, zero_, zero_, exp, b, 0, false);
@@ -577,7 +577,7 @@ const Term_* FpBvEncoder::enc_to_bv(const Term_* u, bool is_signed) {
   const std::size_t W = is_signed ? w : w + 1;
   // The value is mant * 2^(exp - s): sh = s - exp bits lie below the units
   // bit, or -sh zero bits are appended.
-  const std::size_t ws = std::max(e, bit_length(s)) + 2;
+  const std::size_t ws = std::max(e, ops_bit_length(s)) + 2;
   const Term_* sh = sub(num(static_cast<long>(s), ws), sext(ws - e, px.exp));
   const Term_* left_shift = dst_->make_bv_sle(sh, num(0, ws));
   // Left: S bits hold the low W bits of the integer and a spare one.

@@ -16,7 +16,7 @@ struct AutomataPredecessorsList_TAG {
 
 namespace {
 
-int index_of(AutomataPredecessorsList_ptr self, AutomataLoc_ptr location) {
+int predecessors_list_index_of(AutomataPredecessorsList_ptr self, AutomataLoc_ptr location) {
   const int id = AutomataLoc_get_id(location);
   if (id < 1 || id > self->count) {
     automata_error_location_out_of_range(MarvoEnv_get_error_mgr(self->env), "AutomataPredecessorsList", id,
@@ -47,7 +47,7 @@ void AutomataPredecessorsList_destroy(AutomataPredecessorsList_ptr self) {
 }
 
 Slist_ptr AutomataPredecessorsList_get_predecessor(AutomataPredecessorsList_ptr self, AutomataLoc_ptr location) {
-  Slist_ptr& list = self->lists[index_of(self, location)];
+  Slist_ptr& list = self->lists[predecessors_list_index_of(self, location)];
   if (list == nullptr) list = Slist_create();
   return list;
 }

@@ -13,8 +13,8 @@ namespace {
 
 using bdd_fsm::Held;
 
-MarvoEnv_ptr env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
-OptsHandler_ptr opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(env_of(self)); }
+MarvoEnv_ptr fsm_env_of(BddFsm_ptr self) { return DDMgr_get_environment(self->dd); }
+OptsHandler_ptr fsm_opts_of(BddFsm_ptr self) { return OptsHandler_get_instance(fsm_env_of(self)); }
 
 void replace(DDMgr_ptr dd, bdd_handle* field, bdd_handle value) {
   bdd_handle old = *field;
@@ -50,7 +50,7 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle state_const
   self->justice = justice;
   self->compassion = compassion;
   self->cache = BddFsmCache_create(self->dd);
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env_of(self));
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(fsm_env_of(self));
   if (bdd_is_false(self->dd, init)) ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(self->dd, state_constraints)) ErrorMgr_warning_fsm_invar_empty(errors);
   return self;
@@ -284,9 +284,9 @@ bdd_handle BddFsm_get_reachable_states(BddFsm_ptr self) {
 bool BddFsm_expand_cached_reachable_states(BddFsm_ptr self, int k, int max_seconds) {
   DDMgr_ptr dd = self->dd;
   BddFsmCache_ptr cache = self->cache;
-  Logger_ptr logger = MarvoEnv_get_logger(env_of(self));
-  OptsHandler_ptr opts = opts_of(self);
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
+  Logger_ptr logger = MarvoEnv_get_logger(fsm_env_of(self));
+  OptsHandler_ptr opts = fsm_opts_of(self);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(fsm_env_of(self));
   const std::int64_t start = util_cpu_time();
 
   // The working list holds the layers newest first, each cell owning one

@@ -11,7 +11,7 @@
 namespace {
 
 bool begins(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_BEGIN) != 0; }
-bool ends(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_END) != 0; }
+bool duz_ends(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_END) != 0; }
 
 void write(HrcDumper_ptr self, const char* text) { hrc_dumper_write(self, text); }
 void print(HrcDumper_ptr self, node_ptr n) { HrcDumper_dump_node(self, n); }
@@ -103,7 +103,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         HrcDumper_dump_header(self, "");
         write(self, "MODULE ");
       }
-      if (ends(info)) HrcDumper_dump_header(self, "End of module");
+      if (duz_ends(info)) HrcDumper_dump_header(self, "End of module");
       break;
 
     case HDS_MOD_NAME:
@@ -117,7 +117,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
 
     case HDS_LIST_MOD_FORMAL_PARAMS:
       if (begins(info) && !info->list_is_empty) write(self, "(");
-      if (ends(info)) {
+      if (duz_ends(info)) {
         if (!info->list_is_empty) write(self, ")");
         hrc_dumper_nl(self);
       }
@@ -151,7 +151,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_MOD_INSTANCE:
-      if (ends(info)) end_item(self);
+      if (duz_ends(info)) end_item(self);
       break;
 
     case HDS_MOD_INSTANCE_VARNAME:
@@ -168,7 +168,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
 
     case HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS:
       if (begins(info) && !info->list_is_empty) write(self, "(");
-      if (ends(info) && !info->list_is_empty) write(self, ")");
+      if (duz_ends(info) && !info->list_is_empty) write(self, ")");
       break;
 
     case HDS_LIST_SYMBOLS:
@@ -197,7 +197,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
             hrc_dumper_internal_error(self, "Unexpected type of list of symbols");
         }
       }
-      if (ends(info) && !info->list_is_empty) {
+      if (duz_ends(info) && !info->list_is_empty) {
         if (info->symb_cat == HRC_SYMBOL_CONSTANT) end_item(self);
         hrc_dumper_nl(self);
       }
@@ -225,7 +225,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
             hrc_dumper_internal_error(self, "Unexpected symbol type");
         }
       }
-      if (ends(info)) {
+      if (duz_ends(info)) {
         if (info->symb_cat == HRC_SYMBOL_CONSTANT) {
           if (!info->last_in_list) write(self, ", ");
         } else {
@@ -248,7 +248,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         write(self, ") := ");
         print(self, info->n2);
       }
-      if (ends(info)) end_item(self);
+      if (duz_ends(info)) end_item(self);
       break;
 
     case HDS_ASSIGN_INVAR:
@@ -257,7 +257,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         write(self, " := ");
         print(self, info->n2);
       }
-      if (ends(info)) end_item(self);
+      if (duz_ends(info)) end_item(self);
       break;
 
     case HDS_ASSIGN_NEXT:
@@ -267,7 +267,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         write(self, ") := ");
         print(self, info->n2);
       }
-      if (ends(info)) end_item_blank(self);
+      if (duz_ends(info)) end_item_blank(self);
       break;
 
     case HDS_CONSTRAINT_INIT:
@@ -281,7 +281,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
                                                       : "JUSTICE ");
         print(self, info->n1);
       }
-      if (ends(info)) end_item_blank(self);
+      if (duz_ends(info)) end_item_blank(self);
       break;
 
     case HDS_COMPASSION:
@@ -293,7 +293,7 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         print(self, info->n2);
         write(self, ")");
       }
-      if (ends(info)) end_item_blank(self);
+      if (duz_ends(info)) end_item_blank(self);
       break;
 
     case HDS_SPEC:
@@ -325,12 +325,12 @@ void hrc_dumper_duz_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
         }
         print(self, info->n2);
       }
-      if (ends(info)) end_item_blank(self);
+      if (duz_ends(info)) end_item_blank(self);
       break;
 
     case HDS_LIST_SYNTAX_ERRORS:
       if (begins(info) && !info->list_is_empty) HrcDumper_dump_header(self, "Syntactic Errors");
-      if (ends(info) && !info->list_is_empty) HrcDumper_dump_header(self, "End of Syntactic Errors");
+      if (duz_ends(info) && !info->list_is_empty) HrcDumper_dump_header(self, "End of Syntactic Errors");
       break;
 
     case HDS_ERROR:

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool begins(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_BEGIN) != 0; }
+bool xml_begins(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_BEGIN) != 0; }
 bool ends(const HrcSnippetInfo* info) { return (info->stage & HRC_STAGE_END) != 0; }
 
 void open_tag(HrcDumper_ptr self, const char* tag) {
@@ -67,7 +67,7 @@ const char* list_tag(HrcDumper_ptr self, int category) {
 
 void list_element(HrcDumper_ptr self, const HrcSnippetInfo* info, const char* tag) {
   if (info->list_is_empty) return;
-  if (begins(info)) open_tag(self, tag);
+  if (xml_begins(info)) open_tag(self, tag);
   if (ends(info)) close_tag(self, tag);
 }
 
@@ -107,7 +107,7 @@ void hrc_dumper_xml_dump_comment(HrcDumper_ptr self, const char* text) {
 void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info) {
   switch (snippet) {
     case HDS_HRC_TOP:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         char buf[150];
         const int n = std::snprintf(buf, sizeof buf, "<%s xmlns=\"%s\">", "DuzHRC", HRC_XML_NAMESPACE);
         SNPRINTF_CHECK(n, sizeof buf);
@@ -121,12 +121,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_MOD:
-      if (begins(info)) open_tag_lineno(self, "Module", info->lineno);
+      if (xml_begins(info)) open_tag_lineno(self, "Module", info->lineno);
       if (ends(info)) close_tag(self, "Module");
       break;
 
     case HDS_MOD_NAME:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "name");
         hrc_dumper_xml_dump_escaped_node(self, info->n1);
         if (self->use_mod_suffix && info->hrcNode != nullptr && HrcNode_get_parent(info->hrcNode) != nullptr) {
@@ -141,7 +141,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_MOD_FORMAL_PARAM:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "FormalParameter");
         escaped_leaf(self, "name", info->n1);
         escaped_leaf(self, "type", info->n2);
@@ -154,12 +154,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_MOD_INSTANCE:
-      if (begins(info)) open_tag_lineno(self, "ModInstance", line_of(info->n1));
+      if (xml_begins(info)) open_tag_lineno(self, "ModInstance", line_of(info->n1));
       if (ends(info)) close_tag(self, "ModInstance");
       break;
 
     case HDS_MOD_INSTANCE_VARNAME:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "name");
         hrc_dumper_xml_dump_escaped_node(self, info->n1);
       }
@@ -167,7 +167,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_MOD_INSTANCE_MODNAME:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "type");
         hrc_dumper_xml_dump_escaped_node(self, info->n1);
         if (self->use_mod_suffix) hrc_dumper_write(self, HRC_MODULE_SUFFIX);
@@ -176,12 +176,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_LIST_MOD_INSTANCE_ACTUAL_PARAMS:
-      if (begins(info)) open_tag(self, "ActualParameters");
+      if (xml_begins(info)) open_tag(self, "ActualParameters");
       if (ends(info)) close_tag(self, "ActualParameters");
       break;
 
     case HDS_MOD_INSTANCE_ACTUAL_PARAM:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "value");
         hrc_dumper_xml_dump_escaped_node(self, info->n1);
       }
@@ -190,12 +190,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
 
     case HDS_LIST_SYMBOLS:
       if (info->list_is_empty) break;
-      if (begins(info)) open_tag(self, list_tag(self, info->symb_cat));
+      if (xml_begins(info)) open_tag(self, list_tag(self, info->symb_cat));
       if (ends(info)) close_tag(self, list_tag(self, info->symb_cat));
       break;
 
     case HDS_SYMBOL:
-      if (!begins(info)) break;
+      if (!xml_begins(info)) break;
       switch (info->symb_cat) {
         case HRC_SYMBOL_CONSTANT:
           open_tag_lineno(self, "Constant", line_of(info->n1));
@@ -235,7 +235,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
                         : snippet == HDS_ASSIGN_INVAR ? "InvarAssign"
                         : snippet == HDS_ASSIGN_NEXT  ? "NextAssign"
                                                       : "UrgentAssign";
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, tag, line_of(info->n1));
         escaped_leaf(self, "name", info->n1);
         escaped_leaf(self, "value", info->n2);
@@ -252,7 +252,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
     case HDS_CONSTRAINT_INVAR:
     case HDS_CONSTRAINT_TRANS: {
       const char* tag = snippet == HDS_CONSTRAINT_INIT ? "Init" : snippet == HDS_CONSTRAINT_INVAR ? "Invar" : "Trans";
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, tag, line_of(info->n1));
         escaped_leaf(self, "expr", info->n1);
       }
@@ -265,7 +265,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_JUSTICE:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, "Justice", line_of(info->n1));
         escaped_leaf(self, "expr", info->n1);
       }
@@ -273,7 +273,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_COMPASSION:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag_lineno(self, "Compassion", line_of(info->n1));
         escaped_leaf(self, "expr1", info->n1);
         escaped_leaf(self, "expr2", info->n2);
@@ -286,7 +286,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_SPEC:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         const char* kind = nullptr;
         switch (info->spec_type) {
           case HRC_PROP_CTL:
@@ -325,7 +325,7 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, c
       break;
 
     case HDS_ERROR:
-      if (begins(info)) {
+      if (xml_begins(info)) {
         open_tag(self, "Error");
         text_leaf(self, "filename", info->error_file);
         char line[32];

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is_kind(PslNode_ptr e, int kind) { return e != Nil && node_get_type(e) == kind; }
+bool sere_is_kind(PslNode_ptr e, int kind) { return e != Nil && node_get_type(e) == kind; }
 
 bool simple(PslNode_ptr e) { return psl_node_is_leaf(e) || psl_node_is_id(e); }
 
@@ -36,7 +36,7 @@ struct Ctx {
 bool is_sere_prop(PslNode_ptr e) { return psl_node_sere_is_propositional(e); }
 
 // A letter: braces whose content is not a SERE kind.
-bool is_letter(PslNode_ptr e) { return is_kind(e, PSL_SERE_BRACES) && car(e) != Nil && !psl_node_is_sere(car(e)); }
+bool is_letter(PslNode_ptr e) { return sere_is_kind(e, PSL_SERE_BRACES) && car(e) != Nil && !psl_node_is_sere(car(e)); }
 
 PslNode_ptr leftmost_letter(PslNode_ptr e) {
   while (e != Nil && !is_letter(e)) e = car(e);
@@ -44,7 +44,7 @@ PslNode_ptr leftmost_letter(PslNode_ptr e) {
 }
 
 PslNode_ptr rightmost_letter(PslNode_ptr e) {
-  while (e != Nil && !is_letter(e)) e = is_kind(e, PSL_SERE_BRACES) ? car(e) : cdr(e);
+  while (e != Nil && !is_letter(e)) e = sere_is_kind(e, PSL_SERE_BRACES) ? car(e) : cdr(e);
   return e;
 }
 
@@ -59,9 +59,9 @@ PslNode_ptr rebuild(const Ctx& c, PslNode_ptr e, F f) {
 // A [*n] with n > 0 becomes n copies of its SERE.
 PslNode_ptr remove_star_count(const Ctx& c, PslNode_ptr e) {
   if (simple(e)) return e;
-  if (is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(car(e))) return remove_star_count(c, car(e));
+  if (sere_is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(car(e))) return remove_star_count(c, car(e));
   if (is_sere_prop(e)) return e;
-  if (is_kind(e, PSL_SERE_REPEAT)) {
+  if (sere_is_kind(e, PSL_SERE_REPEAT)) {
     PslNode_ptr count = psl_node_sere_repeated_get_count(e);
     if (psl_node_sere_repeated_get_op(e) != PSL_REPEAT_STAR || !psl_node_is_number(count)) return e;
     const int n = psl_node_number_get_value(count);
@@ -85,13 +85,13 @@ PslNode_ptr rebuild_top(const Ctx& c, PslNode_ptr e, bool top, F f) {
 
 PslNode_ptr remove_trailing_plus(const Ctx& c, PslNode_ptr e) {
   if (psl_node_sere_is_standalone_plus(e)) return c.truth();
-  if (is_kind(e, PSL_SERE_CONCAT)) return c.concat(car(e), remove_trailing_plus(c, cdr(e)));
+  if (sere_is_kind(e, PSL_SERE_CONCAT)) return c.concat(car(e), remove_trailing_plus(c, cdr(e)));
   return e;
 }
 
 PslNode_ptr remove_plus(const Ctx& c, PslNode_ptr e, bool top) {
   if (simple(e)) return e;
-  if (top && is_kind(e, PSL_SERE_CONCAT)) e = remove_trailing_plus(c, e);
+  if (top && sere_is_kind(e, PSL_SERE_CONCAT)) e = remove_trailing_plus(c, e);
   if (psl_node_sere_is_standalone_plus(e)) return top ? c.truth() : c.any_steps();
   if (psl_node_sere_is_plus(e)) return c.repeated(psl_node_sere_repeated_get_expr(e));
   return rebuild_top(c, e, top, [&](PslNode_ptr x, bool t) { return remove_plus(c, x, t); });
@@ -103,7 +103,7 @@ PslNode_ptr remove_suffix_implication(const Ctx& c, PslNode_ptr e) {
     PslNode_ptr p = psl_node_suffix_implication_get_premise(e);
     PslNode_ptr q = remove_suffix_implication(c, psl_node_suffix_implication_get_consequence(e));
     if (!psl_node_is_sere(q)) q = c.braces(q);
-    const int join = is_kind(e, PSL_SUFFIX_OVERLAP) ? PSL_SERE_FUSION : PSL_SERE_CONCAT;
+    const int join = sere_is_kind(e, PSL_SUFFIX_OVERLAP) ? PSL_SERE_FUSION : PSL_SERE_CONCAT;
     return c.mk(OR, c.mk(NOT, p), c.mk(join, p, q));
   }
   return rebuild(c, e, [&](PslNode_ptr x) { return remove_suffix_implication(c, x); });
@@ -115,7 +115,7 @@ PslNode_ptr remove_trailing_star(const Ctx& c, PslNode_ptr e, bool* changed) {
     *changed = true;
     return Nil;
   }
-  if (is_kind(e, PSL_SERE_CONCAT)) {
+  if (sere_is_kind(e, PSL_SERE_CONCAT)) {
     PslNode_ptr r = remove_trailing_star(c, cdr(e), changed);
     if (r == Nil) return remove_trailing_star(c, car(e), changed);
     return c.concat(car(e), r);
@@ -135,7 +135,7 @@ PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
     if (e == Nil) return Nil;
   }
   auto below = [&](PslNode_ptr x) { return remove_star(c, x, false, changed); };
-  if (is_kind(e, PSL_SERE_CONCAT)) {
+  if (sere_is_kind(e, PSL_SERE_CONCAT)) {
     PslNode_ptr l = car(e);
     PslNode_ptr r = cdr(e);
     if (psl_node_sere_is_standalone_star(r)) {
@@ -159,7 +159,7 @@ PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
       return c.sere_or(r2, c.concat(c.repeated(psl_node_sere_repeated_get_expr(l)), r2));
     }
   }
-  if (is_kind(e, PSL_SERE_COMPOUND)) {
+  if (sere_is_kind(e, PSL_SERE_COMPOUND)) {
     PslNode_ptr op = car(e);
     PslNode_ptr a = remove_star(c, car(op), top, changed);
     PslNode_ptr b = remove_star(c, cdr(op), top, changed);
@@ -172,7 +172,7 @@ PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
 
 PslNode_ptr remove_ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
   if (simple(e) || is_sere_prop(e)) return e;
-  if (is_kind(e, PSL_SERE_COMPOUND) && is_kind(car(e), AND)) {
+  if (sere_is_kind(e, PSL_SERE_COMPOUND) && sere_is_kind(car(e), AND)) {
     PslNode_ptr a = psl_node_sere_compound_get_left(e);
     PslNode_ptr b = psl_node_sere_compound_get_right(e);
     const bool pa = is_sere_prop(a);
@@ -207,7 +207,7 @@ PslNode_ptr remove_2ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
   if (psl_node_sere_is_2ampersand(e)) {
     PslNode_ptr a = psl_node_sere_compound_get_left(e);
     PslNode_ptr b = psl_node_sere_compound_get_right(e);
-    if (is_kind(a, FALSE) || is_kind(b, FALSE)) error_unreachable_code();
+    if (sere_is_kind(a, FALSE) || sere_is_kind(b, FALSE)) error_unreachable_code();
     const bool pa = is_sere_prop(a);
     const bool pb = is_sere_prop(b);
     const bool ha = psl_node_sere_is_concat_holes_free(a);
@@ -237,13 +237,13 @@ PslNode_ptr remove_2ampersand(const Ctx& c, PslNode_ptr e, bool* changed) {
     *changed = true;
     return remove_2ampersand(c, psl_node_make_sere_2ampersand(c.nodes, a2, b2), changed);
   }
-  if (is_kind(e, PSL_SERE_BRACES) && PslNode_is_propositional(car(e))) return e;
+  if (sere_is_kind(e, PSL_SERE_BRACES) && PslNode_is_propositional(car(e))) return e;
   return rebuild(c, e, [&](PslNode_ptr x) { return remove_2ampersand(c, x, changed); });
 }
 
 PslNode_ptr remove_fusion(const Ctx& c, PslNode_ptr e, bool* changed) {
   if (simple(e) || is_sere_prop(e)) return e;
-  if (is_kind(e, PSL_SERE_FUSION) && psl_node_sere_is_concat_fusion_holes_free(car(e)) &&
+  if (sere_is_kind(e, PSL_SERE_FUSION) && psl_node_sere_is_concat_fusion_holes_free(car(e)) &&
       psl_node_sere_is_concat_fusion_holes_free(cdr(e))) {
     PslNode_ptr l = car(e);
     PslNode_ptr r = cdr(e);
@@ -294,7 +294,7 @@ PslNode_ptr distrib_disj(const Ctx& c, PslNode_ptr e, bool* changed) {
   PslNode_ptr l = car(e);
   PslNode_ptr r = cdr(e);
   bool compound = false;
-  if (k == PSL_SERE_COMPOUND && (is_kind(car(e), AND) || is_kind(car(e), PSL_DOUBLE_AMPERSAND))) {
+  if (k == PSL_SERE_COMPOUND && (sere_is_kind(car(e), AND) || sere_is_kind(car(e), PSL_DOUBLE_AMPERSAND))) {
     compound = true;
     k = node_get_type(car(e));
     l = car(car(e));
@@ -306,7 +306,7 @@ PslNode_ptr distrib_disj(const Ctx& c, PslNode_ptr e, bool* changed) {
       return plain ? c.mk(k, a, b) : psl_node_make_sere_compound(c.nodes, a, k, b);
     };
     auto disjunction = [](PslNode_ptr x) {
-      while (is_kind(x, PSL_SERE_BRACES) && car(x) != Nil) x = car(x);
+      while (sere_is_kind(x, PSL_SERE_BRACES) && car(x) != Nil) x = car(x);
       return car(x);
     };
     if (psl_node_sere_is_or(l)) {
@@ -327,11 +327,11 @@ PslNode_ptr remove_disj(const Ctx& c, PslNode_ptr e);
 
 PslNode_ptr insert_inside_holes(const Ctx& c, PslNode_ptr g, PslNode_ptr q, bool* filled) {
   if (g == Nil || q == Nil || simple(g) || PslNode_is_propositional(g)) return g;
-  if (is_kind(g, PSL_UNTIL_S)) {
+  if (sere_is_kind(g, PSL_UNTIL_S)) {
     *filled = true;
     return c.mk(PSL_UNTIL_S, car(g), c.mk(AND, cdr(g), q));
   }
-  if (is_kind(g, PSL_EVENTUALLY_S) && car(g) == Nil) {
+  if (sere_is_kind(g, PSL_EVENTUALLY_S) && car(g) == Nil) {
     *filled = true;
     return c.mk(PSL_EVENTUALLY_S, q);
   }
@@ -339,11 +339,11 @@ PslNode_ptr insert_inside_holes(const Ctx& c, PslNode_ptr g, PslNode_ptr q, bool
 }
 
 PslNode_ptr concat_fusion2ltl(const Ctx& c, PslNode_ptr e, PslNode_ptr q) {
-  if (is_kind(e, PSL_SERE_BRACES)) return concat_fusion2ltl(c, car(e), q);
-  if (is_kind(e, PSL_SERE_CONCAT)) {
+  if (sere_is_kind(e, PSL_SERE_BRACES)) return concat_fusion2ltl(c, car(e), q);
+  if (sere_is_kind(e, PSL_SERE_CONCAT)) {
     return concat_fusion2ltl(c, car(e), c.mk(PSL_X_S, concat_fusion2ltl(c, cdr(e), q)));
   }
-  if (is_kind(e, PSL_SERE_FUSION)) {
+  if (sere_is_kind(e, PSL_SERE_FUSION)) {
     return concat_fusion2ltl(c, car(e), concat_fusion2ltl(c, cdr(e), q));
   }
   bool filled = false;
@@ -354,11 +354,11 @@ PslNode_ptr concat_fusion2ltl(const Ctx& c, PslNode_ptr e, PslNode_ptr q) {
 
 PslNode_ptr remove_disj(const Ctx& c, PslNode_ptr e) {
   if (simple(e) || PslNode_is_propositional(e)) return e;
-  if (psl_node_sere_is_concat_fusion(e) && !is_kind(e, PSL_SERE_BRACES)) {
+  if (psl_node_sere_is_concat_fusion(e) && !sere_is_kind(e, PSL_SERE_BRACES)) {
     return concat_fusion2ltl(c, e, Nil);
   }
-  if (is_kind(e, PSL_SERE_BRACES)) return remove_disj(c, car(e));
-  if (is_kind(e, PSL_SERE_COMPOUND) && is_kind(car(e), OR)) {
+  if (sere_is_kind(e, PSL_SERE_BRACES)) return remove_disj(c, car(e));
+  if (sere_is_kind(e, PSL_SERE_COMPOUND) && sere_is_kind(car(e), OR)) {
     return c.mk(OR, remove_disj(c, car(car(e))), remove_disj(c, cdr(car(e))));
   }
   return rebuild(c, e, [&](PslNode_ptr x) { return remove_disj(c, x); });

@@ -15,7 +15,9 @@
 
 namespace {
 
-ExprMgr_ptr em_of(StructuralContext_ptr ctx) { return MarvoEnv_get_expr_mgr(StructuralContext_get_environment(ctx)); }
+ExprMgr_ptr inline_em_of(StructuralContext_ptr ctx) {
+  return MarvoEnv_get_expr_mgr(StructuralContext_get_environment(ctx));
+}
 
 // Every name that occurs in a quantifier inside e. The inliner walks into
 // quantifiers as into any other node: a definition it learnt of a name a
@@ -71,7 +73,7 @@ class Definitions {
         order_.push_back(v);
         found = defs_.emplace(v, Def{}).first;
       }
-      found->second.simplified.push_back(ExprMgr_simplify(em_of(ctx), st, eq));
+      found->second.simplified.push_back(ExprMgr_simplify(inline_em_of(ctx), st, eq));
       found->second.value = cdr(eq);
     }
   }
@@ -93,7 +95,7 @@ class Definitions {
         if (done_.count(v) == 0) out.push_back(v);
       }
       if (out.empty()) break;
-      Set_t read = reads(ExprMgr_and(em_of(ctx_), inlined, ExprMgr_and(em_of(ctx_), invariants, conj_)));
+      Set_t read = reads(ExprMgr_and(inline_em_of(ctx_), inlined, ExprMgr_and(inline_em_of(ctx_), invariants, conj_)));
       for (node_ptr v : out) {
         const Def& d = defs_.at(v);
         if (d.simplified.size() > 1 || Set_IsMember(read, v) || !Structural_same_domain(ctx_, v, d.value)) {
@@ -129,7 +131,7 @@ class Definitions {
       auto found = defs_.find(v);
       if (found == defs_.end() || !done_.insert(v).second) continue;
       for (node_ptr d : found->second.simplified) {
-        conj_ = ExprMgr_and(em_of(ctx_), conj_, d);
+        conj_ = ExprMgr_and(inline_em_of(ctx_), conj_, d);
         Set_t read = reads(d);
         Set_Iterator_t it;
         SET_FOREACH(read, it) {
@@ -179,19 +181,19 @@ class Definitions {
     }
   }
 
-  StructuralContext_ptr ctx_;                  // the run: its symbol table and variables
-  std::unordered_map<node_ptr, Def> defs_;     // each defined variable's definitions
-  std::vector<node_ptr> order_;                // the defined variables, in the order of their first definition
-  std::vector<node_ptr> stack_;                // variables whose definitions are to be kept
-  std::unordered_set<node_ptr> done_;          // variables whose definitions are kept already
-  node_ptr conj_ = ExprMgr_true(em_of(ctx_));  // the conjunction of the definitions kept
+  StructuralContext_ptr ctx_;                         // the run: its symbol table and variables
+  std::unordered_map<node_ptr, Def> defs_;            // each defined variable's definitions
+  std::vector<node_ptr> order_;                       // the defined variables, in the order of their first definition
+  std::vector<node_ptr> stack_;                       // variables whose definitions are to be kept
+  std::unordered_set<node_ptr> done_;                 // variables whose definitions are kept already
+  node_ptr conj_ = ExprMgr_true(inline_em_of(ctx_));  // the conjunction of the definitions kept
 };
 
 }  // namespace
 
 node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr e) {
   if (e == Nil) return Nil;
-  ExprMgr_ptr em = em_of(ctx);
+  ExprMgr_ptr em = inline_em_of(ctx);
   switch (node_get_type(e)) {
     case AND: {
       Inlining inlining(ctx, e);

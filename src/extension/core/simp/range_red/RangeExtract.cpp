@@ -65,7 +65,7 @@ VarDomain_ptr undefined_domain(MarvoEnv_ptr env) {
 struct Piece {
   node_ptr low, high;  // high null for a literal
 };
-std::vector<Piece> pieces_of(VarDomain_ptr d) {
+std::vector<Piece> extract_pieces_of(VarDomain_ptr d) {
   std::vector<Piece> out;
   VDIter it;
   for (VarDomain_first(d, &it); VDIter_is_valid_interval(&it); VDIter_next_interval(&it)) {
@@ -187,8 +187,8 @@ VarDomain_ptr enumerate_unary(const Ctx& c, node_ptr e, VarDomain_ptr a) {
 // values or more standing for the whole range.
 VarDomain_ptr additive(const Ctx& c, int kind, VarDomain_ptr a, VarDomain_ptr b) {
   VarDomain_ptr out = VarDomain_create(c.env);
-  for (const Piece& p : pieces_of(a)) {
-    for (const Piece& q : pieces_of(b)) {
+  for (const Piece& p : extract_pieces_of(a)) {
+    for (const Piece& q : extract_pieces_of(b)) {
       RRBound l1, h1, l2, h2;
       if (p.high == Nil || q.high == Nil || !rr_bound_read(p.low, &l1) || !rr_bound_read(p.high, &h1) ||
           !rr_bound_read(q.low, &l2) || !rr_bound_read(q.high, &h2) || l1.kind != l2.kind || l1.width != l2.width) {

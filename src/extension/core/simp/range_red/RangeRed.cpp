@@ -48,8 +48,8 @@ struct RangeRed_TAG {
 
 namespace {
 
-struct Ctx {
-  explicit Ctx(RangeRed_ptr s)
+struct RedCtx {
+  explicit RedCtx(RangeRed_ptr s)
       : self(s),
         env(s->env),
         nodes(MarvoEnv_get_node_mgr(env)),
@@ -87,7 +87,7 @@ struct Ctx {
   }
 };
 
-void declare_like(Ctx& c, node_ptr source, node_ptr name, SymbType_ptr type) {
+void declare_like(RedCtx& c, node_ptr source, node_ptr name, SymbType_ptr type) {
   RangeRed_ptr s = c.self;
   if (SymbTable_is_symbol_state_var(s->st, source)) {
     SymbLayer_declare_state_var(c.layer, name, type);
@@ -109,13 +109,13 @@ void declare_like(Ctx& c, node_ptr source, node_ptr name, SymbType_ptr type) {
   }
 }
 
-void define(Ctx& c, node_ptr v, node_ptr body) {
+void define(RedCtx& c, node_ptr v, node_ptr body) {
   SymbLayer_declare_define(c.layer, v, Nil, body);
   c.self->defined = Set_AddMember(c.self->defined, v);
 }
 
 // "_v" quoted, the printed name without its quotes.
-node_ptr support_name(Ctx& c, node_ptr v) {
+node_ptr support_name(RedCtx& c, node_ptr v) {
   std::string t = c.text(v);
   std::string clean;
   for (char ch : t) {
@@ -127,19 +127,19 @@ node_ptr support_name(Ctx& c, node_ptr v) {
   return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.self->st, atom, Nil));
 }
 
-struct Piece {
+struct RedPiece {
   RRBound low, high;  // the interval's bounds (equal for a literal number)
   node_ptr literal;   // a symbolic value, else Nil
 };
 
-std::vector<Piece> pieces_of(VarDomain_ptr d) {
-  std::vector<Piece> out;
+std::vector<RedPiece> pieces_of(VarDomain_ptr d) {
+  std::vector<RedPiece> out;
   VDIter it;
   for (VarDomain_first(d, &it); VDIter_is_valid_interval(&it); VDIter_next_interval(&it)) {
     RRInterval_ptr interval = nullptr;
     node_ptr literal = Nil;
     VDIter_interval(&it, &interval, &literal);
-    Piece p{};
+    RedPiece p{};
     p.literal = Nil;
     if (interval != nullptr) {
       rr_bound_read(RRInterval_get_low_bound(interval), &p.low);
@@ -154,16 +154,16 @@ std::vector<Piece> pieces_of(VarDomain_ptr d) {
   return out;
 }
 
-void reduce_integer(Ctx& c, node_ptr v, VarDomain_ptr d) {
+void reduce_integer(RedCtx& c, node_ptr v, VarDomain_ptr d) {
   if (VarDomain_is_empty(d)) {
     define(c, v, c.number(0));
     return;
   }
-  std::vector<Piece> ps = pieces_of(d);
+  std::vector<RedPiece> ps = pieces_of(d);
   long count = 0;
   std::vector<std::pair<node_ptr, node_ptr>> branches;
   node_ptr u = support_name(c, v);
-  for (const Piece& p : ps) {
+  for (const RedPiece& p : ps) {
     const long l = static_cast<long>(p.low.value), h = static_cast<long>(p.high.value);
     const long k = count + (h - l);
     node_ptr cond = h == l ? c.mk(EQUAL, u, c.number(k)) : c.mk(LE, u, c.number(k));
@@ -178,7 +178,7 @@ void reduce_integer(Ctx& c, node_ptr v, VarDomain_ptr d) {
   define(c, v, c.mk(PLUS, u, c.chain(branches)));
 }
 
-void reduce_word(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
+void reduce_word(RedCtx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   RangeRed_ptr s = c.self;
   const int w = SymbType_get_word_width(type);
   const bool is_signed = SymbType_is_signed_word(type);
@@ -202,13 +202,13 @@ void reduce_word(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
     define(c, v, rr_bound_node(c.env, zero_w, 0));
     return;
   }
-  std::vector<Piece> ps = pieces_of(d);
+  std::vector<RedPiece> ps = pieces_of(d);
   if (VarDomain_is_singleton(d)) {
     define(c, v, rr_bound_node(c.env, zero_w, ps[0].low.value));
     return;
   }
   bool intervals = false;
-  for (const Piece& p : ps) {
+  for (const RedPiece& p : ps) {
     if (w > 5 && p.high.value - p.low.value >= 32) intervals = true;
   }
   const RRBound ub{NUMBER_UNSIGNED_WORD, b, 0};
@@ -217,7 +217,7 @@ void reduce_word(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   std::vector<std::pair<node_ptr, node_ptr>> branches;
   if (!intervals) {
     std::vector<RRValue> values;
-    for (const Piece& p : ps) {
+    for (const RedPiece& p : ps) {
       for (RRValue x = p.low.value; x <= p.high.value; ++x) values.push_back(x);
     }
     for (size_t i = 0; i < values.size(); ++i) {
@@ -227,7 +227,7 @@ void reduce_word(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
     define(c, v, c.chain(branches));
   } else {
     RRValue count = 0;
-    for (const Piece& p : ps) {
+    for (const RedPiece& p : ps) {
       const RRValue k = count + (p.high.value - p.low.value);
       node_ptr idx = rr_bound_node(c.env, ub, k);
       node_ptr cond = p.high.value == p.low.value ? c.mk(EQUAL, u, idx) : c.mk(LE, u, idx);
@@ -242,7 +242,7 @@ void reduce_word(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   (void)s;
 }
 
-void reduce_enum(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
+void reduce_enum(RedCtx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   node_ptr values = SymbType_get_enum_type_values(type);
   if (VarDomain_is_empty(d) || VarDomain_is_singleton(d)) {
     for (node_ptr l = values; l != Nil; l = cdr(l)) {
@@ -250,7 +250,7 @@ void reduce_enum(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
     }
     node_ptr value = car(values);
     if (!VarDomain_is_empty(d)) {
-      std::vector<Piece> ps = pieces_of(d);
+      std::vector<RedPiece> ps = pieces_of(d);
       value = ps[0].literal != Nil ? ps[0].literal : rr_bound_node(c.env, ps[0].low, ps[0].low.value);
     }
     define(c, v, value);
@@ -258,7 +258,7 @@ void reduce_enum(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   }
   node_ptr list = Nil;
   std::vector<node_ptr> kept;
-  for (const Piece& p : pieces_of(d)) {
+  for (const RedPiece& p : pieces_of(d)) {
     if (p.literal != Nil) {
       kept.push_back(p.literal);
       continue;
@@ -269,7 +269,7 @@ void reduce_enum(Ctx& c, node_ptr v, SymbType_ptr type, VarDomain_ptr d) {
   declare_like(c, v, v, SymbType_create(c.env, TAG_ENUM, list));
 }
 
-void declare_variable(Ctx& c, node_ptr v) {
+void declare_variable(RedCtx& c, node_ptr v) {
   RangeRed_ptr s = c.self;
   SymbType_ptr type = SymbTable_get_var_type(s->st, v);
   VarDomain_ptr d = Simp_RangeRed_get_var_range(s->ranges, v);
@@ -304,7 +304,7 @@ struct Pending {
   bool processes = false;  // next assignments are per process: gathered apart
 };
 
-node_ptr rewrite_assigns(Ctx& c, node_ptr a, Pending& p) {
+node_ptr rewrite_assigns(RedCtx& c, node_ptr a, Pending& p) {
   RangeRed_ptr s = c.self;
   if (a == Nil) return Nil;
   if (node_get_type(a) == AND) {
@@ -374,7 +374,7 @@ SymbTable_ptr RangeRed_get_reduced_symb_table(RangeRed_ptr self) { return self->
 FlatHierarchy_ptr RangeRed_get_reduced_hierarchy(RangeRed_ptr self) { return self->reduced_fh; }
 
 int RangeRed_build_language(RangeRed_ptr self) {
-  Ctx c(self);
+  RedCtx c(self);
   self->ranges =
       self->detect_normal ? Simp_RangeRed_extract_var_ranges(self->env, self->fsm, self->fixpoint) : new_assoc();
   if (self->detect_counters) {
@@ -452,7 +452,7 @@ int RangeRed_build_language(RangeRed_ptr self) {
 
 int RangeRed_build_hierarchy(RangeRed_ptr self) {
   TELD_ASSERT(self->reduced_st != nullptr);
-  Ctx c(self);
+  RedCtx c(self);
   self->reduced_fh = FlatHierarchy_create(self->reduced_st);
   SymbLayer_ptr layer = SymbTable_get_layer(self->reduced_st, "model");
   SymbLayerIter iter;

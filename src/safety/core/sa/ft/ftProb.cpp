@@ -20,7 +20,7 @@
 
 namespace {
 
-bool is_gate(std::uint32_t type) { return type >= FT_TYPE_AND && type <= FT_TYPE_NULL; }
+bool prob_is_gate(std::uint32_t type) { return type >= FT_TYPE_AND && type <= FT_TYPE_NULL; }
 
 // The name of a symbolic variable: "PROB_" and the expression text with
 // every character that is not a letter or a digit made "_", then the
@@ -135,7 +135,7 @@ bool sa_prob_mgr_ft_to_add(SaProbMgr* mgr, FaultTree_ptr tree) {
       stack.pop_back();
       continue;
     }
-    if (!is_gate(node->type)) error_unreachable_code();
+    if (!prob_is_gate(node->type)) error_unreachable_code();
     const int size = node->children != nullptr ? ft_list_get_size(node->children) : 0;
     bool ready = true;
     for (int i = size - 1; i >= 0; --i) {

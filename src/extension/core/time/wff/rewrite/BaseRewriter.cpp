@@ -22,7 +22,7 @@
 
 namespace {
 
-MarvoEnv_ptr env_of(BaseRewriter_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+MarvoEnv_ptr base_rewriter_env_of(BaseRewriter_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
 int base_rewriter_visit(BaseNodeWalker_ptr self, node_ptr, int) {
   ErrorMgr_internal_error(MarvoEnv_get_error_mgr(EnvObject_get_environment(ENV_OBJECT(self))), "pure virtual method\n");
@@ -44,7 +44,7 @@ void rebuild_ranges(BaseRewriter_ptr self) {
   free_ranges(self);
   if (self->hierarchy == nullptr) return;
   teld::Owned<SexpFsm_destroy> fsm(SexpFsm_create(self->hierarchy, FlatHierarchy_get_vars(self->hierarchy)));
-  self->ranges = Simp_RangeRed_extract_var_ranges(env_of(self), fsm.get(), 1);
+  self->ranges = Simp_RangeRed_extract_var_ranges(base_rewriter_env_of(self), fsm.get(), 1);
 }
 
 bool is_boolean_constant(node_ptr v) { return v != Nil && (node_get_type(v) == TRUE || node_get_type(v) == FALSE); }
@@ -100,7 +100,7 @@ SymbLayer_ptr base_rewriter_set_symb_layer(BaseRewriter_ptr self, SymbLayer_ptr 
 }
 
 bool base_rewriter_declare_state_var_monitor_for_expr(BaseRewriter_ptr self, node_ptr var, node_ptr expr) {
-  MarvoEnv_ptr env = env_of(self);
+  MarvoEnv_ptr env = base_rewriter_env_of(self);
   SymbTable_ptr st = base_rewriter_get_symb_table(self);
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
   if (st == nullptr || self->layer == nullptr) {
