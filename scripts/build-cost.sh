@@ -13,6 +13,14 @@
 set -euo pipefail
 dir=${1:?usage: build-cost.sh BUILD_DIR}
 log=$dir/.ninja_log
+# A build directory kept across changes of the tree keeps the log lines of
+# outputs its build no longer makes (objects of files since batched, moved
+# or deleted): only the outputs of the current build graph count.
+current=$(mktemp)
+trap 'rm -f "$current"' EXIT
+if command -v ninja >/dev/null 2>&1 && [ -r "$dir/build.ninja" ]; then
+  ninja -C "$dir" -t targets all 2>/dev/null | sed 's/: [^:]*$//' >"$current" || true
+fi
 if [ ! -r "$log" ]; then
   echo "build-cost: no $log (not a Ninja build, or nothing built yet)"
 else
@@ -21,8 +29,9 @@ else
   # first two components of their path (src/bdd, tests/smt, ...), which is
   # where CMake places the object directory of each target.
   awk -F'\t' '
+    FILENAME == ARGV[1] { cur[$0] = 1; ncur++; next }
     /^#/ { next }
-    NF >= 4 { t[$4] = ($2 - $1) / 1000.0 }
+    NF >= 4 && (ncur == 0 || ($4 in cur)) { t[$4] = ($2 - $1) / 1000.0 }
     function kind(o) {
       if (o ~ /\.(o|obj|gch)$/) return "compile"
       if (o ~ /\.a$/) return "archive"
@@ -51,14 +60,15 @@ else
              sum["link"], cnt["link"], sum["archive"], sum["other"]
       for (o in links) printf "  %9.1f s  %s\n", links[o], o | "sort -k1,1 -rn | head -n 3"
       close("sort -k1,1 -rn | head -n 3")
-    }' "$log"
+    }' "$current" "$log"
 fi
 cpu=$dir/cpu_times.log
 if [ -r "$cpu" ]; then
   # "USER SYS<TAB>OUTPUT" per compile (scripts/cpu-time.sh); a unit compiled
   # again replaces its earlier line, as in .ninja_log.
   awk -F'\t' '
-    NF >= 2 && $2 ~ /\.(o|obj|gch)$/ { split($1, u, " "); t[$2] = u[1] + u[2] }
+    FILENAME == ARGV[1] { cur[$0] = 1; ncur++; next }
+    NF >= 2 && $2 ~ /\.(o|obj|gch)$/ && (ncur == 0 || ($2 in cur)) { split($1, u, " "); t[$2] = u[1] + u[2] }
     function area(o,   n, p) {
       n = split(o, p, "/")
       if (n >= 3 && (p[1] == "src" || p[1] == "tests" || p[1] == "bench")) return p[1] "/" p[2]
@@ -73,7 +83,7 @@ if [ -r "$cpu" ]; then
       print "Slowest translation units by CPU:"
       for (o in t) printf "  %9.1f s  %s\n", t[o], o | "sort -k1,1 -rn | head -n 10"
       close("sort -k1,1 -rn | head -n 10")
-    }' "$cpu"
+    }' "$current" "$cpu"
 fi
 tests=$dir/Testing/Temporary/LastTest.log
 if [ ! -r "$tests" ]; then
