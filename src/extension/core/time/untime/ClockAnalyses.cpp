@@ -260,11 +260,9 @@ bool tavox_is_convex(TranslateBase_ptr translation, node_ptr expr) {
   return w->convex;
 }
 
-void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr st, node_ptr invar, node_ptr* pure_out,
-                                  node_ptr* timed_out) {
-  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(EnvObject_get_environment(ENV_OBJECT(translation)));
-  // Conjunctions are taken apart left first, with a stack of their own.
-  std::vector<node_ptr> todo{invar};
+std::vector<node_ptr> tavox_conjuncts(node_ptr e) {
+  // A stack of its own: conjunctions of thousands of members nest as deep.
+  std::vector<node_ptr> out, todo{e};
   while (!todo.empty()) {
     node_ptr c = todo.back();
     todo.pop_back();
@@ -272,8 +270,17 @@ void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr s
     if (node_get_type(c) == AND) {
       todo.push_back(cdr(c));
       todo.push_back(car(c));
-      continue;
+    } else {
+      out.push_back(c);
     }
+  }
+  return out;
+}
+
+void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr st, node_ptr invar, node_ptr* pure_out,
+                                  node_ptr* timed_out) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(EnvObject_get_environment(ENV_OBJECT(translation)));
+  for (node_ptr c : tavox_conjuncts(invar)) {
     LineScope line(c);
     if (node_get_type(c) == IMPLIES && tavox_has_clock_subexpr(st, c)) {
       *timed_out = NodeMgr_cons(nodes, c, *timed_out);

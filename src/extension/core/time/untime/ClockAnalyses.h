@@ -6,6 +6,7 @@
 #define TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 
 #include <string>
+#include <vector>
 
 #include "checker/core/node/MasterPrinter.h"
 #include "extension/core/time/walker/BaseNodeWalker.h"
@@ -31,6 +32,8 @@ bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr);
 // sums and differences, clocks multiplied by constants only.
 bool tavox_is_convex(TranslateBase_ptr translation, node_ptr expr);
 
+// The conjuncts of e, its nested ANDs taken apart left first (Nil has none).
+std::vector<node_ptr> tavox_conjuncts(node_ptr e);
 // Splits invar at its conjunctions: implications that hold a clock go to
 // the front of *timed_out, every other conjunct to the front of *pure_out.
 void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr st, node_ptr invar, node_ptr* pure_out,

@@ -742,18 +742,7 @@ class ResponseLemmas {
   }
 
   node_ptr strengthen(node_ptr g) {
-    std::vector<node_ptr> conjuncts, todo{car(g)};
-    while (!todo.empty()) {
-      node_ptr c = todo.back();
-      todo.pop_back();
-      if (c == Nil) continue;
-      if (node_get_type(c) == AND) {
-        todo.push_back(cdr(c));
-        todo.push_back(car(c));
-      } else {
-        conjuncts.push_back(c);
-      }
-    }
+    const std::vector<node_ptr> conjuncts = tavox_conjuncts(car(g));
     node_ptr lemmas = Nil;
     std::unordered_set<node_ptr> seen;
     for (node_ptr c : conjuncts) {
