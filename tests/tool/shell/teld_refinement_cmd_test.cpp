@@ -134,9 +134,22 @@ TEST_F(TeldRefinementCmdTest, ErrorsComeBeforeAnyCheck) {
   EXPECT_EQ(w.errors(), "Using the old DUZ format is supported only in discrete time!\n");
 }
 
+// Counts the formulas an engine decides.
+void refinement_counting_hook(MarvoEnv_ptr, ReqanProxy_ptr, Set_t, Prop_ptr, CrrVerdict, void* arg) {
+  ++*static_cast<int*>(arg);
+}
+
 TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   build("ok.qct");
   store_result();
+  CheckRefinementResult_ptr stored = TeldCmdState_get_refinement(state());
+  int decided = 0;
+  TeldSatCheckHook hook{refinement_counting_hook, &decided};
+  TeldSat_set_check_hook(w.env, &hook);
+  struct HookGone {
+    MarvoEnv_ptr env;
+    ~HookGone() { TeldSat_set_check_hook(env, nullptr); }
+  } hook_gone{w.env};
   // The engine and bound the result was checked with print it again; the
   // summary the printing cannot give is said to be left out.
   EXPECT_EQ(refine({"teld_check_refinement", "-a", "bmc", "-k", "3", "-s"}), 0) << w.errors();
@@ -165,8 +178,8 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
   const std::string schema = std::string(TELD_SOURCE_DIR) + "/src/tool/core/dumpers/TeldOutput.xsd";
   EXPECT_TRUE(w.guarded([&] { CheckRefinementResult_validate_xml(w.env, xml.c_str(), schema.c_str()); })) << w.errors();
   // Still the stored result; nothing was checked.
-  CheckRefinementResult_ptr stored = TeldCmdState_get_refinement(state());
-  EXPECT_NE(stored, nullptr);
+  EXPECT_EQ(TeldCmdState_get_refinement(state()), stored);
+  EXPECT_EQ(decided, 0);
 
   // Another engine, another bound or one component is a new check: never
   // the stored verdicts under the new engine's name.
@@ -177,7 +190,27 @@ TEST_F(TeldRefinementCmdTest, StoredResultIsPrintedAgainInAnyFormat) {
     EXPECT_EQ(refine(words), 0) << w.errors();
     EXPECT_EQ(output().find("NOT OK"), std::string::npos) << output();
   }
-  EXPECT_NE(TeldCmdState_get_refinement(state()), stored);
+  EXPECT_GT(decided, 0);
+  // The last check's verdicts and settings replace the stored ones. They
+  // are told by what they hold: the result destroyed may leave its address
+  // to the new one.
+  CheckRefinementResult_ptr now = TeldCmdState_get_refinement(state());
+  ASSERT_NE(now, nullptr);
+  TeldComponent_ptr system = TeldSpec_get_system_component(TeldCmdState_get_teld(state()));
+  TeldContract_ptr c =
+      static_cast<TeldContract_ptr>(Oiter_element(Olist_first(TeldComponent_get_contract_list(system))));
+  node_ptr system_name = TeldComponent_get_name(system);
+  node_ptr c_id = TeldContract_get_id(c);
+  std::vector<node_ptr> checked{Nil};
+  Set_t members = TeldComponent_get_contract_refinement(system, c);
+  Set_Iterator_t it;
+  SET_FOREACH(members, it) { checked.push_back(static_cast<node_ptr>(Set_GetMember(members, it))); }
+  for (node_ptr sub : checked) {
+    CrrSingleResult_ptr single = CheckRefinementResult_get_single_result(now, system_name, c_id, sub);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(CrrSingleResult_get_value(single), CRR_VERDICT_OK);
+  }
+  EXPECT_EQ(TeldCmdState_get_refinement_settings(state()).algorithm, TeldEngine::Bdd);
 }
 
 // An engine that fails half-way through the second obligation.
