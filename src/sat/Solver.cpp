@@ -206,12 +206,20 @@ bool Solver::addClauseProof(vec<Lit>& ps) {
           break;
         }
 
+  // Every listed clause of two or more literals is attached, also one that
+  // is unit or false at level 0 when it comes: removeSatisfied detaches it
+  // later like any other, and the clause counters, which a detach lowers,
+  // must have counted it (left out, they drifted below the clauses held and
+  // wrapped around, and the learnt limit and simplify's budget with them).
+  // Every listed clause of two or more literals is attached, also one that
+  // is unit or false at level 0 when it comes: removeSatisfied detaches it
+  // later like any other, and the clause counters, which a detach lowers,
+  // must have counted it (left out, they drifted below the clauses held and
+  // wrapped around, and the learnt limit and simplify's budget with them).
+  attachClause(cr);
   bool first = value(c[0]) != l_False;
   bool second = value(c[1]) != l_False;
-  if (first && second) {
-    attachClause(cr);
-    return true;
-  }
+  if (first && second) return true;
   if (first) {
     uncheckedEnqueue(c[0], cr);
     CRef confl = propagate();
@@ -1105,6 +1113,15 @@ bool Solver::checkInvariants() const {
   };
   watched(clauses);
   watched(learnts);
+  // The clause counters count the attached clauses of each list, which the
+  // learnt limit and simplify's budget are taken from.
+  auto attached = [&](const vec<CRef>& cs) {
+    uint64_t n = 0;
+    for (int i = 0; i < cs.size(); i++) n += !isRemoved(cs[i]) && ca[cs[i]].size() > 1;
+    return n;
+  };
+  TELD_ASSERT(attached(clauses) == problem_clauses);
+  TELD_ASSERT(attached(learnts) == learnt_clauses);
   // With propagation complete no attached clause is false on both watches
   // unless the level-0 state is already a conflict.
   if (ok && propagation_head == trail.size())
