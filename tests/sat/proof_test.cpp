@@ -202,6 +202,7 @@ TEST(SatProof, IncrementalSolvesKeepProofsValid) {
       block.push(mkLit(v, s.model[v] == l_True));
     }
     s.addClause(block);
+    ASSERT_TRUE(s.checkInvariants());
   }
   ASSERT_FALSE(s.okay());
   EXPECT_TRUE(refutes(s));
