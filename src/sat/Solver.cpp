@@ -1114,14 +1114,23 @@ bool Solver::checkInvariants() const {
   watched(clauses);
   watched(learnts);
   // The clause counters count the attached clauses of each list, which the
-  // learnt limit and simplify's budget are taken from.
-  auto attached = [&](const vec<CRef>& cs) {
+  // learnt limit and simplify's budget are taken from; in proof mode, where
+  // no clause loses literals, the literal counters their literals too.
+  auto attached = [&](const vec<CRef>& cs, uint64_t& lits) {
     uint64_t n = 0;
-    for (int i = 0; i < cs.size(); i++) n += !isRemoved(cs[i]) && ca[cs[i]].size() > 1;
+    lits = 0;
+    for (int i = 0; i < cs.size(); i++)
+      if (!isRemoved(cs[i]) && ca[cs[i]].size() > 1) {
+        n++;
+        lits += ca[cs[i]].size();
+      }
     return n;
   };
-  TELD_ASSERT(attached(clauses) == problem_clauses);
-  TELD_ASSERT(attached(learnts) == learnt_clauses);
+  uint64_t lits = 0;
+  TELD_ASSERT(attached(clauses, lits) == problem_clauses);
+  TELD_ASSERT(!proof_enabled || lits == problem_literals);
+  TELD_ASSERT(attached(learnts, lits) == learnt_clauses);
+  TELD_ASSERT(!proof_enabled || lits == learnt_literals);
   // With propagation complete no attached clause is false on both watches
   // unless the level-0 state is already a conflict.
   if (ok && propagation_head == trail.size())
