@@ -207,15 +207,12 @@ bool Solver::addClauseProof(vec<Lit>& ps) {
         }
 
   // Every listed clause of two or more literals is attached, also one that
-  // is unit or false at level 0 when it comes: removeSatisfied detaches it
-  // later like any other, and the clause counters, which a detach lowers,
-  // must have counted it (left out, they drifted below the clauses held and
-  // wrapped around, and the learnt limit and simplify's budget with them).
-  // Every listed clause of two or more literals is attached, also one that
-  // is unit or false at level 0 when it comes: removeSatisfied detaches it
-  // later like any other, and the clause counters, which a detach lowers,
-  // must have counted it (left out, they drifted below the clauses held and
-  // wrapped around, and the learnt limit and simplify's budget with them).
+  // is unit or false at level 0 when it comes (its watches then never fire:
+  // the implied literal is true for good, or the solver is unsatisfiable).
+  // removeSatisfied detaches it later like any other, and the clause
+  // counters, which a detach lowers, must have counted it: left out, they
+  // fell below the clauses held, wrapped around, and took the learnt limit
+  // and simplify's budget with them.
   attachClause(cr);
   bool first = value(c[0]) != l_False;
   bool second = value(c[1]) != l_False;
