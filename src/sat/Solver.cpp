@@ -206,12 +206,17 @@ bool Solver::addClauseProof(vec<Lit>& ps) {
           break;
         }
 
+  // Every listed clause of two or more literals is attached, also one that
+  // is unit or false at level 0 when it comes (its watches then never fire:
+  // the implied literal is true for good, or the solver is unsatisfiable).
+  // removeSatisfied detaches it later like any other, and the clause
+  // counters, which a detach lowers, must have counted it: left out, they
+  // fell below the clauses held, wrapped around, and took the learnt limit
+  // and simplify's budget with them.
+  attachClause(cr);
   bool first = value(c[0]) != l_False;
   bool second = value(c[1]) != l_False;
-  if (first && second) {
-    attachClause(cr);
-    return true;
-  }
+  if (first && second) return true;
   if (first) {
     uncheckedEnqueue(c[0], cr);
     CRef confl = propagate();
@@ -1105,6 +1110,24 @@ bool Solver::checkInvariants() const {
   };
   watched(clauses);
   watched(learnts);
+  // The clause counters count the attached clauses of each list, which the
+  // learnt limit and simplify's budget are taken from; in proof mode, where
+  // no clause loses literals, the literal counters their literals too.
+  auto attached = [&](const vec<CRef>& cs, uint64_t& lits) {
+    uint64_t n = 0;
+    lits = 0;
+    for (int i = 0; i < cs.size(); i++)
+      if (!isRemoved(cs[i]) && ca[cs[i]].size() > 1) {
+        n++;
+        lits += ca[cs[i]].size();
+      }
+    return n;
+  };
+  uint64_t lits = 0;
+  TELD_ASSERT(attached(clauses, lits) == problem_clauses);
+  TELD_ASSERT(!proof_enabled || lits == problem_literals);
+  TELD_ASSERT(attached(learnts, lits) == learnt_clauses);
+  TELD_ASSERT(!proof_enabled || lits == learnt_literals);
   // With propagation complete no attached clause is false on both watches
   // unless the level-0 state is already a conflict.
   if (ok && propagation_head == trail.size())

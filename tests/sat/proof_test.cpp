@@ -202,6 +202,7 @@ TEST(SatProof, IncrementalSolvesKeepProofsValid) {
       block.push(mkLit(v, s.model[v] == l_True));
     }
     s.addClause(block);
+    ASSERT_TRUE(s.checkInvariants());
   }
   ASSERT_FALSE(s.okay());
   EXPECT_TRUE(refutes(s));
@@ -270,6 +271,26 @@ TEST(SatProof, BadResolutionStepFails) {
   pm.unref(bad);
 }
 
+// A clause unit at level 0 when added is kept and, like every listed clause,
+// counted; once satisfied it is removed and uncounted. Left uncounted at
+// addition, its removal pulled the counter below the clauses held.
+TEST(SatProof, ClauseCountsAgreeInBothModes) {
+  for (bool proof : {false, true}) {
+    Solver s(proof);
+    for (int i = 0; i < 5; i++) s.newVar();
+    s.addClause(proofL(2), proofL(3), proofL(4));
+    s.addClause(proofL(-1));
+    s.addClause(proofL(1), proofL(2));  // implies 2, satisfying (2 3 4)
+    s.addClause(proofL(3), proofL(4));
+    s.addClause(proofL(1), proofL(3), proofL(5));
+    ASSERT_TRUE(s.checkInvariants()) << proof;
+    ASSERT_TRUE(s.solve()) << proof;
+    ASSERT_TRUE(s.checkInvariants()) << proof;
+    // Left: (3 4) and (1 3 5), without its false literal unless in proof mode.
+    EXPECT_EQ(s.nClauses(), 2) << proof;
+  }
+}
+
 }  // namespace
 
 // Implication chains (two-literal clauses, whose watchers propagate without
@@ -314,13 +335,7 @@ TEST(SatProof, TwoLiteralClausesInBothModes) {
         as.push(proofL(a));
         as.push(proofL(b));
         const bool got = s.okay() && s.solve(as);
-        // With proofs on, a binary clause false at level 0 may be left
-        // unwatched among the clauses kept for the refutation, which the
-        // watch check refuses; the answers and refutations below are
-        // checked in both modes.
-        if (!proof) {
-          ASSERT_TRUE(s.checkInvariants());
-        }
+        ASSERT_TRUE(s.checkInvariants());
         ASSERT_EQ(got, sattest::bruteForce(assumed)) << proof << " seed " << seed << " round " << round;
         if (got) {
           ASSERT_TRUE(sattest::satisfies(assumed, sattest::modelOf(s, n))) << seed;
