@@ -8,6 +8,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -294,7 +295,24 @@ void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_pt
     return;
   }
   if (TypeCheckerTeld_try_precise_check(self, comp, left, right, connection) >= 0) return;
-  if (!TypeChecker_is_specification_wellformed(tct_checker(comp), connection)) tct_type_error(self);
+  TypeChecker_ptr tc = tct_checker(comp);
+  if (!TypeChecker_is_specification_wellformed(tc, connection)) {
+    tct_type_error(self);
+    return;
+  }
+  // The connection's own type is its target's: the defining expression is
+  // checked here, so that an ill-typed one is told at its line rather than
+  // when a check substitutes it into a formula.
+  if (!TypeChecker_is_expression_wellformed(tc, right, Nil)) {
+    tct_type_error(self);
+    return;
+  }
+  SymbType_ptr lt = TypeChecker_get_expression_type(tc, left, Nil);
+  SymbType_ptr rt = TypeChecker_get_expression_type(tc, right, Nil);
+  if (SymbType_convert_right_to_left(lt, SymbType_make_from_set_type(rt)) != nullptr) return;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(tct_env(self));
+  tct_report(self, TCT_MISMATCH, connection, SymbType_to_node(lt, nodes), SymbType_to_node(rt, nodes));
+  tct_type_error(self);
 }
 
 int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left, node_ptr right,
