@@ -2,6 +2,7 @@
 // components, the connection rules and the reports.
 #include "tool/core/compile/TypeCheckerTeld.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bdd/util.h"
@@ -20,6 +21,7 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/model/ParamTeldContract.h"
+#include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -145,6 +147,12 @@ void tct_log_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
   Logger_nlog(logger, MarvoEnv_get_wff_printer(tct_env(self)), "%N\n", TeldComponent_get_name(comp));
 }
 
+assoc_retval tct_collect_scenario(void*, void* value, void* arg) {
+  node_ptr f = TeldValidationProp_get_assertion(static_cast<TeldValidationProp_ptr>(value));
+  if (f != Nil) static_cast<std::vector<node_ptr>*>(arg)->push_back(f);
+  return ASSOC_CONTINUE;
+}
+
 void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
   tct_log_component(self, comp);
   TypeChecker_ptr tc = tct_checker(comp);
@@ -169,6 +177,14 @@ void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
                [&](node_ptr a) { tct_check_assertion(self, comp, cdr(car(a))); });
   tct_for_each(Olist_first(TeldComponent_get_parameter_assumptions(comp)),
                [&](node_ptr f) { tct_check_assertion(self, comp, f); });
+  // The scenario of a possibility and the formula of an entailment, in the
+  // order they were written: the check that reads one would otherwise meet
+  // its type error far from its line.
+  std::vector<node_ptr> scenarios;
+  assoc_foreach(TeldComponent_get_validation_props_assoc(comp), tct_collect_scenario, &scenarios);
+  std::sort(scenarios.begin(), scenarios.end(),
+            [](node_ptr a, node_ptr b) { return node_get_lineno(a) < node_get_lineno(b); });
+  for (node_ptr f : scenarios) tct_check_assertion(self, comp, f);
 }
 
 // The guard of a parametric refinedby element, when its name part has one.
