@@ -537,6 +537,11 @@ void TeldCmdOpts_precondition_S_opt(TeldCmdOpts_ptr self) {
   if (TeldTimeDomain_get_time_domain(self->env) == TELD_TIME_HYBRID) {
     Teld_warning_or_error_message(self->env, false,
                                   "Error: full and receptiveness mode are not supported with hybrid time\n");
+  } else if (TeldTimeDomain_get_time_domain(self->env) == TELD_TIME_TIMED) {
+    // The receptiveness check has no timed form: teld_check_receptiveness
+    // refuses the timed domain too.
+    Teld_warning_or_error_message(self->env, false,
+                                  "Error: full and receptiveness mode are not supported in the timed domain\n");
   } else if (is_engine(self, TeldEngine::Kzeno)) {
     Teld_warning_or_error_message(self->env, false,
                                   "Error: full and receptiveness mode are not supported by kzeno algorithm\n");

@@ -7,9 +7,13 @@
 #include "bdd/util.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -254,6 +258,19 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
       }
       formula = val_normal(env, teld_parsed);
       TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
+      // A formula of the wrong type is refused here, before a check would
+      // meet it while building its tableau.
+      TypeChecker_ptr tc = SymbTable_get_type_checker(TeldComponent_get_symb_table(comp));
+      bool typed = false;
+      {
+        ParserInputFileGuard input(MarvoEnv_get_opts_handler(env), "<command-line>");
+        typed = TypeChecker_is_expression_wellformed(tc, formula, Nil) &&
+                SymbType_is_boolean(TypeChecker_get_expression_type(tc, formula, Nil));
+      }
+      if (!typed) {
+        StreamMgr_print_error(streams, "Error: the formula given with -p is not a well-typed boolean formula\n");
+        return 1;
+      }
     }
     std::string id =
         r_all ? TeldNode_sprint(env, TeldComponent_get_name(comp)).append(".all") : "Input_validation_prop";

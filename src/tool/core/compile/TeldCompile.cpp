@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/reader_guards.h"
 #include "tool/core/results/TeldSpecProp.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
@@ -238,6 +239,10 @@ Olist_ptr compile_olist(node_ptr list) {
 
 void teld_compile_compile_validation_prop(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item, int kind) {
   compile_check_double(spec, TeldComponent_get_validation_props_assoc(comp), item);
+  // The nodes the normaliser makes carry the declaration's line, so that
+  // a type error in the formula is told there.
+  ParserSharedLineGuard line;
+  marvo_yylineno = node_get_lineno(item);
   node_ptr prop = compile_normal(spec, item);
   node_ptr body = cdr(prop);
   TeldComponent_add_validation_prop(

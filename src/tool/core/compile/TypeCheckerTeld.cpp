@@ -2,12 +2,14 @@
 // components, the connection rules and the reports.
 #include "tool/core/compile/TypeCheckerTeld.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -19,6 +21,7 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/model/ParamTeldContract.h"
+#include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/param/TeldParamUtil.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
@@ -144,6 +147,12 @@ void tct_log_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
   Logger_nlog(logger, MarvoEnv_get_wff_printer(tct_env(self)), "%N\n", TeldComponent_get_name(comp));
 }
 
+assoc_retval tct_collect_scenario(void*, void* value, void* arg) {
+  node_ptr f = TeldValidationProp_get_assertion(static_cast<TeldValidationProp_ptr>(value));
+  if (f != Nil) static_cast<std::vector<node_ptr>*>(arg)->push_back(f);
+  return ASSOC_CONTINUE;
+}
+
 void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
   tct_log_component(self, comp);
   TypeChecker_ptr tc = tct_checker(comp);
@@ -168,6 +177,14 @@ void tct_check_component(TypeCheckerTeld_ptr self, TeldComponent_ptr comp) {
                [&](node_ptr a) { tct_check_assertion(self, comp, cdr(car(a))); });
   tct_for_each(Olist_first(TeldComponent_get_parameter_assumptions(comp)),
                [&](node_ptr f) { tct_check_assertion(self, comp, f); });
+  // The scenario of a possibility and the formula of an entailment, in the
+  // order they were written: the check that reads one would otherwise meet
+  // its type error far from its line.
+  std::vector<node_ptr> scenarios;
+  assoc_foreach(TeldComponent_get_validation_props_assoc(comp), tct_collect_scenario, &scenarios);
+  std::sort(scenarios.begin(), scenarios.end(),
+            [](node_ptr a, node_ptr b) { return node_get_lineno(a) < node_get_lineno(b); });
+  for (node_ptr f : scenarios) tct_check_assertion(self, comp, f);
 }
 
 // The guard of a parametric refinedby element, when its name part has one.
@@ -294,7 +311,24 @@ void TypeCheckerTeld_check_connection(TypeCheckerTeld_ptr self, TeldComponent_pt
     return;
   }
   if (TypeCheckerTeld_try_precise_check(self, comp, left, right, connection) >= 0) return;
-  if (!TypeChecker_is_specification_wellformed(tct_checker(comp), connection)) tct_type_error(self);
+  TypeChecker_ptr tc = tct_checker(comp);
+  if (!TypeChecker_is_specification_wellformed(tc, connection)) {
+    tct_type_error(self);
+    return;
+  }
+  // The connection's own type is its target's: the defining expression is
+  // checked here, so that an ill-typed one is told at its line rather than
+  // when a check substitutes it into a formula.
+  if (!TypeChecker_is_expression_wellformed(tc, right, Nil)) {
+    tct_type_error(self);
+    return;
+  }
+  SymbType_ptr lt = TypeChecker_get_expression_type(tc, left, Nil);
+  SymbType_ptr rt = TypeChecker_get_expression_type(tc, right, Nil);
+  if (SymbType_convert_right_to_left(lt, SymbType_make_from_set_type(rt)) != nullptr) return;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(tct_env(self));
+  tct_report(self, TCT_MISMATCH, connection, SymbType_to_node(lt, nodes), SymbType_to_node(rt, nodes));
+  tct_type_error(self);
 }
 
 int TypeCheckerTeld_try_precise_check(TypeCheckerTeld_ptr self, TeldComponent_ptr comp, node_ptr left, node_ptr right,

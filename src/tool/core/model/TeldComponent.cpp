@@ -18,6 +18,7 @@
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/ic3/Ic3Smt.h"
@@ -234,6 +235,10 @@ void comp_declare_define(TeldComponent_ptr self, node_ptr def, const char* layer
                     "CONNECTION, now it allows,\nas in the DUZ language, to assign a name to an expression.\n",
                     line, resolved);
   }
+  // The nodes the normaliser makes carry the declaration's line: a type
+  // error in the body is told there.
+  ParserSharedLineGuard line_guard;
+  marvo_yylineno = line;
   SymbLayer_declare_define(comp_layer(self, layer_name), resolved, Nil, comp_normal(self, cdr(eqdef)));
 }
 
