@@ -70,6 +70,42 @@ struct IncrHeld {
 // (negated) under MONONEG.
 node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Olist_ptr params, int monotonicity) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  // Boolean frozen parameters are read off the model by their CNF
+  // variables: the values a trace of the model would give them, without
+  // decoding every variable of the model into one.
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  std::vector<int> cnf_of;
+  bool direct = true;
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    if (!SymbTable_is_symbol_frozen_var(st, p) || !SymbTable_is_symbol_bool_var(st, p)) {
+      direct = false;
+      break;
+    }
+    be_ptr var = BeEnc_name_to_timed(enc, p, 0);
+    cnf_of.push_back(Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, var))));
+  }
+  if (direct) {
+    std::unordered_map<int, int> value;  // CNF variable of a parameter -> 1 true, 0 false, -1 not in the model
+    for (int v : cnf_of) {
+      if (v > 0) value.emplace(v, -1);
+    }
+    Siter it;
+    SLIST_FOREACH(SatSolver_get_model(solver), it) {
+      const int lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
+      const auto found = value.find(lit > 0 ? lit : -lit);
+      if (found != value.end()) found->second = lit > 0 ? 1 : 0;
+    }
+    node_ptr cube = ExprMgr_true(exprs);
+    std::size_t i = 0;
+    for (node_ptr p : Olist_range<node_ptr>(params)) {
+      const int v = cnf_of[i++];
+      const int b = v > 0 ? value[v] : -1;
+      if (b >= 0)
+        cube = param_cube_add(env, cube, p, b == 1 ? ExprMgr_true(exprs) : ExprMgr_false(exprs), monotonicity);
+    }
+    return cube;
+  }
   NodeList_ptr symbols = NodeList_create();
   for (node_ptr p : Olist_range<node_ptr>(params)) NodeList_append(symbols, p);
   teld::Owned<Trace_destroy> trace(
