@@ -70,6 +70,42 @@ struct IncrHeld {
 // (negated) under MONONEG.
 node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Olist_ptr params, int monotonicity) {
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  // Boolean frozen parameters are read off the model by their CNF
+  // variables: the values a trace of the model would give them, without
+  // decoding every variable of the model into one.
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  std::vector<int> cnf_of;
+  bool direct = true;
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    if (!SymbTable_is_symbol_frozen_var(st, p) || !SymbTable_is_symbol_bool_var(st, p)) {
+      direct = false;
+      break;
+    }
+    be_ptr var = BeEnc_name_to_timed(enc, p, 0);
+    cnf_of.push_back(Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, var))));
+  }
+  if (direct) {
+    std::unordered_map<int, int> value;  // CNF variable of a parameter -> 1 true, 0 false, -1 not in the model
+    for (int v : cnf_of) {
+      if (v > 0) value.emplace(v, -1);
+    }
+    Siter it;
+    SLIST_FOREACH(SatSolver_get_model(solver), it) {
+      const int lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
+      const auto found = value.find(lit > 0 ? lit : -lit);
+      if (found != value.end()) found->second = lit > 0 ? 1 : 0;
+    }
+    node_ptr cube = ExprMgr_true(exprs);
+    std::size_t i = 0;
+    for (node_ptr p : Olist_range<node_ptr>(params)) {
+      const int v = cnf_of[i++];
+      const int b = v > 0 ? value[v] : -1;
+      if (b >= 0)
+        cube = param_cube_add(env, cube, p, b == 1 ? ExprMgr_true(exprs) : ExprMgr_false(exprs), monotonicity);
+    }
+    return cube;
+  }
   NodeList_ptr symbols = NodeList_create();
   for (node_ptr p : Olist_range<node_ptr>(params)) NodeList_append(symbols, p);
   teld::Owned<Trace_destroy> trace(
@@ -181,6 +217,12 @@ struct ParamBmcSession {
     int sat_from = INT_MAX;
     int gap = INT_MAX;       // the first probe has no bound: its model gives one
     bool descended = false;  // a probe below a model's count was made
+    // The cube of the last model a probe found, how many parameters that
+    // model counts and how long the blocking list was then (-1: none): a
+    // violation that stands while the list has not grown.
+    node_ptr witness = Nil;
+    int witness_count = -1;
+    int witness_blocked = -1;
   };
   std::vector<LayerKnowledge> known;
   // The group holding "at most c counted" for the probes of layer c.
@@ -402,7 +444,13 @@ bool layer_refuted(ParamBmcSession* s, Olist_ptr base, int k, int c) {
     if (answer != SAT_RESULT_SAT) return false;  // the query itself reports it
     // The model found counts at most high parameters: no layer from its
     // count on needs a probe at this bound.
-    known.sat_from = std::min(high, counted_in_model(s, k));
+    const int counted = counted_in_model(s, k);
+    known.sat_from = std::min(high, counted);
+    if (preferred_literals(s, s->layer_params, k).size() == static_cast<std::size_t>(Olist_get_size(s->layer_params))) {
+      known.witness = extract_cube(s->env, s->enc, SAT_SOLVER(s->held.solver), s->layer_params, s->layer_mono);
+      known.witness_count = counted;
+      known.witness_blocked = s->blocked;
+    }
     // The first model sends the next probe right below its count; later
     // ones halve the reach.
     if (known.descended) known.gap = std::max(1, std::min(known.gap, n) / 2);
@@ -487,7 +535,7 @@ void param_bmc_session_destroy(ParamBmcSession* s) {
 
 node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr restriction, int monotonicity, int k,
                                 int last_bound, Olist_ptr blocking, Olist_ptr params, bool stop_at_first,
-                                int upto_layer) {
+                                int upto_layer, int beyond_layer) {
   MarvoEnv_ptr env = s->env;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
@@ -565,8 +613,23 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
                                      s->known[static_cast<std::size_t>(k)].unsat_upto >= upto_layer;
     }
     first_at_bound = false;
+    // A pass that asks for more than c counted parameters and stops at its
+    // first violation is answered by a probe's model at this bound that
+    // counts more than c, while the blocking list has not grown since:
+    // that model satisfies every clause of this query.
+    node_ptr witness = Nil;
+    if (stop_at_first && beyond_layer >= 0 && s->layer_outputs != nullptr && !restrict_timed &&
+        monotonicity != PSYNTH_MONO_NONE && monotonicity == s->layer_mono && params == s->layer_params &&
+        s->known.size() > static_cast<std::size_t>(k)) {
+      const ParamBmcSession::LayerKnowledge& known = s->known[static_cast<std::size_t>(k)];
+      if (known.witness != Nil && known.witness_count > beyond_layer && known.witness_blocked == s->blocked) {
+        witness = known.witness;
+      }
+    }
     SatSolveResult answer = SAT_RESULT_UNSAT;
-    if (refuted) {
+    if (witness != Nil) {
+      answer = SAT_RESULT_SAT;
+    } else if (refuted) {
       // Known to have no model.
     } else if (monotonicity != PSYNTH_MONO_NONE) {
       // Preferring one value of the parameters steers the solver towards
@@ -591,7 +654,8 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     switch (answer) {
       case SAT_RESULT_SAT: {
         marks.solution();
-        found = ExprMgr_or(exprs, found, extract_cube(env, s->enc, solver, params, monotonicity));
+        found = ExprMgr_or(exprs, found,
+                           witness != Nil ? witness : extract_cube(env, s->enc, solver, params, monotonicity));
         any = true;
         break;
       }
@@ -883,8 +947,9 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
             }
           }
           if (held.session != nullptr) {
-            found = param_bmc_session_incr(held.session, work, restriction, config.monotonicity, kstart, K,
-                                           held.blocking, params, !collect, layered && up_to ? c : -1);
+            found =
+                param_bmc_session_incr(held.session, work, restriction, config.monotonicity, kstart, K, held.blocking,
+                                       params, !collect, layered && up_to ? c : -1, layered && !up_to ? c : -1);
           }
         } else if (Prop_get_type(work) == Prop_Invar) {
           found =

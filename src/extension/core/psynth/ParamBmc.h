@@ -58,10 +58,11 @@ void param_bmc_session_destroy(ParamBmcSession* session);
 // property is read and set. Every call of one session gets the same
 // blocking list. upto_layer is c when the restriction is the cardinality
 // bound of at most c counted parameters made from the session's layers
-// (below), -1 otherwise.
+// (below), -1 otherwise; beyond_layer is c when it is the bound of more
+// than c counted parameters, -1 otherwise.
 node_ptr param_bmc_session_incr(ParamBmcSession* session, Prop_ptr property, node_ptr restriction, int monotonicity,
                                 int first_bound, int last_bound, Olist_ptr blocking, Olist_ptr params,
-                                bool stop_at_first, int upto_layer = -1);
+                                bool stop_at_first, int upto_layer = -1, int beyond_layer = -1);
 // Gives the session the sorting-network outputs over params (kept by the
 // caller for the session's life) whose cardinality bounds restrict its
 // layered passes: a bound at which no violation with at most c counted
