@@ -146,11 +146,12 @@ struct Step {
   std::string verdict;  // OK, BOUND OK, NOT OK, UNKNOWN
   std::string ok, not_ok, unknown;
   bool has_ok = false, has_not_ok = false, has_unknown = false;
+  bool ok_bounded = false;  // the region that holds is printed "BOUND OK"
 };
 
 std::vector<Step> read_steps(const std::string& output) {
   static const std::regex head(R"re(Checking the correct (implementation|environment) of "[^"]*"\.\.\. \[([A-Z ]+))re");
-  static const std::regex region(R"re(^\s*\[(OK|NOT OK|UNKNOWN) with the following assumption '([^']*)')re");
+  static const std::regex region(R"re(^\s*\[(OK|BOUND OK|NOT OK|UNKNOWN) with the following assumption '([^']*)')re");
   std::vector<Step> out;
   for (const std::string& l : lines(output)) {
     std::smatch m;
@@ -162,7 +163,7 @@ std::vector<Step> read_steps(const std::string& output) {
     } else if (!out.empty() && std::regex_search(l, m, region)) {
       Step& s = out.back();
       const std::string which = m[1].str();
-      if (which == "OK") s.ok = m[2].str(), s.has_ok = true;
+      if (which == "OK" || which == "BOUND OK") s.ok = m[2].str(), s.has_ok = true, s.ok_bounded = which != "OK";
       if (which == "NOT OK") s.not_ok = m[2].str(), s.has_not_ok = true;
       if (which == "UNKNOWN") s.unknown = m[2].str(), s.has_unknown = true;
     }
@@ -456,8 +457,9 @@ class ParamRoad : public Road {
           return Outcome::Disagreed;
         }
         if (in_ok && !truth) {
-          // A bounded engine's region holds up to its bound only.
-          if (bounded && s.verdict != "OK") {
+          // A bounded engine's region holds up to its bound only, and says
+          // so: beside NOT OK it is printed "BOUND OK".
+          if (bounded && s.verdict != "OK" && (s.verdict != "NOT OK" || s.ok_bounded)) {
             if (k == 0 ? v.implementation_in_bound : v.environment_in_bound) {
               why = at + "is reported holding (" + s.verdict + "), but plain bmc shows its instance failing within " +
                     "the bound " + c.param("bound");

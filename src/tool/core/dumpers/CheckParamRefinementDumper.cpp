@@ -65,12 +65,16 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
   const int unchecked = ParamCrrSingleResult_get_unchecked_count(single);
   node_ptr open_region = ParamCrrSingleResult_get_unchecked_region(single);
   const std::string unchecked_region = open_region == Nil ? std::string("TRUE") : TeldNode_sprint(env, open_region);
+  // The valid values of a failing obligation rest on the last answer: from
+  // a bounded engine they are only free of violations within the bound, and
+  // say so, as a whole bounded answer does.
+  const bool bound_reached = CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK ||
+                             ParamCrrSingleResult_valid_region_is_bound_ok(single);
   TeldOutputMgr_ptr output = base->output;
   const int format = TeldOutputMgr_get_format(output);
   if (format == TELD_OUTPUT_XML || format == TELD_OUTPUT_XML_NO_TEXT) {
     TeldOutputMgr_xml_start_element(output, "Value");
     TeldOutputMgr_xml_write_attribute(output, "Summary", summary);
-    const bool bound_reached = CrrSingleResult_get_value(ParamCrrSingleResult_get_base(single)) == CRR_VERDICT_BOUND_OK;
     TeldOutputMgr_xml_write_attribute(output, bound_reached ? "BoundValid" : "Valid", valid_region.c_str());
     TeldOutputMgr_xml_write_attribute(output, "Invalid", invalid_region.c_str());
     if (unknown) {
@@ -92,7 +96,8 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
                              "UNKNOWN", unchecked_region.c_str(), unchecked);
     } else {
       StreamMgr_print_output(streams, "[NOT OK]\n");
-      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "OK", valid_region.c_str());
+      StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", bound_reached ? "BOUND OK" : "OK",
+                             valid_region.c_str());
       StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK", invalid_region.c_str());
     }
     return;
