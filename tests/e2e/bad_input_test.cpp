@@ -70,12 +70,14 @@ std::vector<ShippedCase> load_cases() {
   std::vector<fs::path> dirs;
   for (const auto& e : fs::directory_iterator(root)) {
     const std::string n = e.path().filename().string();
-    // A case that runs until it is interrupted has mutants that never end,
-    // and one that shows what a memory limit does runs for minutes and
+    // A case that runs until it is interrupted has mutants that never end;
+    // one that shows what a memory limit does runs for minutes and
     // gigabytes without it (mutants run without the limit, which the
-    // sanitizer build cannot apply).
+    // sanitizer build cannot apply); and one marked no_mutants runs checks
+    // that outlast a mutant's time limit in the sanitizer build.
     if (n.rfind("teld_", 0) == 0 && fs::is_directory(e.path() / "files") && fs::exists(e.path() / "stdin") &&
-        !fs::exists(e.path() / "interrupt") && !fs::exists(e.path() / "ulimit_only")) {
+        !fs::exists(e.path() / "interrupt") && !fs::exists(e.path() / "ulimit_only") &&
+        !fs::exists(e.path() / "no_mutants")) {
       dirs.push_back(e.path());
     }
   }

@@ -17,6 +17,9 @@
 #             memory) and is skipped where the limit is not applied
 #   interrupt optional; a line of text: once teld has shown it (on either
 #             output), the runner sends it SIGINT, as Ctrl-C would
+#   no_mutants optional; a line on why the bad-input test makes no mutants of
+#             the case (its checks outlast a mutant's time limit in the
+#             sanitizer build); this runner ignores it
 #   stdout    optional; the expected standard output
 #   stderr    optional; the expected standard error
 #   status    optional; the expected exit status (0 when absent)
