@@ -26,6 +26,21 @@ class ScopeTimer {
   std::clock_t start;
 };
 
+// The bounds of the integer if-then-else constants of a model with real
+// variables. Without reals every variable of an equality that ties such
+// constants is an integer, and the integer steps settle it exactly (a
+// fractional sum of integers is refuted at once); there the bounds only
+// cost time (a sixth more on the benchmark's integer family).
+std::vector<const Term_*> mixed_integer_ite_bounds(ModelManager* mm) {
+  std::vector<const Term_*> out;
+  if ((mm->features() & ModelManager::FEAT_REAL) == 0) return out;
+  const Symbol* int_leq = mm->term_manager()->get_int_leq_symbol();
+  for (const Term_* b : mm->ite_bounds()) {
+    if (b->get_symbol() == int_leq) out.push_back(b);
+  }
+  return out;
+}
+
 IC3SolverFactory* param_factory(const OptionsManager& options) {
   IC3SolverFactory* f = IC3SolverFactory::get(options);
   if (f == nullptr) throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
@@ -132,6 +147,11 @@ void IC3SmtParamCubeGeneralizer::init(IC3State* s) {
   param_generalizer_ = nullptr;
   if (!enabled_) return;
   auto g = std::make_unique<SmtParamGeneralizer>(s->model, s->options);
+  // The ranges of the integer if-then-else constants in the primed cube,
+  // which the relation defines for its current state only (see
+  // IC3SmtParamInitializer); the current state has the definitions.
+  ModelManager* mm = s->model;
+  for (const Term_* b : mixed_integer_ite_bounds(mm)) g->block_param_region(mm->next(b));
   param_generalizer_ = g.get();
   set_generalizer(std::move(g));
 }
@@ -183,6 +203,37 @@ void IC3SmtAbsParamInitializer::operator()() {
 
 void IC3SmtParamInitializer::operator()() {
   IC3SmtInitializer::operator()();
+  // The constants of if-then-else terms are defined in the transition
+  // relation for its current state only: elsewhere (the next state of a
+  // step, any state of a query with the relation switched off) an integer
+  // one is unbounded, and on atoms that mix it with reals the integer
+  // search can run away on it. The range of its branches holds in every
+  // state a path reaches, and bounds it for good in both states of a step.
+  // Only the range: a definition would let the generalisations replace a
+  // parameter's literal by the constant's, which the region is not read
+  // from.
+  ModelManager* mm = state->model;
+  const std::vector<const Term_*> bounds = mixed_integer_ite_bounds(mm);
+  if (!bounds.empty()) {
+    std::vector<const Term_*> atoms;
+    state->solver->begin_perm_clauses();
+    for (const Term_* b : bounds) {
+      state->solver->add_formula(b, tlit_Undef);
+      state->solver->add_formula(mm->next(b), tlit_Undef);
+      atoms.push_back(b);
+      atoms.push_back(mm->next(b));
+    }
+    state->solver->end_perm_clauses();
+    // Every answer of this solver leans on the ranges: a bad cube is bad,
+    // and a cube blocked, only where they hold. The pre-image projects a
+    // model's atoms in a solver of its own, so the ranges must be among
+    // those atoms (the next state's among the step's literals); without
+    // them a predecessor is projected with the next state's constants
+    // free, and it may reach the cube only outside the ranges, where the
+    // cube is not bad: a chain of such steps can end in an initial state
+    // that frame 1 then blocks.
+    add_atoms(atoms);
+  }
   if (state->options->ic3param().param_monotonic) {
     for (const Term_* p : state->model->params()) state->solver->add_preferred_for_branching(mk_tlit(p));
   }
