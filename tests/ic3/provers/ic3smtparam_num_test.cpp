@@ -150,23 +150,30 @@ TEST_F(IntParamTest, ModesAgreeOnBooleanParameters) {
   EXPECT_EQ(agreed, systems);
 }
 
-// Systems of the benchmark's seed with three Boolean parameters read as an
-// integer sum of if-then-else terms inside real counters: the constants
-// for those terms are integers among real atoms, and where the transition
-// relation does not define them (its next state, queries with it switched
-// off) the integer search once ran away on them. Each answers, with the
+// Systems with three Boolean parameters read as an integer sum of
+// if-then-else terms inside real counters: the constants for those terms
+// are integers among real atoms, and where the transition relation does
+// not define them (its next state, queries with it switched off) the
+// integer search once ran away on them. The ranges that bound them must
+// bound the pre-images too: 156/6 (clang builds), 150/8 and 151/10 (GCC
+// builds) once got regions with an unsafe valuation, from predecessors
+// that reach a bad cube only outside the ranges. Each answers, with the
 // exact safe set; a run stopped by the deadline is a failure.
 TEST_F(IntParamTest, IntegerIfThenElseAmongRealsAnswers) {
   using zolt::ic3::ProverMode;
   ic3_param::IntSystemBuilder b(m);
-  std::mt19937_64 rng(156);
-  std::vector<ic3_param::IntSystem> drawn;
-  for (int c = 0; c <= 10; ++c) drawn.push_back(b.random(rng));
-  // 4 and 6 with some unsafe valuation, 10 without a safe one.
-  for (const int c : {4, 6, 10}) {
-    SCOPED_TRACE("system " + std::to_string(c));
-    const unsigned safe = drawn[std::size_t(c)].safe_set(7);
-    auto mm2 = b.model(drawn[std::size_t(c)], true, true);
+  struct Case {
+    uint64_t seed;
+    int system;
+  };
+  // 156/4 and 156/6 with some unsafe valuation, 156/10 without a safe one.
+  for (const Case& k : {Case{156, 4}, Case{156, 6}, Case{156, 10}, Case{150, 8}, Case{151, 10}}) {
+    SCOPED_TRACE("seed " + std::to_string(k.seed) + " system " + std::to_string(k.system));
+    std::mt19937_64 rng(k.seed);
+    ic3_param::IntSystem s;
+    for (int c = 0; c <= k.system; ++c) s = b.random(rng);
+    const unsigned safe = s.safe_set(7);
+    auto mm2 = b.model(s, true, true);
     ic3_test::CpuDeadline deadline(30);
     mm2->set_termination_test(&deadline);
     zolt::ic3::OptionsManager o;
