@@ -164,6 +164,22 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube& st, const Cube& input
     // A bad state: the unsatisfiable core of the property's negation.
     IC3SatModelGeneralizer::operator()(k, st, inputs, nullptr, out);
   } else {
+    // The pinned values, read before any other query replaces the model.
+    Cube step = inputs;
+    if (!pinned_.empty()) {
+      TermManager* tm = state->model->term_manager();
+      bool all = state->solver->build_smt_model();
+      for (std::size_t i = 0; all && i < pinned_.size(); ++i) {
+        const Term_* n = state->model->next(pinned_[i]);
+        const Term_* v = state->solver->get_smt_model_value(n);
+        all = v != nullptr;
+        if (all) step.push_back(mk_tlit(tm->make_equal(n, v)));
+      }
+      if (!all) {
+        step.resize(inputs.size());
+        for (const Term_* r : pinned_ranges_) step.push_back(mk_tlit(r));
+      }
+    }
     Cube full;
     IC3SatModelGeneralizer::operator()(k, st, inputs, target, &full);
     const double start = get_cpu_time_sec();
@@ -171,7 +187,7 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube& st, const Cube& input
       *out = std::move(full);
     } else {
       ++num_preimages_;
-      (*preimage_)(full, inputs, *target, out);
+      (*preimage_)(full, step, *target, out);
       normalize(*out);
       preimage_time_ += get_cpu_time_sec() - start;
     }

@@ -3,6 +3,7 @@
 // monotonic parameters.
 #include "ic3/provers/ic3smtparam.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "smt/api/environment.h"
@@ -215,24 +216,31 @@ void IC3SmtParamInitializer::operator()() {
   ModelManager* mm = state->model;
   const std::vector<const Term_*> bounds = mixed_integer_ite_bounds(mm);
   if (!bounds.empty()) {
-    std::vector<const Term_*> atoms;
     state->solver->begin_perm_clauses();
     for (const Term_* b : bounds) {
       state->solver->add_formula(b, tlit_Undef);
       state->solver->add_formula(mm->next(b), tlit_Undef);
-      atoms.push_back(b);
-      atoms.push_back(mm->next(b));
     }
     state->solver->end_perm_clauses();
     // Every answer of this solver leans on the ranges: a bad cube is bad,
-    // and a cube blocked, only where they hold. The pre-image projects a
-    // model's atoms in a solver of its own, so the ranges must be among
-    // those atoms (the next state's among the step's literals); without
-    // them a predecessor is projected with the next state's constants
-    // free, and it may reach the cube only outside the ranges, where the
-    // cube is not bad: a chain of such steps can end in an initial state
-    // that frame 1 then blocks.
-    add_atoms(atoms);
+    // and a cube blocked, only where they hold. The pre-image projects in
+    // a solver of its own, where a next-state constant is free: a
+    // predecessor could then reach a cube only outside the ranges, where
+    // it is not bad, and a chain of such steps end in an initial state
+    // that frame 1 blocks. The pre-image takes each such constant's
+    // next-state value from the model instead, a value within its range.
+    if (model_generalizer_ != nullptr) {
+      std::vector<const Term_*> constants, ranges;
+      for (const Term_* b : bounds) {
+        ranges.push_back(mm->next(b));
+        for (const Term_* a : *b) {
+          if (mm->is_statevar(a)) constants.push_back(a);
+        }
+      }
+      std::sort(constants.begin(), constants.end(), term_lt);
+      constants.erase(std::unique(constants.begin(), constants.end()), constants.end());
+      model_generalizer_->pin_next_values(std::move(constants), std::move(ranges));
+    }
   }
   if (state->options->ic3param().param_monotonic) {
     for (const Term_* p : state->model->params()) state->solver->add_preferred_for_branching(mk_tlit(p));
@@ -379,6 +387,7 @@ IC3SmtParam::IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* op
   layer_settings(*options, layering, layer, &layered_, &layer_);
   extractor_.set_initializer(&initializer_);
   model_generalizer_.set_initializer(&initializer_);
+  initializer_.set_model_generalizer(&model_generalizer_);
   cube_generalizer_.set_initializer(&initializer_);
   cex_handler_.param.set_initializer(&initializer_);
   cex_handler_.param.set_cube_generalizer(&cube_generalizer_);
