@@ -164,22 +164,10 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube& st, const Cube& input
     // A bad state: the unsatisfiable core of the property's negation.
     IC3SatModelGeneralizer::operator()(k, st, inputs, nullptr, out);
   } else {
-    // The pinned values, read before any other query replaces the model.
+    // The step's literals with the next-state constraints the main solver
+    // holds for good: the projection keeps to them as that solver does.
     Cube step = inputs;
-    if (!pinned_.empty()) {
-      TermManager* tm = state->model->term_manager();
-      bool all = state->solver->build_smt_model();
-      for (std::size_t i = 0; all && i < pinned_.size(); ++i) {
-        const Term_* n = state->model->next(pinned_[i]);
-        const Term_* v = state->solver->get_smt_model_value(n);
-        all = v != nullptr;
-        if (all) step.push_back(mk_tlit(tm->make_equal(n, v)));
-      }
-      if (!all) {
-        step.resize(inputs.size());
-        for (const Term_* r : pinned_ranges_) step.push_back(mk_tlit(r));
-      }
-    }
+    for (const Term_* c : next_constraints_) step.push_back(mk_tlit(c));
     Cube full;
     IC3SatModelGeneralizer::operator()(k, st, inputs, target, &full);
     const double start = get_cpu_time_sec();

@@ -73,13 +73,10 @@ class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
   bool assume_relational_model() override { return true; }
   // A new pre-image, for a model that has changed.
   void reset();
-  // State constants whose next-state value every pre-image takes from the
-  // model of the query instead of leaving it free; where the model gives
-  // none, the pre-image holds the next-state formulas `ranges` instead.
-  void pin_next_values(std::vector<const Term_*> constants, std::vector<const Term_*> ranges) {
-    pinned_ = std::move(constants);
-    pinned_ranges_ = std::move(ranges);
-  }
+  // Formulas over the next state that the main solver holds for good and
+  // every pre-image then assumes with the step's literals, so that a
+  // predecessor reaches its cube where that solver's answers hold.
+  void set_next_constraints(std::vector<const Term_*> formulas) { next_constraints_ = std::move(formulas); }
 
   uint64_t num_preimages() const { return num_preimages_; }
   double preimage_time() const { return preimage_time_; }
@@ -90,8 +87,7 @@ class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
   uint64_t num_preimages_ = 0;
   std::unique_ptr<SmtPreimage> preimage_;
   IC3SmtInitializer* initializer_ = nullptr;
-  std::vector<const Term_*> pinned_;
-  std::vector<const Term_*> pinned_ranges_;
+  std::vector<const Term_*> next_constraints_;
 };
 
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {

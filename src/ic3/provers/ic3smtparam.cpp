@@ -3,7 +3,6 @@
 // monotonic parameters.
 #include "ic3/provers/ic3smtparam.h"
 
-#include <algorithm>
 #include <ctime>
 
 #include "smt/api/environment.h"
@@ -224,22 +223,14 @@ void IC3SmtParamInitializer::operator()() {
     state->solver->end_perm_clauses();
     // Every answer of this solver leans on the ranges: a bad cube is bad,
     // and a cube blocked, only where they hold. The pre-image projects in
-    // a solver of its own, where a next-state constant is free: a
+    // a solver of its own, where a next-state constant would be free: a
     // predecessor could then reach a cube only outside the ranges, where
     // it is not bad, and a chain of such steps end in an initial state
-    // that frame 1 blocks. The pre-image takes each such constant's
-    // next-state value from the model instead, a value within its range.
+    // that frame 1 blocks. The pre-image holds the next state's ranges.
     if (model_generalizer_ != nullptr) {
-      std::vector<const Term_*> constants, ranges;
-      for (const Term_* b : bounds) {
-        ranges.push_back(mm->next(b));
-        for (const Term_* a : *b) {
-          if (mm->is_statevar(a)) constants.push_back(a);
-        }
-      }
-      std::sort(constants.begin(), constants.end(), term_lt);
-      constants.erase(std::unique(constants.begin(), constants.end()), constants.end());
-      model_generalizer_->pin_next_values(std::move(constants), std::move(ranges));
+      std::vector<const Term_*> next;
+      for (const Term_* b : bounds) next.push_back(mm->next(b));
+      model_generalizer_->set_next_constraints(std::move(next));
     }
   }
   if (state->options->ic3param().param_monotonic) {
