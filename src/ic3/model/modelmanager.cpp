@@ -813,6 +813,56 @@ void ModelManager::make_functional() {
   add_witness_builder(new FunctionalWitnessBuilder(mk_tlit(functional_premise_), r), true);
 }
 
+void ModelManager::record_ite_bounds(const RewriteStack& steps, const std::vector<const Term_*>& added) {
+  hsh::HashSet<const Term_*> fresh;
+  for (const Term_* c : added) {
+    fresh.insert(c);
+  }
+  // The range of each named if-then-else whose branches are numbers or
+  // named if-then-else terms with a range. The encoder names the outer
+  // terms first: passes until no range is added.
+  hsh::HashMap<const Term_*, std::pair<QNumber, QNumber>> range;
+  auto range_of = [this, &range](const Term_* t, std::pair<QNumber, QNumber>* out) {
+    QNumber q;
+    if (t->get_arity() == 0 && tm_->is_number(t->get_symbol(), &q)) {
+      *out = {q, q};
+      return true;
+    }
+    auto it = range.find(t);
+    if (it == range.end()) {
+      return false;
+    }
+    *out = it->second;
+    return true;
+  };
+  std::vector<std::pair<const Term_*, const Term_*>> open;
+  for (auto it = steps.begin(); it != steps.end(); ++it) {
+    const RewriteStep* step = *it;
+    if (fresh.count(step->dst()) != 0 && tm_->is_term_ite(step->src()->get_symbol())) {
+      open.emplace_back(step->src(), step->dst());
+    }
+  }
+  std::vector<const Term_*> bounds = ite_bounds_;
+  for (bool added_one = true; added_one;) {
+    added_one = false;
+    for (const auto& [t, c] : open) {
+      std::pair<QNumber, QNumber> a, b;
+      if (range.find(t) != range.end() || !range_of(t->get_child(1), &a) || !range_of(t->get_child(2), &b)) {
+        continue;
+      }
+      const QNumber lo = a.first < b.first ? a.first : b.first;
+      const QNumber hi = a.second < b.second ? b.second : a.second;
+      range[t] = {lo, hi};
+      bounds.push_back(tm_->make_leq(tm_->make_number(lo), c));
+      bounds.push_back(tm_->make_leq(c, tm_->make_number(hi)));
+      added_one = true;
+    }
+  }
+  std::sort(bounds.begin(), bounds.end(), term_lt);
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  ite_bounds_ = std::move(bounds);
+}
+
 void ModelManager::remove_ites() {
   auto builder = std::make_unique<TermIteWitnessBuilder>();
   ConstraintEncoder::config cfg;
@@ -851,6 +901,7 @@ void ModelManager::remove_ites() {
     }
     add_state_var(c, tm_->make_constant(tm_->make_symbol(name, type)));
   }
+  record_ite_bounds(builder->steps, added);
   // Copies keep the index of their variable.
   std::vector<std::size_t> order(statevars_.size());
   for (std::size_t i = 0; i < order.size(); ++i) {

@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+namespace zolt {
+class RewriteStack;
+}
+
 namespace zolt::ic3 {
 
 // One property of a model with the result the provers found for it.
@@ -257,6 +261,11 @@ class ModelManager {
   // Term-level if-then-else becomes fresh state variables defined by side
   // constraints in every formula.
   void remove_ites();
+  // Bounds lo <= c and c <= hi of the constants remove_ites made for
+  // if-then-else terms whose branches are numbers (or such terms): the
+  // value of c in every state a path reaches, so a prover may assert them
+  // of any state.
+  const std::vector<const Term_*>& ite_bounds() const { return ite_bounds_; }
 
   // Writes the model as annotated SMT-LIB2 text ("-": standard output);
   // false when the file cannot be opened for writing.
@@ -273,6 +282,9 @@ class ModelManager {
   // A fresh Boolean state variable named after a name unused by the term
   // manager.
   const Term_* new_unique_bool_state_var(const std::string& base);
+  // Adds to ite_bounds the bounds of the if-then-else constants among
+  // added that the encoder's record steps gives a numeric range.
+  void record_ite_bounds(const RewriteStack& steps, const std::vector<const Term_*>& added);
   // The frame that keeps every parameter's value.
   const Term_* trans_params();
 
@@ -305,6 +317,7 @@ class ModelManager {
   std::vector<KLiveData> klive_data_;
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> diverging_preds_;
   hsh::HashMap<int, const Term_*> step_constraints_;
+  std::vector<const Term_*> ite_bounds_;
   int max_step_ = 0;
   // The symbols aux_var made, by the name asked for, which it hands out
   // again for that name.

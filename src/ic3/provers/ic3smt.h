@@ -73,6 +73,10 @@ class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
   bool assume_relational_model() override { return true; }
   // A new pre-image, for a model that has changed.
   void reset();
+  // Formulas over the next state that the main solver holds for good and
+  // every pre-image then assumes with the step's literals, so that a
+  // predecessor reaches its cube where that solver's answers hold.
+  void set_next_constraints(std::vector<const Term_*> formulas) { next_constraints_ = std::move(formulas); }
 
   uint64_t num_preimages() const { return num_preimages_; }
   double preimage_time() const { return preimage_time_; }
@@ -83,6 +87,7 @@ class IC3SmtModelGeneralizer : public IC3SatModelGeneralizer {
   uint64_t num_preimages_ = 0;
   std::unique_ptr<SmtPreimage> preimage_;
   IC3SmtInitializer* initializer_ = nullptr;
+  std::vector<const Term_*> next_constraints_;
 };
 
 class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {

@@ -26,6 +26,21 @@ class ScopeTimer {
   std::clock_t start;
 };
 
+// The bounds of the integer if-then-else constants of a model with real
+// variables. Without reals every variable of an equality that ties such
+// constants is an integer, and the integer steps settle it exactly (a
+// fractional sum of integers is refuted at once); there the bounds only
+// cost time (a sixth more on the benchmark's integer family).
+std::vector<const Term_*> mixed_integer_ite_bounds(ModelManager* mm) {
+  std::vector<const Term_*> out;
+  if ((mm->features() & ModelManager::FEAT_REAL) == 0) return out;
+  const Symbol* int_leq = mm->term_manager()->get_int_leq_symbol();
+  for (const Term_* b : mm->ite_bounds()) {
+    if (b->get_symbol() == int_leq) out.push_back(b);
+  }
+  return out;
+}
+
 IC3SolverFactory* param_factory(const OptionsManager& options) {
   IC3SolverFactory* f = IC3SolverFactory::get(options);
   if (f == nullptr) throw Prover::error("unknown ic3 solver: " + options.ic3core().solver, -1);
@@ -132,6 +147,11 @@ void IC3SmtParamCubeGeneralizer::init(IC3State* s) {
   param_generalizer_ = nullptr;
   if (!enabled_) return;
   auto g = std::make_unique<SmtParamGeneralizer>(s->model, s->options);
+  // The ranges of the integer if-then-else constants in the primed cube,
+  // which the relation defines for its current state only (see
+  // IC3SmtParamInitializer); the current state has the definitions.
+  ModelManager* mm = s->model;
+  for (const Term_* b : mixed_integer_ite_bounds(mm)) g->block_param_region(mm->next(b));
   param_generalizer_ = g.get();
   set_generalizer(std::move(g));
 }
@@ -183,6 +203,36 @@ void IC3SmtAbsParamInitializer::operator()() {
 
 void IC3SmtParamInitializer::operator()() {
   IC3SmtInitializer::operator()();
+  // The constants of if-then-else terms are defined in the transition
+  // relation for its current state only: elsewhere (the next state of a
+  // step, any state of a query with the relation switched off) an integer
+  // one is unbounded, and on atoms that mix it with reals the integer
+  // search can run away on it. The range of its branches holds in every
+  // state a path reaches, and bounds it for good in both states of a step.
+  // Only the range: a definition would let the generalisations replace a
+  // parameter's literal by the constant's, which the region is not read
+  // from.
+  ModelManager* mm = state->model;
+  const std::vector<const Term_*> bounds = mixed_integer_ite_bounds(mm);
+  if (!bounds.empty()) {
+    state->solver->begin_perm_clauses();
+    for (const Term_* b : bounds) {
+      state->solver->add_formula(b, tlit_Undef);
+      state->solver->add_formula(mm->next(b), tlit_Undef);
+    }
+    state->solver->end_perm_clauses();
+    // Every answer of this solver leans on the ranges: a bad cube is bad,
+    // and a cube blocked, only where they hold. The pre-image projects in
+    // a solver of its own, where a next-state constant would be free: a
+    // predecessor could then reach a cube only outside the ranges, where
+    // it is not bad, and a chain of such steps end in an initial state
+    // that frame 1 blocks. The pre-image holds the next state's ranges.
+    if (model_generalizer_ != nullptr) {
+      std::vector<const Term_*> next;
+      for (const Term_* b : bounds) next.push_back(mm->next(b));
+      model_generalizer_->set_next_constraints(std::move(next));
+    }
+  }
   if (state->options->ic3param().param_monotonic) {
     for (const Term_* p : state->model->params()) state->solver->add_preferred_for_branching(mk_tlit(p));
   }
@@ -328,6 +378,7 @@ IC3SmtParam::IC3SmtParam(Logger& logger, ModelManager* model, OptionsManager* op
   layer_settings(*options, layering, layer, &layered_, &layer_);
   extractor_.set_initializer(&initializer_);
   model_generalizer_.set_initializer(&initializer_);
+  initializer_.set_model_generalizer(&model_generalizer_);
   cube_generalizer_.set_initializer(&initializer_);
   cex_handler_.param.set_initializer(&initializer_);
   cex_handler_.param.set_cube_generalizer(&cube_generalizer_);

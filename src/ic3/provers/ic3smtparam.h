@@ -137,9 +137,12 @@ class IC3SmtParamInitializer : public IC3SmtInitializer {
   explicit IC3SmtParamInitializer(IC3SolverFactory* factory) : IC3SmtInitializer(factory) {}
   void operator()() override;
   void set_cex_handler(IC3SmtParamCexHandler* h) { cex_ = h; }
+  // The generaliser whose pre-images must stay within the ranges asserted.
+  void set_model_generalizer(IC3SmtModelGeneralizer* g) { model_generalizer_ = g; }
 
  private:
   IC3SmtParamCexHandler* cex_ = nullptr;
+  IC3SmtModelGeneralizer* model_generalizer_ = nullptr;
 };
 
 class IC3SmtAbsParamInitializer : public IC3SmtAbsInitializer {

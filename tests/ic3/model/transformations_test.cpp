@@ -334,6 +334,68 @@ TEST(IC3Transformations, RemoveItesFixedCases) {
             (Property::Witness{{zolt::mk_tlit(m.make_equal(ite, m.make_number(2))), zolt::mk_tlit(c, true)}}));
 }
 
+// The bounds remove_ites records for the constants of if-then-else terms
+// whose branches are numbers, or such terms: the hull of the branches'
+// ranges, inner terms included; a branch of any other kind gives none.
+TEST(IC3Transformations, RemoveItesBoundsConstantsOfNumericBranches) {
+  struct Case {
+    const char* what;
+    // ranges (lo, hi) expected, one per bounded constant
+    std::vector<std::pair<int, int>> ranges;
+  };
+  const std::vector<Case> cases = {{"ite(c, 3, -5)", {{-5, 3}}},
+                                   {"ite(c, 1, ite(d, 7, 4))", {{1, 7}, {4, 7}}},
+                                   {"ite(c, ite(d, -2, 0), ite(d, 6, 5))", {{-2, 6}, {-2, 0}, {5, 6}}},
+                                   {"ite(c, y, 2)", {}},
+                                   {"ite(c, y, ite(d, 1, 2))", {{1, 2}}}};
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    TermManager m;
+    const zolt::Type* I = m.get_int_type();
+    const zolt::Type* B = m.get_bool_type();
+    auto var = [&](const std::string& n, const zolt::Type* t) { return m.make_constant(m.make_symbol(n, t)); };
+    auto num = [&](int v) { return m.make_number(v); };
+    const Term_* x = var("x", I);
+    const Term_* y = var("y", I);
+    const Term_* c = var("c", B);
+    const Term_* d = var("d", B);
+    const Term_* terms[] = {m.make_term_ite(c, num(3), num(-5)),
+                            m.make_term_ite(c, num(1), m.make_term_ite(d, num(7), num(4))),
+                            m.make_term_ite(c, m.make_term_ite(d, num(-2), num(0)), m.make_term_ite(d, num(6), num(5))),
+                            m.make_term_ite(c, y, num(2)), m.make_term_ite(c, y, m.make_term_ite(d, num(1), num(2)))};
+    TransitionSystem ts(&m);
+    ts.add_state_var(x, var("x.next", I));
+    ts.add_state_var(y, var("y.next", I));
+    ts.add_state_var(c, var("c.next", B));
+    ts.add_state_var(d, var("d.next", B));
+    ts.set_init(m.make_equal(x, num(0)));
+    // In the transition relation, as the provers' models have them.
+    ts.set_trans(m.make_equal(var("x.next", I), m.make_plus(x, terms[k])));
+    ts.add_property(m.make_leq(x, num(9)), Property::KIND_INVAR);
+    ModelManager mm(&m);
+    mm.init(ts);
+    mm.remove_ites();
+    std::vector<std::pair<int, int>> found;
+    for (const Term_* v : mm.statevars()) {
+      if (v == x || v == y || v == c || v == d) continue;
+      for (int lo = -9; lo <= 9; ++lo) {
+        for (int hi = lo; hi <= 9; ++hi) {
+          const auto& b = mm.ite_bounds();
+          if (std::count(b.begin(), b.end(), m.make_leq(num(lo), v)) != 0 &&
+              std::count(b.begin(), b.end(), m.make_leq(v, num(hi))) != 0) {
+            found.emplace_back(lo, hi);
+          }
+        }
+      }
+    }
+    std::vector<std::pair<int, int>> expected = cases[k].ranges;
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(mm.ite_bounds().size(), 2 * expected.size());
+  }
+}
+
 // A user's symbol of the name remove_ites would give a copy is left alone.
 TEST(IC3Transformations, RemoveItesCopiesAvoidTheCallersSymbols) {
   TermManager m;

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cpu_deadline.h"
 #include "engine_fixture.h"
 #include "ic3/provers/ic3smtparam.h"
 #include "ic3/core/prover.h"
@@ -147,6 +148,59 @@ TEST_F(IntParamTest, ModesAgreeOnBooleanParameters) {
       "the brute-force safe set on %d\n",
       systems, partial, agreed);
   EXPECT_EQ(agreed, systems);
+}
+
+// Systems with three Boolean parameters read as an integer sum of
+// if-then-else terms inside real counters: the constants for those terms
+// are integers among real atoms, and where the transition relation does
+// not define them (its next state, queries with it switched off) the
+// integer search once ran away on them. The ranges that bound them must
+// bound the pre-images too: 156/6 (clang builds), 150/8 and 151/10 (GCC
+// builds) once got regions with an unsafe valuation, from predecessors
+// that reach a bad cube only outside the ranges. Each answers, with the
+// exact safe set; a run stopped by the deadline is a failure.
+TEST_F(IntParamTest, IntegerIfThenElseAmongRealsAnswers) {
+  using zolt::ic3::ProverMode;
+  ic3_param::IntSystemBuilder b(m);
+  struct Case {
+    uint64_t seed;
+    int system;
+  };
+  // 156/4 and 156/6 with some unsafe valuation, 156/10 without a safe one.
+  for (const Case& k : {Case{156, 4}, Case{156, 6}, Case{156, 10}, Case{150, 8}, Case{151, 10}}) {
+    SCOPED_TRACE("seed " + std::to_string(k.seed) + " system " + std::to_string(k.system));
+    std::mt19937_64 rng(k.seed);
+    ic3_param::IntSystem s;
+    for (int c = 0; c <= k.system; ++c) s = b.random(rng);
+    const unsigned safe = s.safe_set(7);
+    auto mm2 = b.model(s, true, true);
+    ic3_test::CpuDeadline deadline(30);
+    mm2->set_termination_test(&deadline);
+    zolt::ic3::OptionsManager o;
+    o.update_options(mm2->features());
+    std::unique_ptr<zolt::ic3::Prover> prover(zolt::ic3::new_ic3_prover(logger, mm2.get(), &o, ProverMode::PARAMS));
+    zolt::lbool r = zolt::l_Undef;
+    try {
+      r = prover->prove(0);
+    } catch (const zolt::TerminationTest::terminated&) {
+      ADD_FAILURE() << "no answer within 30 s of processor time";
+      continue;
+    }
+    if (safe == 0) {
+      EXPECT_EQ(r, l_False);
+      continue;
+    }
+    ASSERT_EQ(r, l_True);
+    zolt::ic3::Prover::Trace region;
+    ASSERT_TRUE(prover->get_final_invariant(&region));
+    const Term_* R = zolt::tlit_atom(region[0][0]);
+    for (unsigned v = 0; v < 8; ++v) {
+      std::map<const Term_*, QNumber> val;
+      for (int j = 0; j < 3; ++j) val[b.bools[std::size_t(j)]] = QNumber(long((v >> j) & 1));
+      EXPECT_EQ(ic3_param::value_of(m, R, val) != QNumber(0), ((safe >> v) & 1) != 0)
+          << "valuation " << v << ": " << R->to_str();
+    }
+  }
 }
 
 // Under implicit abstraction a non-Boolean parameter is refused before any
