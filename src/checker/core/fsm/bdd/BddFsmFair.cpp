@@ -90,8 +90,11 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
       Held y(dd, bdd_and(dd, z.get(), p.get()));
       if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));
       // Least fixpoint, imaging only the pairs added in the last round.
+      // The steps are gathered for the last constraint alone: the others'
+      // would be dropped unread.
+      const bool last = FairnessListIterator_is_end(FairnessListIterator_next(it));
       Held frontier(dd, bdd_dup(y.get()));
-      Held steps(dd, bdd_false(dd));
+      Held steps(dd, last ? bdd_false(dd) : nullptr);
       int inner = 0;
       while (bdd_isnot_false(dd, frontier.get())) {
         if (verbose > 5) {
@@ -102,7 +105,7 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         }
         ++inner;
         Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
-        steps.reset(bdd_or(dd, steps.get(), pre.get()));
+        if (last) steps.reset(bdd_or(dd, steps.get(), pre.get()));
         pre.reset(bdd_and(dd, space.get(), pre.get()));
         Held grown(dd, bdd_or(dd, y.get(), pre.get()));
         Held not_y(dd, bdd_not(dd, y.get()));
@@ -110,8 +113,10 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         y.reset(grown.release());
       }
       n.reset(bdd_and(dd, n.get(), y.get()));
-      last_y.reset(y.release());
-      last_pre.reset(steps.release());
+      if (last) {
+        last_y.reset(y.release());
+        last_pre.reset(steps.release());
+      }
     }
     // When N is that last fixpoint whole (it lies in Z and in the other
     // constraints' sets, as on the chains of a tableau whose obligations
