@@ -73,6 +73,12 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
     ++round;
     old.reset(bdd_dup(z.get()));
     Held n(dd, bdd_dup(z.get()));
+    // The last constraint's least fixpoint, and the union of the steps
+    // that imaged its frontiers. Every pair of that fixpoint lies in one
+    // frontier, each frontier is imaged once, and Pre distributes over OR:
+    // the union is Pre of the whole fixpoint.
+    Held last_y(dd, nullptr);
+    Held last_pre(dd, nullptr);
     JusticeList_ptr justice = self->justice;
     int constraint = 0;
     for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
@@ -84,7 +90,11 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
       Held y(dd, bdd_and(dd, z.get(), p.get()));
       if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));
       // Least fixpoint, imaging only the pairs added in the last round.
+      // The steps are gathered for the last constraint alone: the others'
+      // would be dropped unread.
+      const bool last = FairnessListIterator_is_end(FairnessListIterator_next(it));
       Held frontier(dd, bdd_dup(y.get()));
+      Held steps(dd, last ? bdd_false(dd) : nullptr);
       int inner = 0;
       while (bdd_isnot_false(dd, frontier.get())) {
         if (verbose > 5) {
@@ -95,6 +105,7 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         }
         ++inner;
         Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
+        if (last) steps.reset(bdd_or(dd, steps.get(), pre.get()));
         pre.reset(bdd_and(dd, space.get(), pre.get()));
         Held grown(dd, bdd_or(dd, y.get(), pre.get()));
         Held not_y(dd, bdd_not(dd, y.get()));
@@ -102,8 +113,18 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         y.reset(grown.release());
       }
       n.reset(bdd_and(dd, n.get(), y.get()));
+      if (last) {
+        last_y.reset(y.release());
+        last_pre.reset(steps.release());
+      }
     }
-    Held pre(dd, pre_image(self, n.get(), reverse, use_reachable ? reachable.get() : nullptr));
+    // When N is that last fixpoint whole (it lies in Z and in the other
+    // constraints' sets, as on the chains of a tableau whose obligations
+    // die one step per round), its Pre is at hand: one image of the
+    // round's three spared. Otherwise N is imaged.
+    Held pre(dd, n.get() == last_y.get()
+                     ? last_pre.release()
+                     : pre_image(self, n.get(), reverse, use_reachable ? reachable.get() : nullptr));
     z.reset(bdd_and(dd, z.get(), pre.get()));
     z.reset(bdd_and(dd, z.get(), space.get()));
   }

@@ -1,6 +1,7 @@
 // Fair states on hand-made machines (no justice, a FALSE constraint, the
-// cache and its logs), the justice-emptiness algorithm names and the
-// saving and restoring of the forward Emerson-Lei options.
+// cache and its logs, a chain that dies one state per round), the
+// justice-emptiness algorithm names and the saving and restoring of the
+// forward Emerson-Lei options.
 #include "checker/core/fsm/bdd/bdd.h"
 #include "checker/core/fsm/bdd/fsm_fixture.h"
 #include "checker/core/opt/opt.h"
@@ -70,6 +71,37 @@ TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
   EXPECT_EQ(log(), "Computing the set of fair <state>x<input> pairs\ndone\n");
   set_verbose_level(opts, 0);
   BddFsm_destroy(copy);
+  BddFsm_destroy(m);
+}
+
+TEST_F(BddFsmFairTest, DyingChainLosesOneStatePerRound) {
+  // 0 -> 1 -> ... -> 6, and 7 outside the constraints: every path dies.
+  // Under a justice constraint that holds everywhere each round's N is
+  // the whole least fixpoint, whose Pre the inner steps have imaged
+  // already; the rounds still remove one state each, the last of the
+  // chain first, and leave nothing.
+  declare(3, 0);
+  for (bdd_handle p : {tt(), NOT(state(7))}) {
+    BddFsm_ptr m = machine(state(0), NOT(state(7)), tt(), counter());
+    JusticeList_append_p(BddFsm_get_justice(m), p);
+    log();
+    set_verbose_level(opts, 6);
+    EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), ff());
+    set_verbose_level(opts, 0);
+    const std::string text = log();
+    EXPECT_NE(text.find("size of res1 = 6 <states>x<input>"), std::string::npos) << text;
+    EXPECT_NE(text.find("size of res6 = 1 <states>x<input>"), std::string::npos) << text;
+    EXPECT_NE(text.find("size of res7 = 0 <states>x<input>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("size of res8"), std::string::npos) << text;
+    BddFsm_destroy(m);
+  }
+  // The chain closed into a cycle (6 -> 0) through the justice state 2:
+  // every state is fair again.
+  std::vector<bdd_handle> rs = counter();
+  for (size_t k = 0; k < rs.size(); ++k) rs[k] = keep(bdd_ite(dd, state(6), NOT(nxt[k]), rs[k]));
+  BddFsm_ptr m = machine(state(0), NOT(state(7)), tt(), rs);
+  JusticeList_append_p(BddFsm_get_justice(m), state(2));
+  EXPECT_EQ(keep(BddFsm_get_fair_states(m)), NOT(state(7)));
   BddFsm_destroy(m);
 }
 
