@@ -22,6 +22,7 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
@@ -747,7 +748,13 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
 
   SymbTable_ptr st = TeldSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
-  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { fh = HrcToFlatHierarchy(env, extended, st, nullptr); })) {
+  // The flattener's reports on the extended tree name the library, whose
+  // texts carry the lines of their elements.
+  const bool flattened = [&] {
+    const ParserInputFileGuard file(MarvoEnv_get_opts_handler(env), fault_library);
+    return ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { fh = HrcToFlatHierarchy(env, extended, st, nullptr); });
+  }();
+  if (!flattened) {
     TeldSymbTable_destroy(st);
     return nullptr;
   }
