@@ -31,6 +31,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/hrc/HrcNode.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "safety/core/fault_ext/FMPredicate.h"
 #include "safety/core/fault_ext/FeExtend.h"
@@ -720,10 +721,24 @@ bool probabilities_valid(FeMaps_ptr maps, const char* file, StreamMgr_ptr stream
   return valid;
 }
 
+// The library's entries for a module that no instance of the model has:
+// they extend nothing.
+void modules_not_in_model(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps, std::vector<TeldLibraryEntry>& out) {
+  for (string_ptr nc_name : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
+    const char* name = UStringMgr_get_string_text(nc_name);
+    NCinfo* nc = FeMaps_get_nc_info(maps, name);
+    if (nc == nullptr) continue;
+    Olist_ptr instances = HrcNode_find_hrc_nodes_by_mod_type(root, sym_intern(env, name));
+    if (Olist_is_empty(instances)) out.push_back({name, FeLibElem_get_line(nc->elem)});
+    Olist_destroy(instances);
+  }
+}
+
 }  // namespace
 
 FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
-                                                Olist_ptr hvars, hash_ptr hvar_to_pred) {
+                                                Olist_ptr hvars, hash_ptr hvar_to_pred,
+                                                std::vector<TeldLibraryEntry>* unmatched) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   FeLibDoc_ptr doc = FeLibDoc_create(fault_library);
   if (doc == nullptr) return nullptr;
@@ -735,6 +750,7 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
   } maps{FeMaps_create(doc, MarvoEnv_get_string_mgr(env), streams, MarvoEnv_get_opts_handler(env))};
   if (maps.maps == nullptr) return nullptr;
   if (!probabilities_valid(maps.maps, fault_library, streams)) return nullptr;
+  if (unmatched != nullptr) modules_not_in_model(env, root, maps.maps, *unmatched);
   PredList found;
   HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
   if (extended == nullptr) return nullptr;
