@@ -22,6 +22,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -420,7 +421,12 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   made.nominal =
       Compile_hrc_from_parse_tree(env, MarvoEnv_get_node_mgr(env), sym_intern(env, "main"), Parser_get_parsed_tree());
   std::vector<TeldLibraryEntry> unmatched;
-  made.fh = TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred, &unmatched);
+  {
+    // The model's own errors name the model file.
+    const ParserInputFileGuard file(opts, duz);
+    made.fh =
+        TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred, &unmatched);
+  }
   if (made.fh == nullptr) {
     fta_leaf_fails(env, "Error: the model of %s could not be extended with the fault library %s\n", duz, fault_library);
   }

@@ -751,6 +751,18 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
   if (maps.maps == nullptr) return nullptr;
   if (!probabilities_valid(maps.maps, fault_library, streams)) return nullptr;
   if (unmatched != nullptr) modules_not_in_model(env, root, maps.maps, *unmatched);
+  // The nominal model is flattened alone first, under the caller's input
+  // file: its own errors name its file, and those of the extended tree
+  // below are the library's.
+  {
+    SymbTable_ptr nominal_st = TeldSymbTable_create(env);
+    FlatHierarchy_ptr nominal = nullptr;
+    const bool fine = ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                       [&] { nominal = HrcToFlatHierarchy(env, root, nominal_st, nullptr); });
+    if (nominal != nullptr) FlatHierarchy_destroy(nominal);
+    TeldSymbTable_destroy(nominal_st);
+    if (!fine) return nullptr;
+  }
   PredList found;
   HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
   if (extended == nullptr) return nullptr;
