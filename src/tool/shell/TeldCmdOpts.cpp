@@ -40,6 +40,8 @@ struct TeldCmdOpts_TAG {
   std::set<char> given;
   // The meaning of each letter of the getopt string.
   std::vector<TeldCmdOptRow> rows;
+  // An -l left to auto has been said to be ignored by a settled engine.
+  bool loop_bound_warned = false;
 };
 
 namespace {
@@ -469,11 +471,18 @@ void TeldCmdOpts_precondition_bound(TeldCmdOpts_ptr self) {
     if (l <= 0) {
       Teld_warning_or_error_message(self->env, false, "Error: The bound specified with -l must be greater than 0\n");
     }
-    if (l != OptsHandler_get_int_option_default_value(self->handler, "l") && !is_engine(self, TeldEngine::Ic3) &&
-        !is_engine(self, TeldEngine::Kzeno)) {
-      warn_ignored(self, 'l', " with bdd and bmc algorithms");
-    }
+    // With auto the engine is settled on each implementation's model,
+    // which may well be IC3: the warning waits for it.
+    if (!is_engine(self, TeldEngine::Auto)) TeldCmdOpts_warn_loop_bound_ignored(self, engine_row(self)->engine);
   }
+}
+
+void TeldCmdOpts_warn_loop_bound_ignored(TeldCmdOpts_ptr self, TeldEngine engine) {
+  if (self->loop_bound_warned || !TeldCmdOpts_has_option(self, 'l')) return;
+  if (engine == TeldEngine::Ic3 || engine == TeldEngine::Kzeno) return;
+  if (int_value(self, 'l') == OptsHandler_get_int_option_default_value(self->handler, "l")) return;
+  self->loop_bound_warned = true;
+  warn_ignored(self, 'l', " with bdd and bmc algorithms");
 }
 
 void TeldCmdOpts_precondition_fileformat(TeldCmdOpts_ptr self) {

@@ -178,6 +178,9 @@ bool TeldCmdOpts_is_option_given(TeldCmdOpts_ptr self, char letter);
 void TeldCmdOpts_precondition_output_fileformat(TeldCmdOpts_ptr self);
 // -k (and -l) above 0; a bound the engine does not use is ignored (warning).
 void TeldCmdOpts_precondition_bound(TeldCmdOpts_ptr self);
+// The -l warning for the engine that runs, once per command: an -l
+// different from its default is ignored by any engine but ic3 and kzeno.
+void TeldCmdOpts_warn_loop_bound_ignored(TeldCmdOpts_ptr self, TeldEngine engine);
 // -f xml needs -o.
 void TeldCmdOpts_precondition_fileformat(TeldCmdOpts_ptr self);
 void TeldCmdOpts_precondition_impl_file(TeldCmdOpts_ptr self);

@@ -168,6 +168,11 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
           ~EnvBack() { TeldCmdOpts_set_env(opts, env); }
         } back{leaf_opts, held_env};
         corrected = TeldCmdOpts_decide_engine(leaf_opts, leaf_spec, false).asked;
+        // Auto settles as each contract's check will, on the leaf's model.
+        if (corrected == TeldEngine::Auto) {
+          SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(second);
+          TeldCmdOpts_warn_loop_bound_ignored(leaf_opts, TeldEngine_decide(second, leaf_spec, model, {}).row->engine);
+        }
       }
       {
         const TeldImplMainNode main(second);

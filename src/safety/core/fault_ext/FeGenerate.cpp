@@ -130,7 +130,7 @@ class Generator {
   node_ptr next_expr(FeLibElem_ptr elem, const std::string& text) {
     node_ptr e = FeUtils_string_to_next_expr(env, text.c_str());
     if (e == Nil) lib_error(elem, "holds \"" + text + "\", which is not an expression");
-    return e;
+    return FeUtils_lined_copy(env, e, static_cast<int>(FeLibElem_get_line(elem)));
   }
   node_ptr id(FeLibElem_ptr elem, const std::string& text) {
     node_ptr e = FeUtils_string_to_id_node(env, text.c_str());

@@ -13,6 +13,7 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeShape.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -99,6 +100,28 @@ node_ptr FeUtils_ustring_to_simp_expr(MarvoEnv_ptr env, string_ptr text) {
 
 node_ptr FeUtils_string_to_next_expr(MarvoEnv_ptr env, const char* text) {
   return parse_with(env, text, Parser_ReadNextExprFromString);
+}
+
+node_ptr FeUtils_lined_copy(MarvoEnv_ptr env, node_ptr expr, int line) {
+  if (expr == Nil) return Nil;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  node_ptr left = car(expr);
+  node_ptr right = cdr(expr);
+  switch (Node_kind_shape(node_get_type(expr))) {
+    case NodeShape::Unary:
+      left = FeUtils_lined_copy(env, left, line);
+      break;
+    case NodeShape::Binary:
+    case NodeShape::List:
+    case NodeShape::Context:
+      left = FeUtils_lined_copy(env, left, line);
+      right = FeUtils_lined_copy(env, right, line);
+      break;
+    default:
+      // Leaves keep their words (strings, numbers) as they are.
+      break;
+  }
+  return NodeMgr_new_lined_node(nodes, node_get_type(expr), left, right, line);
 }
 
 node_ptr FeUtils_concat_id_nodes(MarvoEnv_ptr env, node_ptr a, node_ptr b, const char* separator) {

@@ -23,6 +23,10 @@ node_ptr FeUtils_ustring_to_id_node(MarvoEnv_ptr env, string_ptr text);
 // when it does not parse.
 node_ptr FeUtils_ustring_to_simp_expr(MarvoEnv_ptr env, string_ptr text);
 node_ptr FeUtils_string_to_next_expr(MarvoEnv_ptr env, const char* text);
+// A fresh copy of an expression whose every node carries line, as the
+// model parser's nodes carry theirs, so that a report on a library text
+// names the line of its element.
+node_ptr FeUtils_lined_copy(MarvoEnv_ptr env, node_ptr expr, int line);
 
 // The text with every "." replaced by "#", as generated names take library
 // names.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/OptsHandler.h"
@@ -216,6 +218,10 @@ struct Analysis {
   int bound;
   int total;
   int done;
+  // The leaves extended with the library, and for each library entry for
+  // a module the number of those leaves' models without it.
+  int leaves_extended;
+  std::map<TeldLibraryEntry, int> unmatched;
 };
 
 // A later condition of the same event replaces the earlier one.
@@ -414,10 +420,18 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   }
   made.nominal =
       Compile_hrc_from_parse_tree(env, MarvoEnv_get_node_mgr(env), sym_intern(env, "main"), Parser_get_parsed_tree());
-  made.fh = TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred);
+  std::vector<TeldLibraryEntry> unmatched;
+  {
+    // The model's own errors name the model file.
+    const ParserInputFileGuard file(opts, duz);
+    made.fh =
+        TeldFailuresUtil_extend_model(env, made.nominal, fault_library, made.hvars, made.hvar_to_pred, &unmatched);
+  }
   if (made.fh == nullptr) {
     fta_leaf_fails(env, "Error: the model of %s could not be extended with the fault library %s\n", duz, fault_library);
   }
+  ++a.leaves_extended;
+  for (const TeldLibraryEntry& e : unmatched) ++a.unmatched[e];
   // No fault mode, or no contract to fail: nothing to say about the leaf.
   if (Olist_is_empty(made.hvars) || TeldComponent_get_contract_list(comp) == nullptr) return;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(made.fh);
@@ -689,9 +703,18 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
                                     hash_ptr results, int total_POs, int done_POs, node_ptr instance_path,
                                     TeldFtaCache& cache, hash_ptr impl_map, const char* fault_library,
                                     CheckRefinementDumper_ptr dumper, const TeldEngineRow& algorithm, int bound) {
-  Analysis a{spec,      results, cache,     dumper,  CheckRefinementDumper_get_result(dumper),
-             algorithm, bound,   total_POs, done_POs};
+  Analysis a{spec,      results,  cache, dumper, CheckRefinementDumper_get_result(dumper), algorithm, bound,
+             total_POs, done_POs, 0,     {}};
   fta_component(a, component, contract, instance_path, Nil, impl_map, fault_library);
+  // An entry for a module that no extended leaf's model has extends
+  // nothing, and the leaves' failures are basic events without a word:
+  // it is said once, at the library's line.
+  for (const auto& [entry, models] : a.unmatched) {
+    if (models != a.leaves_extended) continue;
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(TeldSpec_get_environment(spec)),
+                          "Warning: file %s: line %ld: Nominal Component '%s' does not exists in the Nominal Model\n",
+                          fault_library, entry.line, entry.module.c_str());
+  }
   return a.done;
 }
 

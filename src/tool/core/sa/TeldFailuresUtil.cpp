@@ -22,6 +22,7 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
@@ -30,6 +31,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "checker/core/hrc/HrcFlattener.h"
+#include "checker/core/hrc/HrcNode.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "safety/core/fault_ext/FMPredicate.h"
 #include "safety/core/fault_ext/FeExtend.h"
@@ -719,10 +721,24 @@ bool probabilities_valid(FeMaps_ptr maps, const char* file, StreamMgr_ptr stream
   return valid;
 }
 
+// The library's entries for a module that no instance of the model has:
+// they extend nothing.
+void modules_not_in_model(MarvoEnv_ptr env, HrcNode_ptr root, FeMaps_ptr maps, std::vector<TeldLibraryEntry>& out) {
+  for (string_ptr nc_name : Olist_range<string_ptr>(FeMaps_get_ncs(maps))) {
+    const char* name = UStringMgr_get_string_text(nc_name);
+    NCinfo* nc = FeMaps_get_nc_info(maps, name);
+    if (nc == nullptr) continue;
+    Olist_ptr instances = HrcNode_find_hrc_nodes_by_mod_type(root, sym_intern(env, name));
+    if (Olist_is_empty(instances)) out.push_back({name, FeLibElem_get_line(nc->elem)});
+    Olist_destroy(instances);
+  }
+}
+
 }  // namespace
 
 FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
-                                                Olist_ptr hvars, hash_ptr hvar_to_pred) {
+                                                Olist_ptr hvars, hash_ptr hvar_to_pred,
+                                                std::vector<TeldLibraryEntry>* unmatched) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   FeLibDoc_ptr doc = FeLibDoc_create(fault_library);
   if (doc == nullptr) return nullptr;
@@ -734,6 +750,19 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
   } maps{FeMaps_create(doc, MarvoEnv_get_string_mgr(env), streams, MarvoEnv_get_opts_handler(env))};
   if (maps.maps == nullptr) return nullptr;
   if (!probabilities_valid(maps.maps, fault_library, streams)) return nullptr;
+  if (unmatched != nullptr) modules_not_in_model(env, root, maps.maps, *unmatched);
+  // The nominal model is flattened alone first, under the caller's input
+  // file: its own errors name its file, and those of the extended tree
+  // below are the library's.
+  {
+    SymbTable_ptr nominal_st = TeldSymbTable_create(env);
+    FlatHierarchy_ptr nominal = nullptr;
+    const bool fine = ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                                       [&] { nominal = HrcToFlatHierarchy(env, root, nominal_st, nullptr); });
+    if (nominal != nullptr) FlatHierarchy_destroy(nominal);
+    TeldSymbTable_destroy(nominal_st);
+    if (!fine) return nullptr;
+  }
   PredList found;
   HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
   if (extended == nullptr) return nullptr;
@@ -747,7 +776,13 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
 
   SymbTable_ptr st = TeldSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
-  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { fh = HrcToFlatHierarchy(env, extended, st, nullptr); })) {
+  // The flattener's reports on the extended tree name the library, whose
+  // texts carry the lines of their elements.
+  const bool flattened = [&] {
+    const ParserInputFileGuard file(MarvoEnv_get_opts_handler(env), fault_library);
+    return ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { fh = HrcToFlatHierarchy(env, extended, st, nullptr); });
+  }();
+  if (!flattened) {
     TeldSymbTable_destroy(st);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #ifndef TELD_TOOL_CORE_SA_TELDFAILURESUTIL_H
 #define TELD_TOOL_CORE_SA_TELDFAILURESUTIL_H
 
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
@@ -92,8 +93,16 @@ node_ptr TeldFailuresUtil_convert_hvar_to_fm(MarvoEnv_ptr env, node_ptr expr, ha
 // hierarchy's TRANS. The caller owns the hierarchy and its table
 // (TeldFailuresUtil_deinit_encoders releases both). Null when the library
 // cannot be read or does not fit (the reader's message on the error stream).
+// When unmatched is given, it receives the library's entries for a module
+// that no instance of this model has (they extend nothing here).
+struct TeldLibraryEntry {
+  std::string module;
+  long line;
+  bool operator<(const TeldLibraryEntry& o) const { return line != o.line ? line < o.line : module < o.module; }
+};
 FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr root, const char* fault_library,
-                                                Olist_ptr hvars, hash_ptr hvar_to_pred);
+                                                Olist_ptr hvars, hash_ptr hvar_to_pred,
+                                                std::vector<TeldLibraryEntry>* unmatched = nullptr);
 // Installs the extended model in the environment for the region searches:
 // its table, machines, a fresh decision-diagram manager and the boolean,
 // BDD and SMT encodings with every layer committed. What the environment

@@ -55,6 +55,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
   self->walkers_type_in_expr = MasterNodeWalker_create(SymbTable_get_environment(table));
   self->typing_defines = Nil;
   self->typing_define_set = new_assoc_with_size(kMemoBins);
+  self->ill_typed_defines = new_assoc_with_size(kMemoBins);
   OBJECT(self)->finalize = type_checker_finalize;
   OBJECT(self)->copy = type_checker_copy_object;
   SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE, self, false);
@@ -66,6 +67,7 @@ void type_checker_init(TypeChecker_ptr self, SymbTable_ptr table) {
 void type_checker_deinit(TypeChecker_ptr self) {
   delete self->expression2type;
   free_assoc(self->typing_define_set);
+  free_assoc(self->ill_typed_defines);
   MasterNodeWalker_destroy(self->walkers_type_in_expr);
   master_node_walker_deinit(MASTER_NODE_WALKER(self));
 }
@@ -135,6 +137,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr table) {
   copy->memoizing_clean = true;
   copy->typing_defines = Nil;
   copy->typing_define_set = new_assoc_with_size(kMemoBins);
+  copy->ill_typed_defines = new_assoc_with_size(kMemoBins);
   copy->walkers_type_in_expr = MASTER_NODE_WALKER(Object_copy(OBJECT(self->walkers_type_in_expr)));
   // The copied walkers serve the new checker, not the one they came from.
   for (NodeWalker_ptr w : master_node_walker_walkers(copy->walkers_type_in_expr)) {
@@ -196,6 +199,8 @@ void type_checker_remove_symbol_trigger(SymbTable_ptr, node_ptr, SymbTableTrigge
     log_line(env_of(self), "TypeChecker: cache invalidator trigger invoked\n");
   }
   type_checker_forget_memo(self);
+  // A define declared again has a new body.
+  clear_assoc(self->ill_typed_defines);
   // The searches for types in expressions rest on the same declarations.
   for (NodeWalker_ptr w : master_node_walker_walkers(self->walkers_type_in_expr)) {
     TypeInExprBase_forget(TYPE_IN_EXPR_BASE(w));

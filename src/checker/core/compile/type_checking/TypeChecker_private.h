@@ -26,6 +26,10 @@ struct TypeChecker_TAG {
   // The same names as a set: a chain of defines each typed through the
   // next (an LTL tableau of 10^5 operands) looks each up at once.
   hash_ptr typing_define_set;
+  // The defines whose bodies were found ill typed (the error printed): a
+  // later use is the error type again without a second message, though
+  // the memo is forgotten on every error.
+  hash_ptr ill_typed_defines;
 };
 
 // e, or CONTEXT(context, e) hash-consed when there is a context.

@@ -212,3 +212,29 @@ TEST_F(TypeCheckerTest, ACopyServesItsOwnTable) {
   TypeChecker_destroy(copy);
   SymbTable_destroy(other);
 }
+
+// Every error forgets the memo: an ill-typed define met again (the
+// contract that uses it, after the symbol table's check) would print its
+// body's error once more without the mark it keeps; a redeclaration drops
+// the mark with the old body.
+TEST_F(TypeCheckerTest, AnIllTypedDefineIsReportedOnceUntilRedeclared) {
+  var("b", simple(TAG_BOOLEAN));
+  var("i", simple(TAG_INTEGER));
+  SymbLayer_ptr scratch = SymbTable_create_layer(st, "scratch", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_define(scratch, top("bad"), Nil, expr("b & i"));
+  SymbLayer_declare_define(scratch, top("uses"), Nil, expr("bad | b"));
+  EXPECT_FALSE(TypeChecker_check_symb_table(tc));
+  const std::string first = errors();
+  const std::string message = "illegal operand types of \"&\" : boolean and integer";
+  const std::size_t at = first.find(message);
+  ASSERT_NE(at, std::string::npos) << first;
+  EXPECT_EQ(first.find(message, at + 1), std::string::npos) << first;
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, expr("uses & b"), Nil));
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, expr("bad"), Nil));
+  EXPECT_EQ(errors(), "");
+  SymbTable_remove_layer(st, scratch);
+  scratch = SymbTable_create_layer(st, "scratch", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_define(scratch, top("bad"), Nil, expr("b & b"));
+  EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc, expr("bad | b"), Nil));
+  EXPECT_EQ(errors(), "");
+}

@@ -165,6 +165,8 @@ SymbType_ptr CoreRule::identifier() {
     if (find_assoc(tc->typing_define_set, name) != nullptr) {
       ErrorMgr_error_circular(MarvoEnv_get_error_mgr(env), name);
     }
+    // Its body's error was printed when it was first typed.
+    if (find_assoc(tc->ill_typed_defines, name) != nullptr) return err();
     struct Typing {
       TypeChecker_ptr tc;
       NodeMgr_ptr nodes;
@@ -177,7 +179,9 @@ SymbType_ptr CoreRule::identifier() {
     } typing{tc, nodes(), NodeMgr_new_node(nodes(), CONS, name, tc->typing_defines)};
     tc->typing_defines = typing.cell;
     insert_assoc(tc->typing_define_set, name, NODE_FROM_INT(1));
-    return type_in(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    SymbType_ptr body = type_in(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    if (SymbType_is_error(body)) insert_assoc(tc->ill_typed_defines, name, NODE_FROM_INT(1));
+    return body;
   }
   if (ResolveSymbol_is_array_def(rs)) {
     return type_in(SymbTable_get_array_define_body(st, name), SymbTable_get_array_define_context(st, name));
