@@ -23,7 +23,23 @@ using zolt::QNumber;
 using zolt::Term_;
 using zolt::ic3::IC3SmtParam;
 
-class IntParamTest : public ic3_test::EngineFixture {};
+class IntParamTest : public ic3_test::EngineFixture {
+ protected:
+  // Whether the region R over the three Boolean parameters holds exactly
+  // the valuations of the bit set safe (bit v: b0 + 2 b1 + 4 b2 = v), each
+  // difference an expectation that fails.
+  bool region_is(const Term_* R, const ic3_param::IntSystemBuilder& b, unsigned safe) {
+    bool same = true;
+    for (unsigned v = 0; v < 8; ++v) {
+      std::map<const Term_*, QNumber> val;
+      for (int j = 0; j < 3; ++j) val[b.bools[std::size_t(j)]] = QNumber(long((v >> j) & 1));
+      const bool in = ic3_param::value_of(m, R, val) != QNumber(0);
+      EXPECT_EQ(in, ((safe >> v) & 1) != 0) << "valuation " << v << ": " << R->to_str();
+      same = same && in == (((safe >> v) & 1) != 0);
+    }
+    return same;
+  }
+};
 
 TEST_F(IntParamTest, RegionsAreTheExactSafeSets) {
   const bool z3 = access("/usr/bin/z3", X_OK) == 0;
@@ -131,14 +147,7 @@ TEST_F(IntParamTest, ModesAgreeOnBooleanParameters) {
         ASSERT_EQ(r, l_True);
         zolt::ic3::Prover::Trace region;
         ASSERT_TRUE(prover->get_final_invariant(&region));
-        const Term_* R = zolt::tlit_atom(region[0][0]);
-        for (unsigned v = 0; v < 8; ++v) {
-          std::map<const Term_*, QNumber> val;
-          for (int j = 0; j < 3; ++j) val[b.bools[std::size_t(j)]] = QNumber(long((v >> j) & 1));
-          const bool in = ic3_param::value_of(m, R, val) != QNumber(0);
-          EXPECT_EQ(in, ((safe >> v) & 1) != 0) << "valuation " << v << ": " << R->to_str();
-          same = same && in == (((safe >> v) & 1) != 0);
-        }
+        same = region_is(zolt::tlit_atom(region[0][0]), b, safe) && same;
       }
       agreed += same ? 1 : 0;
     }
@@ -193,13 +202,7 @@ TEST_F(IntParamTest, IntegerIfThenElseAmongRealsAnswers) {
     ASSERT_EQ(r, l_True);
     zolt::ic3::Prover::Trace region;
     ASSERT_TRUE(prover->get_final_invariant(&region));
-    const Term_* R = zolt::tlit_atom(region[0][0]);
-    for (unsigned v = 0; v < 8; ++v) {
-      std::map<const Term_*, QNumber> val;
-      for (int j = 0; j < 3; ++j) val[b.bools[std::size_t(j)]] = QNumber(long((v >> j) & 1));
-      EXPECT_EQ(ic3_param::value_of(m, R, val) != QNumber(0), ((safe >> v) & 1) != 0)
-          << "valuation " << v << ": " << R->to_str();
-    }
+    region_is(zolt::tlit_atom(region[0][0]), b, safe);
   }
 }
 
