@@ -164,10 +164,6 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube& st, const Cube& input
     // A bad state: the unsatisfiable core of the property's negation.
     IC3SatModelGeneralizer::operator()(k, st, inputs, nullptr, out);
   } else {
-    // The step's literals with the next-state constraints the main solver
-    // holds for good: the projection keeps to them as that solver does.
-    Cube step = inputs;
-    for (const Term_* c : next_constraints_) step.push_back(mk_tlit(c));
     Cube full;
     IC3SatModelGeneralizer::operator()(k, st, inputs, target, &full);
     const double start = get_cpu_time_sec();
@@ -175,7 +171,16 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube& st, const Cube& input
       *out = std::move(full);
     } else {
       ++num_preimages_;
-      (*preimage_)(full, step, *target, out);
+      if (next_constraints_.empty()) {
+        (*preimage_)(full, inputs, *target, out);
+      } else {
+        // The step's literals with the next-state constraints the main
+        // solver holds for good: the projection keeps to them as that
+        // solver does.
+        Cube step = inputs;
+        for (const Term_* c : next_constraints_) step.push_back(mk_tlit(c));
+        (*preimage_)(full, step, *target, out);
+      }
       normalize(*out);
       preimage_time_ += get_cpu_time_sec() - start;
     }

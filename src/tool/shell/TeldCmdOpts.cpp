@@ -574,7 +574,12 @@ TeldEngineChoice TeldCmdOpts_decide_engine(TeldCmdOpts_ptr self, TeldSpec_ptr sp
   request.time_port_given = request.takes_time_port && string_value(self, 't') != nullptr;
   request.settle = settle;
   request.region = region;
-  return TeldEngine_decide(self->env, spec, nullptr, request);
+  const TeldEngineChoice choice = TeldEngine_decide(self->env, spec, nullptr, request);
+  // An -l under auto is told ignored once auto has settled on an engine.
+  if (settle && is_engine(self, TeldEngine::Auto) && choice.row != nullptr) {
+    TeldCmdOpts_warn_loop_bound_ignored(self, choice.row->engine);
+  }
+  return choice;
 }
 
 void TeldCmdOpts_precondition_instantiation(TeldCmdOpts_ptr self) {

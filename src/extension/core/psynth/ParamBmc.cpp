@@ -581,8 +581,9 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
   bool any = false;
   // What is proved of one layer serves the others only for the bounds of
   // the search's own cardinality network, over frozen names.
-  const bool layered = upto_layer >= 0 && s->layer_outputs != nullptr && !restrict_timed &&
-                       monotonicity != PSYNTH_MONO_NONE && monotonicity == s->layer_mono;
+  const bool on_layers = s->layer_outputs != nullptr && !restrict_timed && monotonicity != PSYNTH_MONO_NONE &&
+                         monotonicity == s->layer_mono;
+  const bool layered = upto_layer >= 0 && on_layers;
   bool first_at_bound = true;  // no query of this bound was asked in this pass yet
 
   while (k <= last_bound) {
@@ -618,8 +619,7 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
     // counts more than c, while the blocking list has not grown since:
     // that model satisfies every clause of this query.
     node_ptr witness = Nil;
-    if (stop_at_first && beyond_layer >= 0 && s->layer_outputs != nullptr && !restrict_timed &&
-        monotonicity != PSYNTH_MONO_NONE && monotonicity == s->layer_mono && params == s->layer_params &&
+    if (stop_at_first && beyond_layer >= 0 && on_layers && params == s->layer_params &&
         s->known.size() > static_cast<std::size_t>(k)) {
       const ParamBmcSession::LayerKnowledge& known = s->known[static_cast<std::size_t>(k)];
       if (known.witness != Nil && known.witness_count > beyond_layer && known.witness_blocked == s->blocked) {

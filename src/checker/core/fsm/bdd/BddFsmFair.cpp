@@ -105,8 +105,9 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         }
         ++inner;
         Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
-        if (last) steps.reset(bdd_or(dd, steps.get(), pre.get()));
         pre.reset(bdd_and(dd, space.get(), pre.get()));
+        // Cut to the space as Z is after the round: the union stays small.
+        if (last) steps.reset(bdd_or(dd, steps.get(), pre.get()));
         Held grown(dd, bdd_or(dd, y.get(), pre.get()));
         Held not_y(dd, bdd_not(dd, y.get()));
         frontier.reset(bdd_and(dd, grown.get(), not_y.get()));
