@@ -13,13 +13,14 @@
 # too: the enclosures of exp, sin and pi are checked against it, and their
 # benchmark times it beside them. The fault-tree tests run the probability
 # scripts teld writes with python3. The trace-executor tests compile the C
-# programs teld writes against Expat.
+# programs teld writes against Expat. GNU time records each compile's CPU
+# time in the test build (scripts/cpu-time.sh) and times the tool benchmarks.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config bison flex
       libreadline-dev libxml2-dev libxml2-utils libgmp-dev libmpfr-dev
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang z3 cvc5 berkeley-abc graphviz clang-format python3
-      libexpat1-dev)
+      libexpat1-dev time)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) ;;
