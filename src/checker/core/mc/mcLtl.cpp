@@ -179,6 +179,16 @@ node_ptr copied_by(node_ptr e, node_ptr* copy) {
   return car(next);
 }
 
+// Hangs v below at, whose level is level, unless v already hangs at least
+// as deep.
+void hang_deepest(std::unordered_map<node_ptr, node_ptr>& anchor, std::unordered_map<node_ptr, int>& anchor_level,
+                  node_ptr v, node_ptr at, int level) {
+  auto known = anchor_level.find(v);
+  if (known != anchor_level.end() && known->second >= level) return;
+  anchor[v] = at;
+  anchor_level[v] = level;
+}
+
 // A chain of X over a model variable (v1 = X u, v2 = X v1, ...) says at
 // each step what u does that many steps later. Hung in a row below u, its
 // links are tied through the reachable states to model variables far away
@@ -231,11 +241,7 @@ void align_next_copies(Ltl_StructCheckLtlSpec_ptr self, const std::vector<node_p
     }
     if (deepest == Nil) continue;
     for (node_ptr m : copied) {
-      if (m == deepest) continue;
-      auto known = before_level.find(m);
-      if (known != before_level.end() && known->second >= deepest_level) continue;
-      before[m] = deepest;
-      before_level[m] = deepest_level;
+      if (m != deepest) hang_deepest(before, before_level, m, deepest, deepest_level);
     }
   }
   if (before.empty()) return;
@@ -379,11 +385,7 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
     for (node_ptr v : read_own) {
-      if (deepest == Nil) continue;
-      auto known = anchor_level.find(v);
-      if (known != anchor_level.end() && known->second >= deepest_level) continue;
-      anchor[v] = deepest;
-      anchor_level[v] = deepest_level;
+      if (deepest != Nil) hang_deepest(anchor, anchor_level, v, deepest, deepest_level);
     }
     for (std::size_t k = 1; k < read_own.size(); ++k) {
       linked[read_own[0]].push_back(read_own[k]);
