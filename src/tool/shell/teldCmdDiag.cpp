@@ -307,6 +307,12 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       status = 1;
       return;
     }
+    if (st.optind + 1 < argc) {
+      StreamMgr_print_error(streams, "Error: wrong number of non option arguments; given %d but expected 1.\n",
+                            argc - st.optind);
+      status = diag_check_ltlspec_usage(env);
+      return;
+    }
     const char* arg = argv[st.optind];
     char* end = nullptr;
     errno = 0;
@@ -444,6 +450,12 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     }
   }
   if (all && st.optind < argc) return diag_show_traces_usage(env);
+  // Options after the trace number are not read: refused, not left unheard.
+  if (st.optind + 1 < argc) {
+    StreamMgr_print_error(streams, "Error: wrong number of non option arguments; given %d but expected 1.\n",
+                          argc - st.optind);
+    return diag_show_traces_usage(env);
+  }
   if (count == 0) {
     StreamMgr_print_error(streams, "There are no traces currently available.\n");
     return 0;
