@@ -4,6 +4,7 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/RefinementChecker.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
@@ -609,9 +610,7 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
     Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, true);
   }
   scope.file = nullptr;
-  if (std::fclose(file) != 0) {
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot write file '%s'", path);
-  }
+  if (std::fclose(file) != 0) TeldRefinement_error_unwritable(env, path, errno);
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", path);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -315,18 +316,31 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
 
 namespace {
 
+}  // namespace
+
+void TeldRefinement_error_unwritable(MarvoEnv_ptr env, const char* path, int failure) {
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: file %s cannot be written: %s\n", path,
+                        std::strerror(failure));
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+namespace {
+
 // Creates path exclusively, never through a symbolic link, so that an
 // existing file is refused even when it appears after a check.
 std::FILE* po_open_new(MarvoEnv_ptr env, const std::string& path, char** out) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Told without a parser location: the file is the command's output, not
+  // a line of any input.
   if (fd < 0) {
     if (errno == EEXIST || errno == ELOOP) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), path.c_str());
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open file '%s' for writing", path.c_str());
+    TeldRefinement_error_unwritable(env, path.c_str(), errno);
   }
   std::FILE* file = ::fdopen(fd, "w");
   if (file == nullptr) {
+    const int failure = errno;
     ::close(fd);
-    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open file '%s' for writing", path.c_str());
+    TeldRefinement_error_unwritable(env, path.c_str(), failure);
   }
   *out = util_strsav(path.c_str());
   return file;

@@ -43,6 +43,10 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
                                                     TeldRefinementProofType type, node_ptr context, CrrVerdict verdict,
                                                     bool no_trace);
 
+// Tells that the output file path cannot be written (failure is the errno)
+// and ends the command.
+[[noreturn]] void TeldRefinement_error_unwritable(MarvoEnv_ptr env, const char* path, int failure);
+
 // Opens the new file base_<counter><extension> (never an existing one)
 // and increments the counter; *path receives the name (MMfree).
 std::FILE* TeldRefinement_open_file_with_counter(MarvoEnv_ptr env, const char* base, unsigned* counter,
