@@ -314,9 +314,7 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
   return index;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void TeldRefinement_error_unwritable(MarvoEnv_ptr env, const char* path, int failure) {
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: file %s cannot be written: %s\n", path,
