@@ -12,6 +12,7 @@ struct TeldCmdState_TAG {
   // Set while teld is folded: compiles the full specification.
   std::function<TeldSpec_ptr()> full_teld;
   bool is_teld_built = false;
+  bool is_teld_instantiated = false;
   CheckRefinementResult_ptr refinement = nullptr;
   TeldCmdRefinementSettings refinement_settings;
   CheckRefinementResult_ptr param_refinement = nullptr;
@@ -59,6 +60,7 @@ TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self) {
 void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   self->full_teld = nullptr;
   self->teld = spec;
+  self->is_teld_instantiated = false;
 }
 TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   TeldSpec_ptr old = self->teld;
@@ -68,6 +70,14 @@ TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec
 void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std::function<TeldSpec_ptr()> full) {
   self->teld = spec;
   self->full_teld = std::move(full);
+  self->is_teld_instantiated = false;
+}
+bool TeldCmdState_has_teld(TeldCmdState_ptr self) { return self->teld != nullptr || self->full_teld; }
+bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
+  return self->teld != nullptr && self->is_teld_instantiated;
+}
+void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated) {
+  self->is_teld_instantiated = instantiated;
 }
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self) { return self->is_teld_built; }
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->is_teld_built = built; }

@@ -55,6 +55,12 @@ TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec
 // tried again at the next request.
 void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std::function<TeldSpec_ptr()> full);
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self);
+// A specification is stored (without compiling a folded one in full).
+bool TeldCmdState_has_teld(TeldCmdState_ptr self);
+// The stored specification is the one an instantiation command made from
+// the parametric one it read (storing another clears it).
+bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self);
+void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated);
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);
 // The settings are those of a check of the whole system with the default

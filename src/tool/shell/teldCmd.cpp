@@ -306,12 +306,18 @@ TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
   return cmd_compile_and_store(env);
 }
 
+bool teld_cmd_reuse_qct_tree(TeldCmdOpts_ptr opts) {
+  const bool from_file = TeldCmdOpts_has_option(opts, 'i') && cmd_string(opts, "i") != nullptr;
+  if (from_file || teld_parsed == Nil) return false;
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(TeldCmdOpts_get_env(opts));
+  return state != nullptr && TeldCmdState_has_teld(state);
+}
+
 TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  // A file is read again; standard input cannot be, and the tree just read
-  // from it (compilation only reads it) is taken.
-  const bool from_file = TeldCmdOpts_has_option(opts, 'i') && cmd_string(opts, "i") != nullptr;
-  if (from_file || teld_parsed == Nil) teld_cmd_parse_qct_model(opts);
+  // A file is read again; standard input cannot be, and the tree of the
+  // specification stored (compilation only reads it) is taken.
+  if (!teld_cmd_reuse_qct_tree(opts)) teld_cmd_parse_qct_model(opts);
   // The specification is the command's until it is stored: a failure on
   // the way releases it and leaves the stored one as it was.
   teld::Owned<TeldSpec_destroy> spec(nullptr);
@@ -380,6 +386,7 @@ void teld_cmd_store_instantiated(MarvoEnv_ptr env, TeldSpec_ptr spec) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   TeldSpec_ptr old = TeldCmdState_exchange_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
+  TeldCmdState_set_is_teld_instantiated(state, true);
   if (old == nullptr || old == spec) return;
   // The results of the specification replaced go with it.
   if (CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state); result != nullptr) {

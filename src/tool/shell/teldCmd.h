@@ -47,6 +47,9 @@ node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text);
 // The command state's built specification, or one read, compiled,
 // normalised and stored in the state now.
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
+// Whether a command given no -i file compiles the tree of the stored
+// specification again instead of reading one.
+bool teld_cmd_reuse_qct_tree(TeldCmdOpts_ptr opts);
 // Reads the specification, compiles it partially, instantiates its
 // parametric architecture and stores it in the command state as built;
 // the instantiator holds it (detach before destroying). The command

@@ -89,6 +89,7 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
     StreamMgr_print_error(streams, "Error: the -p option was given no parameter assignment\n");
     return param_cmd_handler(env, 1, value);
   }
+  const TeldParsedTreeKept kept_tree;
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
   TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
@@ -264,7 +265,9 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   const int bound = param_cmd_assignment_bound(opts);
-  teld_cmd_parse_qct_model(opts);
+  // Without a file, the stored specification's tree: standard input holds
+  // the commands that follow.
+  if (!teld_cmd_reuse_qct_tree(opts)) teld_cmd_parse_qct_model(opts);
   teld::Owned<TeldSpec_destroy> spec(param_cmd_compile_partial(env));
   if (spec.get() == nullptr) ErrorMgr_marvo_exit(errors, 1);
   // The assignments are read after the specification: both readers leave
@@ -371,7 +374,17 @@ TeldSpec_ptr param_cmd_check_spec(TeldCmdOpts_ptr opts) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   if (TeldCmdState_get_teld(state) != nullptr && TeldCmdState_is_teld_built(state)) {
     TeldCmdOpts_precondition_qct(opts);
-    return TeldCmdState_get_teld(state);
+    if (!TeldCmdState_is_teld_instantiated(state) || teld_parsed == Nil) return TeldCmdState_get_teld(state);
+    // An instantiation leaves the specification it made, whose declarations
+    // a check of the family would make again: the family is the tree it
+    // read, compiled partially in its place.
+    TeldSpec_ptr spec = param_cmd_compile_partial(env);
+    if (spec == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    TeldSpec_normalize(spec);
+    teld_cmd_store_instantiated(env, spec);
+    TeldCmdState_set_is_teld_built(state, false);
+    TeldCmdState_set_is_teld_instantiated(state, false);
+    return spec;
   }
   const char* file = TeldCmdOpts_is_option_given(opts, 'i') ? param_cmd_string(opts, "i") : nullptr;
   if (TeldCmdState_get_teld(state) != nullptr) {

@@ -127,6 +127,8 @@ struct ValidationOptions {
 // an option error.
 int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o, ValidationCommandParts* parts,
                  int* code) {
+  // The ids and the formula read here leave the specification's tree.
+  const TeldParsedTreeKept kept_tree;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   CheckValidationPropDumper_ptr report = parts->report;
   auto wa = [&] { return parts->arch != nullptr; };

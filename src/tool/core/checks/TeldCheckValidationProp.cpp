@@ -771,6 +771,7 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
     }
     CurrentComponent current(env, comp_name);
     Olist_ptr id_list = Olist_create();
+    const TeldParsedTreeKept kept_tree;
     if (TeldParser_ReadPropIdsFromString(env, ids.c_str()) == 0) {
       node_ptr parsed = MasterNormalizer_normalize_node(normalizer, teld_parsed);
       for (node_ptr l = parsed; l != Nil; l = cdr(l)) Olist_append(id_list, car(l));

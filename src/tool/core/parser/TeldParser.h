@@ -19,6 +19,17 @@
 // list of parameter assignments.
 extern node_ptr teld_parsed;
 
+// Puts back, when it goes, the tree teld_parsed held when it was made: a
+// read of a formula, of property ids or of assignments leaves the tree of
+// the specification the shell keeps for the commands given no file.
+struct TeldParsedTreeKept {
+  node_ptr held = teld_parsed;
+  TeldParsedTreeKept() = default;
+  TeldParsedTreeKept(const TeldParsedTreeKept&) = delete;
+  TeldParsedTreeKept& operator=(const TeldParsedTreeKept&) = delete;
+  ~TeldParsedTreeKept() { teld_parsed = held; }
+};
+
 // The readers return 0 when the grammar accepted the input and 1 when it
 // rejected it (after its message). Fatal errors (missing file, lexical
 // errors, preprocessor failures) go through the error manager; the file
