@@ -137,6 +137,9 @@ TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
 // names the parameters still to be given.
 TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  // The parametric tree stays the one the parametric commands instantiate
+  // again.
+  const TeldParsedTreeKept kept_tree;
   std::string text;
   if (!TeldCmdState_has_teld_values_missing(state)) {
     std::FILE* file = std::tmpfile();
