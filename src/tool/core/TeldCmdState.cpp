@@ -13,7 +13,6 @@ struct TeldCmdState_TAG {
   std::function<TeldSpec_ptr()> full_teld;
   bool is_teld_built = false;
   bool is_teld_instantiated = false;
-  bool has_teld_values_missing = false;
   CheckRefinementResult_ptr refinement = nullptr;
   TeldCmdRefinementSettings refinement_settings;
   CheckRefinementResult_ptr param_refinement = nullptr;
@@ -62,7 +61,6 @@ void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   self->full_teld = nullptr;
   self->teld = spec;
   self->is_teld_instantiated = false;
-  self->has_teld_values_missing = false;
 }
 TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   TeldSpec_ptr old = self->teld;
@@ -73,7 +71,6 @@ void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std:
   self->teld = spec;
   self->full_teld = std::move(full);
   self->is_teld_instantiated = false;
-  self->has_teld_values_missing = false;
 }
 bool TeldCmdState_has_teld(TeldCmdState_ptr self) { return self->teld != nullptr || self->full_teld; }
 bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
@@ -81,13 +78,6 @@ bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
 }
 void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated) {
   self->is_teld_instantiated = instantiated;
-  if (!instantiated) self->has_teld_values_missing = false;
-}
-bool TeldCmdState_has_teld_values_missing(TeldCmdState_ptr self) {
-  return TeldCmdState_is_teld_instantiated(self) && self->has_teld_values_missing;
-}
-void TeldCmdState_set_has_teld_values_missing(TeldCmdState_ptr self, bool missing) {
-  self->has_teld_values_missing = missing;
 }
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self) { return self->is_teld_built; }
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->is_teld_built = built; }

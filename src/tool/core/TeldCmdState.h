@@ -61,10 +61,6 @@ bool TeldCmdState_has_teld(TeldCmdState_ptr self);
 // the parametric one it read (storing another clears it).
 bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self);
 void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated);
-// The instantiated specification stored left architecture parameters
-// without a value (a syntax check with -Q, a listing of the parameters).
-bool TeldCmdState_has_teld_values_missing(TeldCmdState_ptr self);
-void TeldCmdState_set_has_teld_values_missing(TeldCmdState_ptr self, bool missing);
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);
 // The settings are those of a check of the whole system with the default

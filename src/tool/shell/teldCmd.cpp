@@ -32,7 +32,6 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/parser/TeldParser.h"
-#include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"
 #include "tool/core/recept/Recept.h"
@@ -132,34 +131,29 @@ TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
 
 // The instantiated specification an instantiation command stored is only
 // compiled partially, without the elements of its arrays: a check takes
-// it compiled in full, as the file the command wrote would be. Without
-// every value the parametric tree it read is compiled instead, which
-// names the parameters still to be given.
+// it compiled in full, as the file the command wrote would be (which
+// names the parameters still without a value).
 TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   // The parametric tree stays the one the parametric commands instantiate
   // again.
   const TeldParsedTreeKept kept_tree;
   std::string text;
-  if (!TeldCmdState_has_teld_values_missing(state)) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) cmd_fail(env);
-    TeldSpec_print(TeldCmdState_get_teld(state), file);
-    std::rewind(file);
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    std::fclose(file);
-    if (TeldParser_ReadQCTFromString(env, text.c_str(), 0) != 0) cmd_fail(env);
-  } else if (teld_parsed == Nil) {
-    cmd_fail(env);
-  }
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) cmd_fail(env);
+  TeldSpec_print(TeldCmdState_get_teld(state), file);
+  std::rewind(file);
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  std::fclose(file);
+  if (TeldParser_ReadQCTFromString(env, text.c_str(), 0) != 0) cmd_fail(env);
   TeldSpec_ptr full = cmd_compile(env, teld_parsed, false);
   teld_cmd_store_instantiated(env, full);
   TeldCmdState_set_is_teld_instantiated(state, false);
   // The implementation checks compile the text again in their own
   // environment.
-  if (!text.empty()) TeldCmdState_set_qct_text(state, std::move(text));
+  TeldCmdState_set_qct_text(state, std::move(text));
   return full;
 }
 
@@ -413,10 +407,6 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
     }
   }
   teld_cmd_store_instantiated(env, spec.release());
-  {
-    const teld::Owned<Set_ReleaseSet> missing(TeldArchParamHandler_get_non_instantiated_parameters(instantiator));
-    TeldCmdState_set_has_teld_values_missing(TeldEnv_get_cmd_state(env), !Set_IsEmpty(missing.get()));
-  }
   detach.kept = true;
   return instantiator;
 }
