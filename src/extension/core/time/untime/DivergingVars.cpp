@@ -165,25 +165,41 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   node_ptr x = Nil;
   node_ptr other = Nil;
   int as = kind;
+  // A side that names a define compares its body: a clock port of an
+  // implementation is a define of the module's clock, and walked apart
+  // from the comparison the clock would seem read elsewhere and stop
+  // diverging.
+  auto resolved = [&](node_ptr s) -> node_ptr {
+    for (int hops = 0; hops < 64; ++hops) {
+      node_ptr body = define_body(self, s);
+      if (body == Nil) break;
+      s = body;
+    }
+    return s;
+  };
+  node_ptr left = resolved(car(node));
+  node_ptr right = resolved(cdr(node));
   auto side = [&](node_ptr s) -> node_ptr {
     if (s == Nil) return Nil;
     if (in_map(map, s)) return s;
-    if (in_map(map, next_of(s))) return next_of(s);
+    if (node_ptr n = next_of(s); n != Nil && in_map(map, resolved(n))) return resolved(n);
     return Nil;
   };
   auto negated = [&](node_ptr s) -> node_ptr {
-    return s != Nil && node_get_type(s) == UMINUS && in_map(map, car(s)) ? car(s) : Nil;
+    if (s == Nil || node_get_type(s) != UMINUS) return Nil;
+    node_ptr n = resolved(car(s));
+    return in_map(map, n) ? n : Nil;
   };
-  if ((x = side(car(node))) != Nil) {
-    other = cdr(node);
-  } else if ((x = negated(car(node))) != Nil) {
-    other = ExprMgr_unary_minus(em, cdr(node));
+  if ((x = side(left)) != Nil) {
+    other = right;
+  } else if ((x = negated(left)) != Nil) {
+    other = ExprMgr_unary_minus(em, right);
     as = normalised(kind);
-  } else if ((x = side(cdr(node))) != Nil) {
-    other = car(node);
+  } else if ((x = side(right)) != Nil) {
+    other = left;
     as = normalised(kind);
-  } else if ((x = negated(cdr(node))) != Nil) {
-    other = car(node);
+  } else if ((x = negated(right)) != Nil) {
+    other = left;
   } else {
     // A map variable shifted by an amount that reads none of the map
     // (x + 1 < 3, 3 - x = 1): the comparison stays constant once x has
@@ -194,14 +210,14 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
       // The negated side compares with the negated other (the rising form
       // the untiming gives a falling clock comparison).
       while (s != Nil && node_get_type(s) == UMINUS) {
-        s = car(s);
+        s = resolved(car(s));
         o = ExprMgr_unary_minus(em, o);
       }
       if (s == Nil) return Nil;
       const int k = node_get_type(s);
       if (k != PLUS && k != MINUS) return Nil;
-      node_ptr a = car(s);
-      node_ptr b = cdr(s);
+      node_ptr a = resolved(car(s));
+      node_ptr b = resolved(cdr(s));
       if (in_map(map, a) && !depends_on_map(self, map, b)) {
         bound = k == PLUS ? ExprMgr_minus(em, o, b) : ExprMgr_plus(em, o, b);
         return a;
@@ -212,8 +228,8 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
       }
       return Nil;
     };
-    x = shifted(car(node), cdr(node));
-    if (x == Nil) x = shifted(cdr(node), car(node));
+    x = shifted(left, right);
+    if (x == Nil) x = shifted(right, left);
     if (x == Nil) return false;
     if (!has_vars(self, bound)) bound = ExprMgr_simplify(em, st, bound);
     add_condition(map, x, ExprMgr_gt(em, x, bound));
