@@ -171,8 +171,10 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   }
   const TraceIter target = loop_target(trace);
   // Growth along the loop is written with the elapse of each loop step: a
-  // loop step without one cannot express it.
+  // loop step without one cannot express it. A loop back to the first
+  // step is reached by no transition there: its values stand as they are.
   for (TraceIter s = target; !TraceIter_is_end(s) && NodeList_get_length(diverging) > 0; s = TraceIter_get_next(s)) {
+    if (s == Trace_first_iter(trace)) continue;
     if (elapse_of(trace, s, self->delta_var) == Nil) {
       NodeList_destroy(language);
       diverging_not_expressible(
