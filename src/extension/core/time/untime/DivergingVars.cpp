@@ -5,11 +5,15 @@
 // every bound the model tests.
 #include "extension/core/time/untime/DivergingVars.h"
 
+#include <cstdlib>
+#include <functional>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/time/untime/ClockAnalyses.h"
 #include "kit/Assert.h"
@@ -144,6 +148,31 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
   }
 }
 
+// The sign of a constant (-1, 0 or 1), 0 as well for what is no number.
+int constant_sign(node_ptr e) {
+  if (e == Nil) return 0;
+  switch (node_get_type(e)) {
+    case UMINUS:
+      return -constant_sign(car(e));
+    case NUMBER: {
+      const int v = NODE_TO_INT(car(e));
+      return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    }
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP: {
+      // Fractions are written f'n/d: the numerator gives the sign.
+      const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(e)));
+      if (text == nullptr) return 0;
+      if (text[0] == 'f' && text[1] == '\'') text += 2;
+      const double v = std::strtod(text, nullptr);
+      return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    }
+    default:
+      return 0;
+  }
+}
+
 bool is_comparison(int kind) {
   return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
 }
@@ -165,25 +194,41 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   node_ptr x = Nil;
   node_ptr other = Nil;
   int as = kind;
+  // A side that names a define compares its body: a clock port of an
+  // implementation is a define of the module's clock, and walked apart
+  // from the comparison the clock would seem read elsewhere and stop
+  // diverging.
+  auto resolved = [&](node_ptr s) -> node_ptr {
+    for (int hops = 0; hops < 64; ++hops) {
+      node_ptr body = define_body(self, s);
+      if (body == Nil) break;
+      s = body;
+    }
+    return s;
+  };
+  node_ptr left = resolved(car(node));
+  node_ptr right = resolved(cdr(node));
   auto side = [&](node_ptr s) -> node_ptr {
     if (s == Nil) return Nil;
     if (in_map(map, s)) return s;
-    if (in_map(map, next_of(s))) return next_of(s);
+    if (node_ptr n = next_of(s); n != Nil && in_map(map, resolved(n))) return resolved(n);
     return Nil;
   };
   auto negated = [&](node_ptr s) -> node_ptr {
-    return s != Nil && node_get_type(s) == UMINUS && in_map(map, car(s)) ? car(s) : Nil;
+    if (s == Nil || node_get_type(s) != UMINUS) return Nil;
+    node_ptr n = resolved(car(s));
+    return in_map(map, n) ? n : Nil;
   };
-  if ((x = side(car(node))) != Nil) {
-    other = cdr(node);
-  } else if ((x = negated(car(node))) != Nil) {
-    other = ExprMgr_unary_minus(em, cdr(node));
+  if ((x = side(left)) != Nil) {
+    other = right;
+  } else if ((x = negated(left)) != Nil) {
+    other = ExprMgr_unary_minus(em, right);
     as = normalised(kind);
-  } else if ((x = side(cdr(node))) != Nil) {
-    other = car(node);
+  } else if ((x = side(right)) != Nil) {
+    other = left;
     as = normalised(kind);
-  } else if ((x = negated(cdr(node))) != Nil) {
-    other = car(node);
+  } else if ((x = negated(right)) != Nil) {
+    other = left;
   } else {
     // A map variable shifted by an amount that reads none of the map
     // (x + 1 < 3, 3 - x = 1): the comparison stays constant once x has
@@ -194,14 +239,14 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
       // The negated side compares with the negated other (the rising form
       // the untiming gives a falling clock comparison).
       while (s != Nil && node_get_type(s) == UMINUS) {
-        s = car(s);
+        s = resolved(car(s));
         o = ExprMgr_unary_minus(em, o);
       }
       if (s == Nil) return Nil;
       const int k = node_get_type(s);
       if (k != PLUS && k != MINUS) return Nil;
-      node_ptr a = car(s);
-      node_ptr b = cdr(s);
+      node_ptr a = resolved(car(s));
+      node_ptr b = resolved(cdr(s));
       if (in_map(map, a) && !depends_on_map(self, map, b)) {
         bound = k == PLUS ? ExprMgr_minus(em, o, b) : ExprMgr_plus(em, o, b);
         return a;
@@ -212,11 +257,59 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
       }
       return Nil;
     };
-    x = shifted(car(node), cdr(node));
-    if (x == Nil) x = shifted(cdr(node), car(node));
+    x = shifted(left, right);
+    if (x == Nil) x = shifted(right, left);
+    if (x != Nil) {
+      if (!has_vars(self, bound)) bound = ExprMgr_simplify(em, st, bound);
+      add_condition(map, x, ExprMgr_gt(em, x, bound));
+      return true;
+    }
+    // A map variable scaled by a constant, shifted and negated in any
+    // nesting (2 * x < 1, 1 - 3 * x > 0): the side moves one way as x
+    // grows, so the comparison stays constant once the side has passed
+    // the other one in that direction.
+    bool rising = true;
+    std::function<node_ptr(node_ptr)> affine = [&](node_ptr e) -> node_ptr {
+      e = resolved(e);
+      if (e == Nil) return Nil;
+      if (in_map(map, e)) return e;
+      const int k = node_get_type(e);
+      if (k == UMINUS) {
+        node_ptr v = affine(car(e));
+        rising = !rising;
+        return v;
+      }
+      if (k == PLUS || k == MINUS) {
+        if (!depends_on_map(self, map, cdr(e))) return affine(car(e));
+        if (depends_on_map(self, map, car(e))) return Nil;
+        node_ptr v = affine(cdr(e));
+        if (k == MINUS) rising = !rising;
+        return v;
+      }
+      if (k == TIMES) {
+        node_ptr scale = has_vars(self, car(e)) ? cdr(e) : car(e);
+        node_ptr scaled = scale == car(e) ? cdr(e) : car(e);
+        if (has_vars(self, scale)) return Nil;
+        const int sign = constant_sign(ExprMgr_simplify(em, st, scale));
+        if (sign == 0) return Nil;
+        node_ptr v = affine(scaled);
+        if (sign < 0) rising = !rising;
+        return v;
+      }
+      return Nil;
+    };
+    node_ptr moving = left;
+    node_ptr fixed = right;
+    x = depends_on_map(self, map, right) ? Nil : affine(left);
+    if (x == Nil) {
+      rising = true;
+      moving = right;
+      fixed = left;
+      x = depends_on_map(self, map, left) ? Nil : affine(right);
+    }
     if (x == Nil) return false;
-    if (!has_vars(self, bound)) bound = ExprMgr_simplify(em, st, bound);
-    add_condition(map, x, ExprMgr_gt(em, x, bound));
+    if (!has_vars(self, fixed)) fixed = ExprMgr_simplify(em, st, fixed);
+    add_condition(map, x, rising ? ExprMgr_gt(em, moving, fixed) : ExprMgr_lt(em, moving, fixed));
     return true;
   }
   // x against its own next value (time != next(time)) compares the

@@ -171,8 +171,10 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   }
   const TraceIter target = loop_target(trace);
   // Growth along the loop is written with the elapse of each loop step: a
-  // loop step without one cannot express it.
+  // loop step without one cannot express it. A loop back to the first
+  // step is reached by no transition there: its values stand as they are.
   for (TraceIter s = target; !TraceIter_is_end(s) && NodeList_get_length(diverging) > 0; s = TraceIter_get_next(s)) {
+    if (s == Trace_first_iter(trace)) continue;
     if (elapse_of(trace, s, self->delta_var) == Nil) {
       NodeList_destroy(language);
       diverging_not_expressible(
@@ -224,6 +226,24 @@ Trace_ptr tavox_translate_untime_build_infinite_trace(TranslateUntime_ptr self, 
   if (into != TRACE_END_ITER) into->loopback = true;
   return result;
 }
+
+namespace {
+
+// Marks the loop's target in a translated trace. Where variables diverge
+// the loop is symbolic: its last step equals the target only once they
+// have grown, so the values cannot confirm it and the core's check would
+// warn of a loop that is sound. Without diverging variables the check
+// still guards the translation.
+void mark_loop_target(Trace_ptr trace, TraceIter target) {
+  NodeList_ptr diverging = InfiniteTrace_get_diverging_symbs(trace);
+  if (diverging != nullptr && NodeList_get_length(diverging) > 0) {
+    target->loopback = true;
+  } else {
+    Trace_step_force_loopback(trace, target);
+  }
+}
+
+}  // namespace
 
 Trace_ptr tavox_translate_untime_trace(TranslateBase_ptr base, Trace_ptr infinite) {
   TranslateUntime_ptr self = TRANSLATE_UNTIME(base);
@@ -304,7 +324,7 @@ Trace_ptr tavox_translate_untime_trace(TranslateBase_ptr base, Trace_ptr infinit
     node_ptr into_next = TraceIter_is_end(next) ? Nil : Trace_step_get_value(infinite, next, self->delta_var);
     timed_into = into_next != Nil && !timed_trace_util_is_zero(src, domain, E2E_port_node(disc, src, into_next));
   }
-  if (timed_target != TRACE_END_ITER) Trace_step_force_loopback(timed, timed_target);
+  if (timed_target != TRACE_END_ITER) mark_loop_target(timed, timed_target);
   return timed;
 }
 
@@ -366,7 +386,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, Trace_ptr t
     evaluate_defines(disc, result, step);
     previous_delta = TimedTrace_get_delta(timed, s);
   }
-  if (target != TRACE_END_ITER) Trace_step_force_loopback(result, target);
+  if (target != TRACE_END_ITER) mark_loop_target(result, target);
   drop.t = nullptr;
   return result;
 }
