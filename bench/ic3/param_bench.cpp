@@ -10,6 +10,10 @@
 //       exact violated unknown regions seconds" lines (mode 3 on integer
 //       parameters: "-"); a problem stops after SECONDS of processor time
 //       (10) and counts as unknown.
+//   PARAM_FAMILY=NAME, PARAM_ONLY=K   run one family / only problem K of
+//       each family (for profiling; the systems are generated as before);
+//   PARAM_STATS=1   the prover's statistics of each problem on standard
+//       error.
 
 #include "ic3/provers/ic3smtparam.h"
 #include "ic3/core/optionsmanager.h"
@@ -67,8 +71,12 @@ int main(int argc, char** argv) {
   const double limit = argc > 2 ? std::atof(argv[2]) : 10;
   const Family families[] = {
       {"intp", false, false}, {"realp", true, false}, {"intb", false, true}, {"realb", true, true}};
+  const char* only_family = std::getenv("PARAM_FAMILY");
+  const char* only_env = std::getenv("PARAM_ONLY");
+  const int only = only_env != nullptr ? std::atoi(only_env) : -1;
   int wrong = 0;
   for (const Family& f : families) {
+    if (only_family != nullptr && std::string(only_family) != f.name) continue;
     for (const int mode : {2, 3}) {
       if (mode == 3 && !f.bool_params) {
         std::printf("%s %d %d - - - - -\n", f.name, mode, problems);
@@ -85,6 +93,7 @@ int main(int argc, char** argv) {
       double seconds = 0;
       for (int k = 0; k < problems; ++k) {
         const ic3_param::IntSystem s = b.random(rng);
+        if (only >= 0 && k != only) continue;
         const unsigned safe = s.safe_set(f.bool_params ? 7 : ic3_param::kMaxParam);
         auto mm = b.model(s, f.real, f.bool_params);
         zolt::ic3::OptionsManager o;
@@ -111,6 +120,9 @@ int main(int argc, char** argv) {
         seconds += zolt::get_cpu_time_sec() - start;
         for (const auto& [name, value] : prover->get_stats()) {
           if (name == "num_bad_param_regions") regions += std::atol(value.c_str());
+          if (std::getenv("PARAM_STATS") != nullptr) {
+            std::fprintf(stderr, "%s %d %d %s %s\n", f.name, mode, k, name.c_str(), value.c_str());
+          }
         }
         if (r == zolt::l_Undef) {
           ++unknown;

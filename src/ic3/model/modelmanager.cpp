@@ -255,6 +255,8 @@ void ModelManager::init(const TransitionSystem& ts) {
   // Answers about the variables of the model replaced stand for nothing.
   state_pred_cache_[0].clear();
   state_pred_cache_[1].clear();
+  next_cache_.clear();
+  cur_cache_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -305,14 +307,28 @@ const Term_* ModelManager::next(const Term_* t) {
   if (const Term_* n = next_var(t)) {
     return n;
   }
-  return substitute_all(t, statevars_, nextstatevars_);
+  // The provers ask the same atoms again and again (each primed cube of a
+  // query): one substitution per term while the state variables stay.
+  auto it = next_cache_.find(t);
+  if (it != next_cache_.end()) {
+    return it->second;
+  }
+  const Term_* n = substitute_all(t, statevars_, nextstatevars_);
+  next_cache_[t] = n;
+  return n;
 }
 
 const Term_* ModelManager::cur(const Term_* t) {
   if (const Term_* c = cur_var(t)) {
     return c;
   }
-  return substitute_all(t, nextstatevars_, statevars_);
+  auto it = cur_cache_.find(t);
+  if (it != cur_cache_.end()) {
+    return it->second;
+  }
+  const Term_* c = substitute_all(t, nextstatevars_, statevars_);
+  cur_cache_[t] = c;
+  return c;
 }
 
 void ModelManager::add_state_var(const Term_* cur, const Term_* next) {
@@ -323,6 +339,9 @@ void ModelManager::add_state_var(const Term_* cur, const Term_* next) {
   nextstatevar_set_.insert(next);
   statevars_.push_back(cur);
   nextstatevars_.push_back(next);
+  // A term over the new variable was its own next-state version so far.
+  next_cache_.clear();
+  cur_cache_.clear();
   cur_to_next_[cur] = next;
   next_to_cur_[next] = cur;
 }

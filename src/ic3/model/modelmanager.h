@@ -308,6 +308,10 @@ class ModelManager {
   // Answers of is_state_predicate by term and by whether inputs were
   // allowed: the two questions differ on terms over inputs.
   hsh::HashMap<const Term_*, bool> state_pred_cache_[2];
+  // The answers of next and cur for terms other than the variables,
+  // emptied whenever the state variables change.
+  hsh::HashMap<const Term_*, const Term_*> next_cache_;
+  hsh::HashMap<const Term_*, const Term_*> cur_cache_;
   uint64_t name_counter_ = 1;
   const Term_* reset_var_ = nullptr;
   const Term_* functional_premise_ = nullptr;

@@ -74,6 +74,33 @@ TEST_F(ModelFixture, VariableClassesFromATransitionSystem) {
   EXPECT_EQ(mm.stats_str().substr(0, 42), "statevars = 1\ninputs = 2\ntheories = la \ntr");
 }
 
+// next and cur answer again from what they found: a state variable added
+// later, or a model built anew, must not meet an answer of before.
+TEST_F(ModelFixture, NextAndCurFollowTheStateVariables) {
+  TransitionSystem ts(&m);
+  const Term_* x = state(ts, "x", m.get_int_type());
+  const Term_* xn = var("x.next", m.get_int_type());
+  const Term_* z = ivar("z");
+  ts.set_trans(m.make_equal(xn, x));
+  ModelManager mm(&m);
+  mm.init(ts);
+  const Term_* a = m.make_leq(x, z);
+  const Term_* zn = var("z.next", m.get_int_type());
+  EXPECT_EQ(mm.next(a), m.make_leq(xn, z));
+  EXPECT_EQ(mm.cur(m.make_leq(xn, zn)), m.make_leq(x, zn));
+  mm.add_state_var(z, zn);
+  EXPECT_EQ(mm.next(a), m.make_leq(xn, zn));
+  EXPECT_EQ(mm.cur(m.make_leq(xn, zn)), a);
+
+  // Another system over the same terms: x is no longer a state variable.
+  TransitionSystem other(&m);
+  const Term_* y = state(other, "y", m.get_int_type());
+  other.set_trans(m.make_equal(var("y.next", m.get_int_type()), y));
+  mm.init(other);
+  EXPECT_EQ(mm.next(a), a);
+  EXPECT_EQ(mm.cur(m.make_leq(xn, zn)), m.make_leq(xn, zn));
+}
+
 TEST_F(ModelFixture, BadTransitionSystemsAndAFailedInitLeavesNothing) {
   const Term_* in = ivar("in");
   auto base = [&](TransitionSystem& ts) {
