@@ -140,6 +140,14 @@ void TseitinCNFGenerator<Sink>::operator()(const Term_* formula) {
   todo.clear();
   todo.push_back(formula);
   while (!todo.empty()) {
+    // An engine refuted for good drops every clause the rest would write;
+    // their bit-blasting and theory atoms would be built for nothing.
+    if constexpr (requires(const Sink& k) { k.engine_refuted(); }) {
+      if (sink_->engine_refuted()) {
+        todo.clear();
+        break;
+      }
+    }
     const Term_* u = todo.back();
     todo.pop_back();
     const Symbol* s = u->get_symbol();

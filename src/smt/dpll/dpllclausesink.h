@@ -32,6 +32,10 @@ class DpllClauseSink {
   virtual void add_literal(const Term_* term, bool negated);
 
   DpllSolver* get_dpll() const { return dpll_; }
+  // The engine is unsatisfiable for good (a conflict under no backtrack
+  // point, which no pop or clause removal undoes) and records no proof:
+  // every clause written from now on is dropped unread.
+  bool engine_refuted() const { return !dpll_->get_proof_logging() && dpll_->get_conflict_depth() == 0; }
   uint64_t num_clauses() const { return clauses_; }
   uint64_t num_vars() const { return vars_; }
   uint64_t num_literals() const { return literals_; }

@@ -194,6 +194,31 @@ TEST(CnfGeneratorSpreadTest, SpreadGuardGivesTheGuardedConjunctsClauses) {
   }
 }
 
+// A sink whose engine is refuted for good once it has taken a given number
+// of clauses.
+struct RefutingSink : RecordingSink {
+  RefutingSink(TermManager* m, std::size_t after) : RecordingSink(m), after(after) {}
+  bool engine_refuted() const { return clauses.size() >= after; }
+  std::size_t after;
+};
+
+TEST_F(CnfGeneratorTest, RefutedEngineGetsNoMoreConjuncts) {
+  using V = std::vector<std::string>;
+  const Term_* f = m.make_and(m.make_and(m.make_or(a, b), m.make_not(c)), m.make_and(d, m.make_or(a, c)));
+  struct Case {
+    std::size_t after;
+    V clauses;
+  };
+  // The last conjunct is taken first; a conjunct begun is finished.
+  for (const Case& k :
+       {Case{100, V{"{c,a}", "{d}", "{~c}", "{b,a}"}}, Case{2, V{"{c,a}", "{d}"}}, Case{1, V{"{c,a}"}}, Case{0, V{}}}) {
+    RefutingSink s(&m, k.after);
+    TseitinCNFGenerator<RefutingSink> g(&m, &s, false);
+    g(f);
+    EXPECT_EQ(written(s), k.clauses) << "refuted after " << k.after;
+  }
+}
+
 TEST_F(CnfGeneratorTest, SharedGatesKeepTheirLabel) {
   RecordingSink s(&m);
   TseitinCNFGenerator<RecordingSink> g(&m, &s, false);

@@ -235,6 +235,27 @@ const AigManager::SopTable& AigManager::get_sop_data() {
 }
 
 void AigManager::find_parents(std::vector<Aig>& stack, Aig root, ParentMap& parents) const {
+  if (parents.empty()) {
+    // With no earlier counts a node's count turns 1 exactly when its first
+    // parent is met: that is when its cone is walked, so no visited set is
+    // needed, and the counts are the same.
+    parents[root] = 0;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const Aig_* node = get_node(positive(stack.back()));
+      stack.pop_back();
+      if (node->right == 0) {
+        continue;
+      }
+      if (++parents[positive(node->left)] == 1) {
+        stack.push_back(node->left);
+      }
+      if (++parents[positive(node->right)] == 1) {
+        stack.push_back(node->right);
+      }
+    }
+    return;
+  }
   hsh::HashSet<Aig> seen;
   parents[root] = 0;
   stack.push_back(root);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -256,7 +257,13 @@ class Hashtable {
     return *this;
   }
 
-  ~Hashtable() { destroy_values(); }
+  ~Hashtable() {
+    // Entries with nothing to destroy need no walk over the chains: the
+    // pool gives its chunks back whole.
+    if constexpr (!std::is_trivially_destructible_v<Bucket>) {
+      destroy_values();
+    }
+  }
 
   std::pair<iterator, bool> insert(const V& value) {
     std::size_t idx;

@@ -383,6 +383,60 @@ TEST(AigCuts, FindParents) {
   EXPECT_EQ(p3.size(), 1u);
 }
 
+// Random graphs with much sharing: every node of the cone gets the number of
+// distinct AND nodes of the cone above it, counted from scratch; a map that
+// already holds counts gets the same counts added.
+TEST(AigCuts, FindParentsCountsDistinctParentsOfTheCone) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    AigManager m;
+    std::vector<Aig> nodes;
+    for (int i = 1; i <= 6; ++i) {
+      nodes.push_back(m.aig_var(i));
+    }
+    for (int i = 0; i < 60; ++i) {
+      Aig a = nodes[rng() % nodes.size()];
+      Aig b = nodes[rng() % nodes.size()];
+      a = rng() % 2 ? AigManager::aig_not(a) : a;
+      b = rng() % 2 ? AigManager::aig_not(b) : b;
+      const Aig n = m.aig_and(a, b);
+      if (AigManager::get_node(AigManager::positive(n))->right != 0) {
+        nodes.push_back(AigManager::positive(n));
+      }
+    }
+    const Aig root = rng() % 2 ? AigManager::aig_not(nodes.back()) : nodes.back();
+    std::map<Aig, int32_t> expected{{root, 0}};
+    std::set<Aig> cone;
+    std::vector<Aig> work{AigManager::positive(root)};
+    while (!work.empty()) {
+      const Aig n = work.back();
+      work.pop_back();
+      if (!cone.insert(n).second) {
+        continue;
+      }
+      const auto* node = AigManager::get_node(n);
+      if (node->right != 0) {
+        for (Aig c : {node->left, node->right}) {
+          ++expected[AigManager::positive(c)];
+          work.push_back(AigManager::positive(c));
+        }
+      }
+    }
+    std::vector<Aig> stack;
+    AigManager::ParentMap parents;
+    m.find_parents(stack, root, parents);
+    EXPECT_TRUE(stack.empty());
+    ASSERT_EQ(parents.size(), expected.size()) << "round " << round;
+    for (const auto& [n, count] : expected) {
+      EXPECT_EQ(parents[n], count) << "round " << round;
+    }
+    m.find_parents(stack, root, parents);
+    for (const auto& [n, count] : expected) {
+      EXPECT_EQ(parents[n], 2 * count) << "round " << round;
+    }
+  }
+}
+
 TEST(AigCuts, ComputeBestCutsBreaksTiesByParents) {
   AigManager m;
   Aig x1 = m.aig_var(1), x2 = m.aig_var(2), x3 = m.aig_var(3), x4 = m.aig_var(4);
