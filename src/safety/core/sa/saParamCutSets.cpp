@@ -162,6 +162,11 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
     // wait until they outgrow it.
     DdReorderingDeferred later(dd, kRegionGrowthBeforeReordering);
     add_handle unsafe = BddEnc_expr_to_add(enc, ExprMgr_not(exprs, cutsets), Nil);
+    // The primes are read off that diagram in the order its build left:
+    // a reordering inside their walk (each largest cube and expansion
+    // grows the unique table past the threshold) sifts every variable of
+    // the model again for a diagram over the failures alone.
+    DdReorderingOff still(dd);
     primes = compute_primes(enc, unsafe);
     add_free(dd, unsafe);
   }
