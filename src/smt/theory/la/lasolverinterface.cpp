@@ -246,7 +246,8 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom) {
   log(4) << "tell_atom: " << atom->to_shallow_str() << endlog;
   told_atoms.push_back({atom, mapper.next_var});
   la::LinearTerm lt;
-  const int k = mapper.map_term(atom, false, &lt, true);
+  bool integral = false;
+  const int k = mapper.map_term(atom, false, &lt, true, &integral);
   if (lt.lhs.empty()) {
     if (lt.is_true()) {
       unit_lemmas.push_back(mk_tlit(atom));
@@ -303,7 +304,8 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term_* atom) {
     }
   } else {
     la::LinearTerm nlt;
-    kn = mapper.map_term(atom, true, &nlt, true);
+    // The negation's form from the atom's own: the atom is walked once.
+    kn = mapper.map_negation(atom, lt, integral, &nlt, true);
     tell_constraint(kn, nlt, true);
     if (choice == UNDECIDED) {
       undecided_eqs.push_back(atom);

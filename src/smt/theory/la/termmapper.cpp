@@ -96,7 +96,7 @@ LinearTerm::op LinearTermMapper::get_op(const Term_* t) const {
   return LinearTerm::NONE;
 }
 
-LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negated) {
+LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negated, bool* integral) {
   TermManager& m = *term_manager;
   LinearTerm::op r = get_op(t);
   if (negated) {
@@ -165,6 +165,9 @@ LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negated) {
     }
   }
 
+  if (integral != nullptr) {
+    *integral = all_int;
+  }
   // Over integer leaves a strict or non-strict bound tightens to an
   // integral one. The bound is only integral in the scale of integral
   // coefficients, so fractional coefficients are cleared first
@@ -186,6 +189,23 @@ LinearTerm LinearTermMapper::make_linear(const Term_* t, bool negated) {
       res.relation = LinearTerm::GE;
       res.rhs = res.rhs.floor() + 1L;
     }
+  }
+  return res;
+}
+
+LinearTerm LinearTermMapper::negation_of(const LinearTerm& pos, bool integral) {
+  TELD_ASSERT(!pos.negated && (pos.relation == LinearTerm::EQ || pos.relation == LinearTerm::LE));
+  LinearTerm res = pos;
+  res.negated = true;
+  if (pos.relation == LinearTerm::EQ) {
+    res.relation = LinearTerm::NEQ;
+  } else if (!integral) {
+    res.relation = LinearTerm::GT;
+  } else {
+    // pos is lhs <= r with r integral (make_linear floored it in the scale
+    // that clears the fractions): its negation lhs > r is lhs >= r + 1.
+    res.relation = LinearTerm::GE;
+    res.rhs += 1L;
   }
   return res;
 }
@@ -218,19 +238,30 @@ void LinearTermMapper::write_lit(const Term_* atom, bool negated) {
   }
 }
 
-int LinearTermMapper::map_term(const Term_* t, bool negated, LinearTerm* out, bool link) {
-  int c = do_map_term(t, negated, out);
+int LinearTermMapper::map_term(const Term_* t, bool negated, LinearTerm* out, bool link, bool* integral) {
+  int c = do_map_term(t, negated, out, integral);
   if (link) {
     map_constr_to_lit(c, mk_tlit(t, negated));
   }
   return c;
 }
 
-int LinearTermMapper::do_map_term(const Term_* t, bool negated, LinearTerm* out) {
+int LinearTermMapper::map_negation(const Term_* t, const LinearTerm& pos, bool integral, LinearTerm* out, bool link) {
+  const LinearTerm neg = negation_of(pos, integral);
+  TELD_ASSERT(neg.to_str() == make_linear(t, true).to_str());
+  int c = do_map_term(t, true, out, nullptr, &neg);
+  if (link) {
+    map_constr_to_lit(c, mk_tlit(t, true));
+  }
+  return c;
+}
+
+int LinearTermMapper::do_map_term(const Term_* t, bool negated, LinearTerm* out, bool* integral,
+                                  const LinearTerm* given) {
   auto it = atom_constraints.find(t);
   if (it != atom_constraints.end()) {
     if (out) {
-      *out = make_linear(t, negated);
+      *out = given != nullptr ? *given : make_linear(t, negated, integral);
     }
     std::size_t slot = negated ? it->second.second : it->second.first;
     if (slot != 0) {
@@ -241,7 +272,7 @@ int LinearTermMapper::do_map_term(const Term_* t, bool negated, LinearTerm* out)
   std::pair<std::size_t, std::size_t>& entry = atom_constraints[t];
   (negated ? entry.second : entry.first) = static_cast<std::size_t>(c);
   if (out) {
-    *out = make_linear(t, negated);
+    *out = given != nullptr ? *given : make_linear(t, negated, integral);
   }
   log(2) << "term: ";
   write_lit(t, negated);

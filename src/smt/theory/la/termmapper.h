@@ -59,7 +59,13 @@ class LinearTermMapper {
   // Releases the variables from next_var - 1 down to v; next_var becomes v.
   void free_vars_upto(int v);
   LinearTerm::op get_op(const Term_* t) const;
-  LinearTerm make_linear(const Term_* t, bool negated);
+  // integral, when given, tells whether every leaf is an integer (a bound
+  // is then tightened to an integral one).
+  LinearTerm make_linear(const Term_* t, bool negated, bool* integral = nullptr);
+  // The form make_linear gives the negation of the atom whose positive
+  // form is pos (integral as make_linear told it), without walking the
+  // atom again.
+  static LinearTerm negation_of(const LinearTerm& pos, bool integral);
   // True when linearising t needed no new variable; otherwise the new
   // variables are released again and the answer is false.
   bool get_linear(const Term_* t, LinearTerm& out);
@@ -67,8 +73,12 @@ class LinearTermMapper {
 
   // ---- constraint indices ----
 
-  int map_term(const Term_* t, bool negated, LinearTerm* out, bool link);
-  int do_map_term(const Term_* t, bool negated, LinearTerm* out);
+  int map_term(const Term_* t, bool negated, LinearTerm* out, bool link, bool* integral = nullptr);
+  // map_term of the negation of t, just after map_term of t gave pos and
+  // integral: the form is derived from pos.
+  int map_negation(const Term_* t, const LinearTerm& pos, bool integral, LinearTerm* out, bool link);
+  int do_map_term(const Term_* t, bool negated, LinearTerm* out, bool* integral = nullptr,
+                  const LinearTerm* given = nullptr);
   int map_teq(const TheoryEq* teq, LinearTerm* out);
   void map_constr_to_lit(int c, TheoryLit lit);
   TheoryLit constraint_to_lit(int c) const;

@@ -226,6 +226,25 @@ TEST(Linearisation, AgreesWithEvaluationAtRandomPoints) {
   }
 }
 
+// The solver takes an atom's negated form from its positive one: over
+// random atoms (integer, real and mixed leaves, fractional coefficients,
+// equalities) it is the form a walk of the negation gives.
+TEST(Linearisation, NegationFromThePositiveFormIsTheNegatedWalk) {
+  TermManager m;
+  ArithGen gen(m, 2027);
+  LinearTermMapper mapper(&m);
+  for (int i = 0; i < 600; ++i) {
+    const Term_* a = gen.atom();
+    bool integral = false;
+    const LinearTerm pos = mapper.make_linear(a, false, &integral);
+    const LinearTerm derived = LinearTermMapper::negation_of(pos, integral);
+    const LinearTerm walked = mapper.make_linear(a, true);
+    ASSERT_EQ(derived.to_str(), walked.to_str()) << a->to_str();
+    ASSERT_EQ(derived.relation, walked.relation) << a->to_str();
+    ASSERT_TRUE(derived.negated && derived.term == a);
+  }
+}
+
 std::string la_z3(const std::string& script) { return smt_test::run_solver_text("/usr/bin/z3 -T:60", script); }
 
 std::string rational_text(const QNumber& q) {
