@@ -13,6 +13,7 @@ struct TeldCmdState_TAG {
   std::function<TeldSpec_ptr()> full_teld;
   bool is_teld_built = false;
   bool is_teld_instantiated = false;
+  bool is_teld_of_family = false;
   CheckRefinementResult_ptr refinement = nullptr;
   TeldCmdRefinementSettings refinement_settings;
   CheckRefinementResult_ptr param_refinement = nullptr;
@@ -61,6 +62,7 @@ void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   self->full_teld = nullptr;
   self->teld = spec;
   self->is_teld_instantiated = false;
+  self->is_teld_of_family = false;
 }
 TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   TeldSpec_ptr old = self->teld;
@@ -71,6 +73,7 @@ void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std:
   self->teld = spec;
   self->full_teld = std::move(full);
   self->is_teld_instantiated = false;
+  self->is_teld_of_family = false;
 }
 bool TeldCmdState_has_teld(TeldCmdState_ptr self) { return self->teld != nullptr || self->full_teld; }
 bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
@@ -79,6 +82,8 @@ bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
 void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated) {
   self->is_teld_instantiated = instantiated;
 }
+bool TeldCmdState_is_teld_of_family(TeldCmdState_ptr self) { return self->teld != nullptr && self->is_teld_of_family; }
+void TeldCmdState_set_is_teld_of_family(TeldCmdState_ptr self, bool of_family) { self->is_teld_of_family = of_family; }
 bool TeldCmdState_is_teld_built(TeldCmdState_ptr self) { return self->is_teld_built; }
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built) { self->is_teld_built = built; }
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self) { return self->refinement; }

@@ -61,6 +61,11 @@ bool TeldCmdState_has_teld(TeldCmdState_ptr self);
 // the parametric one it read (storing another clears it).
 bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self);
 void TeldCmdState_set_is_teld_instantiated(TeldCmdState_ptr self, bool instantiated);
+// The stored specification is one instance of the parametric family whose
+// tree the shell keeps: made by an instantiation command, or compiled in
+// full from one for a check (storing another clears it).
+bool TeldCmdState_is_teld_of_family(TeldCmdState_ptr self);
+void TeldCmdState_set_is_teld_of_family(TeldCmdState_ptr self, bool of_family);
 void TeldCmdState_set_is_teld_built(TeldCmdState_ptr self, bool built);
 CheckRefinementResult_ptr TeldCmdState_get_refinement(TeldCmdState_ptr self);
 // The settings are those of a check of the whole system with the default

@@ -416,6 +416,7 @@ void teld_cmd_store_instantiated(MarvoEnv_ptr env, TeldSpec_ptr spec) {
   TeldSpec_ptr old = TeldCmdState_exchange_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
   TeldCmdState_set_is_teld_instantiated(state, true);
+  TeldCmdState_set_is_teld_of_family(state, true);
   if (old == nullptr || old == spec) return;
   // The results of the specification replaced go with it.
   if (CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state); result != nullptr) {

@@ -374,16 +374,18 @@ TeldSpec_ptr param_cmd_check_spec(TeldCmdOpts_ptr opts) {
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   if (TeldCmdState_get_teld(state) != nullptr && TeldCmdState_is_teld_built(state)) {
     TeldCmdOpts_precondition_qct(opts);
-    if (!TeldCmdState_is_teld_instantiated(state) || teld_parsed == Nil) return TeldCmdState_get_teld(state);
-    // An instantiation leaves the specification it made, whose declarations
-    // a check of the family would make again: the family is the tree it
-    // read, compiled partially in its place.
+    if (!TeldCmdState_is_teld_of_family(state) || teld_parsed == Nil) return TeldCmdState_get_teld(state);
+    // An instantiation leaves the specification it made (which a contract
+    // check may since have compiled in full), whose declarations a check of
+    // the family would make again: the family is the tree it read, compiled
+    // partially in its place.
     TeldSpec_ptr spec = param_cmd_compile_partial(env);
     if (spec == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
     TeldSpec_normalize(spec);
     teld_cmd_store_instantiated(env, spec);
     TeldCmdState_set_is_teld_built(state, false);
     TeldCmdState_set_is_teld_instantiated(state, false);
+    TeldCmdState_set_is_teld_of_family(state, false);
     return spec;
   }
   const char* file = TeldCmdOpts_is_option_given(opts, 'i') ? param_cmd_string(opts, "i") : nullptr;

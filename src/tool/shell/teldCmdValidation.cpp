@@ -342,6 +342,27 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
       parts.report = CheckValidationPropDumper_create(env, parts.output, o.unsat_cores, o.whole_arch);
+      // xml_no_text writes the XML document alone: what the engines and the
+      // unsat cores print on the shell's output stream would break into it.
+      // The XML goes through the output manager's own streams.
+      const bool xml_only = OptsHandler_get_enum_option_value(h, "f") == 3;
+      struct TextHidden {
+        StreamMgr_ptr streams;
+        bool on;
+        std::FILE* held = nullptr;
+        TextHidden(StreamMgr_ptr s, bool hide) : streams(s), on(hide) {
+          if (!on) return;
+          StreamMgr_flush_streams(streams);
+          held = StreamMgr_reset_output_stream(streams);
+        }
+        ~TextHidden() {
+          if (!on) return;
+          StreamMgr_reset_output_stream(streams);
+          StreamMgr_set_output_stream(streams, held);
+        }
+        TextHidden(const TextHidden&) = delete;
+        TextHidden& operator=(const TextHidden&) = delete;
+      } hidden(MarvoEnv_get_stream_mgr(env), xml_only);
       int code = 0;
       const int dispatched = val_dispatch(env, spec, o, &parts, &code);
       // An undecided verdict is not a success; the shell only knows 0 and 1.

@@ -777,7 +777,9 @@ TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {
        "WARNING: single-value variable 'm' has been stored as a constant\n",
        "G y"},
   };
-  const std::string twice = std::string(input_define) + input_define;
+  // The mismatch names the implementation's file (y is a define: no line).
+  const std::string where = "file " + (dir / "Leaf.duz").string() + ": ";
+  const std::string twice = where + input_define + where + input_define;
   cases[1].errors = twice.c_str();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ports);

@@ -4,6 +4,7 @@
 #include "tool/core/translate/TeldImplCompatibility.h"
 
 #include <string>
+#include <string_view>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -71,10 +72,65 @@ node_ptr ic_resolved_in(SymbTable_ptr table, node_ptr sym, node_ptr context) {
   return TeldSymbTable_resolve_symbol(table, local, context);
 }
 
+const char* ic_input_file(MarvoEnv_ptr env) {
+  const char* file = get_input_file(OptsHandler_get_instance(env));
+  return file != nullptr ? file : "";
+}
+
+// Whether two names are the same text: the implementation's names may
+// come from another node manager than the component's.
+bool ic_same_name(node_ptr a, node_ptr b) {
+  if (a == b) return true;
+  if (a == Nil || b == Nil || node_get_type(a) != ATOM || node_get_type(b) != ATOM) return false;
+  const char* ta = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(a)));
+  const char* tb = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(b)));
+  return ta != nullptr && tb != nullptr && std::string_view(ta) == tb;
+}
+
+// The line of the declaration of name among the variables the module node
+// declares (0 when none declares it): each declaration is a pair of the
+// name and its type that keeps the line it was read at.
+int ic_declaration_line(HrcNode_ptr node, node_ptr name) {
+  if (node == nullptr) return 0;
+  if (node_get_type(name) == DOT && car(name) == Nil) name = cdr(name);
+  const Oiter lists[] = {HrcNode_get_state_variables_iter(node), HrcNode_get_input_variables_iter(node),
+                         HrcNode_get_frozen_variables_iter(node)};
+  for (Oiter it : lists) {
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr pair = static_cast<node_ptr>(Oiter_element(it));
+      node_ptr declared = car(pair);
+      if (declared != Nil && node_get_type(declared) == DOT && car(declared) == Nil) declared = cdr(declared);
+      if (ic_same_name(declared, name)) return node_get_lineno(pair);
+    }
+  }
+  return 0;
+}
+
+// Where the implementation declares name, in the form of the readers'
+// messages ("file F: line L: "), so that a mismatch names the user's file;
+// empty when the file is not known.
+std::string ic_location(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr name) {
+  const std::string file = ic_input_file(env);
+  if (file.empty()) return "";
+  const int line = ic_declaration_line(node, name);
+  return line > 0 ? "file " + file + ": line " + std::to_string(line) + ": " : "file " + file + ": ";
+}
+
+// The compatibility check of one symbol; where prefixes its messages.
+int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr impl, node_ptr context,
+                      const std::string& where);
+
 }  // namespace
 
 int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr impl,
                                                             node_ptr context) {
+  return ic_var_compatible(comp, symbol, impl, context, "");
+}
+
+namespace {
+
+int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr impl, node_ptr context,
+                      const std::string& where) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   node_ptr xr = TeldSymbTable_resolve_symbol(st, symbol, Nil);
@@ -140,9 +196,9 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
 
   if (comp_define) {
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                           "Error: mismatch between define %N of component %N and the symbol with the same "
+                           "%sError: mismatch between define %N of component %N and the symbol with the same "
                            "name in the implementation\n",
-                           xr, TeldComponent_get_name(comp));
+                           where.c_str(), xr, TeldComponent_get_name(comp));
     return 1;
   }
   const char* direction = TeldComponent_is_symbol_port(comp, xr) || TeldComponent_is_symbol_port_array(comp, xr)
@@ -154,17 +210,17 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   if (!SymbTable_is_symbol_parameter(impl, n)) {
     const std::string impl_type = ic_type_text(env, ti);
     StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
-                           "Error: the %s %s %N of component %N has type %s while the\nimplementation has a %s with "
-                           "the same name with type %s\n",
-                           direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
+                           "%sError: the %s %s %N of component %N has type %s while the\nimplementation has a %s "
+                           "with the same name with type %s\n",
+                           where.c_str(), direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str(),
                            SymbTable_sprint_category(impl, n), impl_type.c_str());
     return 1;
   }
   // A formal parameter of a module has no type of its own to show.
   StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
-                         "Error: the %s %s %N of component %N has type %s while the\nimplementation has a formal "
+                         "%sError: the %s %s %N of component %N has type %s while the\nimplementation has a formal "
                          "parameter of its module with the same name\n",
-                         direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str());
+                         where.c_str(), direction, kind, xr, TeldComponent_get_name(comp), comp_type.c_str());
   // The discrete-time layout passes the inputs as formal parameters; the
   // hybrid one declares them in the module.
   if (is_input && TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
@@ -176,22 +232,15 @@ int TeldImplementation_is_teld_var_compatible_with_impl_var(TeldComponent_ptr co
   return 1;
 }
 
-namespace {
-
 SymbTable_ptr ic_impl_table(MarvoEnv_ptr env, HrcNode_ptr main) {
   SymbTable_ptr st = HrcNode_get_symbol_table(main);
   return st != nullptr ? st : MarvoEnv_get_symb_table(env);
 }
 
-const char* ic_input_file(MarvoEnv_ptr env) {
-  const char* file = get_input_file(OptsHandler_get_instance(env));
-  return file != nullptr ? file : "";
-}
-
 // Checks every interface port and parameter against the implementation
-// under context (null: main itself); the number of incompatible or
-// undeclared symbols.
-int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr context) {
+// under context (null: main itself), whose declarations module holds; the
+// number of incompatible or undeclared symbols.
+int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, HrcNode_ptr module, node_ptr context) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   int errors = 0;
@@ -204,7 +253,8 @@ int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, node_ptr cont
     node_ptr xr = TeldSymbTable_resolve_symbol(st, sym, Nil);
     node_ptr n = ic_resolved_in(impl, xr, context);
     if (SymbTable_is_symbol_declared(impl, n)) {
-      errors += TeldImplementation_is_teld_var_compatible_with_impl_var(comp, sym, impl, context);
+      node_ptr local = node_get_type(xr) == DOT && car(xr) == Nil ? cdr(xr) : xr;
+      errors += ic_var_compatible(comp, sym, impl, context, ic_location(env, module, local));
     } else if (!TeldComponent_is_stutter_var(comp, xr)) {
       StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                              "Error: the %s %N of component %N is not declared in the\nimplementation in file %s\n",
@@ -277,7 +327,7 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   const bool old_format = ic_old_format(env);
   SymbTable_ptr impl = ic_impl_table(env, main);
-  int errors = hybrid ? 0 : ic_check_interface(comp, impl, Nil);
+  int errors = hybrid ? 0 : ic_check_interface(comp, impl, main, Nil);
 
   // Which layout the file is written in.
   const char* finding = nullptr;
@@ -309,7 +359,7 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
     if (errors != 0) Teld_warning_or_error_message(env, false, "");
     return;
   }
-  int instance_errors = ic_check_interface(comp, impl, HrcNode_get_flattened_instance_name(module));
+  int instance_errors = ic_check_interface(comp, impl, module, HrcNode_get_flattened_instance_name(module));
   if (!hybrid) instance_errors += ic_compare_counts(comp, main, module);
   if (instance_errors != 0 || errors != 0) {
     // A model-language file read in hybrid time is the likely cause: say
