@@ -307,28 +307,27 @@ const Term_* ModelManager::next(const Term_* t) {
   if (const Term_* n = next_var(t)) {
     return n;
   }
-  // The provers ask the same atoms again and again (each primed cube of a
-  // query): one substitution per term while the state variables stay.
-  auto it = next_cache_.find(t);
-  if (it != next_cache_.end()) {
-    return it->second;
-  }
-  const Term_* n = substitute_all(t, statevars_, nextstatevars_);
-  next_cache_[t] = n;
-  return n;
+  return substitute_memo(next_cache_, t, statevars_, nextstatevars_);
 }
 
 const Term_* ModelManager::cur(const Term_* t) {
   if (const Term_* c = cur_var(t)) {
     return c;
   }
-  auto it = cur_cache_.find(t);
-  if (it != cur_cache_.end()) {
+  return substitute_memo(cur_cache_, t, nextstatevars_, statevars_);
+}
+
+// The provers ask the same atoms again and again (each primed cube of a
+// query): one substitution per term while the state variables stay.
+const Term_* ModelManager::substitute_memo(hsh::HashMap<const Term_*, const Term_*>& cache, const Term_* t,
+                                           const std::vector<const Term_*>& from, const std::vector<const Term_*>& to) {
+  auto it = cache.find(t);
+  if (it != cache.end()) {
     return it->second;
   }
-  const Term_* c = substitute_all(t, nextstatevars_, statevars_);
-  cur_cache_[t] = c;
-  return c;
+  const Term_* r = substitute_all(t, from, to);
+  cache[t] = r;
+  return r;
 }
 
 void ModelManager::add_state_var(const Term_* cur, const Term_* next) {

@@ -276,6 +276,9 @@ class ModelManager {
   void collect_vars(const Term_* t, std::vector<const Term_*>& out);
   // Whether every variable of t is in first or (when given) second.
   bool all_vars_in(const Term_* t, const hsh::HashSet<const Term_*>& first, const hsh::HashSet<const Term_*>* second);
+  // substitute_all through a memo of earlier answers.
+  const Term_* substitute_memo(hsh::HashMap<const Term_*, const Term_*>& cache, const Term_* t,
+                               const std::vector<const Term_*>& from, const std::vector<const Term_*>& to);
   const Term_* substitute_all(const Term_* t, const std::vector<const Term_*>& from,
                               const std::vector<const Term_*>& to);
   const Symbol* get_transcendental_sym(const char* name);
