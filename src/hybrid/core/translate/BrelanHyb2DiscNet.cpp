@@ -566,6 +566,11 @@ FlatHierarchy_ptr hybrid_process(Run& run, BrelanNetworkProcHybrid_ptr proc, nod
         run.conj(ExprMgr_iff(run.em(), flag, e), ExprMgr_iff(run.em(), run.next(flag), ExprMgr_not(run.em(), flag)));
   }
   node_ptr trans = run.conj(alternate, run.conj(run.implies(ExprMgr_not(run.em(), e), jump), run.implies(e, timed)));
+  // Both kinds of step take delta >= 0 (a jump takes 0): said outside the
+  // choice too, it lets a solver sum the steps of a loop without splitting
+  // on the kind of each one, which a loop-back refuted by time progress
+  // would otherwise pay for with a case split per step.
+  trans = run.conj(trans, ExprMgr_ge(run.em(), delta, run.zero(), run.st()));
   FlatHierarchy_set_trans(fh, section(run, trans));
   held.fh = nullptr;
   return fh;
