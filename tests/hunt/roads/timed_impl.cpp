@@ -43,8 +43,8 @@ struct Leaf {
   int in[2] = {0, 0};  // 0: any i, 1: i, 2: !i
   Cmp guard[2];
   bool reset[2][2] = {{false, false}, {false, false}};  // [edge][clock]
-  Cmp inv[2];        // per mode, an upper bound or none
-  int urgent = -1;   // the mode (with i) in which time may not pass, or -1
+  Cmp inv[2];                                           // per mode, an upper bound or none
+  int urgent = -1;                                      // the mode (with i) in which time may not pass, or -1
 
   bool input_ok(int e, bool i) const { return in[e] == 0 || (in[e] == 1) == i; }
 
@@ -116,9 +116,9 @@ class TimedImplRoad : public Road {
     runs_.clear();
     for (const std::string& engine : std::vector<std::string>{"bmc -k " + c.param("bound"), "ic3"}) {
       const std::string word = engine.substr(0, engine.find(' '));
-      const Workspace::Run run = ws.teld(
-          "-teld-timed", "teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine + "\n",
-          word + ".teld", 20.0);
+      const Workspace::Run run =
+          ws.teld("-teld-timed", "teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine + "\n",
+                  word + ".teld", 20.0);
       Engine r;
       r.stopped = run.stopped;
       if (!run.stopped) {
@@ -281,16 +281,17 @@ class TimedImplRoad : public Road {
     o.forever = true;
     o.weak_previous = coin(rng, 0.4);
     const int vars = static_cast<int>(texts.size());
-    qct_ = "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-           "  OUTPUT PORT c : clock;\n";
+    qct_ =
+        "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  OUTPUT PORT c : clock;\n";
     violations_.clear();
     names_.clear();
     for (int k = 0; k < 2; ++k) {
       const int a = coin(rng, 0.6) ? pool_.constant(true) : ltl::random_formula(pool_, rng, vars, 1, o);
       const int g = ltl::random_formula(pool_, rng, vars, uniform(rng, 1, 2), o);
       const std::string name = k == 0 ? "d" : "e";
-      qct_ += "  CONTRACT " + name + "\n    assume : " + pool_.text(a, texts) + ";\n    guarantee : " +
-              pool_.text(g, texts) + ";\n";
+      qct_ += "  CONTRACT " + name + "\n    assume : " + pool_.text(a, texts) +
+              ";\n    guarantee : " + pool_.text(g, texts) + ";\n";
       violations_.push_back(pool_.mk_and(a, pool_.mk_not(g)));
       names_.push_back("Leaf." + name);
     }
