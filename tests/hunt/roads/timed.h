@@ -188,6 +188,9 @@ inline const std::vector<ClockAtom> kClockAtoms{
     {"%c >= 1", 'g', 1}, {"%c < 1", '<', 1}, {"%c > 0", '>', 0}, {"%c <= 2", 'l', 2},
     {"%c = 1", '=', 1},  {"%c > 2", '>', 2}, {"%c < 2", '<', 2}, {"%c >= 0", 'g', 0},
 };
+// A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
+bool parse_q(const std::string& s, Q& out);
+
 // The comparison at v, or (side +1, -1) just above or just below v.
 bool atom_holds(const ClockAtom& a, Q v, int side = 0);
 

@@ -130,9 +130,6 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
   return well_formed(r, why);
 }
 
-namespace {
-
-// A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
 bool parse_q(const std::string& s, Q& out) {
   std::smatch m;
   if (!s.empty() && s[0] == '-' && s.size() > 1 && s[1] == 'f') {
@@ -152,8 +149,6 @@ bool parse_q(const std::string& s, Q& out) {
   out = Q(m[1].str().empty() ? num : -num, den);
   return true;
 }
-
-}  // namespace
 
 contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
                           std::string& why) {

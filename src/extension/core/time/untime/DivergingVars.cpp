@@ -143,6 +143,12 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
   }
   if (node_get_type(e) == PLUS) {
     check_increment(self, map, x, increment_of(x, e));
+  } else if (node_get_type(e) == NUMBER) {
+    // A reset outside a case, as in a transition's conjunct next(x) = 0:
+    // as in a case, x grows again only once it has passed the value, so a
+    // loop through the reset keeps x's value rather than letting it grow.
+    add_condition(map, x, ExprMgr_gt(em, x, e));
+    check_increment(self, map, x, e);
   } else if (e != x) {
     check_increment(self, map, x, e);
   }
