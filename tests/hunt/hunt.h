@@ -128,6 +128,17 @@ class Road {
   virtual Outcome compare(const Case& c, const Answer& teld, const Answer& oracle, std::string& why);
 };
 
+// What keeps a comparison from deciding its case: unknown once called, with
+// the first reason it was given.
+struct Undecided {
+  bool unknown = false;
+  std::string why;
+  void operator()(const std::string& what) {
+    if (!unknown) why = what;
+    unknown = true;
+  }
+};
+
 // The road registry: each road's file registers one instance with a static
 // HUNT_ROAD(Type) at namespace scope.
 void register_road(std::unique_ptr<Road> road);

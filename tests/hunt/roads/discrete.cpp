@@ -235,12 +235,8 @@ class DiscreteSmtRoad : public Road {
       return Outcome::Disagreed;
     }
     const int bound = c.int_param("bound", 0);
-    bool unknown = runs_[1].stopped;
-    std::string unknown_why = unknown ? "ic3 did not end in its time" : "";
-    auto undecided = [&](const std::string& what) {
-      unknown = true;
-      if (unknown_why.empty()) unknown_why = what;
-    };
+    Undecided undecided;
+    if (runs_[1].stopped) undecided("ic3 did not end in its time");
     for (const EngineRun& r : runs_) {
       if (!r.stopped && r.verdicts.size() != obligations_.size()) {
         why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -301,8 +297,8 @@ class DiscreteSmtRoad : public Road {
       }
       if (ic3 == K::Unknown || ic3 == K::Bounded) undecided(what + "ic3 answered " + kind_name(ic3));
     }
-    if (unknown) {
-      why = unknown_why;
+    if (undecided.unknown) {
+      why = undecided.why;
       return Outcome::Unknown;
     }
     return Outcome::Agreed;

@@ -14,12 +14,7 @@ Road::Outcome TimedRoad::compare(const Case& c, const Answer& t, const Answer& o
     return Outcome::Disagreed;
   }
   const int bound = c.int_param("bound", 0);
-  bool unknown = false;
-  std::string unknown_why;
-  auto undecided = [&](const std::string& what) {
-    unknown = true;
-    if (unknown_why.empty()) unknown_why = what;
-  };
+  Undecided undecided;
   for (const EngineRun& r : runs_) {
     if (!r.stopped && r.verdicts.size() != obligations_.size()) {
       why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -131,8 +126,8 @@ Road::Outcome TimedRoad::compare(const Case& c, const Answer& t, const Answer& o
       return Outcome::Disagreed;
     }
   }
-  if (unknown) {
-    why = unknown_why;
+  if (undecided.unknown) {
+    why = undecided.why;
     return Outcome::Unknown;
   }
   return Outcome::Agreed;

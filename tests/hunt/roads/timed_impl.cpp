@@ -160,12 +160,7 @@ class TimedImplRoad : public Road {
       return Outcome::Disagreed;
     }
     const int bound = c.int_param("bound", 0);
-    bool unknown = false;
-    std::string unknown_why;
-    auto undecided = [&](const std::string& what) {
-      unknown = true;
-      if (unknown_why.empty()) unknown_why = what;
-    };
+    Undecided undecided;
     for (const Engine& r : runs_) {
       if (!r.stopped && r.verdicts.size() != violations_.size()) {
         why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -225,8 +220,8 @@ class TimedImplRoad : public Road {
       if (kind[1] == K::Unknown || kind[1] == K::Bounded) undecided(what + "ic3 answered " + kind_name(kind[1]));
       if (kind[0] == K::Unknown) undecided(what + "bmc answered UNKNOWN");
     }
-    if (unknown) {
-      why = unknown_why;
+    if (undecided.unknown) {
+      why = undecided.why;
       return Outcome::Unknown;
     }
     return Outcome::Agreed;
