@@ -4,6 +4,7 @@
 #include "tool/shell/teldCmd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -138,15 +139,14 @@ TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
   // The parametric tree stays the one the parametric commands instantiate
   // again.
   const TeldParsedTreeKept kept_tree;
-  std::string text;
-  std::FILE* file = std::tmpfile();
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
   if (file == nullptr) cmd_fail(env);
   TeldSpec_print(TeldCmdState_get_teld(state), file);
-  std::rewind(file);
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
   std::fclose(file);
+  std::string text(buffer, size);
+  std::free(buffer);
   if (TeldParser_ReadQCTFromString(env, text.c_str(), 0) != 0) cmd_fail(env);
   TeldSpec_ptr full = cmd_compile(env, teld_parsed, false);
   teld_cmd_store_instantiated(env, full);

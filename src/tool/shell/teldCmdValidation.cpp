@@ -1,6 +1,7 @@
 // The validation-property command teld_check_validation_prop: declared
 // properties, properties given on the command line, and the consistency of
 // every component.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/ustring.h"
 #include "kit/Owned.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -346,23 +348,11 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       // unsat cores print on the shell's output stream would break into it.
       // The XML goes through the output manager's own streams.
       const bool xml_only = OptsHandler_get_enum_option_value(h, "f") == 3;
-      struct TextHidden {
-        StreamMgr_ptr streams;
-        bool on;
-        std::FILE* held = nullptr;
-        TextHidden(StreamMgr_ptr s, bool hide) : streams(s), on(hide) {
-          if (!on) return;
-          StreamMgr_flush_streams(streams);
-          held = StreamMgr_reset_output_stream(streams);
-        }
-        ~TextHidden() {
-          if (!on) return;
-          StreamMgr_reset_output_stream(streams);
-          StreamMgr_set_output_stream(streams, held);
-        }
-        TextHidden(const TextHidden&) = delete;
-        TextHidden& operator=(const TextHidden&) = delete;
-      } hidden(MarvoEnv_get_stream_mgr(env), xml_only);
+      std::optional<StreamRedirect> hidden;
+      if (xml_only) {
+        StreamMgr_flush_streams(MarvoEnv_get_stream_mgr(env));
+        hidden.emplace(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
+      }
       int code = 0;
       const int dispatched = val_dispatch(env, spec, o, &parts, &code);
       // An undecided verdict is not a success; the shell only knows 0 and 1.
