@@ -3,19 +3,25 @@
 // replaced (or appended to) only when the caller asks; nothing is
 // truncated before those checks have passed. OutputBatch writes a command's
 // files whole or not at all: each under a temporary name beside its target,
-// all moved into place at the end.
+// all moved into place at the end; a process killed meanwhile removes the
+// temporary names on its way out (StagedNames).
 #ifndef TELD_KIT_OUTPUTFILE_H
 #define TELD_KIT_OUTPUTFILE_H
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +169,139 @@ inline bool names_special_file(const char* path) {
   return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+// The temporary names of the batches not yet committed or discarded, for a
+// process ended by a signal (SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, or SIGINT
+// where nothing else catches it): its handler unlinks them, files first and
+// then their directories, and lets the signal end the process as it would
+// have. A record is process-wide by nature, since a handler cannot know the
+// running environment. The handler reads only slots marked live and calls
+// only getpid(2), unlink(2), rmdir(2), sigaction(2) and raise(3), all
+// async-signal-safe.
+class StagedNames {
+ public:
+  // Records the path (a file, or a directory when dir); the slot to give
+  // back to forget, or null when the path cannot be recorded (too long).
+  static void* remember(const std::string& path, bool dir) {
+    if (path.size() >= sizeof(Slot::path)) return nullptr;
+    install_handlers();
+    std::lock_guard<std::mutex> lock(mutex());
+    Slot* slot = nullptr;
+    for (Slot* s = head().load(std::memory_order_acquire); s != nullptr; s = s->next) {
+      if (s->state.load(std::memory_order_relaxed) == kFree) {
+        slot = s;
+        break;
+      }
+    }
+    const bool fresh = slot == nullptr;
+    if (fresh) slot = new Slot();
+    // Filled while not live: the handler skips it until the path is whole.
+    slot->state.store(kFilling, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(slot->path, path.c_str(), path.size() + 1);
+    slot->dir = dir;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot->state.store(kLive, std::memory_order_release);
+    if (fresh) {
+      // Slots are never freed, only reused: the handler may walk the list
+      // at any moment.
+      slot->next = head().load(std::memory_order_relaxed);
+      head().store(slot, std::memory_order_release);
+    }
+    return slot;
+  }
+
+  // Forgets a path remembered (null is nothing).
+  static void forget(void* handle) {
+    if (handle == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex());
+    static_cast<Slot*>(handle)->state.store(kFree, std::memory_order_release);
+  }
+
+  // The paths live now, in the order the handler removes them (tests).
+  static std::vector<std::string> live() {
+    std::vector<std::string> out;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (Slot* s = head().load(std::memory_order_acquire); s != nullptr; s = s->next) {
+        if (s->state.load(std::memory_order_acquire) == kLive && s->dir == (pass == 1)) out.emplace_back(s->path);
+      }
+    }
+    return out;
+  }
+
+ private:
+  enum : int { kFree = 0, kFilling = 1, kLive = 2 };
+  struct Slot {
+    std::atomic<int> state{kFree};  // free, being filled, or live
+    char path[PATH_MAX] = {};       // the name recorded while live
+    bool dir = false;               // a directory: removed after the files
+    Slot* next = nullptr;           // the next slot made, never changed once linked
+  };
+
+  static std::atomic<Slot*>& head() {
+    static std::atomic<Slot*> first{nullptr};
+    return first;
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+
+  static void remove_all() {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (Slot* s = head().load(std::memory_order_acquire); s != nullptr; s = s->next) {
+        if (s->state.load(std::memory_order_acquire) != kLive || s->dir != (pass == 1)) continue;
+        if (s->dir) {
+          ::rmdir(s->path);
+        } else {
+          ::unlink(s->path);
+        }
+      }
+    }
+  }
+
+  // The process whose names the slots hold: a child forked from it (before
+  // its exec) leaves them alone.
+  static std::atomic<pid_t>& owner() {
+    static std::atomic<pid_t> pid{0};
+    return pid;
+  }
+
+  static void on_signal(int signo) {
+    const int saved = errno;
+    if (::getpid() == owner().load(std::memory_order_relaxed)) remove_all();
+    // The signal then does what it would have done: the default action,
+    // with the status a parent expects of it.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signo, &dfl, nullptr);
+    ::raise(signo);
+    errno = saved;
+  }
+
+  // Once per process, and only over the default action: a signal ignored
+  // or caught by someone else (the interpreter's SIGINT flag) is left so.
+  static void install_handlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      owner().store(::getpid(), std::memory_order_relaxed);
+      for (int signo : {SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGINT}) {
+        struct sigaction old;
+        if (::sigaction(signo, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        // Raised again from within: delivered at once, not on return.
+        sa.sa_flags = SA_NODEFER;
+        ::sigaction(signo, &sa, nullptr);
+      }
+    });
+  }
+};
+
 // The files of one command, written whole or not at all. Each target is
 // checked when it is staged (as open_output_file checks it) and its content
 // goes to a file of the same base name in a private directory beside it;
@@ -199,6 +338,7 @@ class OutputBatch {
     const std::string dir = staging_dir(e, &w);
     if (dir.empty()) return std::string();
     e.temp = dir + "/" + base_name(e.target);
+    e.record = StagedNames::remember(e.temp, false);
     entries_.push_back(e);
     return e.temp;
   }
@@ -218,6 +358,7 @@ class OutputBatch {
       w.error = std::strerror(errno);
       if (fd >= 0) ::close(fd);
       ::unlink(temp.c_str());
+      StagedNames::forget(entries_.back().record);
       entries_.pop_back();
       return nullptr;
     }
@@ -284,9 +425,13 @@ class OutputBatch {
     for (Entry& e : entries_) {
       if (e.stream != nullptr) std::fclose(e.stream);
       if (!e.done) ::unlink(e.temp.c_str());
+      StagedNames::forget(e.record);
     }
     entries_.clear();
-    for (const Dir& d : dirs_) remove_dir(d.staging);
+    for (const Dir& d : dirs_) {
+      remove_dir(d.staging);
+      StagedNames::forget(d.record);
+    }
     dirs_.clear();
   }
 
@@ -309,10 +454,12 @@ class OutputBatch {
     mode_t old_mode = 0;   // its permission bits, which the new file keeps
     std::FILE* stream = nullptr;
     bool done = false;
+    void* record = nullptr;  // temp, as the signal handler knows it
   };
   struct Dir {
-    std::string key;      // the resolved directory, or empty for the temporary folder
-    std::string staging;  // the private directory made in it
+    std::string key;         // the resolved directory, or empty for the temporary folder
+    std::string staging;     // the private directory made in it
+    void* record = nullptr;  // staging, as the signal handler knows it
   };
 
   static std::string base_name(const std::string& path) {
@@ -392,7 +539,7 @@ class OutputBatch {
       w->error = std::strerror(errno);
       return std::string();
     }
-    dirs_.push_back(Dir{key, pattern});
+    dirs_.push_back(Dir{key, pattern, StagedNames::remember(pattern, true)});
     return pattern;
   }
 
@@ -480,6 +627,7 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   struct Staged {
     OutputBatch batch;
     int fd = -1;
+    int write_error = 0;  // the first failed write's errno: the file is then never moved in
   };
   OutputOpen local;
   OutputOpen& w = why != nullptr ? *why : local;
@@ -497,11 +645,15 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   cookie_io_functions_t io;
   io.read = [](void* c, char* buf, size_t size) -> ssize_t { return ::read(static_cast<Staged*>(c)->fd, buf, size); };
   io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<Staged*>(c);
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::write(static_cast<Staged*>(c)->fd, buf + done, size - done);
+      const ssize_t n = ::write(s->fd, buf + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+      if (n <= 0) {
+        if (s->write_error == 0) s->write_error = n < 0 ? errno : ENOSPC;
+        return done > 0 ? static_cast<ssize_t>(done) : -1;
+      }
       done += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(done);
@@ -517,6 +669,9 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
     int error = 0;
     if (::close(s->fd) != 0) {
       error = errno;
+    } else if (s->write_error != 0) {
+      // A file not wholly written leaves the target as it was.
+      error = s->write_error;
     } else if (!s->batch.commit()) {
       error = s->batch.failed_errno() != 0 ? s->batch.failed_errno() : EIO;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -183,17 +184,23 @@ void register_row(Opts self, const TeldCmdOptRow& r, TeldTimeDomain domain) {
 // Writing a file must be possible without touching it: an existing file
 // must be writable (and not a directory), a new one must be creatable in
 // its directory. Neither is created or truncated here; "-" is the output
-// stream. An empty name names no file at all.
-bool file_can_be_written(const char* path) {
-  if (std::strcmp(path, "-") == 0) return true;
-  if (path[0] == '\0') return false;
+// stream. An empty name names no file at all. Empty when it can be, else
+// the reason it cannot.
+std::string why_not_writable(const char* path) {
+  if (std::strcmp(path, "-") == 0) return std::string();
+  if (path[0] == '\0') return std::strerror(ENOENT);
   struct stat st;
-  if (stat(path, &st) == 0) return !S_ISDIR(st.st_mode) && access(path, W_OK) == 0;
+  if (stat(path, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    return access(path, W_OK) == 0 ? std::string() : std::strerror(errno);
+  }
   const char* slash = std::strrchr(path, '/');
   const std::string dir = slash == nullptr ? std::string(1, '.')
                           : slash == path  ? std::string(1, '/')
                                            : std::string(path, static_cast<std::size_t>(slash - path));
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+  if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  return access(dir.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
 
 void set_string(Opts self, const std::string& name, const char* value) {
@@ -282,7 +289,9 @@ bool apply_letter(Opts self, char letter, const char* arg) {
       break;
     case TELD_CMD_OPT_OUTPUT:
       set_string(self, n, arg);
-      if (!file_can_be_written(arg)) opts_error(self, "Error: file %s cannot be written\n", arg);
+      if (const std::string why = why_not_writable(arg); !why.empty()) {
+        opts_error(self, "%s", (std::string("Error: file ") + arg + " cannot be written: " + why + "\n").c_str());
+      }
       break;
     case TELD_CMD_OPT_INT:
       set_int(self, n, arg);

@@ -30,6 +30,7 @@
 #include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/TraceTeld.h"
+#include "tool/core/utils/TeldOutputs.h"
 #include "tool/shell/teldCmd.h"
 
 namespace {
@@ -404,8 +405,12 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
   TraceOpt_ptr opts = TraceOpt_create_from_env(env);
   std::FILE* pipe = nullptr;
   std::FILE* file = nullptr;
+  // The -o file: written beside its place (never through a link, never
+  // over the specification) and moved in once every trace is printed; a
+  // command that fails or is interrupted before leaves what was there.
+  teld::OutputBatch batch;
   // Whatever way the command ends: no indentation left, the options
-  // released, the pipe or the file closed.
+  // released, the pipe closed (the file is the batch's).
   struct Finish {
     StreamMgr_ptr streams;
     TraceOpt_ptr opts;
@@ -416,7 +421,6 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
       if (*pipe != nullptr || *file != nullptr) TraceOpt_set_output_stream(opts, StreamMgr_get_output_stream(streams));
       TraceOpt_destroy(opts);
       if (*pipe != nullptr) CmdClosePipe(*pipe);
-      if (*file != nullptr) CmdCloseFile(*file);
     }
   } finish{streams, opts, &pipe, &file};
   Utils_getopt_state st;
@@ -473,15 +477,31 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     if (pipe == nullptr) return 1;
     TraceOpt_set_output_stream(opts, pipe);
   } else if (out_name != nullptr) {
-    file = CmdOpenFile(env, out_name);
-    if (file == nullptr) return 1;
+    // The files of this command: the specification loaded is one.
+    TeldOutputs_begin_command(env);
+    if (diag_built(env)) TeldOutputs_note_file(env, TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+    teld::OutputOpen why;
+    file = TeldOutputs_open_in(env, batch, out_name, teld::OutputMode::kReplace, &why);
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "%s", TeldOutputs_refusal(out_name, why).c_str());
+      return 1;
+    }
     TraceOpt_set_output_stream(opts, file);
   }
+  // The file takes its place once the traces are printed: a write that
+  // failed is told with its reason and fails the command.
+  auto commit = [&](int result) {
+    if (file == nullptr) return result;
+    TraceOpt_set_output_stream(opts, StreamMgr_get_output_stream(streams));
+    file = nullptr;
+    if (result != 0 || Cmd_interrupt_pending()) return result != 0 ? result : 1;
+    return TeldOutputs_commit(env, batch) ? 0 : 1;
+  };
   if (count_only) {
     StreamMgr_print_error(
         streams, count == 1 ? "There is %d trace currently available.\n" : "There are %d traces currently available.\n",
         count);
-    return 0;
+    return commit(0);
   }
   TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(TeldEnv_get_cmd_state(env)) : nullptr;
   OStream_ptr out = TraceOpt_output_stream(opts);
@@ -519,7 +539,7 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     const int plugin = plugin_for(number);
     const int result = TraceMgr_show_traces(ENV_OBJECT(mgr), plugin, false, number, opts, count, from, to);
     if (result != 1) footer(number, "Check performed: %s\n\n");
-    return result;
+    return commit(result);
   }
   int result = 0;
   for (int n = 1; n <= count; ++n) {
@@ -528,5 +548,5 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     result = TraceMgr_show_traces(ENV_OBJECT(mgr), plugin, false, n, opts, count, from, to);
     footer(n, "Check Performed: %s\n\n ");
   }
-  return result;
+  return commit(result);
 }

@@ -44,7 +44,6 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
       Teld_warning_or_error_message(env, false, "Error: The bound specified with -k must be greater than 0\n");
     }
     const char* out_file = OptsHandler_get_string_option_value(o, "o");
-    if (out_file != nullptr && std::string_view(out_file) == "-") out_file = nullptr;
     const char* map_file = OptsHandler_get_string_option_value(o, "m");
     const char* fault_library = OptsHandler_get_string_option_value(o, "x");
     if (map_file != nullptr) {
@@ -52,10 +51,13 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
       std::fclose(test);
     }
-    // Both XML formats honour the file the user names.
+    // Both XML formats honour the file the user names; "-" is the output
+    // stream, where the XML trees then go (and no file is written).
     const int format = OptsHandler_get_enum_option_value(o, "f");
     if (format != TELD_CMD_FORMAT_XML && format != TELD_CMD_FORMAT_XML_NO_TEXT && out_file != nullptr) {
-      StreamMgr_print_error(streams, "Warning: output file has impact only in case of xml format.\n");
+      if (std::string_view(out_file) != "-") {
+        StreamMgr_print_error(streams, "Warning: output file has impact only in case of xml format.\n");
+      }
       out_file = nullptr;
     }
     if ((map_file == nullptr) != (fault_library == nullptr)) {

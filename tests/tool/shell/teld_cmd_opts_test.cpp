@@ -113,6 +113,7 @@ TEST_F(TeldCmdOptsTest, ParsingReportsWrongArguments) {
   std::ofstream(path("spec.qct")) << "x";
   const std::string spec = path("spec.qct");
   const std::string nodir = path("nodir/out.xml");
+  const std::string below_file = spec + "/x";
   struct Case {
     std::vector<const char*> words;
     int status;
@@ -126,7 +127,8 @@ TEST_F(TeldCmdOptsTest, ParsingReportsWrongArguments) {
       {{"cmd", "-f", "json"},
        -1,
        "Error: option f cannot be set to \"json\". Valid values are\nxml_no_text, xml, text\n"},
-      {{"cmd", "-o", nodir.c_str()}, -1, "Error: file " + nodir + " cannot be written\n"},
+      {{"cmd", "-o", nodir.c_str()}, -1, "Error: file " + nodir + " cannot be written: No such file or directory\n"},
+      {{"cmd", "-o", below_file.c_str()}, -1, "Error: file " + below_file + " cannot be written: Not a directory\n"},
       {{"cmd", "-h"}, 2, "usage: cmd SYNOPSIS\n"},
       {{"cmd", "-Z"}, 2, "usage: cmd SYNOPSIS\n"},
       {{"cmd", "-k"}, 2, "usage: cmd SYNOPSIS\n"},
@@ -193,8 +195,11 @@ TEST_F(TeldCmdOptsTest, WritabilityIsTestedWithoutTouchingTheFile) {
   EXPECT_EQ(parse("teld_print_proof_obligations", "hi:o:", {"teld_print_proof_obligations", "-o", fresh.c_str()}), 0);
   EXPECT_EQ(parse("_teld_validate_xml", "hx:s:", {"_teld_validate_xml", "-s", fresh.c_str()}), -1);
   EXPECT_EQ(w.errors(),
-            "Error: file " + dir.string() + " cannot be written\nError: file  cannot be written\nError: file " + fresh +
-                (geteuid() != 0 ? " cannot be written\nError: file " + fresh : std::string()) + " does not exist\n");
+            "Error: file " + dir.string() +
+                " cannot be written: Is a directory\nError: file  cannot be written: No such " +
+                "file or directory\nError: file " + fresh +
+                (geteuid() != 0 ? " cannot be written: Permission denied\nError: file " + fresh : std::string()) +
+                " does not exist\n");
 }
 
 TEST_F(TeldCmdOptsTest, UsageListsTheLettersInOrder) {

@@ -90,6 +90,7 @@ class Reader {
   Reader(FeMaps_ptr maps, OptsHandler_ptr opts) : m(maps), doc(maps->doc), opts(opts) {}
 
   void read() {
+    check_elements();
     read_components();
     read_connected_events();
     read_common_causes();
@@ -102,6 +103,74 @@ class Reader {
   OptsHandler_ptr opts;
 
   string_ptr unique(const std::string& text) { return UStringMgr_find_string(m->strings, text.c_str()); }
+
+  // The elements a fault library is made of, each with the elements it may
+  // hold (the document type's): a misspelt or foreign element would
+  // otherwise be passed over by the queries, and its faults silently lost.
+  static const std::map<std::string, std::set<std::string>>& vocabulary() {
+    static const std::map<std::string, std::set<std::string>> v = {
+        {"fault_extension", {"extensions", "common_causes"}},
+        {"extensions", {"nominal_component_extensions"}},
+        {"nominal_component_extensions", {"fault_models"}},
+        {"fault_models", {"fault_model"}},
+        {"fault_model", {"instances", "fault_modes", "global_dynamics_model"}},
+        {"instances", {"pat"}},
+        {"pat", {}},
+        {"fault_modes", {"fault_mode"}},
+        {"fault_mode", {"latent", "effects_model", "local_dynamics_model"}},
+        {"latent", {}},
+        {"effects_model", {"values", "effect", "raw"}},
+        {"values", {"output", "input"}},
+        {"output", {}},
+        {"input", {}},
+        {"effect", {"entering", "during"}},
+        {"entering", {}},
+        {"during", {}},
+        {"raw", {}},
+        {"local_dynamics_model", {"values", "events", "transitions", "raw"}},
+        {"global_dynamics_model", {"events", "transitions"}},
+        {"events", {"event"}},
+        {"event", {}},
+        {"transitions", {"transition"}},
+        {"transition", {"trigger", "guard"}},
+        {"trigger", {}},
+        {"guard", {}},
+        {"common_causes", {"cause"}},
+        {"cause", {"cc_module"}},
+        {"cc_module", {"instances", "cc_mode"}},
+        {"cc_mode", {"cc_range"}},
+        {"cc_range", {}},
+    };
+    return v;
+  }
+
+  // The root is "fault_extension" and every element one its parent may
+  // hold, at its line otherwise.
+  void check_elements() {
+    if (doc == nullptr) return;
+    FeLibElem_ptr root = xmlDocGetRootElement(doc);
+    if (root == nullptr) throw FeLibError("the document has no element");
+    if (std::string(FeLibElem_get_name(root)) != "fault_extension") {
+      fail_at(root, "is not a fault library: its root must be \"fault_extension\"");
+    }
+    std::vector<FeLibElem_ptr> work{root};
+    while (!work.empty()) {
+      FeLibElem_ptr parent = work.back();
+      work.pop_back();
+      const std::string parent_name = FeLibElem_get_name(parent);
+      const std::set<std::string>& allowed = vocabulary().at(parent_name);
+      for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        if (allowed.count(FeLibElem_get_name(child)) == 0) {
+          std::string held;
+          for (const std::string& a : allowed) held += (held.empty() ? "\"" : ", \"") + a + "\"";
+          fail_at(child, "is unknown inside \"" + parent_name + "\", which holds " +
+                             (held.empty() ? std::string("no element") : held));
+        }
+        work.push_back(child);
+      }
+    }
+  }
 
   // A required attribute: missing is a library error, and so is an empty
   // one when non_empty.
@@ -383,7 +452,68 @@ class Reader {
           FeLibText name(FeLibDoc_get_attr_value(doc, FeLibElemsSet_get_ith_element(fm->global_events, i), "name"));
           declare(name.get(), "the global event " + std::string(name.get()));
         }
+        for (const FaultModeInfo& mode : fm->fault_modes) check_mode_names(fm, mode);
       }
+    }
+  }
+
+  // The module of one fault mode: its parameters (the two states, the
+  // nominal values it reads, the outputs it overrides read and written, its
+  // events and the no-event one), its defines and its effects instance. An
+  // effect that reads what it writes, say, would declare one parameter
+  // twice.
+  void check_mode_names(FMinfo* fm, const FaultModeInfo& mode) {
+    std::unordered_map<std::string, std::string> names;
+    auto declare = [&](const std::string& name, const std::string& what) {
+      auto [it, fresh] = names.emplace(name, what);
+      if (!fresh) {
+        fail_at(mode.elem, "makes the name \"" + name + "\" twice in the module of its fault mode (" + it->second +
+                               " and " + what + ")");
+      }
+    };
+    const std::string mode_name = text_of(mode.name);
+    declare("is_nominal", "the nominal state");
+    declare("is_fault", "the fault state");
+    declare(mode_name + "EM", "the instance of its effects model");
+    declare("NoEvent", "the no-event define");
+    declare("ev_#NoEvent", "the no-event parameter");
+    for (InputInfo* in : fm->inputs) {
+      // The effects model's readers, or else the local dynamics' ones.
+      bool any = false;
+      for (const InputRecord& r : in->em_records) {
+        if (r.fm.elem != mode.elem) continue;
+        any = true;
+        declare(text_of(r.reads), "the value read from input " + std::string(text_of(in->value)));
+      }
+      if (any) continue;
+      for (const InputRecord& r : in->ldm_records) {
+        if (r.fm.elem == mode.elem) {
+          declare(text_of(r.reads), "the value read from input " + std::string(text_of(in->value)));
+        }
+      }
+    }
+    for (OutputInfo* out : fm->outputs) {
+      for (const OutputRecord& r : out->records) {
+        if (r.fm.elem != mode.elem) continue;
+        const std::string binds = text_of(out->binds);
+        declare(text_of(r.reads), "the nominal value of " + binds + " it reads");
+        declare(text_of(r.writes), "the faulty value of " + binds + " it writes");
+        break;
+      }
+    }
+    for (const FaultModeEvents& set : fm->event_sets) {
+      if (set.fm.elem != mode.elem) continue;
+      const int n = FeLibElemsSet_is_empty(set.events) ? 0 : FeLibElemsSet_get_len(set.events);
+      for (int i = 0; i < n; ++i) {
+        FeLibText name(FeLibDoc_get_attr_value(doc, FeLibElemsSet_get_ith_element(set.events, i), "name"));
+        const std::string event = name.str();
+        declare(event, "the event " + event);
+        declare("_" + event, "the parameter of the event " + event);
+      }
+    }
+    Query transitions(doc, mode.elem, "./local_dynamics_model/transitions/transition");
+    for (int i = 0; i < transitions.size(); ++i) {
+      declare("trans_trig_guard_#" + std::to_string(i), "the guard of its transition " + std::to_string(i + 1));
     }
   }
 };

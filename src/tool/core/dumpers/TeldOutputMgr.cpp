@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -28,6 +29,14 @@ struct TeldOutputMgr_TAG {
   bool failed;              // a write failed and was reported
   bool summary_held;        // reports note their verdicts instead of a summary
   int summary;              // the worst summary value noted, 0 for none
+  // The elements started through the manager and not yet ended, outermost
+  // first: for each, whether it holds a verdict (a check result) and
+  // whether its "Value" was written.
+  struct Open {
+    bool holds_verdict;
+    bool has_value;
+  };
+  std::vector<Open> open;
 };
 
 namespace {
@@ -62,6 +71,25 @@ void release_writer_from_plugin(TeldOutputMgr_ptr self) {
   if (TraceTeldXml_get_writer(plugin) == self->writer) TraceTeldXml_set_writer(plugin, nullptr);
 }
 
+// Ends the innermost element started through the manager. A check result
+// ended before its verdict (a check that failed half-way) gets the verdict
+// "UNKNOWN" first, so that its reader never takes it for a pass. The
+// writer's result, negative on failure.
+int end_open_element(TeldOutputMgr_ptr self) {
+  xmlTextWriterPtr writer = open_writer(self);
+  int rc = 0;
+  if (!self->open.empty()) {
+    const TeldOutputMgr_TAG::Open top = self->open.back();
+    self->open.pop_back();
+    if (top.holds_verdict && !top.has_value) {
+      if (rc >= 0) rc = xmlTextWriterStartElement(writer, xml_text("Value"));
+      if (rc >= 0) rc = xmlTextWriterWriteAttribute(writer, xml_text("value"), xml_text("UNKNOWN"));
+      if (rc >= 0) rc = xmlTextWriterEndElement(writer);
+    }
+  }
+  return rc >= 0 ? xmlTextWriterEndElement(writer) : rc;
+}
+
 }  // namespace
 
 int crr_xmlFileWrite(void* file, const char* data, int length) {
@@ -79,7 +107,8 @@ xmlOutputBufferPtr crr_xmlOutputBuffer_create_from_FILE(std::FILE* file, xmlChar
 }
 
 TeldOutputMgr_ptr TeldOutputMgr_create(MarvoEnv_ptr env, int format) {
-  auto self = new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, nullptr, false, false, 0};
+  auto self =
+      new TeldOutputMgr_TAG{env, format, StreamMgr_create(), nullptr, nullptr, false, nullptr, false, false, 0, {}};
   return self;
 }
 
@@ -123,6 +152,7 @@ void TeldOutputMgr_begin(TeldOutputMgr_ptr self) {
   }
   if (self->format == TELD_OUTPUT_TEXT) return;
   if (self->format != TELD_OUTPUT_XML && self->format != TELD_OUTPUT_XML_NO_TEXT) error_unreachable_code();
+  self->open.clear();
   xmlCheckVersion(20904);
   xmlOutputBufferPtr buffer = crr_xmlOutputBuffer_create_from_FILE(output_file(self), nullptr);
   self->writer = buffer != nullptr ? xmlNewTextWriter(buffer) : nullptr;
@@ -145,7 +175,10 @@ bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
   } else if (self->format == TELD_OUTPUT_XML || self->format == TELD_OUTPUT_XML_NO_TEXT) {
     if (self->writer != nullptr) {
       // Ending the document closes every element left open, also those of
-      // a check that failed half-way.
+      // a check that failed half-way (whose results get their verdict).
+      while (!self->open.empty()) {
+        if (end_open_element(self) < 0) ok = false;
+      }
       if (xmlTextWriterEndDocument(self->writer) < 0) ok = false;
       if (xmlTextWriterFlush(self->writer) < 0) ok = false;
       release_writer_from_plugin(self);
@@ -164,6 +197,13 @@ bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
     if (file != nullptr && std::ferror(file) != 0) ok = false;
     StreamMgr_set_output_stream(self->streams, stdout);
     if (self->file != nullptr) {
+      // An interrupted command keeps the earlier file: the report it
+      // stopped in is no report (the command fails with "Interrupt").
+      if (ErrorMgr_interrupt_pending()) {
+        delete self->file;
+        self->file = nullptr;
+        return false;
+      }
       if (ok && !self->failed) ok = TeldOutputs_commit(self->env, *self->file, true, false);
       delete self->file;
       self->file = nullptr;
@@ -216,11 +256,12 @@ void TeldOutputMgr_xml_check(TeldOutputMgr_ptr self, int rc) {
 
 void TeldOutputMgr_xml_start_element(TeldOutputMgr_ptr self, const char* name) {
   TeldOutputMgr_xml_check(self, xmlTextWriterStartElement(open_writer(self), xml_text(name)));
+  const std::string n = name;
+  if (n == "Value" && !self->open.empty()) self->open.back().has_value = true;
+  self->open.push_back({n == "CheckResult" || n == "Receptiveness", false});
 }
 
-void TeldOutputMgr_xml_end_element(TeldOutputMgr_ptr self) {
-  TeldOutputMgr_xml_check(self, xmlTextWriterEndElement(open_writer(self)));
-}
+void TeldOutputMgr_xml_end_element(TeldOutputMgr_ptr self) { TeldOutputMgr_xml_check(self, end_open_element(self)); }
 
 void TeldOutputMgr_xml_write_attribute(TeldOutputMgr_ptr self, const char* name, const char* value) {
   TeldOutputMgr_xml_check(self, xmlTextWriterWriteAttribute(open_writer(self), xml_text(name), xml_text(value)));

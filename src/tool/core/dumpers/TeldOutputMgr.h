@@ -41,7 +41,9 @@ void TeldOutputMgr_begin(TeldOutputMgr_ptr self);
 // Closes every open element and the document, and the file. Never leaves
 // through the error manager (it runs also after a command failed): false
 // when the document could not be written, after a message naming the file
-// on the error stream (unless that failure was reported already).
+// on the error stream (unless that failure was reported already). While an
+// interrupt is pending the named file is left as it was, and false is
+// returned with no message (the interrupt is the command's failure).
 bool TeldOutputMgr_end(TeldOutputMgr_ptr self);
 
 int TeldOutputMgr_get_format(TeldOutputMgr_ptr self);

@@ -783,6 +783,10 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   // each, in one document written once they are all built (none when no
   // tree is known).
   const bool one_document = xml_output_file != nullptr && only == nullptr && Olist_get_size(contracts) > 1;
+  // "-" is the output stream: the trees are printed there, after the
+  // report of the last one, and no file is written.
+  const bool on_output = xml_output_file != nullptr && std::strcmp(xml_output_file, "-") == 0;
+  const bool collect = one_document || on_output;
   struct Trees {
     std::vector<FaultTree_ptr> all;
     ~Trees() {
@@ -808,7 +812,10 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     }
     return staged;
   };
+  // What the report said so far goes out before an error: the messages
+  // then stand where they happened, also when both streams go to one place.
   auto tell_refusals = [&] {
+    if (!refusals.empty()) StreamMgr_flush_streams(streams);
     for (const std::string& r : refusals) StreamMgr_print_error(streams, "%s", r.c_str());
     refusals.clear();
   };
@@ -843,7 +850,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
         const std::string staged = stage(prefix + file, teld::OutputMode::kNew);
         if (!staged.empty()) staged_prefix = staged.substr(0, staged.size() - std::strlen(file));
       }
-    } else if (!files_failed && !one_document) {
+    } else if (!files_failed && !collect) {
       staged_xml = stage(xml_output_file, teld::OutputMode::kReplace);
     }
     const bool write = !files_failed;
@@ -857,7 +864,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     StreamMgr_print_output(streams, "--     FT+ generation     --\n");
     StreamMgr_print_output(streams, "---------------------------\n");
     gates.clear();
-    if (one_document) {
+    if (collect) {
       FaultTree_ptr tree = TeldFailuresUtil_build_ftplus(env, entries.results, top, gates);
       if (tree != nullptr) {
         trees.all.push_back(tree);
@@ -877,7 +884,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
     tell_refusals();
     StreamMgr_print_output(streams, "\n---------------------------\n");
   }
-  if (one_document && !trees.all.empty() && !files_failed) {
+  if (one_document && !on_output && !trees.all.empty() && !files_failed) {
     const std::string staged = stage(xml_output_file, teld::OutputMode::kReplace);
     tell_refusals();
     if (!staged.empty() && fault_trees2xml(trees.all, false, staged.c_str()) != 0) {
@@ -886,6 +893,16 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
       files_failed = true;
     }
   }
+  if (on_output && !trees.all.empty() && !files_failed) {
+    StreamMgr_flush_streams(streams);
+    StreamMgr_print_output(streams, "\n");
+    if (fault_trees2xml_stream(trees.all, false, StreamMgr_get_output_stream(streams)) != 0) {
+      StreamMgr_print_error(streams, "Unable to write the fault tree XML on the output stream: %s\n",
+                            std::strerror(errno));
+      files_failed = true;
+    }
+  }
+  StreamMgr_flush_streams(streams);
   if (!files_failed && !TeldOutputs_commit(env, batch, true)) files_failed = true;
   if (files_failed) {
     batch.discard();

@@ -74,7 +74,8 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
 // decide is printed as UNKNOWN, and no file is written for it. Returns the result holding the verdicts of refinements
 // that fail whatever the faults, or null when nothing was analysed (a
 // warning says why). mapping_file, fault_library and xml_output_file may be
-// null.
+// null; an xml_output_file "-" prints the XML trees on the output stream,
+// after the reports, and writes no file.
 CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
                                                       const TeldEngineRow& algorithm, int bound, bool pass_through,
                                                       const char* output_dir, TeldOutputMgr_ptr output_mgr,

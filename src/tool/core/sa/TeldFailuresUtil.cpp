@@ -522,7 +522,6 @@ void TeldFailuresUtil_print_cut_sets(MarvoEnv_ptr env, hash_ptr results, node_pt
 FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, node_ptr top,
                                             std::vector<node_ptr>& gates) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const Definitions d = definitions(env, results);
   top = TeldFailuresUtil_expr_normalize(env, top);
   const Gates g = compute_gates(env, d, top);
@@ -544,8 +543,10 @@ FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, 
   auto event_name = [&](int k) { return numbered("E", k); };
   FaultTree_ptr root = ft_make_or(env, gate_name(1).c_str(), printed(env, top).c_str(), nullptr);
   if (g.def.count(top) == 0) {
-    StreamMgr_nprint_output(streams, printer, "WARNING: %N not found\n", top);
-    ft_add_child(root, ft_make_false_leaf(env));
+    // A top event without definition (a contract nothing refines) is a
+    // basic fault, as the report lists it: its only cut set is itself, so
+    // the tree's one event is the top event.
+    ft_add_child(root, ft_make_leaf(env, event_name(++n).c_str(), printed(env, top).c_str(), "", ""));
   } else {
     // Breadth first: each gate's disjuncts below it, an AND gate per
     // disjunct that is not a basic fault.

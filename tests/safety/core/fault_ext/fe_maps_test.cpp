@@ -45,16 +45,14 @@ TEST_P(FeMapsCorpus, ListingMatchesGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, FeMapsCorpus,
-                         ::testing::Values("basic", "outputs", "inputs", "latent", "events", "causes", "wrong_root",
-                                           "repeated"));
+                         ::testing::Values("basic", "outputs", "inputs", "latent", "events", "causes", "repeated"));
 
-TEST_F(FeMapsTest, OtherRootGivesEmptyMaps) {
-  FeMaps_ptr maps = read_lib("wrong_root.xml");
-  ASSERT_NE(maps, nullptr);
-  EXPECT_TRUE(Olist_is_empty(FeMaps_get_ncs(maps)));
-  EXPECT_TRUE(Olist_is_empty(FeMaps_get_ccs(maps)));
-  EXPECT_EQ(FeMaps_get_nc_info(maps, "Sensor"), nullptr);
-  FeMaps_destroy(maps);
+// A document of another kind would read as a library without faults.
+TEST_F(FeMapsTest, OtherRootIsRefused) {
+  EXPECT_EQ(read_lib("wrong_root.xml"), nullptr);
+  EXPECT_EQ(errors(), "Fault library error: file " + lib_path("wrong_root.xml") +
+                          ": element \"fault_library\" at line 2 is not a fault library: its root must be "
+                          "\"fault_extension\"\n");
 }
 
 TEST_F(FeMapsTest, SharedOutputsAndPatterns) {
@@ -254,6 +252,25 @@ TEST_F(FeMapsTest, FaultyLibrariesAreRefused) {
                     "<input value=\"x\" reads=\"o__#read\"/>")),
        ""},  // the reads name lives in the mode's own module: no clash
       {with_mode(em("<output binds=\"mode_is_m\" type=\"\" reads=\"r\" writes=\"w\"/>")), ""},
+      // Elements the queries would pass over: the faults they hold would be
+      // lost without a word.
+      {"<fault_library/>",
+       "element \"fault_library\" at line 1 is not a fault library: its root must be \"fault_extension\""},
+      {with_mode(em("") + "<local_dynamics_model><transitons/></local_dynamics_model>"),
+       "element \"transitons\" at line 4 is unknown inside \"local_dynamics_model\", which holds \"events\", "
+       "\"raw\", \"transitions\", \"values\""},
+      {with_mode("<effects_model name=\"E\"><effect><entering><b/></entering></effect></effects_model>"),
+       "element \"b\" at line 4 is unknown inside \"entering\", which holds no element"},
+      // Names of the fault mode's own module met twice.
+      {with_mode(em("<output binds=\"o\" type=\"\" reads=\"v\" writes=\"v\"/>")),
+       "element \"fault_mode\" at line 3 makes the name \"v\" twice in the module of its fault mode (the nominal "
+       "value of o it reads and the faulty value of o it writes)"},
+      {with_mode(em("") + "<local_dynamics_model><events><event name=\"is_fault\"/></events></local_dynamics_model>"),
+       "element \"fault_mode\" at line 3 makes the name \"is_fault\" twice in the module of its fault mode (the "
+       "fault state and the event is_fault)"},
+      {with_mode(em("<input value=\"x\" reads=\"r\"/><output binds=\"o\" type=\"\" reads=\"r\" writes=\"w\"/>")),
+       "element \"fault_mode\" at line 3 makes the name \"r\" twice in the module of its fault mode (the value read "
+       "from input x and the nominal value of o it reads)"},
   };
   for (const Case& c : cases) {
     FeMaps_ptr maps = read_text(c.text);

@@ -52,8 +52,10 @@ std::string library(const std::string& sensor_models, const std::string& causes 
          "</common_causes></fault_extension>";
 }
 
+// An output of its own names: two outputs of one mode never share them
+// (their module could not declare both).
 std::string output(const std::string& binds, const std::string& type) {
-  return "<output binds=\"" + binds + "\" type=\"" + type + "\" reads=\"r\" writes=\"w\"/>";
+  return "<output binds=\"" + binds + "\" type=\"" + type + "\" reads=\"r_" + binds + "\" writes=\"w_" + binds + "\"/>";
 }
 
 std::string global_transition(const std::string& from, const std::string& to, const std::string& body = "") {

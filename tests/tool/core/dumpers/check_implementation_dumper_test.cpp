@@ -165,7 +165,9 @@ TEST_F(CheckImplementationDumperTest, CheckFailingHalfWayGetsThePluginBackAndACl
             "  TeldResult checkType=teld_check_implementation timestamp=\n"
             "    Component type=Leaf\n"
             "      Contract name=c\n"
-            "        CheckResult\n");
+            "        CheckResult\n"
+            // No verdict was reached: never to be read as a pass.
+            "          Value value=UNKNOWN\n");
 }
 
 }  // namespace

@@ -261,8 +261,15 @@ TEST_F(TeldFailuresTest, GateStructureOfAnUndefinedTop) {
   ASSERT_EQ(
       TeldFailuresUtil_print_hft_ftplus(env, results, (dir + "/p-").c_str(), id("Sys.x-FAILURE_O"), gates, xml.c_str()),
       0);
-  EXPECT_NE(out_text().find("WARNING: Sys.x-FAILURE_O not found\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(xml));
+  // The top event is a basic fault, as the report lists it: the tree's
+  // one event is the top event itself, never the constant false.
+  EXPECT_EQ(out_text().find("not found"), std::string::npos) << out_text();
+  EXPECT_EQ(teld_read_file(xml),
+            "<fault-tree>\n"
+            "    <gate type=\"OR\" name=\"G1\" description=\"Sys.x-FAILURE_O\" page=\"Off\">\n"
+            "      <event name=\"E2\" description=\"Sys.x-FAILURE_O\"/>\n"
+            "    </gate>\n"
+            "</fault-tree>\n");
   EXPECT_FALSE(std::filesystem::exists(dir + "/p-gates.txt"));
 }
 

@@ -1,6 +1,8 @@
 // The writer of a command's files: every target checked when staged, each
 // written beside its target and moved into place at commit, all or none;
 // an uncommitted batch leaves every target as it was.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -169,6 +171,71 @@ TEST(OutputBatchTest, AStagedStreamTakesTheTargetsPlaceWhenClosed) {
   teld::OutputOpen why;
   EXPECT_EQ(teld::fopen_staged(target.c_str(), teld::OutputMode::kNew, {}, &why), nullptr);
   EXPECT_EQ(why.error, std::strerror(EEXIST));
+}
+
+TEST(OutputBatchTest, AStagedFileNotWrittenWholeIsNeverMovedIn) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  const std::string target = dir.file("report.txt");
+  put(target, "old\n");
+  std::FILE* file = teld::fopen_staged(target.c_str(), teld::OutputMode::kReplace);
+  ASSERT_NE(file, nullptr);
+  // The disk fills up under the writer: files stop at 1000 bytes.
+  struct Limit {
+    rlimit saved{};
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    Limit() {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit low = saved;
+      low.rlim_cur = 1000;
+      setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~Limit() {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      signal(SIGXFSZ, handler);
+    }
+  };
+  {
+    Limit limit;
+    std::fputs(std::string(100000, 'n').c_str(), file);
+    errno = 0;
+    EXPECT_NE(std::fclose(file), 0);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(slurp(target), "old\n");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"report.txt"});
+}
+
+TEST(OutputBatchTest, TheSignalHandlerKnowsTheStagedNamesUntilTheEnd) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  auto known = [](const std::string& part) {
+    for (const std::string& name : teld::StagedNames::live()) {
+      if (name.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const std::string prefix = fs::canonical(dir.path()).string() + "/.teld-output-";
+  {
+    teld::OutputBatch batch;
+    const std::string temp = batch.stage(dir.file("a.txt").c_str(), teld::OutputMode::kNew);
+    ASSERT_FALSE(temp.empty());
+    // The file first, then its directory: the order they are removed in.
+    const std::vector<std::string> live = teld::StagedNames::live();
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[0], temp);
+    EXPECT_EQ(live[1].rfind(prefix, 0), 0u) << live[1];
+    put(temp, "a\n");
+    EXPECT_TRUE(batch.commit());
+    EXPECT_FALSE(known(prefix));
+  }
+  {
+    teld::OutputBatch batch;
+    std::fputs("b\n", batch.open(dir.file("b.txt").c_str(), teld::OutputMode::kNew));
+    EXPECT_TRUE(known(prefix));
+  }
+  EXPECT_FALSE(known(prefix));
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"a.txt"});
 }
 
 TEST(OutputBatchTest, SpecialFilesAreTold) {

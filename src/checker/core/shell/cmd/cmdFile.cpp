@@ -19,6 +19,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -87,15 +88,19 @@ std::FILE* CmdOpenFile(MarvoEnv_ptr env, const char* name) {
     std::fprintf(cmd_err(env), "CmdOpenFile: file name is NULL\n");
     return nullptr;
   }
-  std::FILE* file = std::fopen(name, "w");
-  if (file == nullptr) std::fprintf(cmd_err(env), "Unable to open file \"%s\".\n", name);
+  teld::OutputOpen why;
+  std::FILE* file = teld::fopen_staged(name, teld::OutputMode::kReplace, {}, &why);
+  if (file == nullptr) std::fprintf(cmd_err(env), "Unable to open file \"%s\": %s.\n", name, why.error.c_str());
   return file;
 }
 
-void CmdCloseFile(std::FILE* file) {
-  if (file == nullptr) return;
-  std::fflush(file);
-  std::fclose(file);
+bool CmdCloseFile(std::FILE* file) {
+  if (file == nullptr) return true;
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const int saved = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written) errno = saved;
+  return written && closed;
 }
 
 int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** file_out) {

@@ -75,8 +75,13 @@ CmdReadResult CmdFgetsFilec(MarvoEnv_ptr env, std::string* line, std::FILE* file
 
 std::FILE* CmdOpenPipe(MarvoEnv_ptr env, bool use_pager);
 void CmdClosePipe(std::FILE* file);
+// Opens an output file: never through a symbolic link; written beside its
+// place and moved in by CmdCloseFile. Null, after "Unable to open file" with
+// the reason, when it cannot be.
 std::FILE* CmdOpenFile(MarvoEnv_ptr env, const char* name);
-void CmdCloseFile(std::FILE* file);
+// False when the file could not be written or moved into place (errno
+// tells why); the target is then left as it was.
+bool CmdCloseFile(std::FILE* file);
 
 // Installs and removes the SIGINT handler around a command (not in batch
 // mode); prints the pending interrupt and clears it, returning whether one

@@ -3,6 +3,7 @@
 // with its messages and usage texts on the error stream.
 #include "checker/core/shell/trace/traceCmd.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -443,7 +444,12 @@ int CommandShowTraces(MarvoEnv_ptr env, int argc, const char** argv) {
     TraceOpt_set_output_stream(opts, file);
     const int result = TraceMgr_show_traces(ENV_OBJECT(mgr), plugin, every, number, opts, n, from, to);
     TraceOpt_set_output_stream(opts, shown);
-    CmdCloseFile(file);
+    // A file not written whole (a full disk) is said, and fails the command.
+    if (!CmdCloseFile(file)) {
+      StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", name.c_str(),
+                            std::strerror(errno));
+      return 1;
+    }
     return result;
   };
   if (!all) {

@@ -36,6 +36,10 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, bool with_prob, const
 // "  </fault-tree>", then "</fault-trees>". Returns and refuses as
 // fault_tree2xml does.
 int fault_trees2xml(const std::vector<FaultTree_ptr>& trees, bool with_prob, const char* path, bool replace = false);
+// Writes the trees onto an open stream: one tree as the document of
+// fault_tree2xml, several as that of fault_trees2xml. 0 when the stream
+// took it all (it is flushed, not closed).
+int fault_trees2xml_stream(const std::vector<FaultTree_ptr>& trees, bool with_prob, std::FILE* file);
 // Writes one element and, for a gate, its subtree, at nesting level `level`
 // (no indentation when negative).
 void ft_element2xml(std::FILE* file, FaultTree_ptr node, int level, bool with_prob);

@@ -135,15 +135,30 @@ void ft_check_node_types(FaultTree_ptr root) {
 
 namespace {
 
-// Writes the document to name; `body` writes what comes between its
-// first and last line. 0 when the file was written and closed.
+// The document of one tree, or of several, between its first and last line.
+void write_tree_document(std::FILE* file, FaultTree_ptr tree, bool with_prob) {
+  std::fputs("<fault-tree>\n", file);
+  if (tree != nullptr) ft_element2xml(file, tree, 1, with_prob);
+  std::fputs("</fault-tree>\n", file);
+}
+
+void write_trees_document(std::FILE* file, const std::vector<FaultTree_ptr>& trees, bool with_prob) {
+  std::fputs("<fault-trees>\n", file);
+  for (FaultTree_ptr tree : trees) {
+    std::fputs("  <fault-tree>\n", file);
+    ft_element2xml(file, tree, 2, with_prob);
+    std::fputs("  </fault-tree>\n", file);
+  }
+  std::fputs("</fault-trees>\n", file);
+}
+
+// Writes the document to name with `body`. 0 when the file was written and
+// closed.
 template <typename Body>
-int ft_write_document(const char* name, bool replace, const char* open, const char* close, Body body) {
+int ft_write_document(const char* name, bool replace, Body body) {
   std::FILE* file = ft_open_output_file(name, replace);
   if (file == nullptr) return -1;
-  std::fputs(open, file);
   body(file);
-  std::fputs(close, file);
   // A full disk shows at the latest when the buffer is flushed by the close.
   const bool written = std::ferror(file) == 0;
   const bool closed = std::fclose(file) == 0;
@@ -160,20 +175,22 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, bool with_prob, const
     SNPRINTF_CHECK(std::snprintf(name, sizeof(name), "%sft.xml", prefix != nullptr ? prefix : ""), sizeof(name));
   }
   if (tree != nullptr) ft_check_node_types(tree);
-  return ft_write_document(name, replace, "<fault-tree>\n", "</fault-tree>\n", [&](std::FILE* file) {
-    if (tree != nullptr) ft_element2xml(file, tree, 1, with_prob);
-  });
+  return ft_write_document(name, replace, [&](std::FILE* file) { write_tree_document(file, tree, with_prob); });
 }
 
 int fault_trees2xml(const std::vector<FaultTree_ptr>& trees, bool with_prob, const char* path, bool replace) {
   char name[FT_FILE_NAME_BUFFER];
   SNPRINTF_CHECK(std::snprintf(name, sizeof(name), "%s", path), sizeof(name));
   for (FaultTree_ptr tree : trees) ft_check_node_types(tree);
-  return ft_write_document(name, replace, "<fault-trees>\n", "</fault-trees>\n", [&](std::FILE* file) {
-    for (FaultTree_ptr tree : trees) {
-      std::fputs("  <fault-tree>\n", file);
-      ft_element2xml(file, tree, 2, with_prob);
-      std::fputs("  </fault-tree>\n", file);
-    }
-  });
+  return ft_write_document(name, replace, [&](std::FILE* file) { write_trees_document(file, trees, with_prob); });
+}
+
+int fault_trees2xml_stream(const std::vector<FaultTree_ptr>& trees, bool with_prob, std::FILE* file) {
+  for (FaultTree_ptr tree : trees) ft_check_node_types(tree);
+  if (trees.size() == 1) {
+    write_tree_document(file, trees.front(), with_prob);
+  } else {
+    write_trees_document(file, trees, with_prob);
+  }
+  return std::fflush(file) == 0 && std::ferror(file) == 0 ? 0 : -1;
 }
