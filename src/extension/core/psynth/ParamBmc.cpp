@@ -182,6 +182,7 @@ struct ParamBmcSession {
   // bound how many of those the bound's tableau group holds.
   Olist_ptr blocking = nullptr;
   int blocked = 0;                    // the formulas of `blocking` read so far
+  Oiter unread = nullptr;             // where those not read yet start (the list's end once all are read)
   std::vector<be_ptr> timed_blocks;   // those of them that name timed variables
   std::vector<std::size_t> timed_at;  // timed_at[k]: how many of those the tableau group of k holds
   // The root literals of the restrictions over frozen names made so far.
@@ -272,17 +273,19 @@ void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
   // One list serves every pass of the search.
   TELD_ASSERT(s->blocking == nullptr || s->blocking == blocking);
   s->blocking = blocking;
-  int i = 0;
-  for (node_ptr b : Olist_range<node_ptr>(blocking)) {
-    if (i++ < s->blocked) continue;
-    be_ptr block = untimed_be(s, b);
+  // The list is only appended to: the end reached last time is where the
+  // new formulas start, and an enumeration's solves do not walk the cubes
+  // found before.
+  if (s->blocked == 0) s->unread = Olist_first(blocking);
+  for (; !Oiter_is_end(s->unread); s->unread = Oiter_next(s->unread)) {
+    be_ptr block = untimed_be(s, static_cast<node_ptr>(Oiter_element(s->unread)));
     if (time_free(s, block)) {
       add_be(s, SatSolver_get_permanent_group(SAT_SOLVER(s->held.solver)), block);
     } else {
       s->timed_blocks.push_back(block);
     }
+    ++s->blocked;
   }
-  s->blocked = i;
   std::size_t& held = s->timed_at[static_cast<std::size_t>(k)];
   for (; held < s->timed_blocks.size(); ++held) {
     add_be(s, s->tableaux[static_cast<std::size_t>(k)], BeEnc_untimed_expr_to_timed(s->enc, s->timed_blocks[held], k));
