@@ -60,11 +60,12 @@ run() {
   fi
   tail -n 1 "$work/run/time" >"$work/$tag.t"
   # Every file of the run that is not one of the specifications, in name
-  # order, the time file left out.
+  # order, the time file left out and the output without its progress
+  # lines ("(12.5%) ..."), whose counts depend on timing.
   (cd "$work/run" && for f in $(ls | sort); do
     if [ "$f" != time ] && ! cmp -s "$f" "../specs/$f" 2>/dev/null; then
       printf '%s\n' "$f"
-      cat "$f"
+      if [ "$f" = out ]; then sed '/^ *([0-9.]*%)/d' "$f"; else cat "$f"; fi
     fi
   done) | md5sum | cut -c1-12 >"$work/$tag.sum"
   echo "$status" >>"$work/$tag.sum"
