@@ -395,10 +395,31 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     brelan_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop),
                                StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
   }
+  node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
+  // A check of FALSE asks only whether some run lets time diverge (the
+  // question an implementation check asks after a verdict that is no
+  // violation). A lasso of the lockstep search answers it, mostly within
+  // a few steps, where IC3 works through frames that cannot prove it: the
+  // search goes first, and the full check runs only when it finds no lasso
+  // that replays as a time-divergent run.
+  if (klive_use_bmc && ExprMgr_is_false(MarvoEnv_get_expr_mgr(env), Prop_get_expr_core(prop))) {
+    Ic3ZoltIc3Opts search = opts;
+    search.use_bmc = true;
+    search.bmc_max_k = kervil_kzeno_search_depth(std::max(max_frames, klive_max_k));
+    const int searched = Ic3_smt_check_ltl_property(env, prop, &search, kzeno_setup, &setup);
+    const bool kept = Prop_get_status(prop) == Prop_False &&
+                      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
+    if (kept && searched == 0) return 0;
+    // A search that failed answers nothing, whatever it left.
+    if (kept && Prop_get_trace(prop) > 0) {
+      TraceMgr_withdraw_last_trace(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
+    }
+    Prop_set_status(prop, Prop_Unchecked);
+    Prop_set_trace(prop, 0);
+  }
   int rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
   // A lasso of the bounded lockstep that is no time-divergent run is no
   // answer.
-  node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
   if (rc != 0 || !opts.klive_use_bmc) return rc;
   const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
