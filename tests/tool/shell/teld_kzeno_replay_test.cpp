@@ -46,6 +46,7 @@ const char* const kKzenoCases[] = {
     "teld_check_refinement_hybrid",
     "teld_check_refinement_hybrid_bad",
     "teld_check_refinement_hybrid_integer_bdd",
+    "teld_hybrid_bounded_verdict_names_bound",
     "teld_hybrid_implementation_chain",
     "teld_hybrid_pipeline_implementations",
     "teld_kzeno_input_time_port",
