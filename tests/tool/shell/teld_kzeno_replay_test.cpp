@@ -48,6 +48,7 @@ const char* const kKzenoCases[] = {
     "teld_check_refinement_hybrid_integer_bdd",
     "teld_hybrid_bounded_verdict_names_bound",
     "teld_hybrid_implementation_chain",
+    "teld_hybrid_liveness_forced_by_invariant",
     "teld_hybrid_pipeline_implementations",
     "teld_kzeno_input_time_port",
     "teld_kzeno_pexa_time_stops",
