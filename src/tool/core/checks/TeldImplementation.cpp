@@ -3,6 +3,7 @@
 // the check of one contract on it, and the implementation mapping file.
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
+#include "tool/core/checks/TeldSat.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -290,11 +291,19 @@ TiDivergence ti_time_diverges(MarvoEnv_ptr env, Ask ask) {
   return answer;
 }
 
+// The line after a bound reached: how far the engine looked, what looks
+// further.
+void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool kzeno, int bound) {
+  const std::string note =
+      TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, kzeno, bound, "that violates the contract", "-k N");
+  if (!note.empty()) CheckImplementationDumper_print_note(report, ("-- " + note).c_str());
+}
+
 // The lines after a K-Zeno verdict that is no violation: an OK or a bound
 // reached over an implementation without any time-divergent run is no
 // pass of its runs, and a bound reached says what it did not find.
 template <typename Ask>
-void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, Ask ask) {
+void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, int bound, Ask ask) {
   if (report == nullptr || Prop_get_status(result) == Prop_False) return;
   if (ti_time_diverges(env, ask) == TI_DIVERGENCE_NONE) {
     CheckImplementationDumper_print_note(report,
@@ -302,11 +311,7 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
                                          "such runs, so the verdict covers none of its runs");
     return;
   }
-  if (Prop_get_status(result) == Prop_Unchecked) {
-    CheckImplementationDumper_print_note(report,
-                                         "-- K-Zeno found no time-divergent run that violates the contract within "
-                                         "the bound, nor a proof that none exists");
-  }
+  if (Prop_get_status(result) == Prop_Unchecked) ti_bound_note(env, report, true, bound);
 }
 
 // The guarantee as an assertion of the hybrid analysis on the chain of
@@ -351,8 +356,12 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
-  if (analysis_engine.alg != ReqanProxyAlg::Kzeno) return;
-  ti_kzeno_notes(env, report, result, [&] {
+  if (analysis_engine.alg != ReqanProxyAlg::Kzeno) {
+    if (report != nullptr && Prop_get_status(result) == Prop_Unchecked)
+      ti_bound_note(env, report, false, problem.bound);
+    return;
+  }
+  ti_kzeno_notes(env, report, result, problem.bound, [&] {
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
@@ -502,7 +511,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop);
   if (kzeno_options.param.time_var == Nil) return;
-  ti_kzeno_notes(env, report, prop, [&] {
+  ti_kzeno_notes(env, report, prop, bound, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
     {
