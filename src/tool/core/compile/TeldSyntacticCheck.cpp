@@ -4,6 +4,7 @@
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -218,6 +219,42 @@ bool tsc_int_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefi
   }
 }
 
+// Whether a bound that is a constant (an integer, a real, an exponent or a
+// fraction literal, their negations, or a DEFINE of one) is below zero;
+// false when it is not such a constant. Real literals carry no sign: a
+// minus is the grammar's negation.
+bool tsc_is_negative_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path,
+                              bool negated = false) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case NUMBER:
+      return negated ? node_get_int(n) > 0 : node_get_int(n) < 0;
+    case NUMBER_REAL:
+    case NUMBER_EXP: {
+      const double value = std::strtod(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))), nullptr);
+      return negated && value > 0;
+    }
+    case NUMBER_FRAC: {
+      // "F'p/q": positive unless p is 0.
+      const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+      const char* digits = std::strchr(text, '\'');
+      return negated && digits != nullptr && std::strtod(digits + 1, nullptr) > 0;
+    }
+    case UMINUS:
+      return tsc_is_negative_constant(env, comp, car(n), path, !negated);
+    case ATOM:
+    case DOT: {
+      if (!tsc_is_define(comp, n)) return false;
+      node_ptr body = path.enter(env, comp, n);
+      const bool negative = tsc_is_negative_constant(env, comp, body, path, negated);
+      path.leave();
+      return negative;
+    }
+    default:
+      return false;
+  }
+}
+
 // ---- Tree of components --------------------------------------------------------------------
 
 struct TscTree {
@@ -321,7 +358,9 @@ struct TscVarDecls {
         node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
     const char* given = get_input_file(OptsHandler_get_instance(env));
     const char* file = given != nullptr ? given : "stdin";
-    if ((low_known && low < 0) || (high_known && high < 0) || (low_known && high_known && low > high)) {
+    const bool negative = tsc_is_negative_constant(env, comp, car(interval), defines) ||
+                          tsc_is_negative_constant(env, comp, cdr(interval), defines);
+    if (negative || (low_known && low < 0) || (high_known && high < 0) || (low_known && high_known && low > high)) {
       tsc_error(env, "\nTYPE ERROR file %s: line %d : Invalid range in expression '%N'\n", file, node_get_lineno(op),
                 op);
     }
