@@ -3,6 +3,7 @@
 // references and parametric declarations.
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -349,7 +351,10 @@ struct TscVarDecls {
   // checker runs in discrete time; the timed and hybrid readers would take
   // a negative bound for an open interval).
   void check_interval(node_ptr op) {
-    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) {
+      check_discrete_steps(op);
+      return;
+    }
     node_ptr interval = cdr(op);
     long low = 0;
     long high = 0;
@@ -372,6 +377,25 @@ struct TscVarDecls {
     if (tsc_option(env, TELD_OPT_TIMED) && !from_zero && node_get_type(cdr(interval)) != PLUS_INFINITY) {
       tsc_error(env, "\nfile %s: line %d: Unsupported bounded operator: %N\n", file, node_get_lineno(op), op);
     }
+  }
+
+  // In discrete time a bounded operator is expanded into one step per
+  // unit of its upper bound (of its lower one when the upper is not a
+  // number): refused here, at its line, beyond what the expansion takes.
+  void check_discrete_steps(node_ptr op) {
+    node_ptr interval = cdr(op);
+    long low = 0;
+    long high = 0;
+    const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
+    const bool high_known =
+        node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
+    const long steps = high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
+    if (steps <= Compile_kMaxBoundedSteps) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env,
+              "\nfile %s: line %d: the bounded operator '%N' takes %ld steps in discrete time, more than the %lld "
+              "allowed\n",
+              given != nullptr ? given : "stdin", node_get_lineno(op), op, steps, Compile_kMaxBoundedSteps);
   }
 
   // Enters a timed operator of the given weight in levels, refused beyond
