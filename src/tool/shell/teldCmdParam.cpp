@@ -320,6 +320,8 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
     }
     if (!files.refusals.empty()) refused();
   }
+  // The errors of the instantiations name the specification's file.
+  TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
   const bool done = ErrorMgr_protect(errors, [&] {
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
     TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
@@ -436,6 +438,8 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       const int assign_bound = param_cmd_assignment_bound(opts);
 
       TeldSpec_ptr spec = param_cmd_check_spec(opts);
+      // The errors of the check name the specification's file.
+      TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       TeldComponent_ptr component = TeldSpec_get_system_component(spec);
       if (comp_text != nullptr) {

@@ -29,6 +29,7 @@ struct TeldAssignmentsGetter_TAG {
   BddEnc_ptr bdd = nullptr;        // the environment's BDD encoding
   BoolEnc_ptr bool_enc = nullptr;  // the environment's boolean encoding
   int bound = 256;                 // the most assignments one evaluation enumerates
+  bool warn_bound = true;          // whether reaching the bound is told
   SymbTable_ptr st = nullptr;      // the environment's symbol table
   SymbLayer_ptr layer = nullptr;   // the layer of the parameters being evaluated, or none
   Set_t assignments = nullptr;     // the result of the last evaluation, or none
@@ -204,7 +205,7 @@ void TeldAssignmentsGetter_evaluate_expr(TeldAssignmentsGetter_ptr self, node_pt
       if (self->declared.empty()) break;
       ZoltEnc_assert_expr(self->zolt, ExprMgr_not(exprs, block));
     }
-    if (Set_GiveCardinality(found) >= self->bound) {
+    if (self->warn_bound && Set_GiveCardinality(found) >= self->bound) {
       Teld_warning_or_error_message(env, true,
                                     "Warning: assignments bound for component type reached.\n%d assignments have been "
                                     "considered.\n",
@@ -246,6 +247,7 @@ void TeldAssignmentsGetter_clear_assignments(TeldAssignmentsGetter_ptr self) {
 }
 int TeldAssignmentsGetter_get_bound(TeldAssignmentsGetter_ptr self) { return self->bound; }
 void TeldAssignmentsGetter_set_bound(TeldAssignmentsGetter_ptr self, int bound) { self->bound = bound; }
+void TeldAssignmentsGetter_set_bound_warning(TeldAssignmentsGetter_ptr self, bool warn) { self->warn_bound = warn; }
 SymbLayer_ptr TeldAssignmentsGetter_get_actual_symb_layer(TeldAssignmentsGetter_ptr self) { return self->layer; }
 SymbTable_ptr TeldAssignmentsGetter_get_symb_table(TeldAssignmentsGetter_ptr self) { return self->st; }
 MarvoEnv_ptr teld_assignments_getter_get_env(TeldAssignmentsGetter_ptr self) { return self->env; }
