@@ -87,8 +87,7 @@ void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_p
   TeldAssignmentsGetter_ptr g = self->getter;
   node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
   const int bound = TeldAssignmentsGetter_get_bound(g);
-  for (Oiter it = Olist_first(TeldComponent_get_parameter_assumptions(comp)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto* written = static_cast<node_ptr>(Oiter_element(it));
+  for (node_ptr written : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) {
     node_ptr a = teld_param_normal(env, written);
     for (node_ptr l = partial; l != Nil; l = cdr(l)) {
       node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
