@@ -1,12 +1,13 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
 // with small constants) against contracts over its ports (a boolean input,
-// a boolean output, its clock as a clock port), by ic3 and by bmc, against
-// each other. Every counterexample is replayed twice: as a run of the leaf
-// (initial state, each discrete transition by the leaf's case, each elapse
-// by its invariants and urgency, the loop repeatable while its clocks
-// diverge) and as a timed run on the contract, by the timed road's
-// evaluator. What neither decides is unknown.
+// a boolean output, its clocks as clock ports, compared with constants and,
+// with two, through their difference), by ic3 and by bmc, against each
+// other; and the consistency check of the contracts against the timed
+// road's oracle (an untimed tableau and a search of timed runs). Every counterexample is replayed twice: as a run of
+// the leaf (initial state, each discrete transition by the leaf's case, each elapse by its invariants and urgency, the
+// loop repeatable while its clocks diverge) and as a timed run on the contract, by the timed road's evaluator. What
+// neither decides is unknown.
 #include <algorithm>
 
 #include "timed.h"
@@ -34,7 +35,7 @@ struct Cmp {
 };
 
 // The leaf: mode m (its output o is m, or !m), input i, clock x (the clock
-// port c), maybe clock y. Edge e leaves mode e (0: !m, 1: m) when its
+// port c), maybe clock y (the clock port w). Edge e leaves mode e (0: !m, 1: m) when its
 // input condition and its guard hold, resetting the clocks it names; any
 // other discrete transition keeps the mode and the clocks.
 struct Leaf {
@@ -53,6 +54,7 @@ struct Leaf {
     std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf(i)\nVAR\n  m : boolean;\n  x : clock;\n";
     if (two) t += "  y : clock;\n";
     t += std::string("DEFINE\n  o := ") + (out_not ? "!m" : "m") + ";\n  c := x;\n";
+    if (two) t += "  w := y;\n";
     t += std::string("INIT !m & x = 0") + (two ? " & y = 0" : "") + "\n";
     for (int s = 0; s < 2; ++s)
       if (inv[s].clock >= 0) t += std::string("INVAR ") + mode[s] + " -> " + inv[s].text() + "\n";
@@ -72,6 +74,7 @@ struct Leaf {
     t += "    TRUE : next(m) = m & next(x) = x";
     if (two) t += " & next(y) = y";
     t += ";\n  esac\n\nMODULE main\nVAR\n  i : boolean;\n  Leaf : Leaf(i);\nDEFINE\n  o := Leaf.o;\n  c := Leaf.c;\n";
+    if (two) t += "  w := Leaf.w;\n";
     return t;
   }
 };
@@ -96,8 +99,9 @@ class TimedImplRoad : public Road {
  public:
   const char* name() const override { return "timed-impl"; }
   const char* summary() const override {
-    return "implementation of contracts with clock ports by a timed .duz leaf: ic3 against bmc, each "
-           "counterexample replayed on the leaf and on the contract";
+    return "implementation and consistency of contracts with clock ports and their differences by a timed .duz "
+           "leaf: ic3 against bmc, each counterexample replayed on the leaf and on the contract; consistency against "
+           "an untimed tableau and a search of timed runs";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
 
@@ -143,7 +147,7 @@ class TimedImplRoad : public Road {
       }
       runs_.push_back(r);
     }
-    return Answer::holds();
+    return consistency_.run(ws, "spec.qct", 20.0);
   }
 
   // The oracle is the replay of each counterexample (in compare).
@@ -161,6 +165,8 @@ class TimedImplRoad : public Road {
     }
     const int bound = c.int_param("bound", 0);
     Undecided undecided;
+    std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x2545f4914f6cdd1dULL);
+    if (!consistency_.compare(pool_, 2, atoms_, rng, undecided, why)) return Outcome::Disagreed;
     for (const Engine& r : runs_) {
       if (!r.stopped && r.verdicts.size() != violations_.size()) {
         why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -257,17 +263,17 @@ class TimedImplRoad : public Road {
     pool_ = ltl::Pool();
     atoms_.clear();
     const int count = uniform(rng, 0, 2);
+    // With two clocks, the comparisons of their difference too.
+    std::vector<ClockAtom> kinds = kClockAtoms;
+    if (l.two) kinds.insert(kinds.end(), kDiffAtoms.begin(), kDiffAtoms.end());
+    if (l.two && coin(rng, 0.7)) atoms_.push_back(pick(rng, kDiffAtoms));
     while (static_cast<int>(atoms_.size()) < count) {
-      const ClockAtom& a = pick(rng, kClockAtoms);
+      const ClockAtom& a = pick(rng, kinds);
       if (std::none_of(atoms_.begin(), atoms_.end(), [&](const ClockAtom& b) { return b.text == a.text; }))
         atoms_.push_back(a);
     }
     std::vector<std::string> texts = {"i", "o"};
-    for (const ClockAtom& a : atoms_) {
-      std::string t = a.text;
-      t.replace(t.find("%c"), 2, "c");
-      texts.push_back("(" + t + ")");
-    }
+    for (const ClockAtom& a : atoms_) texts.push_back("(" + atom_text(a, "c", "w") + ")");
     ltl::GenOptions o;
     o.past = coin(rng, 0.3);
     o.bounded = coin(rng, 0.6);
@@ -279,8 +285,10 @@ class TimedImplRoad : public Road {
     qct_ =
         "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  OUTPUT PORT c : clock;\n";
+    if (l.two) qct_ += "  OUTPUT PORT w : clock;\n";
     violations_.clear();
     names_.clear();
+    consistency_.clear();
     for (int k = 0; k < 2; ++k) {
       const int a = coin(rng, 0.6) ? pool_.constant(true) : ltl::random_formula(pool_, rng, vars, 1, o);
       const int g = ltl::random_formula(pool_, rng, vars, uniform(rng, 1, 2), o);
@@ -289,6 +297,8 @@ class TimedImplRoad : public Road {
               ";\n    guarantee : " + pool_.text(g, texts) + ";\n";
       violations_.push_back(pool_.mk_and(a, pool_.mk_not(g)));
       names_.push_back("Leaf." + name);
+      consistency_.add("Leaf", pool_.text(a, texts), a);
+      consistency_.add("Leaf", pool_.text(g, texts), g);
     }
   }
 
@@ -440,6 +450,7 @@ class TimedImplRoad : public Road {
     contracts::Obligation ob;
     ob.names = {"i", "o"};
     ob.clock = "c";
+    if (leaf_.two) ob.clock2 = "w";
     TimedLasso run;
     std::string reason;
     const contracts::Shown sh = to_timed(ob, t, run, reason);
@@ -469,6 +480,7 @@ class TimedImplRoad : public Road {
   std::vector<int> violations_;
   std::vector<std::string> names_;
   std::vector<Engine> runs_;
+  ConsistencyCheck consistency_;
   ltl::Pool pool_;
 };
 
