@@ -391,7 +391,7 @@ bool consistency_reports(const std::string& output, std::vector<ConsistencyRepor
 // undecided answer printed as one (counted, and left undecided).
 class ConsistencyCheck {
  public:
-  void clear() { assertions_.clear(), reports_.clear(), stopped_ = false; }
+  void clear() { assertions_.clear(), reports_.clear(), stopped_ = false, printed_ = false; }
   // An assertion of the spec: its component's name as teld prints it, its
   // text as the spec writes it, and its formula over the ports and atoms.
   void add(const std::string& component, const std::string& text, int formula);
@@ -409,6 +409,7 @@ class ConsistencyCheck {
   std::vector<Assertion> assertions_;
   std::vector<ConsistencyReport> reports_;
   bool stopped_ = false;
+  bool printed_ = false;  // the success line or a report was printed
   int success_for_unsat_ = 0;
 };
 

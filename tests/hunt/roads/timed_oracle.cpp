@@ -131,8 +131,9 @@ std::string assertion_key(const std::string& text) {
 
 bool consistency_reports(const std::string& output, std::vector<ConsistencyReport>& out) {
   out.clear();
-  static const std::regex report(
-      R"(Assertion\n([^\n]*)\nbelonging to component (\S+)\s+is (not satisfiable|unsatisfiable up to the bound)!)");
+  // Any report other than "not satisfiable" ("unsatisfiable up to the
+  // bound", or another engine's undecided answer) is no proof.
+  static const std::regex report(R"(Assertion\n([^\n]*)\nbelonging to component (\S+)\s+is ([^!\n]*)!)");
   for (auto it = std::sregex_iterator(output.begin(), output.end(), report); it != std::sregex_iterator(); ++it) {
     out.push_back({(*it)[2].str(), assertion_key((*it)[1].str()), (*it)[3].str() != "not satisfiable"});
   }
@@ -150,14 +151,15 @@ Answer ConsistencyCheck::run(Workspace& ws, const std::string& spec, double seco
   if (r.stopped) return Answer::holds();
   const std::vector<Answer> v = teld_verdicts(r);
   if (!v.empty() && v[0].kind == Answer::Kind::Error) return v[0];
-  if (!consistency_reports(r.text, reports_)) return Answer::error("teld_check_consistency printed no verdict");
+  printed_ = consistency_reports(r.text, reports_);
   return Answer::holds();
 }
 
 bool ConsistencyCheck::compare(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms, std::mt19937_64& rng,
                                Undecided& undecided, std::string& why) {
-  if (stopped_) {
-    undecided("teld_check_consistency did not end in its time");
+  if (stopped_ || !printed_) {
+    undecided(stopped_ ? "teld_check_consistency did not end in its time"
+                       : "teld_check_consistency printed neither a success nor a report");
     return true;
   }
   std::vector<bool> matched(reports_.size(), false);
