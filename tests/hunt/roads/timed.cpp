@@ -43,18 +43,21 @@ Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   // as the spec names them.
   Hierarchy h = make(c);
   consistency_.clear();
+  const std::vector<ClockAtom> clock_atoms = atoms(c);
   const bool two = h.two_clocks();
-  auto add = [&](const char* component, const contracts::Contract& k, const char* in, const char* out,
-                 const char* clock, const char* clock2) {
+  auto add = [&](const contracts::Contract& k, const char* in, const char* out, const char* clock, const char* clock2) {
     std::vector<std::string> names{in, out};
-    for (const ClockAtom& a : atoms(c)) names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
-    consistency_.add(component, h.pool.text(k.assume, names), k.assume);
-    consistency_.add(component, h.pool.text(k.guarantee, names), k.guarantee);
+    for (const ClockAtom& a : clock_atoms) names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
+    std::string ports = std::string("  INPUT PORT ") + in + " : boolean;\n  OUTPUT PORT " + out + " : boolean;\n";
+    if (!clock_atoms.empty()) ports += std::string("  INPUT PORT ") + clock + " : clock;\n";
+    if (two) ports += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
+    consistency_.add(ports, h.pool.text(k.assume, names), k.assume);
+    consistency_.add(ports, h.pool.text(k.guarantee, names), k.guarantee);
   };
-  add("System", h.system, "x", "y", "t", "u");
-  if (h.three_levels) add("Mid", h.mid, "i", "o", "k", "v");
-  add("Leaf", h.leaf, "i", "o", "k", "v");
-  return consistency_.run(ws, "spec.qct", 20.0);
+  add(h.system, "x", "y", "t", "u");
+  if (h.three_levels) add(h.mid, "i", "o", "k", "v");
+  add(h.leaf, "i", "o", "k", "v");
+  return consistency_.run(ws, 20.0);
 }
 
 // A case's clock comparisons: none, one or two, over every component's

@@ -375,27 +375,28 @@ Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector
                             std::mt19937_64& rng, std::string& error);
 
 // An assertion teld_check_consistency found not satisfiable (or, bounded,
-// unsatisfiable up to the bound): its component and its text without
-// blanks and parentheses (assertion_key).
+// unsatisfiable up to the bound): its component and its text as printed.
 struct ConsistencyReport {
   std::string component, text;
   bool bounded;
 };
-std::string assertion_key(const std::string& text);
 // False where the output holds neither reports nor the success line.
 bool consistency_reports(const std::string& output, std::vector<ConsistencyReport>& out);
 
-// teld_check_consistency of a timed spec against the oracle, assertion by
-// assertion: a "not satisfiable" where a run satisfies it disagrees; a
-// success for an assertion the oracle proves unsatisfiable is an engine's
-// undecided answer printed as one (counted, and left undecided).
+// teld_check_consistency against the oracle, assertion by assertion: each
+// assertion of the case is the guarantee of a component of its own (A0,
+// A1, ...) in consistency.qct, so that teld's report names it. A "not
+// satisfiable" where a run satisfies it disagrees; a success for an
+// assertion the oracle proves unsatisfiable is an engine's undecided
+// answer printed as one (counted, and left undecided).
 class ConsistencyCheck {
  public:
   void clear() { assertions_.clear(), reports_.clear(), stopped_ = false, printed_ = false; }
-  // An assertion of the spec: its component's name as teld prints it, its
-  // text as the spec writes it, and its formula over the ports and atoms.
-  void add(const std::string& component, const std::string& text, int formula);
-  Answer run(Workspace& ws, const std::string& spec, double seconds);
+  // An assertion of the case: the port declarations of its component (the
+  // INTERFACE lines), its text over those ports, and its formula over the
+  // ports and atoms.
+  void add(const std::string& ports, const std::string& text, int formula);
+  Answer run(Workspace& ws, double seconds);
   // False (with why) on a disagreement.
   bool compare(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms, std::mt19937_64& rng,
                Undecided& undecided, std::string& why);
@@ -403,7 +404,7 @@ class ConsistencyCheck {
 
  private:
   struct Assertion {
-    std::string component, key;
+    std::string ports, text;
     int formula;
   };
   std::vector<Assertion> assertions_;

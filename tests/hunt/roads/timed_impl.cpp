@@ -40,6 +40,7 @@ struct Cmp {
 // other discrete transition keeps the mode and the clocks.
 struct Leaf {
   bool two = false;
+  bool port_w = false;  // y is the clock port w too
   bool out_not = false;
   int in[2] = {0, 0};  // 0: any i, 1: i, 2: !i
   Cmp guard[2];
@@ -54,7 +55,7 @@ struct Leaf {
     std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf(i)\nVAR\n  m : boolean;\n  x : clock;\n";
     if (two) t += "  y : clock;\n";
     t += std::string("DEFINE\n  o := ") + (out_not ? "!m" : "m") + ";\n  c := x;\n";
-    if (two) t += "  w := y;\n";
+    if (port_w) t += "  w := y;\n";
     t += std::string("INIT !m & x = 0") + (two ? " & y = 0" : "") + "\n";
     for (int s = 0; s < 2; ++s)
       if (inv[s].clock >= 0) t += std::string("INVAR ") + mode[s] + " -> " + inv[s].text() + "\n";
@@ -74,7 +75,7 @@ struct Leaf {
     t += "    TRUE : next(m) = m & next(x) = x";
     if (two) t += " & next(y) = y";
     t += ";\n  esac\n\nMODULE main\nVAR\n  i : boolean;\n  Leaf : Leaf(i);\nDEFINE\n  o := Leaf.o;\n  c := Leaf.c;\n";
-    if (two) t += "  w := Leaf.w;\n";
+    if (port_w) t += "  w := Leaf.w;\n";
     return t;
   }
 };
@@ -109,6 +110,9 @@ class TimedImplRoad : public Road {
     Case c;
     c.params["shape"] = std::to_string(rng());
     c.params["bound"] = std::to_string(uniform(rng, 6, 12));
+    // The second clock as a port, compared with the first (a case kept
+    // from before it was drawn has none).
+    c.params["clocks"] = "diff";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -147,7 +151,7 @@ class TimedImplRoad : public Road {
       }
       runs_.push_back(r);
     }
-    return consistency_.run(ws, "spec.qct", 20.0);
+    return consistency_.run(ws, 20.0);
   }
 
   // The oracle is the replay of each counterexample (in compare).
@@ -258,6 +262,7 @@ class TimedImplRoad : public Road {
       if (l.inv[e].clock >= 0 && l.inv[e].k == 0) l.inv[e].k = 1;
     }
     if (coin(rng, 0.25)) l.urgent = uniform(rng, 0, 1);
+    l.port_w = l.two && c.param("clocks") == "diff";
     leaf_ = l;
 
     pool_ = ltl::Pool();
@@ -265,8 +270,8 @@ class TimedImplRoad : public Road {
     const int count = uniform(rng, 0, 2);
     // With two clocks, the comparisons of their difference too.
     std::vector<ClockAtom> kinds = kClockAtoms;
-    if (l.two) kinds.insert(kinds.end(), kDiffAtoms.begin(), kDiffAtoms.end());
-    if (l.two && coin(rng, 0.7)) atoms_.push_back(pick(rng, kDiffAtoms));
+    if (l.port_w) kinds.insert(kinds.end(), kDiffAtoms.begin(), kDiffAtoms.end());
+    if (l.port_w && coin(rng, 0.7)) atoms_.push_back(pick(rng, kDiffAtoms));
     while (static_cast<int>(atoms_.size()) < count) {
       const ClockAtom& a = pick(rng, kinds);
       if (std::none_of(atoms_.begin(), atoms_.end(), [&](const ClockAtom& b) { return b.text == a.text; }))
@@ -285,7 +290,8 @@ class TimedImplRoad : public Road {
     qct_ =
         "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  OUTPUT PORT c : clock;\n";
-    if (l.two) qct_ += "  OUTPUT PORT w : clock;\n";
+    if (l.port_w) qct_ += "  OUTPUT PORT w : clock;\n";
+    const std::string ports = qct_.substr(qct_.find("  INPUT PORT"));
     violations_.clear();
     names_.clear();
     consistency_.clear();
@@ -297,8 +303,8 @@ class TimedImplRoad : public Road {
               ";\n    guarantee : " + pool_.text(g, texts) + ";\n";
       violations_.push_back(pool_.mk_and(a, pool_.mk_not(g)));
       names_.push_back("Leaf." + name);
-      consistency_.add("Leaf", pool_.text(a, texts), a);
-      consistency_.add("Leaf", pool_.text(g, texts), g);
+      consistency_.add(ports, pool_.text(a, texts), a);
+      consistency_.add(ports, pool_.text(g, texts), g);
     }
   }
 
@@ -450,7 +456,7 @@ class TimedImplRoad : public Road {
     contracts::Obligation ob;
     ob.names = {"i", "o"};
     ob.clock = "c";
-    if (leaf_.two) ob.clock2 = "w";
+    if (leaf_.port_w) ob.clock2 = "w";
     TimedLasso run;
     std::string reason;
     const contracts::Shown sh = to_timed(ob, t, run, reason);

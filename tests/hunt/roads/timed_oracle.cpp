@@ -122,31 +122,30 @@ Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector
   return search.find(f, skeleton, 1000, rng, run) ? Known::Yes : Known::Unknown;
 }
 
-std::string assertion_key(const std::string& text) {
-  std::string k;
-  for (char ch : text)
-    if (ch != ' ' && ch != '(' && ch != ')' && ch != '\t') k += ch;
-  return k;
-}
-
 bool consistency_reports(const std::string& output, std::vector<ConsistencyReport>& out) {
   out.clear();
   // Any report other than "not satisfiable" ("unsatisfiable up to the
   // bound", or another engine's undecided answer) is no proof.
   static const std::regex report(R"(Assertion\n([^\n]*)\nbelonging to component (\S+)\s+is ([^!\n]*)!)");
   for (auto it = std::sregex_iterator(output.begin(), output.end(), report); it != std::sregex_iterator(); ++it) {
-    out.push_back({(*it)[2].str(), assertion_key((*it)[1].str()), (*it)[3].str() != "not satisfiable"});
+    out.push_back({(*it)[2].str(), (*it)[1].str(), (*it)[3].str() != "not satisfiable"});
   }
   return !out.empty() || output.find("Success: all the contracts are consistent") != std::string::npos;
 }
 
-void ConsistencyCheck::add(const std::string& component, const std::string& text, int formula) {
-  assertions_.push_back({component, assertion_key(text), formula});
+void ConsistencyCheck::add(const std::string& ports, const std::string& text, int formula) {
+  assertions_.push_back({ports, text, formula});
 }
 
-Answer ConsistencyCheck::run(Workspace& ws, const std::string& spec, double seconds) {
+Answer ConsistencyCheck::run(Workspace& ws, double seconds) {
+  std::string spec;
+  for (std::size_t k = 0; k < assertions_.size(); ++k) {
+    spec += "COMPONENT A" + std::to_string(k) + (k == 0 ? " system" : "") + "\nINTERFACE\n" + assertions_[k].ports +
+            "  CONTRACT a\n    assume : TRUE;\n    guarantee : " + assertions_[k].text + ";\n\n";
+  }
+  ws.write("consistency.qct", spec);
   const Workspace::Run r =
-      ws.teld("-teld-timed", "teld_check_consistency -i " + spec + "\n", "consistency.teld", seconds);
+      ws.teld("-teld-timed", "teld_check_consistency -i consistency.qct\n", "consistency.teld", seconds);
   stopped_ = r.stopped;
   if (r.stopped) return Answer::holds();
   const std::vector<Answer> v = teld_verdicts(r);
@@ -166,11 +165,12 @@ bool ConsistencyCheck::compare(ltl::Pool& pool, int ports, const std::vector<Clo
   // A success for an unsatisfiable assertion is told first: the hunt's
   // verbose report counts them.
   std::vector<std::string> first, later;
-  for (const Assertion& a : assertions_) {
+  for (std::size_t n = 0; n < assertions_.size(); ++n) {
+    const Assertion& a = assertions_[n];
     // teld's answer: not satisfiable, bounded, or (not reported) satisfiable.
     int said = 0;  // 0 satisfiable, 1 not satisfiable, 2 bounded
     for (std::size_t k = 0; k < reports_.size(); ++k) {
-      if (reports_[k].component != a.component || reports_[k].text != a.key) continue;
+      if (reports_[k].component != "A" + std::to_string(n)) continue;
       matched[k] = true;
       said = reports_[k].bounded ? 2 : 1;
     }
@@ -180,7 +180,7 @@ bool ConsistencyCheck::compare(ltl::Pool& pool, int ports, const std::vector<Clo
       why = error;
       return false;
     }
-    const std::string what = "consistency of " + a.component + "'s " + a.key + ": ";
+    const std::string what = "consistency of " + a.text + ": ";
     if (said == 1 && known == Known::Yes) {
       why = what + "teld says it is not satisfiable, but a run satisfies it";
       return false;
@@ -197,8 +197,7 @@ bool ConsistencyCheck::compare(ltl::Pool& pool, int ports, const std::vector<Clo
     }
   }
   for (std::size_t k = 0; k < reports_.size(); ++k) {
-    if (!matched[k])
-      later.push_back("consistency: a reported assertion " + reports_[k].text + " is none of the spec's");
+    if (!matched[k]) later.push_back("consistency: the report of " + reports_[k].component + " names no assertion");
   }
   for (const std::string& r : first) undecided(r);
   for (const std::string& r : later) undecided(r);
