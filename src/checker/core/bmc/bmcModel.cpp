@@ -48,14 +48,18 @@ be_ptr Bmc_Model_GetUnrolling(const BeFsm_ptr fsm, int j, int k) {
 be_ptr Bmc_Model_GetPathNoInit(const BeFsm_ptr fsm, int k) { return Bmc_Model_GetUnrolling(fsm, 0, k); }
 
 be_ptr Bmc_Model_GetPathWithInit(const BeFsm_ptr fsm, int k) {
-  return Be_And(be_mgr(fsm), Bmc_Model_GetPathNoInit(fsm, k), Bmc_Model_GetInit0(fsm));
+  be_ptr path = Bmc_Model_GetPathNoInit(fsm, k);
+  be_ptr init0 = Bmc_Model_GetInit0(fsm);
+  return Be_And(be_mgr(fsm), path, init0);
 }
 
 be_ptr Bmc_Model_Invar_Dual_forward_unrolling(const BeFsm_ptr fsm, be_ptr p, int k) {
   if (k == 0) return Bmc_Model_GetInvarAtTime(fsm, 0);
   Be_Manager_ptr be = be_mgr(fsm);
-  return Be_And(be, Bmc_Model_GetTransAtTime(fsm, k - 1),
-                Be_And(be, Bmc_Model_GetInvarAtTime(fsm, k), at_time(fsm, p, k - 1)));
+  be_ptr trans = Bmc_Model_GetTransAtTime(fsm, k - 1);
+  be_ptr invar = Bmc_Model_GetInvarAtTime(fsm, k);
+  be_ptr before = at_time(fsm, p, k - 1);
+  return Be_And(be, trans, Be_And(be, invar, before));
 }
 
 be_ptr Bmc_Model_GetFairness(const BeFsm_ptr fsm, int k, int l) {
@@ -78,6 +82,8 @@ be_ptr Bmc_Model_GetFairness(const BeFsm_ptr fsm, int k, int l) {
 be_ptr Bmc_Gen_UnrollingFragment(const BeFsm_ptr fsm, int i) {
   if (i == 0) return Bmc_Model_GetInit0(fsm);
   Be_Manager_ptr be = be_mgr(fsm);
-  return Be_And(be, Bmc_Model_GetInvarAtTime(fsm, i - 1),
-                Be_And(be, Bmc_Model_GetTransAtTime(fsm, i - 1), Bmc_Model_GetInvarAtTime(fsm, i)));
+  be_ptr invar_before = Bmc_Model_GetInvarAtTime(fsm, i - 1);
+  be_ptr trans = Bmc_Model_GetTransAtTime(fsm, i - 1);
+  be_ptr invar = Bmc_Model_GetInvarAtTime(fsm, i);
+  return Be_And(be, invar_before, Be_And(be, trans, invar));
 }

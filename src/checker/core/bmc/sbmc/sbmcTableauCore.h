@@ -896,7 +896,9 @@ void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List
     c = e.disj(c, e.differ(pd0, j, k));
     // Inside the loop two states may also differ in the deeper copies and
     // in the eventualities seen so far.
-    Expr deeper = e.disj(e.differ(pdx, j, k), e.differ(aux, j, k));
+    Expr deeper_pdx = e.differ(pdx, j, k);
+    Expr deeper_aux = e.differ(aux, j, k);
+    Expr deeper = e.disj(deeper_pdx, deeper_aux);
     c = e.disj(c, e.conj(e.conj(in_j, in_k), deeper));
     put(c);
     e.log_path(c, j, k);

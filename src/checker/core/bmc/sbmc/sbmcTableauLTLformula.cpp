@@ -112,10 +112,17 @@ class SbmcTableau {
     // At most one selector of 0..k-1 holds, and a selector makes its state
     // equal to state k.
     be_ptr loops = Be_Truth(be_);
-    for (int j = 0; j < k_; ++j)
-      loops = Be_And(be_, loops, Be_Implies(be_, lv(j), Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
+    for (int j = 0; j < k_; ++j) {
+      be_ptr selected = lv(j);
+      be_ptr same = Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j);
+      loops = Be_And(be_, loops, Be_Implies(be_, selected, same));
+    }
     be_ptr unique = Be_Truth(be_);
-    for (int i = 1; i < k_; ++i) unique = Be_And(be_, unique, Be_Implies(be_, il(i), Be_Not(be_, lv(i))));
+    for (int i = 1; i < k_; ++i) {
+      be_ptr on = il(i);
+      be_ptr starts = lv(i);
+      unique = Be_And(be_, unique, Be_Implies(be_, on, Be_Not(be_, starts)));
+    }
     return Be_And(be_, Be_And(be_, r, loops), unique);
   }
 
@@ -228,7 +235,14 @@ class SbmcTableau {
   be_ptr il(int i) {
     be_ptr* slot = il_cache_.empty() ? nullptr : &il_cache_[static_cast<size_t>(i - 1)];
     if (slot != nullptr && *slot != nullptr) return *slot;
-    be_ptr r = i == 1 ? lv(0) : Be_Or(be_, il(i - 1), lv(i - 1));
+    be_ptr r;
+    if (i == 1) {
+      r = lv(0);
+    } else {
+      be_ptr before = il(i - 1);
+      be_ptr starts = lv(i - 1);
+      r = Be_Or(be_, before, starts);
+    }
     if (slot != nullptr) *slot = r;
     return r;
   }
@@ -290,7 +304,9 @@ class SbmcTableau {
       be_ptr starts = lv(i - 1);
       if (Be_IsTrue(be_, starts)) return f(g, k_, d - 1);
       if (Be_IsFalse(be_, starts)) return f(g, i - 1, d);
-      return Be_Ite(be_, starts, f(g, k_, d - 1), f(g, i - 1, d));
+      be_ptr from_last = f(g, k_, d - 1);
+      be_ptr from_prev = f(g, i - 1, d);
+      return Be_Ite(be_, starts, from_last, from_prev);
     }
     sbmc_unreachable(func);
   }
@@ -354,18 +370,27 @@ class SbmcTableau {
     bool to_cache = true;  // X, Y, Z and the propositional operators go to the memo only
     be_ptr r = nullptr;
     switch (kind) {
-      case AND:
-        r = Be_And(be_, f(a, i, d), f(b, i, d));
+      case AND: {
+        be_ptr fa = f(a, i, d);
+        be_ptr fb = f(b, i, d);
+        r = Be_And(be_, fa, fb);
         to_cache = false;
         break;
-      case OR:
-        r = Be_Or(be_, f(a, i, d), f(b, i, d));
+      }
+      case OR: {
+        be_ptr fa = f(a, i, d);
+        be_ptr fb = f(b, i, d);
+        r = Be_Or(be_, fa, fb);
         to_cache = false;
         break;
-      case IFF:
-        r = Be_Iff(be_, f(a, i, d), f(b, i, d));
+      }
+      case IFF: {
+        be_ptr fa = f(a, i, d);
+        be_ptr fb = f(b, i, d);
+        r = Be_Iff(be_, fa, fb);
         to_cache = false;
         break;
+      }
       case OP_PREC:
         r = first ? Be_Falsity(be_) : prev(a, i, d, "get_ZY_at_time");
         to_cache = false;
@@ -375,17 +400,42 @@ class SbmcTableau {
         to_cache = false;
         break;
       case OP_ONCE:
-        r = first ? f(a, 0, 0) : Be_Or(be_, f(a, i, d), prev(wff, i, d, "get_Once_at_time"));
+        if (first) {
+          r = f(a, 0, 0);
+        } else {
+          be_ptr fa = f(a, i, d);
+          be_ptr before = prev(wff, i, d, "get_Once_at_time");
+          r = Be_Or(be_, fa, before);
+        }
         break;
       case OP_HISTORICAL:
-        r = first ? f(a, 0, 0) : Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Historically_at_time"));
+        if (first) {
+          r = f(a, 0, 0);
+        } else {
+          be_ptr fa = f(a, i, d);
+          be_ptr before = prev(wff, i, d, "get_Historically_at_time");
+          r = Be_And(be_, fa, before);
+        }
         break;
       case SINCE:
-        r = first ? f(b, 0, 0) : Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Since_at_time")));
+        if (first) {
+          r = f(b, 0, 0);
+        } else {
+          be_ptr fb = f(b, i, d);
+          be_ptr fa = f(a, i, d);
+          be_ptr before = prev(wff, i, d, "get_Since_at_time");
+          r = Be_Or(be_, fb, Be_And(be_, fa, before));
+        }
         break;
       case TRIGGERED:
-        r = first ? f(b, 0, 0)
-                  : Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), prev(wff, i, d, "get_Trigger_at_time")));
+        if (first) {
+          r = f(b, 0, 0);
+        } else {
+          be_ptr fb = f(b, i, d);
+          be_ptr fa = f(a, i, d);
+          be_ptr before = prev(wff, i, d, "get_Trigger_at_time");
+          r = Be_And(be_, fb, Be_Or(be_, fa, before));
+        }
         break;
       case OP_NEXT:
         to_cache = false;
@@ -395,24 +445,42 @@ class SbmcTableau {
           r = last_f(a, d < pd ? d + 1 : pd);
         }
         break;
-      case UNTIL:
+      case UNTIL: {
+        be_ptr fb, fa, then;
         if (i < k_) {
-          r = Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), f(wff, i + 1, d)));
+          fb = f(b, i, d);
+          fa = f(a, i, d);
+          then = f(wff, i + 1, d);
         } else if (d < pd) {
-          r = Be_Or(be_, f(b, k_, d), Be_And(be_, f(a, k_, d), last_f(wff, d + 1)));
+          fb = f(b, k_, d);
+          fa = f(a, k_, d);
+          then = last_f(wff, d + 1);
         } else {
-          r = Be_Or(be_, f(b, k_, pd), Be_And(be_, f(a, k_, pd), last_g(wff, pd)));
+          fb = f(b, k_, pd);
+          fa = f(a, k_, pd);
+          then = last_g(wff, pd);
         }
+        r = Be_Or(be_, fb, Be_And(be_, fa, then));
         break;
-      case RELEASES:
+      }
+      case RELEASES: {
+        be_ptr fb, fa, then;
         if (i < k_) {
-          r = Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), f(wff, i + 1, d)));
+          fb = f(b, i, d);
+          fa = f(a, i, d);
+          then = f(wff, i + 1, d);
         } else if (d < pd) {
-          r = Be_And(be_, f(b, k_, d), Be_Or(be_, f(a, k_, d), last_f(wff, d + 1)));
+          fb = f(b, k_, d);
+          fa = f(a, k_, d);
+          then = last_f(wff, d + 1);
         } else {
-          r = Be_And(be_, f(b, k_, pd), Be_Or(be_, f(a, k_, pd), last_g(wff, pd)));
+          fb = f(b, k_, pd);
+          fa = f(a, k_, pd);
+          then = last_g(wff, pd);
         }
+        r = Be_And(be_, fb, Be_Or(be_, fa, then));
         break;
+      }
       case OP_FUTURE:
       case OP_GLOBAL: {
         const bool future = kind == OP_FUTURE;
@@ -420,7 +488,9 @@ class SbmcTableau {
           // G F and F G have the same value at every state of a lasso.
           r = i < k_ ? f(wff, k_, d) : last_gf(wff, pd);
         } else if (i < k_) {
-          r = future ? Be_Or(be_, f(a, i, d), f(wff, i + 1, d)) : Be_And(be_, f(a, i, d), f(wff, i + 1, d));
+          be_ptr now = f(a, i, d);
+          be_ptr later = f(wff, i + 1, d);
+          r = future ? Be_Or(be_, now, later) : Be_And(be_, now, later);
         } else {
           be_ptr rest = d < pd ? last_f(wff, d + 1) : last_gf(wff, pd);
           r = future ? Be_Or(be_, f(a, k_, d), rest) : Be_And(be_, f(a, k_, d), rest);
@@ -452,16 +522,42 @@ class SbmcTableau {
     be_ptr r = nullptr;
     switch (kind) {
       case UNTIL:
-        r = i < k_ ? Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), g(wff, i + 1, d))) : f(b, k_, d);
+        if (i < k_) {
+          be_ptr fb = f(b, i, d);
+          be_ptr fa = f(a, i, d);
+          be_ptr then = g(wff, i + 1, d);
+          r = Be_Or(be_, fb, Be_And(be_, fa, then));
+        } else {
+          r = f(b, k_, d);
+        }
         break;
       case RELEASES:
-        r = i < k_ ? Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), g(wff, i + 1, d))) : f(b, k_, d);
+        if (i < k_) {
+          be_ptr fb = f(b, i, d);
+          be_ptr fa = f(a, i, d);
+          be_ptr then = g(wff, i + 1, d);
+          r = Be_And(be_, fb, Be_Or(be_, fa, then));
+        } else {
+          r = f(b, k_, d);
+        }
         break;
       case OP_FUTURE:
-        r = i < k_ ? Be_Or(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        if (i < k_) {
+          be_ptr fa = f(a, i, d);
+          be_ptr then = g(wff, i + 1, d);
+          r = Be_Or(be_, fa, then);
+        } else {
+          r = f(a, k_, d);
+        }
         break;
       case OP_GLOBAL:
-        r = i < k_ ? Be_And(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        if (i < k_) {
+          be_ptr fa = f(a, i, d);
+          be_ptr then = g(wff, i + 1, d);
+          r = Be_And(be_, fa, then);
+        } else {
+          r = f(a, k_, d);
+        }
         break;
       case IMPLIES:
         ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
@@ -509,7 +605,9 @@ be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l) {
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-    r = Be_And(be, r, Be_Iff(be, BeEnc_index_to_timed(enc, i, l), BeEnc_index_to_timed(enc, i, k)));
+    be_ptr at_l = BeEnc_index_to_timed(enc, i, l);
+    be_ptr at_k = BeEnc_index_to_timed(enc, i, k);
+    r = Be_And(be, r, Be_Iff(be, at_l, at_k));
   }
   return r;
 }
@@ -530,5 +628,7 @@ be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/
 be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  return Be_And(be, Bmc_SBMCTableau_GetLoopCondition(enc, k, l), BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l));
+  be_ptr loop = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
+  be_ptr tableau = BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l);
+  return Be_And(be, loop, tableau);
 }
