@@ -74,7 +74,8 @@ using A = ReqanProxyAlg;
 // One row per engine and model; the first row that fits is taken. In
 // hybrid time the word "ic3" selects the K-Zeno engine, which auto runs
 // on a hybrid model read from a file. The fault tree's auto searches as
-// ic3 does, its kzeno as bdd does.
+// ic3 does, its kzeno as bdd does. Of the implementation checks only the
+// BDD one needs a model without theories.
 constexpr TeldEngineRow kTeldEngines[] = {
     {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::Kzeno, false, nullptr, nullptr,
      false, region_klive, false, nullptr},
