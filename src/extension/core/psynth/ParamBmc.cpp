@@ -1082,7 +1082,7 @@ Step search_check(RegionSearch& s) {
   if (s.up_to && s.strict) s.c -= 1;
   s.kstart = s.strict && s.layered ? 0 : s.kmin;
   s.K = raised;
-  set_bmc_pb_length(s.opts, s.K);
+  if (s.config.bound < 0) set_bmc_pb_length(s.opts, s.K);
   return Step::Next;
 }
 
@@ -1127,7 +1127,8 @@ Step search_stall(RegionSearch& s) {
 // the bound reached.
 node_ptr search_end(RegionSearch& s, bool* complete) {
   if (s.verbose == 0) mark(s.env, "]\n");
-  set_bmc_pb_length(s.opts, s.K);
+  // A bound taken from the option stays there as the one reached.
+  if (s.config.bound < 0) set_bmc_pb_length(s.opts, s.K);
   node_ptr region = ExprMgr_not(s.exprs, s.found_all);
   if (s.verbose > 0) Logger_nlog(s.logger, s.wff, "REGION FOUND = %N\n", region);
   // Only a search that found every valuation violating, or proved that no
