@@ -1059,7 +1059,7 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           if (up_to && strict) c -= 1;
           kstart = strict && layered ? 0 : kmin;
           K = raised;
-          set_bmc_pb_length(opts, K);
+          if (config.bound < 0) set_bmc_pb_length(opts, K);
         }
         step = Step::Next;
         break;
@@ -1117,7 +1117,8 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
   }
 
   if (verbose == 0) mark(env, "]\n");
-  set_bmc_pb_length(opts, K);
+  // A bound taken from the option stays there as the one reached.
+  if (config.bound < 0) set_bmc_pb_length(opts, K);
   node_ptr region = ExprMgr_not(exprs, found_all);
   if (verbose > 0) Logger_nlog(logger, wff, "REGION FOUND = %N\n", region);
   // Only a search that found every valuation violating, or proved that no
