@@ -29,9 +29,8 @@ be_ptr tableau_loop_condition(BeEnc_ptr enc, int k, int l) {
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-    be_ptr at_l = BeEnc_index_to_timed(enc, i, l);
-    be_ptr at_k = BeEnc_index_to_timed(enc, i, k);
-    r = Be_And(be, r, Be_Iff(be, at_l, at_k));
+    be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
+    r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
   return r;
 }
@@ -101,10 +100,9 @@ be_ptr Bmc_Tableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k) {
 be_ptr Bmc_Tableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  be_ptr loop = tableau_loop_condition(enc, k, l);
-  be_ptr fair = Bmc_Model_GetFairness(fsm, k, l);
-  be_ptr tableau = tableau_at0(enc, wff, k, l, tableau_past_form(fsm, wff));
-  return Be_And(be, loop, Be_And(be, fair, tableau));
+  be_ptr loop_condition = tableau_loop_condition(enc, k, l);
+  be_ptr fair_kl = Bmc_Model_GetFairness(fsm, k, l);
+  return Be_And(be, loop_condition, Be_And(be, fair_kl, tableau_at0(enc, wff, k, l, tableau_past_form(fsm, wff))));
 }
 
 be_ptr Bmc_Tableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l0) {
@@ -113,10 +111,9 @@ be_ptr Bmc_Tableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l0) {
   const bool past = tableau_past_form(fsm, wff);
   be_ptr r = Be_Falsity(be);
   for (int l = l0; l < k; ++l) {
-    be_ptr loop = tableau_loop_condition(enc, k, l);
-    be_ptr fair = Bmc_Model_GetFairness(fsm, k, l);
-    be_ptr tableau = tableau_at0(enc, wff, k, l, past);
-    be_ptr d = Be_And(be, loop, Be_And(be, fair, tableau));
+    be_ptr loop_condition = tableau_loop_condition(enc, k, l);
+    be_ptr fair_kl = Bmc_Model_GetFairness(fsm, k, l);
+    be_ptr d = Be_And(be, loop_condition, Be_And(be, fair_kl, tableau_at0(enc, wff, k, l, past)));
     if (past && Be_IsFalse(be, d)) continue;
     r = Be_Or(be, r, d);
     if (!past && Be_IsTrue(be, r)) break;
@@ -137,18 +134,15 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
         if (k > 1) return Be_Falsity(be);
         be_ptr loop = tableau_loop_condition(enc, k, 0);
         be_ptr fair = Bmc_Model_GetFairness(fsm, k, 0);
-        be_ptr tableau = Bmc_TableauPLTL_GetTableau(enc, wff, k, 0);
-        return Be_And(be, loop, Be_And(be, fair, tableau));
+        return Be_And(be, loop, Be_And(be, fair, Bmc_TableauPLTL_GetTableau(enc, wff, k, 0)));
       }
       case RELEASES: {
         be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
-        be_ptr tableau = Bmc_TableauPLTL_GetAllTimeTableau(enc, cdr(wff), k);
-        return Be_And(be, loops, tableau);
+        return Be_And(be, loops, Bmc_TableauPLTL_GetAllTimeTableau(enc, cdr(wff), k));
       }
       default: {
         be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
-        be_ptr tableau = Bmc_TableauPLTL_GetTableau(enc, wff, k, 0);
-        return Be_And(be, loops, tableau);
+        return Be_And(be, loops, Bmc_TableauPLTL_GetTableau(enc, wff, k, 0));
       }
     }
   }
@@ -163,15 +157,13 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
                               "Unexpected formula with depth zero had been found.\n");
     case RELEASES: {
       be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
-      be_ptr globally = bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0);
-      return Be_And(be, loops, globally);
+      return Be_And(be, loops, bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0));
     }
     case OP_NEXT: {
       if (k > 0) return Be_Falsity(be);
       be_ptr loop = tableau_loop_condition(enc, 0, 0);
-      be_ptr tableau = BmcInt_Tableau_GetAtTime(enc, car(wff), 0, 0, 0);
-      be_ptr fair = Bmc_Model_GetFairness(fsm, 0, 0);
-      return Be_And(be, loop, Be_And(be, tableau, fair));
+      be_ptr next = BmcInt_Tableau_GetAtTime(enc, car(wff), 0, 0, 0);
+      return Be_And(be, loop, Be_And(be, next, Bmc_Model_GetFairness(fsm, 0, 0)));
     }
     // A witness of a depth-one until or eventually lies within the no-loop part.
     case UNTIL:
@@ -179,8 +171,7 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
       return Be_Falsity(be);
     default: {
       be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
-      be_ptr tableau = BmcInt_Tableau_GetAtTime(enc, wff, 0, k, 0);
-      return Be_And(be, loops, tableau);
+      return Be_And(be, loops, BmcInt_Tableau_GetAtTime(enc, wff, 0, k, 0));
     }
   }
 }

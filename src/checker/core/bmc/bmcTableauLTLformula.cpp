@@ -128,20 +128,17 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
     }
     case AND: {
       be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
-      be_ptr right = BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l);
-      r = Be_And(be, left, right);
+      r = Be_And(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
     }
     case OR: {
       be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
-      be_ptr right = BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l);
-      r = Be_Or(be, left, right);
+      r = Be_Or(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
     }
     case IFF: {
       be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
-      be_ptr right = BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l);
-      r = Be_Iff(be, left, right);
+      r = Be_Iff(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
     }
     case OP_NEXT:
@@ -224,8 +221,9 @@ be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int 
   be_ptr rest = q1;
   if (steps - 1 > 1) {
     be_ptr p1 = BmcInt_Tableau_GetAtTime(enc, p, t1, k, l);
-    be_ptr later = bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l, steps - 2);
-    rest = Be_Or(be, q1, Be_And(be, p1, later));
+    rest = Be_Or(
+        be, q1,
+        Be_And(be, p1, bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l, steps - 2)));
   }
   return Be_Or(be, q0, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), rest));
 }
@@ -245,8 +243,9 @@ be_ptr bmc_tableauGetUntilAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time
     be_ptr u2 = q2;
     if (n - 2 > 1) {
       be_ptr p2 = BmcInt_Tableau_GetAtTime(enc, p, t2, k, l);
-      be_ptr later = bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l), k, l, n - 3);
-      u2 = Be_Or(be, q2, Be_And(be, p2, later));
+      u2 =
+          Be_Or(be, q2,
+                Be_And(be, p2, bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l), k, l, n - 3)));
     }
     u1 = Be_Or(be, q1, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l), u2));
   }
@@ -261,9 +260,10 @@ be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, i
     if (Bmc_Utils_IsNoLoopback(l)) return Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), qt);
     return qt;
   }
-  be_ptr pt = BmcInt_Tableau_GetAtTime(enc, p, time, k, l);
-  be_ptr later = bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l, steps - 1);
-  return Be_And(be, qt, Be_Or(be, pt, later));
+  be_ptr p_at = BmcInt_Tableau_GetAtTime(enc, p, time, k, l);
+  return Be_And(
+      be, qt,
+      Be_Or(be, p_at, bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l, steps - 1)));
 }
 
 be_ptr bmc_tableauGetReleasesAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l) {

@@ -113,15 +113,13 @@ class SbmcTableau {
     // equal to state k.
     be_ptr loops = Be_Truth(be_);
     for (int j = 0; j < k_; ++j) {
-      be_ptr selected = lv(j);
-      be_ptr same = Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j);
-      loops = Be_And(be_, loops, Be_Implies(be_, selected, same));
+      be_ptr lv_j = lv(j);
+      loops = Be_And(be_, loops, Be_Implies(be_, lv_j, Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
     }
     be_ptr unique = Be_Truth(be_);
     for (int i = 1; i < k_; ++i) {
-      be_ptr on = il(i);
-      be_ptr starts = lv(i);
-      unique = Be_And(be_, unique, Be_Implies(be_, on, Be_Not(be_, starts)));
+      be_ptr il_i = il(i);
+      unique = Be_And(be_, unique, Be_Implies(be_, il_i, Be_Not(be_, lv(i))));
     }
     return Be_And(be_, Be_And(be_, r, loops), unique);
   }
@@ -235,13 +233,12 @@ class SbmcTableau {
   be_ptr il(int i) {
     be_ptr* slot = il_cache_.empty() ? nullptr : &il_cache_[static_cast<size_t>(i - 1)];
     if (slot != nullptr && *slot != nullptr) return *slot;
-    be_ptr r;
+    be_ptr r = nullptr;
     if (i == 1) {
       r = lv(0);
     } else {
-      be_ptr before = il(i - 1);
-      be_ptr starts = lv(i - 1);
-      r = Be_Or(be_, before, starts);
+      be_ptr il_prev = il(i - 1);
+      r = Be_Or(be_, il_prev, lv(i - 1));
     }
     if (slot != nullptr) *slot = r;
     return r;
@@ -279,7 +276,8 @@ class SbmcTableau {
     for (int i = 1; i <= k_; ++i) {
       be_ptr in = il(i);
       if (Be_IsFalse(be_, in)) continue;
-      r = Be_And(be_, r, Be_Or(be_, Be_Not(be_, in), f(theta, i, d)));
+      be_ptr neg = Be_Not(be_, in);
+      r = Be_And(be_, r, Be_Or(be_, neg, f(theta, i, d)));
     }
     return Be_And(be_, r, il(k_));
   }
@@ -304,9 +302,8 @@ class SbmcTableau {
       be_ptr starts = lv(i - 1);
       if (Be_IsTrue(be_, starts)) return f(g, k_, d - 1);
       if (Be_IsFalse(be_, starts)) return f(g, i - 1, d);
-      be_ptr from_last = f(g, k_, d - 1);
-      be_ptr from_prev = f(g, i - 1, d);
-      return Be_Ite(be_, starts, from_last, from_prev);
+      be_ptr f_k = f(g, k_, d - 1);
+      return Be_Ite(be_, starts, f_k, f(g, i - 1, d));
     }
     sbmc_unreachable(func);
   }
@@ -371,23 +368,20 @@ class SbmcTableau {
     be_ptr r = nullptr;
     switch (kind) {
       case AND: {
-        be_ptr fa = f(a, i, d);
-        be_ptr fb = f(b, i, d);
-        r = Be_And(be_, fa, fb);
+        be_ptr f_a = f(a, i, d);
+        r = Be_And(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
       }
       case OR: {
-        be_ptr fa = f(a, i, d);
-        be_ptr fb = f(b, i, d);
-        r = Be_Or(be_, fa, fb);
+        be_ptr f_a = f(a, i, d);
+        r = Be_Or(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
       }
       case IFF: {
-        be_ptr fa = f(a, i, d);
-        be_ptr fb = f(b, i, d);
-        r = Be_Iff(be_, fa, fb);
+        be_ptr f_a = f(a, i, d);
+        r = Be_Iff(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
       }
@@ -403,38 +397,34 @@ class SbmcTableau {
         if (first) {
           r = f(a, 0, 0);
         } else {
-          be_ptr fa = f(a, i, d);
-          be_ptr before = prev(wff, i, d, "get_Once_at_time");
-          r = Be_Or(be_, fa, before);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_a, prev(wff, i, d, "get_Once_at_time"));
         }
         break;
       case OP_HISTORICAL:
         if (first) {
           r = f(a, 0, 0);
         } else {
-          be_ptr fa = f(a, i, d);
-          be_ptr before = prev(wff, i, d, "get_Historically_at_time");
-          r = Be_And(be_, fa, before);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_a, prev(wff, i, d, "get_Historically_at_time"));
         }
         break;
       case SINCE:
         if (first) {
           r = f(b, 0, 0);
         } else {
-          be_ptr fb = f(b, i, d);
-          be_ptr fa = f(a, i, d);
-          be_ptr before = prev(wff, i, d, "get_Since_at_time");
-          r = Be_Or(be_, fb, Be_And(be_, fa, before));
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, prev(wff, i, d, "get_Since_at_time")));
         }
         break;
       case TRIGGERED:
         if (first) {
           r = f(b, 0, 0);
         } else {
-          be_ptr fb = f(b, i, d);
-          be_ptr fa = f(a, i, d);
-          be_ptr before = prev(wff, i, d, "get_Trigger_at_time");
-          r = Be_And(be_, fb, Be_Or(be_, fa, before));
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_b, Be_Or(be_, f_a, prev(wff, i, d, "get_Trigger_at_time")));
         }
         break;
       case OP_NEXT:
@@ -445,42 +435,36 @@ class SbmcTableau {
           r = last_f(a, d < pd ? d + 1 : pd);
         }
         break;
-      case UNTIL: {
-        be_ptr fb, fa, then;
+      case UNTIL:
         if (i < k_) {
-          fb = f(b, i, d);
-          fa = f(a, i, d);
-          then = f(wff, i + 1, d);
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, f(wff, i + 1, d)));
         } else if (d < pd) {
-          fb = f(b, k_, d);
-          fa = f(a, k_, d);
-          then = last_f(wff, d + 1);
+          be_ptr f_b2 = f(b, k_, d);
+          be_ptr f_a2 = f(a, k_, d);
+          r = Be_Or(be_, f_b2, Be_And(be_, f_a2, last_f(wff, d + 1)));
         } else {
-          fb = f(b, k_, pd);
-          fa = f(a, k_, pd);
-          then = last_g(wff, pd);
+          be_ptr f_b3 = f(b, k_, pd);
+          be_ptr f_a3 = f(a, k_, pd);
+          r = Be_Or(be_, f_b3, Be_And(be_, f_a3, last_g(wff, pd)));
         }
-        r = Be_Or(be_, fb, Be_And(be_, fa, then));
         break;
-      }
-      case RELEASES: {
-        be_ptr fb, fa, then;
+      case RELEASES:
         if (i < k_) {
-          fb = f(b, i, d);
-          fa = f(a, i, d);
-          then = f(wff, i + 1, d);
+          be_ptr f_b4 = f(b, i, d);
+          be_ptr f_a4 = f(a, i, d);
+          r = Be_And(be_, f_b4, Be_Or(be_, f_a4, f(wff, i + 1, d)));
         } else if (d < pd) {
-          fb = f(b, k_, d);
-          fa = f(a, k_, d);
-          then = last_f(wff, d + 1);
+          be_ptr f_b5 = f(b, k_, d);
+          be_ptr f_a5 = f(a, k_, d);
+          r = Be_And(be_, f_b5, Be_Or(be_, f_a5, last_f(wff, d + 1)));
         } else {
-          fb = f(b, k_, pd);
-          fa = f(a, k_, pd);
-          then = last_g(wff, pd);
+          be_ptr f_b6 = f(b, k_, pd);
+          be_ptr f_a6 = f(a, k_, pd);
+          r = Be_And(be_, f_b6, Be_Or(be_, f_a6, last_g(wff, pd)));
         }
-        r = Be_And(be_, fb, Be_Or(be_, fa, then));
         break;
-      }
       case OP_FUTURE:
       case OP_GLOBAL: {
         const bool future = kind == OP_FUTURE;
@@ -488,9 +472,8 @@ class SbmcTableau {
           // G F and F G have the same value at every state of a lasso.
           r = i < k_ ? f(wff, k_, d) : last_gf(wff, pd);
         } else if (i < k_) {
-          be_ptr now = f(a, i, d);
-          be_ptr later = f(wff, i + 1, d);
-          r = future ? Be_Or(be_, now, later) : Be_And(be_, now, later);
+          be_ptr f_a = f(a, i, d);
+          r = future ? Be_Or(be_, f_a, f(wff, i + 1, d)) : Be_And(be_, f_a, f(wff, i + 1, d));
         } else {
           be_ptr rest = d < pd ? last_f(wff, d + 1) : last_gf(wff, pd);
           r = future ? Be_Or(be_, f(a, k_, d), rest) : Be_And(be_, f(a, k_, d), rest);
@@ -523,38 +506,34 @@ class SbmcTableau {
     switch (kind) {
       case UNTIL:
         if (i < k_) {
-          be_ptr fb = f(b, i, d);
-          be_ptr fa = f(a, i, d);
-          be_ptr then = g(wff, i + 1, d);
-          r = Be_Or(be_, fb, Be_And(be_, fa, then));
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, g(wff, i + 1, d)));
         } else {
           r = f(b, k_, d);
         }
         break;
       case RELEASES:
         if (i < k_) {
-          be_ptr fb = f(b, i, d);
-          be_ptr fa = f(a, i, d);
-          be_ptr then = g(wff, i + 1, d);
-          r = Be_And(be_, fb, Be_Or(be_, fa, then));
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_b, Be_Or(be_, f_a, g(wff, i + 1, d)));
         } else {
           r = f(b, k_, d);
         }
         break;
       case OP_FUTURE:
         if (i < k_) {
-          be_ptr fa = f(a, i, d);
-          be_ptr then = g(wff, i + 1, d);
-          r = Be_Or(be_, fa, then);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_a, g(wff, i + 1, d));
         } else {
           r = f(a, k_, d);
         }
         break;
       case OP_GLOBAL:
         if (i < k_) {
-          be_ptr fa = f(a, i, d);
-          be_ptr then = g(wff, i + 1, d);
-          r = Be_And(be_, fa, then);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_a, g(wff, i + 1, d));
         } else {
           r = f(a, k_, d);
         }
@@ -605,9 +584,8 @@ be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l) {
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-    be_ptr at_l = BeEnc_index_to_timed(enc, i, l);
-    be_ptr at_k = BeEnc_index_to_timed(enc, i, k);
-    r = Be_And(be, r, Be_Iff(be, at_l, at_k));
+    be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
+    r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
   return r;
 }
@@ -628,7 +606,6 @@ be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/
 be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  be_ptr loop = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
-  be_ptr tableau = BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l);
-  return Be_And(be, loop, tableau);
+  be_ptr loop_condition = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
+  return Be_And(be, loop_condition, BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l));
 }
