@@ -109,6 +109,12 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
 // a bounded one.
 void Ic3_smt_clear_undecided(MarvoEnv_ptr env);
 bool Ic3_smt_was_undecided(MarvoEnv_ptr env);
+// Records an undecided answer given for another reason (a static text that
+// completes "... could not decide: "), in env and the environments it
+// inherits for; Ic3_smt_undecided_reason gives it back, null for an
+// answer without one or after a clear.
+void Ic3_smt_mark_undecided(MarvoEnv_ptr env, const char* reason);
+const char* Ic3_smt_undecided_reason(MarvoEnv_ptr env);
 // Undecided answers of checks on to (an environment made for a check of
 // from, which outlives it) are recorded in from as well.
 void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to);

@@ -306,9 +306,14 @@ const char* const kUndecidedFlag = "ic3smtundecided";
 // model): an undecided answer there is one of the other's check too.
 const char* const kUndecidedParentKey = "ic3smtundecidedparent";
 
-void mark_undecided(MarvoEnv_ptr env) {
+// Why the last undecided answer was given (a static text), when a caller
+// said so; absent for a refinement that found nothing.
+const char* const kUndecidedReasonKey = "ic3smtundecidedreason";
+
+void mark_undecided(MarvoEnv_ptr env, const char* reason = nullptr) {
   for (MarvoEnv_ptr e = env; e != nullptr; e = static_cast<MarvoEnv_ptr>(MarvoEnv_get_value(e, kUndecidedParentKey))) {
     MarvoEnv_set_flag(e, kUndecidedFlag, true);
+    if (reason != nullptr) MarvoEnv_set_or_replace_value(e, kUndecidedReasonKey, const_cast<char*>(reason));
   }
 }
 
@@ -1096,9 +1101,19 @@ int Ic3_print_verification_result(MarvoEnv_ptr env, Prop_ptr prop) {
 
 // ---- Undecided answers ----
 
-void Ic3_smt_clear_undecided(MarvoEnv_ptr env) { MarvoEnv_remove_flag(env, kUndecidedFlag); }
+void Ic3_smt_clear_undecided(MarvoEnv_ptr env) {
+  MarvoEnv_remove_flag(env, kUndecidedFlag);
+  if (MarvoEnv_has_value(env, kUndecidedReasonKey)) MarvoEnv_remove_value(env, kUndecidedReasonKey);
+}
 
 bool Ic3_smt_was_undecided(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kUndecidedFlag); }
+
+void Ic3_smt_mark_undecided(MarvoEnv_ptr env, const char* reason) { mark_undecided(env, reason); }
+
+const char* Ic3_smt_undecided_reason(MarvoEnv_ptr env) {
+  if (!Ic3_smt_was_undecided(env) || !MarvoEnv_has_value(env, kUndecidedReasonKey)) return nullptr;
+  return static_cast<const char*>(MarvoEnv_get_value(env, kUndecidedReasonKey));
+}
 
 void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to) {
   MarvoEnv_set_or_replace_value(to, kUndecidedParentKey, from);

@@ -386,9 +386,10 @@ class OutputFollows {
 };
 
 // Runs the engine of one untimed property; diverging gets the variables
-// that grow along a counterexample's loop (LTL).
+// that grow along a counterexample's loop (LTL), *left_out whether the
+// analysis of the loops took a clock out of them (LTL).
 int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool ltl, int bound, bool abstraction,
-               bool bmc, NodeList_ptr diverging) {
+               bool bmc, NodeList_ptr diverging, bool* left_out) {
   MarvoEnv_ptr disc = scope.disc();
   Prop_ptr untimed = scope.checked();
   if (!ltl && bmc) {
@@ -423,12 +424,19 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   }
   DivergingVarsWalker walker;
   diverging_vars_walker_init(&walker, disc);
+  // The property's own moves stay with its walk.
+  teld::Owned<NodeList_destroy> moved(translate_untime_get_moved_clocks(translation) != nullptr
+                                          ? NodeList_copy(translate_untime_get_moved_clocks(translation))
+                                          : NodeList_create());
+  walker.moved = moved.get();
+  walker.elapse = tavox_translate_untime_get_delta_var(translation);
   // The property reads the model's defines by their names: flattened, the
   // walker finds their bodies.
   // The clocks' growth is read from all the assumptions, the moved ones
   // included.
   collect_diverging_vars(&walker, map.get(),
                          Compile_FlattenSexp(scope.symb_table(), Prop_get_expr_core(scope.untimed()), Nil));
+  *left_out = walker.left_out || translate_untime_left_out_clock(translation);
   diverging_vars_walker_deinit(&walker);
   map.fill_empty(ExprMgr_true(MarvoEnv_get_expr_mgr(disc)));
   log_diverging_vars_map(disc, map.get(), 4);
@@ -503,6 +511,13 @@ int register_timed_counterexample(TranslateUntime_ptr translation, Prop_ptr unti
 int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                         bool abstraction, bool bmc, MarvoEnv_ptr src);
 
+// Why a check whose analysis of the loops took a clock out answers
+// unknown.
+const char* const kLeftOutReason =
+    "the model or the property reads a clock in a way the loop analysis does not decide (a comparison of two "
+    "clocks that the loop analysis does not decide, or a clock moved other than by an elapse or a reset), and "
+    "a run along which that clock grows is neither shown nor excluded";
+
 int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                    bool abstraction, bool bmc) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
@@ -522,7 +537,8 @@ int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::ve
     MonitorScope scope(translation, property, !bmc);
     const OutputFollows output(src, scope.disc());
     teld::Owned<NodeList_destroy> diverging(NodeList_create());
-    const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get());
+    bool left_out = false;
+    const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get(), &left_out);
     if (rc != 0) {
       SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(scope.disc(), scope.checked());
       Ic3ZoltIc3Opts fits;
@@ -536,6 +552,13 @@ int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::ve
     }
     Prop_set_status(property, Prop_get_status(scope.checked()));
     Prop_set_number(property, Prop_get_number(scope.checked()));
+    // A loop along which a clock left out of the analysis grows was never
+    // looked for: neither a proof nor a bound reached covers it, and only
+    // a counterexample found stands.
+    if (left_out && Prop_get_status(property) != Prop_False) {
+      Prop_set_status(property, Prop_Unchecked);
+      Ic3_smt_mark_undecided(src, kLeftOutReason);
+    }
     if (Prop_get_status(property) == Prop_False) {
       const int id = register_timed_counterexample(translation, scope.checked(), diverging.get(), bmc);
       if (id > 0) Prop_set_trace(property, id);

@@ -14,6 +14,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/checks/TeldSat.h"
@@ -78,6 +79,9 @@ ConsResult cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, Tel
     // The hybrid engines look as far as the option "bmc_length" says.
     result.note = TeldSat_bound_note(env, verdict, engine.hybrid == ReqanProxyAlg::Kzeno, 0, "that satisfies it",
                                      "set bmc_length N");
+  } else if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) {
+    // An undecided search in another time model says why.
+    result.note = TeldSat_undecided_note(env, false, "that satisfies it");
   }
   return result;
 }

@@ -309,8 +309,8 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
   }
   if (Prop_get_status(result) != Prop_Unchecked) return;
   if (undecided) {
-    CheckImplementationDumper_print_note(report,
-                                         ("-- " + TeldSat_undecided_note(true, "that violates the contract")).c_str());
+    CheckImplementationDumper_print_note(
+        report, ("-- " + TeldSat_undecided_note(env, true, "that violates the contract")).c_str());
     return;
   }
   ti_bound_note(env, report, true, bound);
@@ -542,6 +542,11 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop, bounded);
+  if (timed && undecided && report != nullptr) {
+    const bool kzeno = row.engine != TeldEngine::Bmc;
+    CheckImplementationDumper_print_note(
+        report, ("-- " + TeldSat_undecided_note(env, kzeno, "that violates the contract")).c_str());
+  }
   if (kzeno_options.param.time_var == Nil) return;
   ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));

@@ -218,7 +218,7 @@ const char* TeldSat_lasso_note(CrrVerdict verdict) {
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further) {
   if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return {};
-  if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) return TeldSat_undecided_note(kzeno, run);
+  if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) return TeldSat_undecided_note(env, kzeno, run);
   const int used = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   const std::string within =
       std::string(run) + " within the bound of " + std::to_string(used) + (used == 1 ? " step" : " steps");
@@ -228,7 +228,11 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   return "no lasso-shaped run " + within + ": " + larger;
 }
 
-std::string TeldSat_undecided_note(bool kzeno, const char* run) {
+std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run) {
+  if (const char* reason = Ic3_smt_undecided_reason(env); reason != nullptr) {
+    return std::string(kzeno ? "K-Zeno" : "the engine") + " could not decide whether there is a run " + run + ": " +
+           reason;
+  }
   return std::string(kzeno ? "K-Zeno" : "the engine") + " could not decide whether a run it found is one " + run +
          ": its refinement of the run found nothing more to learn (along a polynomial flow, a threshold crossed "
          "where no fraction is), so such a run is neither shown nor excluded";

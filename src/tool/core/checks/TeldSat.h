@@ -37,8 +37,9 @@ const char* TeldSat_lasso_note(CrrVerdict verdict);
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further);
 // The note of a search that ended undecided: a run found that the engine
-// could neither confirm nor refute.
-std::string TeldSat_undecided_note(bool kzeno, const char* run);
+// could neither confirm nor refute, or the reason recorded in env
+// (Ic3_smt_undecided_reason).
+std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run);
 
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
 // manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs

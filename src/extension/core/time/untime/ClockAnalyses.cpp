@@ -188,8 +188,8 @@ bool linear_form(SymbTable_ptr st, node_ptr e, long long scale, const std::funct
 
 }  // namespace
 
-bool tavox_difference_of(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
-                         node_ptr* first, node_ptr* second) {
+bool tavox_two_clock_form(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
+                          TavoxTwoClockForm* form) {
   if (comparison == Nil) return false;
   switch (node_get_type(comparison)) {
     case EQUAL:
@@ -202,18 +202,22 @@ bool tavox_difference_of(SymbTable_ptr st, node_ptr comparison, const std::funct
     default:
       return false;
   }
-  std::vector<std::pair<node_ptr, long long>> form;
-  if (!linear_form(st, car(comparison), 1, member, form, 0) || !linear_form(st, cdr(comparison), -1, member, form, 0)) {
+  std::vector<std::pair<node_ptr, long long>> terms;
+  if (!linear_form(st, car(comparison), 1, member, terms, 0) ||
+      !linear_form(st, cdr(comparison), -1, member, terms, 0)) {
     return false;
   }
   std::vector<std::pair<node_ptr, long long>> read;
-  for (const auto& entry : form) {
+  for (const auto& entry : terms) {
     if (entry.second != 0) read.push_back(entry);
   }
-  if (read.size() != 2 || read[0].second != -read[1].second) return false;
-  const bool in_order = read[0].second > 0;
-  *first = in_order ? read[0].first : read[1].first;
-  *second = in_order ? read[1].first : read[0].first;
+  if (read.size() != 2) return false;
+  // The member of the positive coefficient first when there is one, so
+  // that a difference reads first - second.
+  const bool in_order = read[0].second > 0 || read[1].second < 0;
+  const auto& f = in_order ? read[0] : read[1];
+  const auto& s = in_order ? read[1] : read[0];
+  *form = {f.first, s.first, f.second, s.second};
   return true;
 }
 

@@ -44,12 +44,18 @@ void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr s
 node_ptr tavox_check_pureinvar(TranslateBase_ptr translation, node_ptr list);
 node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list);
 
-// Whether a comparison reads two members of a set through their
-// difference alone: its left side less its right side is a * (first -
-// second) + r, a a non-zero integer and r reading no member, defines read
-// through their bodies. first is the member of the positive coefficient.
-bool tavox_difference_of(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
-                         node_ptr* first, node_ptr* second);
+// A comparison of two members of a set through a linear form of them: its
+// left side less its right side is a * first + b * second + r, a and b
+// non-zero integers and r reading no member, defines read through their
+// bodies; first is the member of the positive coefficient when one is.
+struct TavoxTwoClockForm {
+  node_ptr first;
+  node_ptr second;
+  long long a;  // the coefficient of first
+  long long b;  // the coefficient of second
+};
+bool tavox_two_clock_form(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
+                          TavoxTwoClockForm* form);
 // The boolean monitor of an LTL check that says that clock keeps its value
 // at every discrete transition from the current state on (a name of env).
 node_ptr tavox_kept_clock_monitor(MarvoEnv_ptr env, node_ptr clock);

@@ -113,6 +113,22 @@ void check_increment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
   }
 }
 
+// Records x among the moved clocks when a discrete transition gives it i
+// (its increment, or the value that replaces it) and i may be other than 0
+// and other than an elapse.
+void note_moved(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr i) {
+  if (self->moved == nullptr || !in_map(map, x) || NodeList_belongs_to(self->moved, x)) return;
+  if (i != Nil && i == self->elapse) return;
+  MarvoEnv_ptr env = walker_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  if (i != Nil && !has_vars(self, i) &&
+      ExprMgr_is_true(em, ExprMgr_simplify(em, st, ExprMgr_equal(em, i, ExprMgr_number(em, 0), st)))) {
+    return;
+  }
+  NodeList_append(self->moved, x);
+}
+
 // The increment a sum or a difference v adds to x.
 node_ptr increment_of(node_ptr x, node_ptr v) { return car(v) == x ? cdr(v) : car(v); }
 
@@ -125,24 +141,35 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
       node_ptr c = car(car(branch));
       node_ptr v = cdr(car(branch));
       if (node_get_type(v) == PLUS || node_get_type(v) == MINUS) {
+        note_moved(self, map, x, increment_of(x, v));
         check_increment(self, map, x, increment_of(x, v));
       } else if (node_get_type(v) == NUMBER) {
         // A reset: x grows again only once it has passed the value.
         add_condition(map, x, ExprMgr_gt(em, x, v));
         check_increment(self, map, x, v);
       } else if (v != x) {
+        note_moved(self, map, x, v);
         check_increment(self, map, x, v);
       }
       if (in_map(map, x)) {
         DivergingVarsWalker fresh;
         diverging_vars_walker_init(&fresh, env);
+        fresh.moved = self->moved;
+        fresh.elapse = self->elapse;
         collect_diverging_vars(&fresh, map, c);
+        self->left_out = self->left_out || fresh.left_out;
+        ListIter it;
+        NODE_LIST_FOREACH(fresh.opposed, it) {
+          node_ptr clock = static_cast<node_ptr>(NodeList_get_elem_at(fresh.opposed, it));
+          if (!NodeList_belongs_to(self->opposed, clock)) NodeList_append(self->opposed, clock);
+        }
         diverging_vars_walker_deinit(&fresh);
       }
     }
     return;
   }
   if (node_get_type(e) == PLUS) {
+    note_moved(self, map, x, increment_of(x, e));
     check_increment(self, map, x, increment_of(x, e));
   } else if (node_get_type(e) == NUMBER) {
     // A reset outside a case, as in a transition's conjunct next(x) = 0:
@@ -151,6 +178,7 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
     add_condition(map, x, ExprMgr_gt(em, x, e));
     check_increment(self, map, x, e);
   } else if (e != x) {
+    note_moved(self, map, x, e);
     check_increment(self, map, x, e);
   }
 }
@@ -198,27 +226,43 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int kind = node_get_type(node);
-  // Two clocks compared through their difference (c - e < 1, c <= e):
-  // along a loop where both keep their values at every discrete transition
-  // (the monitors of the check say so), both grow by the same elapses and
-  // the difference repeats; along any other loop the clock that grows must
-  // have passed the bound, as with a constant, in its own direction.
-  node_ptr first = Nil;
-  node_ptr second = Nil;
+  // Two clocks compared through a linear form a * c + b * e of them (c - e
+  // < 1, c + e < 2, 2 * c < e). Along a loop where both keep their values
+  // at every discrete transition (the monitors of the check say so), both
+  // grow by the same elapses and the form moves by a + b times them: it
+  // repeats when a + b = 0, and otherwise must have passed the bound in that
+  // direction, as a clock compared with a constant. Along any other loop a
+  // clock that grows while the other one recurs moves the form the way of
+  // its own coefficient, and must have passed the bound in that direction.
+  TavoxTwoClockForm form{};
   auto member = [&](node_ptr v) { return is_var(self, v) && in_map(map, v); };
-  if (tavox_difference_of(st, node, member, &first, &second)) {
-    node_ptr kept_first = tavox_kept_clock_monitor(env, first);
-    node_ptr kept_second = tavox_kept_clock_monitor(env, second);
+  if (tavox_two_clock_form(st, node, member, &form)) {
+    node_ptr kept_first = tavox_kept_clock_monitor(env, form.first);
+    node_ptr kept_second = tavox_kept_clock_monitor(env, form.second);
     if (SymbTable_is_symbol_state_var(st, kept_first) && SymbTable_is_symbol_state_var(st, kept_second)) {
       node_ptr l = Compile_FlattenSexpExpandDefine(st, car(node), Nil);
       node_ptr r = Compile_FlattenSexpExpandDefine(st, cdr(node), Nil);
-      node_ptr both = ExprMgr_and(em, kept_first, kept_second);
-      // first grows with the left side less the right one, second with the
-      // right side less the left one.
-      node_ptr past_first = kind == LT || kind == GE ? ExprMgr_ge(em, l, r, st) : ExprMgr_gt(em, l, r);
-      node_ptr past_second = kind == GT || kind == LE ? ExprMgr_ge(em, r, l, st) : ExprMgr_gt(em, r, l);
-      add_condition(map, first, ExprMgr_or(em, both, past_first));
-      add_condition(map, second, ExprMgr_or(em, both, past_second));
+      // The comparison stays as it is once the left side less the right
+      // one has passed 0 rising (direction > 0) or falling (< 0).
+      auto passed = [&](long long direction) -> node_ptr {
+        if (direction == 0) return ExprMgr_true(em);
+        if (direction > 0) return kind == LT || kind == GE ? ExprMgr_ge(em, l, r, st) : ExprMgr_gt(em, l, r);
+        return kind == GT || kind == LE ? ExprMgr_ge(em, r, l, st) : ExprMgr_gt(em, r, l);
+      };
+      node_ptr both = ExprMgr_and(em, ExprMgr_and(em, kept_first, kept_second), passed(form.a + form.b));
+      add_condition(map, form.first, ExprMgr_or(em, both, passed(form.a)));
+      add_condition(map, form.second, ExprMgr_or(em, both, passed(form.b)));
+      // A clock moved by an increment grows apart from the elapses: along a
+      // loop where both grow and one is moved so, the form moves by a * Dc +
+      // b * De, whose way the two conditions above cannot both give when a
+      // and b differ in sign; such loops are not looked for, which the
+      // collection records once the whole expression is walked (a move may
+      // come after the comparison).
+      if ((form.a > 0) != (form.b > 0)) {
+        for (node_ptr c : {form.first, form.second}) {
+          if (!NodeList_belongs_to(self->opposed, c)) NodeList_append(self->opposed, c);
+        }
+      }
       return true;
     }
   }
@@ -364,11 +408,17 @@ void diverging_vars_walker_init(DivergingVarsWalker* self, MarvoEnv_ptr env) {
   BASE_NODE_WALKER(self)->visit = visit_collect_diverging_vars;
   self->map = nullptr;
   self->handled = NodeList_create();
+  self->moved = nullptr;
+  self->elapse = Nil;
+  self->opposed = NodeList_create();
+  self->left_out = false;
 }
 
 void diverging_vars_walker_deinit(DivergingVarsWalker* self) {
   NodeList_destroy(self->handled);
   self->handled = nullptr;
+  NodeList_destroy(self->opposed);
+  self->opposed = nullptr;
   base_node_walker_deinit(BASE_NODE_WALKER(self));
 }
 
@@ -407,10 +457,21 @@ void check_next_assignment_polarity(DivergingVarsWalker* self, hash_ptr map, nod
 
 void collect_diverging_vars(DivergingVarsWalker* self, hash_ptr map, node_ptr expression) {
   if (expression == Nil) return;
+  // A collection only takes entries out of the map.
+  const std::size_t before = assoc_entries<node_ptr, NodeList_ptr>(map).size();
   self->map = map;
   check_next_assignment_polarity(self, map, expression, true);
   BaseNodeWalker_walk(BASE_NODE_WALKER(self), expression);
   self->map = nullptr;
+  if (assoc_entries<node_ptr, NodeList_ptr>(map).size() < before) self->left_out = true;
+  if (self->moved != nullptr) {
+    ListIter it;
+    NODE_LIST_FOREACH(self->opposed, it) {
+      if (NodeList_belongs_to(self->moved, static_cast<node_ptr>(NodeList_get_elem_at(self->opposed, it)))) {
+        self->left_out = true;
+      }
+    }
+  }
 }
 
 int visit_collect_diverging_vars(BaseNodeWalker_ptr walker, node_ptr node, int phase) {

@@ -15,6 +15,20 @@ struct DivergingVarsWalker {
   BaseNodeWalker_TAG parent;
   hash_ptr map;          // the map of one collection; null outside it
   NodeList_ptr handled;  // the nodes already examined; owned
+  // The clocks a next assignment moves other than by a reset to a
+  // constant or their own value, appended by the collections; not owned,
+  // null for none. Such a clock grows apart from the elapses, so a loop
+  // along which it and a clock it is compared with grow is not decided by
+  // their common growth.
+  NodeList_ptr moved;
+  node_ptr elapse;  // the increment of an elapse (`__delta`), no move; null for none
+  // The clocks the collections decided in a comparison with another clock
+  // through coefficients of opposite signs; owned. One of them moved makes
+  // the collection leave loops out (see left_out).
+  NodeList_ptr opposed;
+  // Whether a collection took a variable out of the map: the loops that let
+  // it grow are no longer looked for.
+  bool left_out;
 };
 
 void diverging_vars_walker_init(DivergingVarsWalker* self, MarvoEnv_ptr env);

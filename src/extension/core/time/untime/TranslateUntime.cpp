@@ -101,6 +101,9 @@ void free_diverging(TranslateUntime_ptr self) {
   }
   free_assoc(self->diverging);
   self->diverging = nullptr;
+  if (self->moved_clocks != nullptr) NodeList_destroy(self->moved_clocks);
+  self->moved_clocks = nullptr;
+  self->diverging_left_out = false;
 }
 
 void translate_untime_finalize(Object_ptr object, void*) {
@@ -143,6 +146,7 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
 
   free_diverging(self);
   self->diverging = new_assoc();
+  self->moved_clocks = NodeList_create();
   for (node_ptr c : clocks) insert_assoc(self->diverging, c, reinterpret_cast<node_ptr>(NodeList_create()));
 
   node_ptr time = self->time_var;
@@ -250,8 +254,11 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
       DivergingVarsWalker* w;
       ~Deinit() { diverging_vars_walker_deinit(w); }
     } deinit{&walker};
+    walker.moved = self->moved_clocks;
+    walker.elapse = self->delta_var;
     collect_diverging_vars(&walker, self->diverging, trans);
     collect_diverging_vars(&walker, self->diverging, invar);
+    self->diverging_left_out = walker.left_out;
   });
   log_diverging_vars_map(dst, self->diverging, 4);
   FlatHierarchy_set_mirror(dst_fh, untime(FlatHierarchy_get_mirrors(src_fh)));
@@ -537,6 +544,8 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   self->clock_type = nullptr;
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
   self->diverging = nullptr;
+  self->moved_clocks = nullptr;
+  self->diverging_left_out = false;
   self->time_threshold = Nil;
   self->step_lemmas = Nil;
   self->strengthened = Nil;
@@ -580,6 +589,10 @@ node_ptr translate_untime_get_time_threshold(TranslateUntime_ptr self) { return 
 node_ptr tavox_translate_untime_get_step_lemmas(TranslateUntime_ptr self) { return self->step_lemmas; }
 node_ptr tavox_translate_untime_get_strengthened(TranslateUntime_ptr self) { return self->strengthened; }
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self) { return self->diverging; }
+
+NodeList_ptr translate_untime_get_moved_clocks(TranslateUntime_ptr self) { return self->moved_clocks; }
+
+bool translate_untime_left_out_clock(TranslateUntime_ptr self) { return self->diverging_left_out; }
 
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self) {
   if (self->simulator == nullptr && self->disc_cmps != nullptr) {

@@ -65,6 +65,13 @@ node_ptr tavox_translate_untime_get_strengthened(TranslateUntime_ptr self);
 // The diverging-variable map of the last model translation (variable ->
 // node list of its conditions); owned by the translation, null before.
 hash_ptr translate_untime_get_diverging(TranslateUntime_ptr self);
+// The clocks the model's next assignments move by an increment (neither a
+// reset nor their own value), for the walker of a property (its field
+// moved); owned by the translation, null before.
+NodeList_ptr translate_untime_get_moved_clocks(TranslateUntime_ptr self);
+// Whether the model's constraints took a clock out of the map: a loop that
+// lets that clock grow is not looked for.
+bool translate_untime_left_out_clock(TranslateUntime_ptr self);
 // The simulator of the timed model over this untimed model, made on the
 // first request and destroyed with the translation; null before a
 // translation.

@@ -21,6 +21,8 @@ struct TranslateUntime_TAG {
   node_ptr is_timed_var;                     // `__is_timed_trans`
   node_ptr iota_var;                         // `__iota`
   hash_ptr diverging;                        // variable -> node list of its divergence conditions; owned
+  NodeList_ptr moved_clocks;                 // the clocks the model moves by increments; owned; null before
+  bool diverging_left_out;                   // whether the model's constraints took a clock out of diverging
   node_ptr time_threshold;                   // conjunction of time > c of the model's constraints; null for none
   node_ptr step_lemmas;                      // of the last LTL property untimed: see the accessor; null for none
   node_ptr strengthened;                     // of the last LTL property untimed: see the accessor; null for none

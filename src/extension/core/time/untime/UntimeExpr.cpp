@@ -771,8 +771,9 @@ class ResponseLemmas {
   std::unordered_map<node_ptr, node_ptr> memo_[2];    // by polarity: under an even, an odd number of negations
 };
 
-// The clocks an untimed formula compares with each other through their
-// difference alone (c - e < 1, c <= e), in the order met.
+// The clocks an untimed formula compares with each other through a linear
+// form of the two (c - e < 1, c <= e, c + e < 2, 2 * c < e), in the order
+// met.
 std::vector<node_ptr> compared_clock_pairs(TranslateUntime_ptr self, node_ptr formula) {
   SymbTable_ptr st = MarvoEnv_get_symb_table(self->disc_env);
   auto member = [&](node_ptr v) {
@@ -792,10 +793,9 @@ std::vector<node_ptr> compared_clock_pairs(TranslateUntime_ptr self, node_ptr fo
       pending.push_back(SymbTable_get_define_flatten_body(st, e));
       continue;
     }
-    node_ptr first = Nil;
-    node_ptr second = Nil;
-    if (tavox_difference_of(st, e, member, &first, &second)) {
-      for (node_ptr c : {first, second}) {
+    TavoxTwoClockForm form{};
+    if (tavox_two_clock_form(st, e, member, &form)) {
+      for (node_ptr c : {form.first, form.second}) {
         if (std::find(clocks.begin(), clocks.end(), c) == clocks.end()) clocks.push_back(c);
       }
       continue;
@@ -821,11 +821,11 @@ std::vector<node_ptr> compared_clock_pairs(TranslateUntime_ptr self, node_ptr fo
   return clocks;
 }
 
-// For each clock the formula compares with another through their
-// difference, a monitor that may become true once the clock keeps its value
-// at every discrete transition, and stays true: along a loop where both
-// monitors of a pair hold, the two clocks move by the same elapses, so their
-// difference repeats, and the loop analysis asks for no bound on it there.
+// For each clock the formula compares with another, a monitor that may
+// become true once the clock keeps its value at every discrete transition,
+// and stays true: along a loop where both monitors of a pair hold, the two
+// clocks move by the same elapses, so a * c + b * e moves by (a + b) times
+// them, and the loop analysis decides the comparison by that sum.
 void declare_kept_clock_monitors(UntimeWalker* w, node_ptr formula) {
   TranslateUntime_ptr self = w->translation;
   ExprMgr_ptr em = dem(w);

@@ -346,12 +346,40 @@ TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
   EXPECT_NE(y.find("y > 0"), std::string::npos) << "a reset to 0 in a case: " << y;
   EXPECT_NE(conditions("time").find("__delta >= 0"), std::string::npos) << conditions("time");
   EXPECT_EQ(conditions("w"), "<gone>") << "a clock that decreases does not diverge";
+  EXPECT_TRUE(translate_untime_left_out_clock(translation)) << "w left the analysis";
 }
 
-// Which comparisons read two clocks through their difference alone, and
-// in which order: the clock whose coefficient in the left side less the
-// right one is positive comes first.
-TEST_F(DivergingMapTest, TwoClocksAreComparedThroughTheirDifferenceAlone) {
+// Which clocks the model's walk records as moved by a discrete transition:
+// an elapse, a reset and a step by 0 are no move.
+TEST_F(DivergingMapTest, TheModelsWalkRecordsTheMovedClocks) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; z : clock; w : clock;\n"
+      "INIT x = 0 & y = 0 & z = 0 & w = 0\nTRANS next(x) = x & next(y) = 0 & next(z) = z + 1 & next(w) = w + 0\n");
+  std::string moved;
+  NodeList_ptr list = translate_untime_get_moved_clocks(translation);
+  ASSERT_NE(list, nullptr);
+  ListIter it;
+  NODE_LIST_FOREACH(list, it) {
+    moved += (moved.empty() ? "" : " ") + text_in(disc(), static_cast<node_ptr>(NodeList_get_elem_at(list, it)));
+  }
+  EXPECT_EQ(moved, "z");
+  EXPECT_FALSE(translate_untime_left_out_clock(translation)) << "every clock stays in the analysis";
+}
+
+// A guard that compares two clocks takes them out of the model's analysis,
+// which the translation records.
+TEST_F(DivergingMapTest, AGuardOfTwoClocksIsLeftOut) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock;\nINIT x = 0 & y = 0\n"
+      "TRANS x <= y & next(x) = x & next(y) = y\n");
+  EXPECT_EQ(conditions("x"), "<gone>");
+  EXPECT_TRUE(translate_untime_left_out_clock(translation));
+}
+
+// Which comparisons read two clocks through a linear form of them, with
+// which coefficients, and in which order: the clock whose coefficient in
+// the left side less the right one is positive comes first.
+TEST_F(DivergingMapTest, TwoClocksAreComparedThroughALinearForm) {
   untime(
       "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; z : clock; n : 0..3;\n"
       "INIT x = 0 & y = 0 & z = 0\nTRANS next(x) = x & next(y) = y & next(z) = z\n");
@@ -365,28 +393,31 @@ TEST_F(DivergingMapTest, TwoClocksAreComparedThroughTheirDifferenceAlone) {
   auto member = [&](node_ptr v) { return std::find(clocks.begin(), clocks.end(), v) != clocks.end(); };
   struct Case {
     node_ptr comparison;
-    const char* pair;  // "first second", or "" for none
+    const char* form;  // "a*first b*second", or "" for none
   };
   const std::vector<Case> cases = {
-      {mk(LT, mk(MINUS, x, y), one), "x y"},
-      {mk(LE, x, y), "x y"},
-      {mk(GE, mk(MINUS, y, x), mk(UMINUS, one, Nil)), "y x"},
-      {mk(GT, mk(PLUS, x, n), y), "x y"},
-      {mk(EQUAL, mk(TIMES, two, x), mk(TIMES, two, y)), "x y"},
-      {mk(LT, mk(UMINUS, mk(MINUS, x, y), Nil), one), "y x"},
-      {mk(LT, mk(PLUS, x, y), one), ""},
-      {mk(LT, mk(MINUS, mk(TIMES, two, x), y), one), ""},
+      {mk(LT, mk(MINUS, x, y), one), "1*x -1*y"},
+      {mk(LE, x, y), "1*x -1*y"},
+      {mk(GE, mk(MINUS, y, x), mk(UMINUS, one, Nil)), "1*y -1*x"},
+      {mk(GT, mk(PLUS, x, n), y), "1*x -1*y"},
+      {mk(EQUAL, mk(TIMES, two, x), mk(TIMES, two, y)), "2*x -2*y"},
+      {mk(LT, mk(UMINUS, mk(MINUS, x, y), Nil), one), "1*y -1*x"},
+      {mk(LT, mk(PLUS, x, y), one), "1*x 1*y"},
+      {mk(LT, mk(MINUS, mk(TIMES, two, x), y), one), "2*x -1*y"},
+      {mk(GT, one, mk(PLUS, x, y)), "-1*x -1*y"},
       {mk(LT, mk(MINUS, x, y), z), ""},
       {mk(LT, x, one), ""},
-      {mk(LT, mk(MINUS, mk(PLUS, x, z), z), y), "x y"},
+      {mk(LT, mk(MINUS, mk(PLUS, x, z), z), y), "1*x -1*y"},
       {mk(LT, mk(TIMES, x, y), one), ""},
       {mk(PLUS, x, y), ""},
   };
   for (const Case& c : cases) {
-    node_ptr first = Nil, second = Nil;
-    const bool found = tavox_difference_of(st, c.comparison, member, &first, &second);
-    const std::string got = found ? text_in(disc(), first) + " " + text_in(disc(), second) : "";
-    EXPECT_EQ(got, c.pair) << text_in(disc(), c.comparison);
+    TavoxTwoClockForm form{};
+    const bool found = tavox_two_clock_form(st, c.comparison, member, &form);
+    const std::string got = found ? std::to_string(form.a) + "*" + text_in(disc(), form.first) + " " +
+                                        std::to_string(form.b) + "*" + text_in(disc(), form.second)
+                                  : "";
+    EXPECT_EQ(got, c.form) << text_in(disc(), c.comparison);
   }
 }
 
