@@ -19,7 +19,9 @@ manager's and the C API's), or a function that the sources declare as returning
 a term, a symbol, a theory literal, an AIG edge, a boolean expression or a
 circuit edge (harvested from the headers of the subsystems a file sees and from
 the file itself, lambdas included), less the accessors of NOT_BUILDERS and
-LOOKUPS. Only files that name a solver term are scanned. A braced list is
+LOOKUPS; and the calls of NUMBERING and NUMBERING_IN, which number what they make
+(fresh symbols, determinisation and CNF variables, booleanisations, tableau names).
+Only files that name a solver term or call one of those are scanned. A braced list is
 evaluated left to right and the body of a lambda later: neither is reported.
 
 Usage: nested-terms.py [--list] [--names] [ROOT]
@@ -65,8 +67,35 @@ STD_MAKE = {
     "make_exception_ptr", "make_format_args", "make_obj_using_allocator", "make_from_tuple",
 }
 
-# A file that names none of these makes no solver term.
-TERMS = re.compile(r"\bTerm_\b|\bzolt_term\b|\bTermManager\b|\bAig\b|\bbe_ptr\b|\bRbcEdge\b")
+# Calls that number what they make though they return plain expression nodes (which are
+# hash-consed, so making them needs no order) or CNF variables: a fresh symbol, a
+# determinisation variable, a CNF variable, a booleanisation (which declares determinisation
+# variables) or a tableau's and a rewrite's fresh names. Files that call one are scanned too.
+NUMBERING = {
+    "SymbTable_get_fresh_symbol_name", "SymbTable_get_determinization_var_name", "Rbc_get_node_cnf",
+    "BoolEnc_get_values_bool_encoding", "Compile_expr2bexpr", "Compile_expr2bexpr_boolean",
+    "Compile_detexpr2bexpr", "Compile_detexpr2bexpr_list", "Compile_convert_to_dag", "Clg_Lit", "Clg_Conj",
+    "Clg_Disj",
+}
+
+# The file-local helpers that number, by file: the booleaniser's recursion, the DAG dump's
+# rebuild, the BDD LTL tableau's names, the tightening rewrites' guards and the CNF
+# conversion's anonymous variables and clause graph.
+NUMBERING_IN = {
+    "src/checker/core/compile/compileBEval.cpp": {"eval", "recur", "rule", "boolean_rule", "name"},
+    "src/checker/core/compile/compileDag.cpp": {"rebuild", "run"},
+    "src/checker/core/fsm/BoolSexpFsm.cpp": {"booleanise"},
+    "src/checker/core/ltl/ltl2duz.cpp": {"l2s_name_of", "l2s_generate_name", "l2s_transform"},
+    "src/tool/core/checks/TeldTightenParams.cpp": {"fresh", "weaken", "strengthen", "guard", "guard_neg"},
+    "src/extension/core/rbc/rbcCnf.cpp": {"anon_var", "lit", "conj", "disj", "size_disj"},
+}
+
+# A file that names one of these makes solver terms.
+SOLVER_TERMS = re.compile(r"\bTerm_\b|\bzolt_term\b|\bTermManager\b|\bAig\b|\bbe_ptr\b|\bRbcEdge\b")
+
+# A file that names none of these makes no solver term and numbers nothing.
+TERMS = re.compile(r"\bTerm_\b|\bzolt_term\b|\bTermManager\b|\bAig\b|\bbe_ptr\b|\bRbcEdge\b|\b(?:"
+                   + "|".join(sorted(NUMBERING)) + r")\b")
 
 IDENT = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
@@ -218,7 +247,8 @@ def builders_of(root, path, shared, own):
     visible = set()
     for s in VISIBLE.get(sub, {sub}):
         visible |= shared.get(s, set())
-    return (names | (visible - plain)) - LOOKUPS.get(sub, set())
+    local = NUMBERING_IN.get(os.path.relpath(path, root).replace(os.sep, "/"), set())
+    return ((names | (visible - plain)) - LOOKUPS.get(sub, set())) | NUMBERING | local
 
 
 def source_files(root):
@@ -332,9 +362,15 @@ def main(argv):
     where = {}
     for path in source_files(root):
         with open(path, encoding="utf-8", errors="replace") as f:
-            if not TERMS.search(f.read()):
-                continue  # no solver term in the file: its calls make nodes or numbers
-        builders = builders_of(root, path, shared, own)
+            text = f.read()
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        if not TERMS.search(text) and rel not in NUMBERING_IN:
+            continue  # no solver term in the file: its calls make nodes or numbers
+        if SOLVER_TERMS.search(text):
+            builders = builders_of(root, path, shared, own)
+        else:
+            # Only expression nodes here: what numbers is what counts.
+            builders = NUMBERING | NUMBERING_IN.get(rel, set())
         for line, callee, args in scan_file(path, builders):
             key = key_of(path, root, callee, args)
             found[key] = found.get(key, 0) + 1

@@ -1386,7 +1386,9 @@ node_ptr BEval::shift(node_ptr e, node_ptr ctx, bool next) {
       fill = ite(node_word_unsigned_less_equal(n, node_word_create_from_integer(m, d, env_), env_), fill, failure);
     }
   } else {
-    node_ptr in_range = ExprMgr_and(em_, recur(find(GE, n, num(0)), ctx, next), recur(find(LE, n, num(m)), ctx, next));
+    node_ptr at_least = recur(find(GE, n, num(0)), ctx, next);
+    node_ptr at_most = recur(find(LE, n, num(m)), ctx, next);
+    node_ptr in_range = ExprMgr_and(em_, at_least, at_most);
     fill = ite(in_range, fill, failure);
   }
   BevalBits out;

@@ -112,7 +112,9 @@ struct DagConvert {
       node_ptr value = rest != Nil ? run(cdr(rest)) : Nil;
       return NodeMgr_find_node(nodes, WAWRITE, run(car(e)), NodeMgr_find_node(nodes, WAWRITE, index, value));
     }
-    return NodeMgr_find_node(nodes, node_get_type(e), run(car(e)), run(cdr(e)));
+    node_ptr left = run(car(e));
+    node_ptr right = run(cdr(e));
+    return NodeMgr_find_node(nodes, node_get_type(e), left, right);
   }
 
   node_ptr run(node_ptr e) {

@@ -121,7 +121,9 @@ void bool_sexp_fsm_booleanise(BoolSexpFsm_ptr self) {
   }
   node_ptr compassion = Nil;
   for (node_ptr l = FlatHierarchy_get_compassion(fh); l != Nil; l = cdr(l)) {
-    node_ptr pair = NodeMgr_cons(nodes, booleanise(self, em, car(car(l))), booleanise(self, em, cdr(car(l))));
+    node_ptr condition = booleanise(self, em, car(car(l)));
+    node_ptr response = booleanise(self, em, cdr(car(l)));
+    node_ptr pair = NodeMgr_cons(nodes, condition, response);
     compassion = NodeMgr_cons(nodes, pair, compassion);
   }
   FlatHierarchy_set_justice(fh, justice);

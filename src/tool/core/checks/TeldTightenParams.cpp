@@ -114,12 +114,18 @@ struct Guarder {
       case IMPLIES:
       case IFF:
         return weaken(unfold(f));
-      case OR:
-        return op(OR, weaken(car(f)), weaken(cdr(f)));
+      case OR: {
+        node_ptr a = weaken(car(f));
+        node_ptr b = weaken(cdr(f));
+        return op(OR, a, b);
+      }
       case NOT:
         return neg(strengthen(car(f)));
-      case UNTIL:
-        return op(UNTIL, weaken(car(f)), weaken(cdr(f)));
+      case UNTIL: {
+        node_ptr a = weaken(car(f));
+        node_ptr b = weaken(cdr(f));
+        return op(UNTIL, a, b);
+      }
       default:
         break;
     }
@@ -129,7 +135,9 @@ struct Guarder {
       case AND: {
         node_ptr p = fresh();
         node_ptr q = fresh();
-        return op(AND, imp(p, weaken(car(f))), imp(q, weaken(cdr(f))));
+        node_ptr a = weaken(car(f));
+        node_ptr b = weaken(cdr(f));
+        return op(AND, imp(p, a), imp(q, b));
       }
       case RELEASES: {
         node_ptr p = fresh();
@@ -162,12 +170,18 @@ struct Guarder {
       case IMPLIES:
       case IFF:
         return strengthen(unfold(f));
-      case AND:
-        return op(AND, strengthen(car(f)), strengthen(cdr(f)));
+      case AND: {
+        node_ptr a = strengthen(car(f));
+        node_ptr b = strengthen(cdr(f));
+        return op(AND, a, b);
+      }
       case NOT:
         return neg(weaken(car(f)));
-      case RELEASES:
-        return op(RELEASES, strengthen(car(f)), strengthen(cdr(f)));
+      case RELEASES: {
+        node_ptr a = strengthen(car(f));
+        node_ptr b = strengthen(cdr(f));
+        return op(RELEASES, a, b);
+      }
       case OP_GLOBAL:
         // G a is strengthened as the not-eventually-not it means, so that
         // its guard lands where F puts one.
@@ -228,7 +242,9 @@ struct Guarder {
     if (kind == AND || kind == OR) {
       node_ptr p = fresh();
       node_ptr q = fresh();
-      return op(kind, imp(p, guard(car(f))), imp(q, guard(cdr(f))));
+      node_ptr a = guard(car(f));
+      node_ptr b = guard(cdr(f));
+      return op(kind, imp(p, a), imp(q, b));
     }
     if (kind == NOT) {
       // A false guard must only weaken: the negation is pushed through the

@@ -31,6 +31,9 @@ TEST_F(FlatWriterTest, SharedSubExpressionsAreWrittenOnceAfterTheModel) {
       {"TRANS next(c) & b\nTRANS next(c) & b | a\nTRANS !(next(c) & b)\n",
        "-- Symbols introduced by the dumper:\nDEFINE __expr0 := (next(c) & b) ;\n\n"},
       {"TRANS next(c) | a\nTRANS next(c) | b\nTRANS next(c) | c\n", ""},
+      // Shared on either side of one operator: named left operand first.
+      {"TRANS ((a & b) | c) & ((b | c) -> a)\nINVAR (a & b) -> (b | c)\nINIT (a & b) | (b | c)\n",
+       "-- Symbols introduced by the dumper:\nDEFINE __expr0 := (a & b) ;\n\nDEFINE __expr0 := (b | c) ;\n\n"},
   };
   for (const Case& c : cases) {
     restart();
