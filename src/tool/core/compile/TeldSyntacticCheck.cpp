@@ -24,6 +24,7 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
@@ -295,6 +296,10 @@ struct TscVarDecls {
   // untiming of each level multiplies the monitors and the formula below
   // it, so the timed domain refuses a nesting deeper than its limit.
   int timed_depth = 0;
+  // The nesting of the node being walked in its expression: the SMT
+  // engines refuse an expression deeper than they take, told here at its
+  // line rather than by the encoding of an obligation built from it.
+  int depth = 0;
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
@@ -400,6 +405,46 @@ struct TscVarDecls {
     }
   }
 
+  // Whether an operand reads a variable of the unbounded integer type,
+  // through DEFINE bodies.
+  bool reads_integer(node_ptr n) {
+    if (n == Nil || node_is_leaf(n)) return false;
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (tsc_is_define(comp, n)) {
+          node_ptr body = defines.enter(env, comp, n);
+          const bool found = reads_integer(body);
+          defines.leave();
+          return found;
+        }
+        SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, Nil);
+        if (ResolveSymbol_is_var(rs)) {
+          SymbType_ptr type = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
+          return type != nullptr && SymbType_is_integer(type);
+        }
+        return node_get_type(n) == ARRAY && (reads_integer(car(n)) || reads_integer(cdr(n)));
+      }
+      default:
+        return reads_integer(car(n)) || reads_integer(cdr(n));
+    }
+  }
+  // The remainder of an unbounded integer is decided by the SMT engines
+  // for a constant divisor only (a linear term); by a variable no engine
+  // decides it.
+  void check_remainder(node_ptr op) {
+    long divisor = 0;
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) return;
+    if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env,
+              "\nfile %s: line %d: the remainder '%N' of unbounded integers has a divisor that is no constant: no "
+              "engine decides it (a constant divisor is taken)\n",
+              given != nullptr ? given : "stdin", node_get_lineno(op), op);
+  }
+
   void symbol(node_ptr sym, node_ptr parent) {
     if (TeldComponent_is_symbol_declared(comp, sym) || TeldSpec_is_symbol_operation(spec, comp, sym)) {
       if (!interface_level || TeldComponent_is_interface_symbol(comp, sym)) return;
@@ -442,6 +487,17 @@ struct TscVarDecls {
 
   void walk(node_ptr n, node_ptr parent) {
     if (n == Nil) return;
+    if (node_is_leaf(n)) return walk_node(n, parent);
+    if (++depth > ZoltEnc_kMaxExprDepth && TeldSpec_is_zoltrix_required(spec)) {
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      tsc_error(env, "\nfile %s: line %d: the expression is nested more than %d levels deep for the SMT engine\n",
+                given != nullptr ? given : "stdin", node_get_lineno(n), ZoltEnc_kMaxExprDepth);
+    }
+    walk_node(n, parent);
+    --depth;
+  }
+
+  void walk_node(node_ptr n, node_ptr parent) {
     switch (node_get_type(n)) {
       case ATOM:
       case DOT:
@@ -494,6 +550,11 @@ struct TscVarDecls {
         walk(car(n), n);
         walk(cdr(n), n);
         check_clock_product(n);
+        return;
+      case MOD:
+        walk(car(n), n);
+        walk(cdr(n), n);
+        check_remainder(n);
         return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:
