@@ -219,6 +219,35 @@ bool tsc_int_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefi
   }
 }
 
+// Whether a bounded operator's upper bound is "inf".
+bool tsc_has_unbounded_end(node_ptr op) {
+  switch (node_get_type(op)) {
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case BOUNDED_U:
+    case BOUNDED_S: {
+      node_ptr interval = cdr(op);
+      return interval != Nil && node_get_type(interval) == TWODOTS && cdr(interval) != Nil &&
+             node_get_type(cdr(interval)) == PLUS_INFINITY;
+    }
+    default:
+      return false;
+  }
+}
+
+// What discrete time takes instead of a bound that is not two integer
+// constants.
+std::string tsc_unbounded_in_discrete_time(MarvoEnv_ptr env, node_ptr op) {
+  std::string text = "the bound of '";
+  text += TeldNode_sprint(env, op);
+  text +=
+      "' is not two integer constants: discrete time takes bounds [a, b] of steps (for F [a, inf] f, write a X "
+      "before F f: X X F f for a = 2); the timed domain (-teld-timed) takes lengths of time";
+  return text;
+}
+
 // ---- Tree of components --------------------------------------------------------------------
 
 struct TscTree {
@@ -306,6 +335,13 @@ struct TscVarDecls {
   }
   void mark_timed() {
     if (!TeldSpec_is_there_timed_op(spec)) TeldSpec_set_is_there_timed_op(spec);
+  }
+  // A bound that is not a pair of integer constants (a length of time, or
+  // an unbounded end) makes the operator one of the timed domain: noted
+  // for the refusal of discrete time, which tells what it takes.
+  void mark_timed_bound(node_ptr op) {
+    mark_timed();
+    TeldSpec_note_discrete_obstacle(spec, node_get_lineno(op), tsc_unbounded_in_discrete_time(env, op));
   }
   bool interval_is_constant(node_ptr interval) {
     if (interval == Nil) return true;
@@ -515,7 +551,7 @@ struct TscVarDecls {
       case BOUNDED_S:
       case BOUNDED_U:
         mark_within();
-        if (!interval_is_constant(cdr(n))) mark_timed();
+        if (!interval_is_constant(cdr(n))) mark_timed_bound(n);
         if (cdr(n) != Nil) check_interval(n);
         enter_timed(n, kBoundedWeight, node_get_type(n) == BOUNDED_U ? "bounded U" : "bounded S");
         walk(car(n), n);
@@ -531,7 +567,7 @@ struct TscVarDecls {
           return;
         }
         mark_within();
-        if (!interval_is_constant(cdr(n))) mark_timed();
+        if (!interval_is_constant(cdr(n))) mark_timed_bound(n);
         check_interval(n);
         enter_timed(n, kBoundedWeight, bounded_name(node_get_type(n)));
         walk(car(n), n);
@@ -541,6 +577,9 @@ struct TscVarDecls {
       case X_TILDE:
       case Y_TILDE:
         mark_timed();
+        TeldSpec_note_discrete_obstacle(
+            spec, node_get_lineno(n),
+            "'" + TeldNode_sprint(env, n) + "' is an operator of the timed domain (-teld-timed)");
         enter_timed(n, 1, node_get_type(n) == X_TILDE ? "X~" : "Y~");
         walk(car(n), n);
         --timed_depth;
@@ -930,6 +969,17 @@ struct TscProperty {
     if (node_get_type(f) == ATOM || node_get_type(f) == DOT) {
       symbol(f, whole);
       return;
+    }
+    // The unbounded end of a bound ("inf") has no children; discrete time
+    // refuses it, as in a contract.
+    if (node_get_type(f) == PLUS_INFINITY) return;
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME) && tsc_has_unbounded_end(f)) {
+      // A formula of the command line is its one line; the nodes made of
+      // it carry the line of the reader last run.
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      const bool command_line = given != nullptr && std::strcmp(given, "<command-line>") == 0;
+      tsc_error(env, "\nfile %s: line %d: %s\n", given != nullptr ? given : "stdin",
+                command_line ? 1 : node_get_lineno(f), tsc_unbounded_in_discrete_time(env, f).c_str());
     }
     if (node_is_leaf(f) || tsc_is_define(comp, f)) return;
     if (accept_declared && tsc_is_symbol(f) && TeldComponent_is_symbol_declared(comp, f)) return;
@@ -1703,16 +1753,24 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
   } else if (req_timed) {
     tsc_error(env, "Error: the model requires timed domain interpretation, but -teld-timed has not been set\n");
   }
-  const char* discrete_reason =
+  // The reason is the first construct noted that discrete time cannot
+  // read, at its line, when one was noted.
+  std::string discrete_reason =
       "for the presence of continuous variables, or der and event clock operators, or "
       "timed operators";
+  int obstacle_line = 0;
+  if (const char* obstacle = TeldSpec_get_discrete_obstacle(spec, &obstacle_line)) {
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    discrete_reason = std::string("file ") + (given != nullptr ? given : "stdin") + ": line " +
+                      std::to_string(obstacle_line) + ": " + obstacle;
+  }
   if (discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
     tsc_error(env,
               "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
-              discrete_reason);
+              discrete_reason.c_str());
   } else if (req_discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
     tsc_error(env, "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n",
-              discrete_reason);
+              discrete_reason.c_str());
   }
   const char* timed_reason = "for the presence of continuous variables, or der";
   if (timed && !TeldSpec_is_interpretable_over_timed(spec)) {
