@@ -94,8 +94,9 @@ void compile_check_double(TeldSpec_ptr spec, hash_ptr table, node_ptr decl) {
 void compile_check_double_name(TeldSpec_ptr spec, hash_ptr table, node_ptr name, int line) {
   node_ptr key = compile_normal(spec, name);
   if (find_assoc(table, key) == nullptr) return;
-  Teld_warning_or_error_message(compile_env(spec), false, "Error at line %d: duplicated declaration of %N\n", line,
-                                key);
+  Teld_warning_or_error_message(
+      compile_env(spec), false,
+      Teld_located_format(compile_env(spec), "Error at line %d: duplicated declaration of %N\n", 0).c_str(), line, key);
 }
 
 // A set owned by this frame until released to its new owner.
@@ -246,6 +247,9 @@ void compile_refinement(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item
   compile_check_double(spec, TeldComponent_get_refinement_assoc(comp), item);
   compile_check_double(spec, TeldComponent_get_param_refine_assoc(comp), item);
   CompileHeldSet refining{Set_MakeEmpty()};
+  // The references made here carry the declaration's line, for the checks
+  // of what they name.
+  MarvoLineScope line(node_get_lineno(item));
   node_ptr refined_name = header == Nil ? compile_normal(spec, refined) : Nil;
   for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) {
     node_ptr reference = compile_normal(spec, car(l));

@@ -57,12 +57,20 @@ void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
   OStream_flush(err);
 }
 
-// An error: printed, then the running operation ends.
+// An error: printed, with the file being read, then the running operation
+// ends.
 template <typename... Args>
 [[noreturn]] void tsc_error(MarvoEnv_ptr env, const char* fmt, Args... args) {
-  Teld_warning_or_error_message(env, false, fmt, args...);
+  Teld_warning_or_error_message(env, false, Teld_located_format(env, fmt, 0).c_str(), args...);
   // Teld_warning_or_error_message ends the operation for an error; the
   // exit here only tells the compiler so.
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+// The same for a message that names no line, at the given one.
+template <typename... Args>
+[[noreturn]] void tsc_error_at(MarvoEnv_ptr env, int line, const char* fmt, Args... args) {
+  Teld_warning_or_error_message(env, false, Teld_located_format(env, fmt, line).c_str(), args...);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
@@ -1427,14 +1435,14 @@ void tsc_check_refinedby_reference(TeldSpec_ptr spec, TeldComponent_ptr comp, no
   TeldComponent_ptr target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
                                         : TeldSpec_get_subcomponent(spec, comp, plain);
   if (target == nullptr) {
-    tsc_error(env,
-              two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"
-                         : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
-              plain, TeldComponent_get_name(comp));
+    tsc_error_at(env, node_get_lineno(reference),
+                 two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"
+                            : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
+                 plain, TeldComponent_get_name(comp));
   }
   if (!has_contract(target, name)) {
-    tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", name,
-              TeldComponent_get_name(target));
+    tsc_error_at(env, node_get_lineno(reference), "Error: reference to non existing contract \"%N\" in component %N.\n",
+                 name, TeldComponent_get_name(target));
   }
 }
 
@@ -1764,13 +1772,20 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
     discrete_reason = std::string("file ") + (given != nullptr ? given : "stdin") + ": line " +
                       std::to_string(obstacle_line) + ": " + obstacle;
   }
+  // A reason at its line names the file there.
+  auto discrete_error = [&](const char* fmt) {
+    if (obstacle_line > 0) {
+      Teld_warning_or_error_message(env, false, fmt, discrete_reason.c_str());
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+    tsc_error(env, fmt, discrete_reason.c_str());
+  };
   if (discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
-    tsc_error(env,
-              "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
-              discrete_reason.c_str());
+    discrete_error(
+        "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n");
   } else if (req_discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
-    tsc_error(env, "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n",
-              discrete_reason.c_str());
+    discrete_error(
+        "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n");
   }
   const char* timed_reason = "for the presence of continuous variables, or der";
   if (timed && !TeldSpec_is_interpretable_over_timed(spec)) {
