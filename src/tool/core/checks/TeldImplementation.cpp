@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
@@ -81,6 +83,55 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
+// A division or remainder whose divisor is a constant zero (a number, or
+// defines and arithmetic of numbers that come to 0) in an expression of
+// the model: refused at its line, as the .pexa reader refuses it, before
+// any check could take the value the model does not have (a warning
+// during the flattening and a verdict over an undefined term). A divisor
+// that is zero in some states only is the engines' to find.
+void ti_refuse_constant_division_by_zero(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, node_ptr context) {
+  std::vector<node_ptr> stack{e};
+  std::unordered_set<node_ptr> seen;
+  while (!stack.empty()) {
+    node_ptr x = stack.back();
+    stack.pop_back();
+    if (x == Nil || !seen.insert(x).second) continue;
+    const int kind = node_get_type(x);
+    if (kind == CONTEXT) {
+      ti_refuse_constant_division_by_zero(env, st, cdr(x), car(x));
+      continue;
+    }
+    if (kind == DIVIDE || kind == MOD) {
+      node_ptr divisor = CompileFlatten_resolve_number(st, cdr(x), context);
+      if (divisor != Nil && node_get_type(divisor) == NUMBER && node_get_int(divisor) == 0) {
+        const MarvoLineScope line(node_get_lineno(x));
+        ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
+      }
+    }
+    // The children of a leaf, a name or a bit are no expressions.
+    if (node_is_leaf(x) || kind == ATOM || kind == DOT || kind == BIT || kind == NUMBER) continue;
+    stack.push_back(cdr(x));
+    stack.push_back(car(x));
+  }
+}
+
+void ti_refuse_divisions_by_zero(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return;
+  FlatHierarchy_ptr fh = MarvoEnv_get_flat_hierarchy(env);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  for (node_ptr part :
+       {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh),
+        FlatHierarchy_get_assign(fh), FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)}) {
+    ti_refuse_constant_division_by_zero(env, st, part, Nil);
+  }
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr name = SymbTable_iter_get_symbol(st, &iter);
+    ti_refuse_constant_division_by_zero(env, st, SymbTable_get_define_body(st, name),
+                                        SymbTable_get_define_context(st, name));
+  }
+}
+
 }  // namespace
 
 // ---- Reading and building the model -----------------------------------------------
@@ -99,7 +150,12 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
 
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file) {
   if (Parser_read_model(env, file) != 0) return 1;
-  return CompileFlatten_flatten_duz(env, true);
+  if (CompileFlatten_flatten_duz(env, true) != 0) return 1;
+  // Its reports name the model's file.
+  const ParserInputFileGuard named(ti_opts(env), file);
+  bool refused = false;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { ti_refuse_divisions_by_zero(env); })) refused = true;
+  return refused ? 1 : 0;
 }
 
 int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file, TeldComponent_ptr comp) {
