@@ -103,6 +103,8 @@ Var Solver::newVar(lbool upol, bool dvar) {
   user_polarity.growTo(v + 1, l_Undef);
   user_polarity[v] = upol;
   decision_var.growTo(v + 1, 0);
+  dormant.growTo(v + 1, 0);
+  dormant[v] = 0;
   if (proof_enabled) {
     trail_index.growTo(v + 1, -1);
     trail_index[v] = -1;
@@ -339,16 +341,19 @@ Lit Solver::pickBranchLit() {
       break;
     }
 
+  // A preferred variable is decided even while dormant.
+  bool preferred_pick = next != var_Undef;
   if (next == var_Undef) {
     if (drand(rnd_seed) < rnd_freq && !decision_heap.empty()) {
       next = decision_heap[irand(rnd_seed, decision_heap.size())];
-      if (value(next) == l_Undef && decision_var[next]) random_decisions++;
+      if (value(next) == l_Undef && decision_var[next] && !dormant[next]) random_decisions++;
     }
   }
 
-  while (next == var_Undef || value(next) != l_Undef || !decision_var[next]) {
+  while (next == var_Undef || value(next) != l_Undef || !decision_var[next] || (dormant[next] && !preferred_pick)) {
     if (decision_heap.empty()) return lit_Undef;
     next = decision_heap.removeMin();
+    preferred_pick = false;
   }
 
   TELD_ASSERT(value(next) == l_Undef && decision_var[next]);
@@ -769,7 +774,7 @@ void Solver::removeSatisfied(vec<CRef>& cs) {
 void Solver::rebuildOrderHeap() {
   vec<Var> vs;
   for (Var v = 0; v < next_var; v++)
-    if (decision_var[v] && value(v) == l_Undef) vs.push(v);
+    if (decision_var[v] && !dormant[v] && value(v) == l_Undef) vs.push(v);
   decision_heap.build(vs);
 }
 

@@ -92,6 +92,16 @@ class Solver {
   }
   void setPolarity(Var v, lbool b) { user_polarity[v] = b; }
   void setDecisionVar(Var v, bool b);
+  // Keeps v out of the decisions while b holds, for a caller that knows
+  // every clause holding v to be satisfied by a literal that is never made
+  // false: the search then answers with v unassigned, as any value of it
+  // extends the model. Propagation may still assign it.
+  void setDormant(Var v, bool b) {
+    dormant[v] = b;
+    // An unassigned variable left the heap only while dormant; an assigned
+    // one comes back when it is unassigned.
+    if (!b && value(v) == l_Undef) insertVarOrder(v);
+  }
 
   // Reading.
   lbool value(Var x) const { return assignment[x]; }
@@ -229,6 +239,7 @@ class Solver {
   vec<char> saved_phase;     // per variable: sign it had when last undone (1: negative)
   vec<lbool> user_polarity;  // per variable: sign the user asked for, l_Undef for none
   vec<char> decision_var;    // per variable: whether it may be decided
+  vec<char> dormant;         // per variable: left out of decisions for now (setDormant)
   vec<int> trail_index;      // proof mode: per variable its trail position, -1 unassigned
   vec<VarData> var_data;     // per variable: reason and level
   OccLists<Lit, Watcher, WatcherDeleted, LitToInt> watches;  // per literal: clauses watching its negation
@@ -267,7 +278,7 @@ class Solver {
  protected:
   // Main internal operations.
   void insertVarOrder(Var x) {
-    if (!decision_heap.inHeap(x) && decision_var[x]) decision_heap.insert(x);
+    if (!decision_heap.inHeap(x) && decision_var[x] && !dormant[x]) decision_heap.insert(x);
   }
   Lit pickBranchLit();
   void newDecisionLevel() { level_starts.push(trail.size()); }

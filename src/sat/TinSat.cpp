@@ -154,7 +154,8 @@ void TinSat_Set_Interrupt_Flag(TinSat_ptr handle, const volatile sig_atomic_t* f
 int TinSat_Get_Value(TinSat_ptr handle, int v) {
   Solver* s = core(handle);
   if (v < 1 || v > s->nVars()) return -1;
-  if (v > s->model.size()) return 0;  // no satisfiable answer to read from
+  if (v > s->model.size()) return 0;                  // no satisfiable answer to read from
+  if (s->model[v - 1] == Tinsat::l_Undef) return -1;  // a dormant variable the search left unassigned
   return s->model[v - 1] == Tinsat::l_True ? 1 : 0;
 }
 
@@ -196,6 +197,14 @@ int TinSat_Get_Polarity_Mode(TinSat_ptr handle) {
 }
 
 void TinSat_Set_Random_Seed(TinSat_ptr handle, double seed) { core(handle)->rnd_seed = seed; }
+
+void TinSat_Set_Dormant(TinSat_ptr handle, int v, int dormant) {
+  guarded(handle, [&]() {
+    Solver* s = core(handle);
+    if (v >= 1 && v <= s->nVars()) s->setDormant(v - 1, dormant != 0);
+    return 0;
+  });
+}
 
 void TinSat_Set_Preferred_Variable(TinSat_ptr handle, int var) {
   guarded(handle, [&]() {

@@ -50,6 +50,10 @@ int TinSat_Get_Polarity_Mode(TinSat_ptr handle);
 void TinSat_Set_Random_Seed(TinSat_ptr handle, double seed);
 void TinSat_Set_Preferred_Variable(TinSat_ptr handle, int var);
 void TinSat_Clear_Preferred_Variables(TinSat_ptr handle);
+/* Keeps the variable v (numbered from 1) out of the decisions while dormant
+   is 1: only for a variable whose every clause is satisfied by a literal
+   that is never false, so that a model may leave it unassigned. */
+void TinSat_Set_Dormant(TinSat_ptr handle, int v, int dormant);
 
 TinSat_proof_node TinSat_Get_Unsat_Proof(TinSat_ptr handle);
 int TinSat_Proof_IsRes(TinSat_ptr handle, TinSat_proof_node node);

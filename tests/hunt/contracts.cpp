@@ -56,14 +56,16 @@ Contract random_contract(ltl::Pool& pool, std::mt19937_64& rng, const ltl::GenOp
 // those ports, or the atoms over them.
 std::string contract_text(const ltl::Pool& pool, const char* name, const Contract& c,
                           const std::vector<std::string>& ports, bool integers,
-                          const std::vector<std::string>& clock_atoms, const std::string& clock) {
+                          const std::vector<std::string>& clock_atoms, const std::string& clock,
+                          const std::string& clock2) {
   std::vector<std::string> names = ports;
   if (integers) {
     names.clear();
     for (std::size_t k = 0; k < kAtoms.size(); ++k) names.push_back(atom_text(static_cast<int>(k), ports[0], ports[1]));
   }
   for (std::string t : clock_atoms) {
-    t.replace(t.find("%c"), 2, clock);
+    for (std::size_t at = t.find("%c"); at != std::string::npos; at = t.find("%c")) t.replace(at, 2, clock);
+    for (std::size_t at = t.find("%d"); at != std::string::npos; at = t.find("%d")) t.replace(at, 2, clock2);
     names.push_back("(" + t + ")");
   }
   return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(c.assume, names) +
@@ -87,36 +89,46 @@ Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool 
   return h;
 }
 
+bool Hierarchy::two_clocks() const {
+  for (const std::string& t : clock_atoms)
+    if (t.find("%d") != std::string::npos) return true;
+  return false;
+}
+
 std::string Hierarchy::qct() const {
   const std::string type_name = integers ? "integer" : "boolean";
   const std::string ports = "  INPUT PORT %i : " + type_name + ";\n  OUTPUT PORT %o : " + type_name + ";\n";
   const bool clocked = !clock_atoms.empty();
-  auto interface = [&](const char* in, const char* out, const char* clock) {
+  const bool two = two_clocks();
+  auto interface = [&](const char* in, const char* out, const char* clock, const char* clock2) {
     std::string t = ports;
     t.replace(t.find("%i"), 2, in);
     t.replace(t.find("%o"), 2, out);
     if (clocked) t += std::string("  INPUT PORT ") + clock + " : clock;\n";
+    if (two) t += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
     return t;
   };
-  std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y", "t");
-  t += contract_text(pool, "c", system, {"x", "y"}, integers, clock_atoms, "t");
+  std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y", "t", "u");
+  t += contract_text(pool, "c", system, {"x", "y"}, integers, clock_atoms, "t", "u");
   t += async ? "ASYNC REFINEMENT\n" : "REFINEMENT\n";
   const char* type = three_levels ? "Mid" : "Leaf";
   for (int s = 0; s < subs; ++s) t += "  SUB s" + std::to_string(s) + " : " + type + ";\n";
   t += "  CONNECTION s0.i := x;\n";
   if (subs == 2) t += std::string("  CONNECTION s1.i := ") + (s1_from_x ? "x" : "s0.o") + ";\n";
   for (int s = 0; clocked && s < subs; ++s) t += "  CONNECTION s" + std::to_string(s) + ".k := t;\n";
+  for (int s = 0; two && s < subs; ++s) t += "  CONNECTION s" + std::to_string(s) + ".v := u;\n";
   t += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
   t += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
   if (three_levels) {
-    t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o", "k");
-    t += contract_text(pool, "d", mid, {"i", "o"}, integers, clock_atoms, "k");
+    t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o", "k", "v");
+    t += contract_text(pool, "d", mid, {"i", "o"}, integers, clock_atoms, "k", "v");
     t += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n";
     if (clocked) t += "  CONNECTION a.k := k;\n  CONNECTION b.k := k;\n";
+    if (two) t += "  CONNECTION a.v := v;\n  CONNECTION b.v := v;\n";
     t += "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
   }
-  t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o", "k");
-  t += contract_text(pool, "d", leaf, {"i", "o"}, integers, clock_atoms, "k");
+  t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o", "k", "v");
+  t += contract_text(pool, "d", leaf, {"i", "o"}, integers, clock_atoms, "k", "v");
   return t;
 }
 
@@ -155,13 +167,13 @@ void refinement(ltl::Pool& pool, bool integers, const std::string& component, co
   int imp = pool.constant(true);
   for (int n : normalised) imp = pool.mk_and(imp, n);
   imp = pool.mk_and(imp, pool.mk_not(pool.mk_implies(a, g)));
-  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list, ""});
+  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list, "", ""});
   for (std::size_t j = 0; j < members.size(); ++j) {
     int env = pool.constant(true);
     for (std::size_t i = 0; i < members.size(); ++i)
       if (i != j) env = pool.mk_and(env, normalised[i]);
     env = pool.mk_and(pool.mk_and(env, a), pool.mk_not(assumptions[j]));
-    out.push_back({component, "environment of " + members[j].id, env, names, atom_list, ""});
+    out.push_back({component, "environment of " + members[j].id, env, names, atom_list, "", ""});
   }
 }
 
@@ -177,14 +189,20 @@ std::vector<Obligation> obligations(Hierarchy& h) {
   if (h.subs == 2) names.push_back("System.s1.o");
   const int clocks = static_cast<int>(h.clock_atoms.size());
   refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out, clocks);
-  for (Obligation& ob : out)
+  const bool two = h.two_clocks();
+  for (Obligation& ob : out) {
     if (clocks > 0) ob.clock = "System.t";
+    if (two) ob.clock2 = "System.u";
+  }
   if (h.three_levels) {
     const int i = 0, ao = 1, bo = 2;
     const std::size_t first = out.size();
     refinement(pool, h.integers, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}},
                {"Mid.i", "Mid.a.o", "Mid.b.o"}, out, clocks);
-    for (std::size_t k = first; k < out.size() && clocks > 0; ++k) out[k].clock = "Mid.k";
+    for (std::size_t k = first; k < out.size() && clocks > 0; ++k) {
+      out[k].clock = "Mid.k";
+      if (two) out[k].clock2 = "Mid.v";
+    }
   }
   return out;
 }

@@ -52,10 +52,14 @@ struct Hierarchy {
   bool async = false;
   // Timed hierarchies: every component has a clock input port (System's t,
   // the others' k, all connected to t), and a contract's variables 2.. are
-  // these comparisons over it, the port written %c (e.g. "%c >= 1").
+  // these comparisons over it, the port written %c (e.g. "%c >= 1"). Where
+  // one of them names a second clock %d (e.g. "%c - %d < 1"), every
+  // component has a second clock input port too (System's u, the others'
+  // v, all connected to u).
   std::vector<std::string> clock_atoms;
 
   std::string qct() const;
+  bool two_clocks() const;
 };
 
 Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options, bool integers = false,
@@ -74,6 +78,9 @@ struct Obligation {
   // "System.t"); the formula's variables names.size().. are then the
   // hierarchy's clock atoms over it, in their order.
   std::string clock;
+  // Where the clock atoms compare two clocks, the trace name of the second
+  // one (e.g. "System.u"); empty otherwise.
+  std::string clock2;
   int variables() const { return static_cast<int>(atoms.empty() ? names.size() : atoms.size()); }
 };
 std::vector<Obligation> obligations(Hierarchy& h);

@@ -114,6 +114,33 @@ TEST(TinSatFlat, ConflictListsTheFailingAssumptionFirst) {
   }
 }
 
+// A dormant variable is left out of the decisions (the model gives it no
+// value) unless it is preferred or propagated; woken, it is decided again.
+TEST(TinSatFlat, DormantVariablesAreNotDecided) {
+  TinSat_ptr h = TinSat_Create();
+  for (int i = 0; i < 4; i++) TinSat_New_Variable(h);
+  int c[] = {1, 2};
+  TinSat_Add_Clause(h, c, 2);
+  int d[] = {-1, 3};
+  TinSat_Add_Clause(h, d, 2);
+  TinSat_Set_Dormant(h, 3, 1);
+  TinSat_Set_Dormant(h, 4, 1);
+  TinSat_Set_Polarity_Mode(h, 0);  // decisions true: variable 1 true forces 3
+  ASSERT_EQ(TinSat_Solve(h), 1);
+  EXPECT_EQ(TinSat_Get_Value(h, 3), 1);
+  EXPECT_EQ(TinSat_Get_Value(h, 4), -1);
+  TinSat_Set_Preferred_Variable(h, 3);  // variable 4, preferred while dormant
+  ASSERT_EQ(TinSat_Solve(h), 1);
+  EXPECT_NE(TinSat_Get_Value(h, 4), -1);
+  TinSat_Clear_Preferred_Variables(h);
+  ASSERT_EQ(TinSat_Solve(h), 1);
+  EXPECT_EQ(TinSat_Get_Value(h, 4), -1);
+  TinSat_Set_Dormant(h, 4, 0);
+  ASSERT_EQ(TinSat_Solve(h), 1);
+  EXPECT_NE(TinSat_Get_Value(h, 4), -1);
+  TinSat_Delete(h);
+}
+
 TEST(TinSatFlat, PreferredVariablesAreZeroBased) {
   TinSat_ptr h = TinSat_Create();
   for (int i = 0; i < 3; i++) TinSat_New_Variable(h);

@@ -1,19 +1,25 @@
 #!/bin/sh
-# Fault trees of three architectures of n wires (each `G (i -> o)`) under a
-# system `G (x -> y)`: in parallel (y the OR of the outputs), behind a 2-of-n
-# voter (y the OR of every pair's AND) and in series; and, with --shapes
-# chain, the BDD fault tree (-a bdd) of n one-step stages `G (i -> X o)` in
-# a row under `G (req -> X^n ack)` (the bench/tool/chain specification). Per shape and n the
-# CPU seconds of teld_compute_fault_tree, the growth per doubling of n
-# against the size before, and an md5 of the gate, event and XML files, so
-# that two builds can be compared on their trees as well as on their time.
-# There is no peer that computes fault trees.
+# Fault trees of n wires under a system contract, in the shapes of spec.py
+# beside this script: in parallel, behind a 2-of-n voter written as an OR
+# of the pairs' ANDs, in series, and behind a 2-of-n voter written as a
+# count (one cut set per pair of wires); and, with --shapes chain, the BDD
+# fault tree (-a bdd) of n one-step stages `G (i -> X o)` in a row under
+# `G (req -> X^n ack)` (the bench/tool/chain specification). Per shape and
+# n the CPU seconds of teld_compute_fault_tree, the growth per doubling of
+# n against the size before, and an md5 of the gate, event and XML files.
+# Given two binaries (the build before a change, then the one after), each
+# case runs on both, one after the other: the row gives both times, their
+# ratio (after / before), the growth of the second, and "same" when the
+# report (its progress marks summed), the gate, event and XML files of the
+# two runs are byte for byte the same, else both md5 sums. There is no peer
+# that computes fault trees.
 #
-#   bench/tool/faulttree/run.sh [teld-binary] [--timeout S] [--shapes "S..."] [n...]
+#   bench/tool/faulttree/run.sh [teld-binary [teld-binary]] [--timeout S] [--shapes "S..."] [n...]
 #
 # Without a binary it builds teld in a Release tree of its own under
-# build/bench-faulttree; the default sizes are 4 16 64 256 and a run is cut
-# after 600 s (printed as a time over it).
+# build/bench-faulttree; the default shapes are parallel, voter, series
+# and count, the default sizes 4 16 64 256, and a run is cut after 600 s
+# (printed as a time over it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -24,18 +30,27 @@ if [ $# -ge 1 ] && [ -x "$1" ]; then
   shift
 fi
 teld=$(sh "$root/bench/bench_binary.sh" teld bench-faulttree $given)
+second=""
+if [ -n "$given" ] && [ $# -ge 1 ] && [ -x "$1" ]; then
+  second=$1
+  shift
+fi
 # The runs happen in a directory of their own: a relative path would not
 # reach the binary from there.
-case $teld in
-  /*) ;;
-  *) teld=$PWD/$teld ;;
-esac
+absolute() {
+  case $1 in
+    /*) echo "$1" ;;
+    *) echo "$PWD/$1" ;;
+  esac
+}
+teld=$(absolute "$teld")
+[ -z "$second" ] || second=$(absolute "$second")
 limit=600
 if [ $# -ge 2 ] && [ "$1" = --timeout ]; then
   limit=$2
   shift 2
 fi
-shapes="parallel voter series"
+shapes="parallel voter series count"
 if [ $# -ge 2 ] && [ "$1" = --shapes ]; then
   shapes=$2
   shift 2
@@ -45,104 +60,95 @@ sizes=${*:-4 16 64 256}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The specification of one shape with n wires.
+# The specification of one shape with n wires (spec.py says the shapes).
 spec() {
-  python3 - "$1" "$2" <<'PY'
-import sys
-shape, n = sys.argv[1], int(sys.argv[2])
-if shape == "chain":
-    xs = " X" * n
-    subs = "\n".join(f"  SUB s{k} : Stage;" for k in range(1, n + 1))
-    links = "\n".join(f"  CONNECTION s{k}.i := s{k - 1}.o;" for k in range(2, n + 1))
-    refs = ", ".join(f"s{k}.step" for k in range(1, n + 1))
-    print(f"""COMPONENT Pipeline system
-INTERFACE
-  INPUT PORT req : boolean;
-  OUTPUT PORT ack : boolean;
-  CONTRACT delivery
-    assume : TRUE;
-    guarantee : G (req ->{xs} ack);
-REFINEMENT
-{subs}
-  CONNECTION s1.i := req;
-{links}
-  CONNECTION ack := s{n}.o;
-  CONTRACT delivery REFINEDBY {refs};
-
-COMPONENT Stage
-INTERFACE
-  INPUT PORT i : boolean;
-  OUTPUT PORT o : boolean;
-  CONTRACT step
-    assume : TRUE;
-    guarantee : G (i -> X o);
-""")
-    sys.exit(0)
-subs = []
-for k in range(n):
-    subs.append(f"  SUB w{k} : Wire;")
-    if shape == "series" and k > 0:
-        subs.append(f"  CONNECTION w{k}.i := w{k - 1}.o;")
-    else:
-        subs.append(f"  CONNECTION w{k}.i := x;")
-if shape == "parallel":
-    y = " | ".join(f"w{k}.o" for k in range(n))
-elif shape == "voter":
-    y = " | ".join(f"(w{i}.o & w{j}.o)" for i in range(n) for j in range(i + 1, n))
-else:
-    y = f"w{n - 1}.o"
-refs = ", ".join(f"w{k}.d" for k in range(n))
-body = "\n".join(subs)
-print(f"""COMPONENT Sys system
-INTERFACE
-  INPUT PORT x : boolean;
-  OUTPUT PORT y : boolean;
-  CONTRACT c
-    assume : TRUE;
-    guarantee : G (x -> y);
-REFINEMENT
-{body}
-  CONNECTION y := {y};
-  CONTRACT c REFINEDBY {refs};
-
-COMPONENT Wire
-INTERFACE
-  INPUT PORT i : boolean;
-  OUTPUT PORT o : boolean;
-  CONTRACT d
-    assume : TRUE;
-    guarantee : G (i -> o);
-""")
-PY
+  python3 "$here/spec.py" "$1" "$2"
 }
 
-printf '%-9s %5s %10s %9s  %s\n' shape n cpu_s growth trees_md5
+# One run of binary $1 on the case in $work/$2: its CPU seconds in $t
+# (empty when cut or failed, with the reason in $why) and the md5 of its
+# trees in $sum.
+run_case() {
+  status=0
+  (cd "$work/$2" && timeout "$limit" /usr/bin/time -f '%U %S' -o time "$1" -quiet -teld-discrete-time \
+    <script >out 2>&1) || status=$?
+  t=""
+  sum=""
+  why=""
+  if [ "$status" -eq 124 ]; then
+    why=">$limit"
+  elif [ "$status" -ne 0 ]; then
+    why="(exit $status)"
+  else
+    t=$(awk '{ printf "%.2f", $1 + $2 }' "$work/$2/time")
+    sum=$(cd "$work/$2" && cat ./*-gates.txt ./*-events.txt ./*-ft.xml | md5sum | cut -c1-12)
+  fi
+}
+
+# The report with each run of progress marks " +N" (printed every two
+# seconds) replaced by their sum, and the trees after it.
+outputs() {
+  python3 -c '
+import re, sys
+text = open(sys.argv[1], errors="replace").read()
+sys.stdout.write(re.sub(r"( \+\d+)+", lambda m: " +%d" % sum(int(x) for x in re.findall(r"\d+", m.group(0))), text))
+' "$work/$1/out"
+  cat "$work/$1"/*-gates.txt "$work/$1"/*-events.txt "$work/$1"/*-ft.xml
+}
+
+growth_of() {
+  awk -v a="$1" -v b="$2" -v m="$3" -v n="$4" \
+    'BEGIN { if (a <= 0) a = 0.005; printf "%.2f", exp(log(b / a) / (log(n / m) / log(2))) }'
+}
+
+if [ -n "$second" ]; then
+  printf '%-9s %5s %10s %10s %7s %9s  %s\n' shape n before_s after_s ratio growth trees
+else
+  printf '%-9s %5s %10s %9s  %s\n' shape n cpu_s growth trees_md5
+fi
 for shape in $shapes; do
   prev_n=""
   prev_t=""
   for n in $sizes; do
-    rm -rf "$work/run" && mkdir "$work/run"
-    spec "$shape" "$n" >"$work/run/sys.qct"
+    rm -rf "$work/a" "$work/b" && mkdir "$work/a"
+    spec "$shape" "$n" >"$work/a/sys.qct"
     algorithm=
     if [ "$shape" = chain ]; then algorithm=" -a bdd"; fi
-    printf 'teld_compute_fault_tree -i sys.qct%s\nquit\n' "$algorithm" >"$work/run/script"
-    status=0
-    (cd "$work/run" && timeout "$limit" /usr/bin/time -f '%U %S' -o time "$teld" -quiet -teld-discrete-time \
-      <script >out 2>&1) || status=$?
-    if [ "$status" -ne 0 ]; then
-      printf '%-9s %5d %10s %9s  %s\n' "$shape" "$n" ">$limit" - "(exit $status)"
-      prev_t=""
+    printf 'teld_compute_fault_tree -i sys.qct%s\nquit\n' "$algorithm" >"$work/a/script"
+    cp -r "$work/a" "$work/b"
+    run_case "$teld" a
+    t_a=$t sum_a=$sum why_a=$why
+    if [ -z "$second" ]; then
+      if [ -z "$t_a" ]; then
+        printf '%-9s %5d %10s %9s  %s\n' "$shape" "$n" "${why_a%% *}" - "$why_a"
+        prev_t=""
+        continue
+      fi
+      growth=-
+      [ -z "$prev_t" ] || growth=$(growth_of "$prev_t" "$t_a" "$prev_n" "$n")
+      printf '%-9s %5d %10s %9s  %s\n' "$shape" "$n" "$t_a" "$growth" "$sum_a"
+      prev_n=$n
+      prev_t=$t_a
       continue
     fi
-    t=$(awk '{ printf "%.2f", $1 + $2 }' "$work/run/time")
-    sum=$(cd "$work/run" && cat ./*-gates.txt ./*-events.txt ./*-ft.xml | md5sum | cut -c1-12)
-    growth=-
-    if [ -n "$prev_t" ]; then
-      growth=$(awk -v a="$prev_t" -v b="$t" -v m="$prev_n" -v n="$n" \
-        'BEGIN { if (a <= 0) a = 0.005; printf "%.2f", exp(log(b / a) / (log(n / m) / log(2))) }')
+    run_case "$second" b
+    t_b=$t sum_b=$sum why_b=$why
+    ratio=-
+    if [ -n "$t_a" ] && [ -n "$t_b" ]; then
+      ratio=$(awk -v a="$t_a" -v b="$t_b" 'BEGIN { if (a <= 0) a = 0.005; printf "%.2f", b / a }')
     fi
-    printf '%-9s %5d %10s %9s  %s\n' "$shape" "$n" "$t" "$growth" "$sum"
+    growth=-
+    [ -z "$prev_t" ] || [ -z "$t_b" ] || growth=$(growth_of "$prev_t" "$t_b" "$prev_n" "$n")
+    if [ -z "$t_a" ] || [ -z "$t_b" ]; then
+      trees="${sum_a:-$why_a} ${sum_b:-$why_b}"
+    elif [ "$(outputs a | md5sum)" = "$(outputs b | md5sum)" ]; then
+      trees="same $sum_b"
+    else
+      trees="DIFF $sum_a $sum_b"
+    fi
+    printf '%-9s %5d %10s %10s %7s %9s  %s\n' "$shape" "$n" "${t_a:-${why_a%% *}}" "${t_b:-${why_b%% *}}" "$ratio" \
+      "$growth" "$trees"
     prev_n=$n
-    prev_t=$t
+    prev_t=$t_b
   done
 done

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -394,14 +395,27 @@ int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const cha
   teld::Owned<TeldCmdOpts_destroy> held(TeldCmdOpts_create_from_table(env, argv[0], table));
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   int status = 0;
+  bool out_of_memory = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (TeldCmdOpts_get_opts(held.get(), argc, argv) != 0) {
       if (table.usage_status == TELD_CMD_USAGE_FAILS) ErrorMgr_marvo_exit(errors, 1);
       status = table.usage_status;
       return;
     }
-    status = body(held.get());
+    // Out of memory is told here, as soon as the body's frames are gone:
+    // what the caller's guards print on their way out (the summary that
+    // closes a check) comes after it.
+    try {
+      status = body(held.get());
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
   });
+  if (out_of_memory) {
+    StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+    ErrorMgr_protect(errors, [&] { ErrorMgr_error_command_out_of_memory(errors); });
+    return 1;
+  }
   if (ok) return status;
   if (table.failure != nullptr) StreamMgr_print_error(MarvoEnv_get_stream_mgr(held.get()->env), table.failure, argv[0]);
   return 1;

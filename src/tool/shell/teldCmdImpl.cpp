@@ -119,12 +119,16 @@ void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContrac
 }
 
 // A hybrid implementation is discretised for the engine it is checked
-// with, and no BDD engine runs on what comes out: -a bdd is refused before
-// the implementation is read, not settled on another engine half-way.
-void impl_refuse_hybrid_bdd(MarvoEnv_ptr env, TeldEngine algorithm) {
-  if (algorithm != TeldEngine::Bdd || TeldTimeDomain_get_time_domain(env) != TELD_TIME_HYBRID) return;
-  ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env),
-                                    "the implementation check with the bdd engine in hybrid time");
+// with, and only a row with an engine of the hybrid analysis on a model
+// read from a file runs on what comes out (not bdd): another is refused
+// before the implementation is read, not settled on another engine
+// half-way.
+void impl_refuse_hybrid_without_run(MarvoEnv_ptr env, TeldEngine algorithm) {
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_HYBRID) return;
+  const TeldEngineRow& row = TeldEngine_row(env, algorithm);
+  if (row.hybrid_file != ReqanProxyAlg::None) return;
+  const std::string what = std::string("the implementation check with ") + row.missing + " in hybrid time";
+  ErrorMgr_time_model_not_available(MarvoEnv_get_error_mgr(env), what.c_str());
 }
 
 // Runs body in a protected region of the leaf's environment; a failure
@@ -140,7 +144,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
                          int bound, int loop_bound, int check_type, TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts,
                          const char* impl_file) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  impl_refuse_hybrid_bdd(env, algorithm);
+  impl_refuse_hybrid_without_run(env, algorithm);
   bool done = false;
   {
     LeafEnv leaf(env);
@@ -203,7 +207,7 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
                                     TeldEngine algorithm, int bound, int loop_bound, int check_type,
                                     TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  impl_refuse_hybrid_bdd(env, algorithm);
+  impl_refuse_hybrid_without_run(env, algorithm);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
     hash_ptr map;
@@ -321,7 +325,7 @@ int teld_cmd_teld_check_implementation(MarvoEnv_ptr env, int argc, const char** 
 
     TeldSpec_ptr spec = teld_cmd_build_teld(opts);
     const auto algorithm = static_cast<TeldEngine>(OptsHandler_get_enum_option_value(h, "a"));
-    impl_refuse_hybrid_bdd(env, algorithm);
+    impl_refuse_hybrid_without_run(env, algorithm);
     const char* comp_name = nullptr;
     const char* contract_name = OptsHandler_get_string_option_value(h, "C");
     TeldComponent_ptr comp = teld_cmd_leaf_component(opts, spec, named, &comp_name);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -40,22 +42,28 @@ const char* param_cmd_string(TeldCmdOpts_ptr opts, const char* name) {
 }
 
 // A name assigned twice keeps its last value without a word otherwise:
-// the user is told which value stands.
+// the user is told which value stands, once per name, in the order of the
+// names' first assignments (one pass, so that a name assigned K times
+// costs K).
 void param_cmd_warn_repeated(MarvoEnv_ptr env, node_ptr tree, const char* source) {
   auto name_of = [](node_ptr assignment) { return car(car(car(assignment))); };
+  std::vector<node_ptr> order;                  // each name, at its first assignment
+  std::unordered_map<node_ptr, node_ptr> last;  // name -> its last assignment
+  std::unordered_map<node_ptr, bool> repeated;  // name -> assigned more than once
   for (node_ptr a = tree; a != Nil; a = cdr(a)) {
-    bool earlier = false;
-    for (node_ptr b = tree; b != a; b = cdr(b)) earlier = earlier || name_of(b) == name_of(a);
-    // Told once, at the first assignment of the name.
-    if (earlier) continue;
-    node_ptr last = a;
-    for (node_ptr b = cdr(a); b != Nil; b = cdr(b)) {
-      if (name_of(b) == name_of(a)) last = b;
+    auto [it, fresh] = last.try_emplace(name_of(a), a);
+    if (fresh) {
+      order.push_back(name_of(a));
+    } else {
+      it->second = a;
+      repeated[name_of(a)] = true;
     }
-    if (last == a) continue;
+  }
+  for (node_ptr name : order) {
+    if (!repeated[name]) continue;
     StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                           "Warning: %N is assigned more than once in %s; the last value, %N, is used\n", name_of(a),
-                           source != nullptr ? source : "", cdr(car(car(last))));
+                           "Warning: %N is assigned more than once in %s; the last value, %N, is used\n", name,
+                           source != nullptr ? source : "", cdr(car(car(last[name]))));
   }
 }
 
@@ -314,6 +322,8 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
     }
     if (!files.refusals.empty()) refused();
   }
+  // The errors of the instantiations name the specification's file.
+  TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
   const bool done = ErrorMgr_protect(errors, [&] {
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
     TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
@@ -430,6 +440,8 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       const int assign_bound = param_cmd_assignment_bound(opts);
 
       TeldSpec_ptr spec = param_cmd_check_spec(opts);
+      // The errors of the check name the specification's file.
+      TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       TeldComponent_ptr component = TeldSpec_get_system_component(spec);
       if (comp_text != nullptr) {

@@ -2,7 +2,9 @@
 // K-Zeno, SMT bmc and bdd) on random hierarchies over boolean ports,
 // against the hunts' tableau on each obligation read over the discretised
 // run; every counterexample is read back and shown to violate the
-// obligation along a run that lets time pass infinitely often.
+// obligation along a run that lets time pass infinitely often. The
+// consistency check of each contract (assumption and guarantee together)
+// runs after them, against the tableau over the same runs.
 #include "contracts.h"
 #include "hunt.h"
 
@@ -111,13 +113,21 @@ class HybridRoad : public Road {
     const std::string engine = c.param("engine");
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
-    const Workspace::Run run = ws.teld("", cmd + "\nteld_show_traces -v -a\n", "run.teld", 30.0);
+    // The consistency check comes after the traces are shown: its
+    // witnesses are no counterexamples.
+    const Workspace::Run run =
+        ws.teld("", cmd + "\nteld_show_traces -v -a\necho " + kConsistencyMark + "\nteld_check_consistency -j\n",
+                "run.teld", 45.0);
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
     if (run.stopped) return Answer::error("stopped at its time limit");
-    verdicts_ = contracts::refinement_verdicts(run.text);
-    traces_ = contracts::read_traces(run.text);
-    loop_marks_ = contracts::loop_marks(run.text);
+    const std::size_t mark = run.text.rfind(kConsistencyMark);
+    if (mark == std::string::npos) return Answer::error("the consistency check did not run");
+    const std::string refinement = run.text.substr(0, mark);
+    verdicts_ = contracts::refinement_verdicts(refinement);
+    traces_ = contracts::read_traces(refinement);
+    loop_marks_ = contracts::loop_marks(refinement);
+    consistency_ = consistency_answers(run.text.substr(mark));
     return Answer::holds();
   }
 
@@ -139,6 +149,16 @@ class HybridRoad : public Road {
         return Answer::error("the tableau's witness does not satisfy the obligation (an oracle fault)");
       sat_.push_back(s.result);
       lengths_.push_back(engine_length(s.witness, ports, monitors));
+    }
+    // Each contract over its component's two ports, on the runs K-Zeno
+    // (the consistency check's engine) counts.
+    consistent_.clear();
+    std::vector<std::pair<std::string, contracts::Contract>> contracts{{"System", h.system}, {"Leaf", h.leaf}};
+    if (h.three_levels) contracts.insert(contracts.begin() + 1, {"Mid", h.mid});
+    for (const auto& [component, k] : contracts) {
+      const int f =
+          pool_.mk_and(hybrid_runs(pool_, 2, true), discretised(pool_, pool_.mk_and(k.assume, k.guarantee), 2));
+      consistent_.emplace_back(component, ltl::satisfiable(pool_, f, 4, 1000000).result);
     }
     return Answer::holds();
   }
@@ -232,6 +252,25 @@ class HybridRoad : public Road {
           return Outcome::Disagreed;
       }
     }
+    for (const auto& [component, sat] : consistent_) {
+      const std::string what = component + " consistency: ";
+      const auto it = consistency_.find(component);
+      // No message: consistent.
+      const K kind = it == consistency_.end() ? K::Fails : it->second;
+      if (sat == ltl::Sat::Result::Unknown) continue;
+      if (kind == K::Holds && sat == ltl::Sat::Result::Sat) {
+        why = what + "not satisfiable, but a time-divergent run satisfies it";
+        return Outcome::Disagreed;
+      }
+      if (kind == K::Fails && sat == ltl::Sat::Result::Unsat) {
+        why = what + "consistent, but no time-divergent run satisfies it";
+        return Outcome::Disagreed;
+      }
+      if (kind == K::Unknown && sat == ltl::Sat::Result::Sat && !unknown) {
+        unknown = true;
+        unknown_why = what + "no witness within the bound";
+      }
+    }
     if (unknown) {
       why = unknown_why;
       return Outcome::Unknown;
@@ -240,6 +279,27 @@ class HybridRoad : public Road {
   }
 
  private:
+  static constexpr const char* kConsistencyMark = "== consistency ==";
+
+  // The consistency answers of "teld_check_consistency -j" by component:
+  // Holds for "is not satisfiable!" (the formula holds: it is false),
+  // Unknown for "is unsatisfiable up to the bound!"; a component without
+  // a message is consistent.
+  static std::map<std::string, Answer::Kind> consistency_answers(const std::string& text) {
+    std::map<std::string, Answer::Kind> out;
+    const std::string lead = "belonging to the conjunction of the assumption and guarantee of component ";
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+      const std::size_t name = at + lead.size();
+      const std::size_t end = text.find(' ', name);
+      const std::size_t line = text.find('\n', name);
+      if (end == std::string::npos || line == std::string::npos) break;
+      const std::string rest = text.substr(end, line - end);
+      out[text.substr(name, end - name)] =
+          rest.find("up to the bound") != std::string::npos ? Answer::Kind::Unknown : Answer::Kind::Holds;
+    }
+    return out;
+  }
+
   static bool points(const Case& c) { return c.param("engine") != "bdd"; }
 
   static Hierarchy make(const Case& c) {
@@ -334,6 +394,9 @@ class HybridRoad : public Road {
   std::vector<contracts::Obligation> obligations_;
   std::vector<ltl::Sat::Result> sat_;
   std::vector<int> lengths_;
+  // The oracle's satisfiability of each contract, and teld's answers.
+  std::vector<std::pair<std::string, ltl::Sat::Result>> consistent_;
+  std::map<std::string, Answer::Kind> consistency_;
   Pool pool_;
 };
 

@@ -116,6 +116,7 @@ class TightenRoad : public Road {
   std::vector<std::set<int>> kept_lists() const;
   std::vector<std::set<int>> core_lists(const std::vector<bool>& region) const;
   Outcome match(std::vector<Solution> printed, std::vector<Solution> expected, std::string& why);
+  Outcome match_distinct(const std::vector<Solution>& printed, const std::vector<Solution>& expected, std::string& why);
   std::string show(const std::vector<Solution>& solutions) const;
   Outcome compare_tightening(std::string& why);
   Outcome compare_cores(std::string& why);

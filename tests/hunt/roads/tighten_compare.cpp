@@ -131,7 +131,50 @@ Road::Outcome TightenRoad::compare_tightening(std::string& why) {
   // Sub formulas are over the ports 0 and 1 of their own component, as
   // the parent's are: the equivalence checks run over the same variables.
   problem_.vars = 2;
-  return match(printed, expected, why);
+  return match_distinct(printed, expected, why);
+}
+
+// As match, for tightenings: teld reports equal solutions once (two kept
+// lists, or two copies of a repeated operand, that make the same
+// contracts), so the brute force's solutions are matched as a set: each
+// printed one is equivalent to one of them and each of them to a printed
+// one, and no solution is printed twice (the pool is hash-consed: equal
+// formulas are equal indexes).
+Road::Outcome TightenRoad::match_distinct(const std::vector<Solution>& printed, const std::vector<Solution>& expected,
+                                          std::string& why) {
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (printed[i] == printed[j]) {
+        why = "teld's solutions " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + " are the same";
+        return Outcome::Disagreed;
+      }
+    }
+  }
+  bool unknown = false;
+  auto same = [&](const Solution& a, const Solution& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [name, f] : b) {
+      auto it = a.find(name);
+      if (it == a.end() || !equivalent(problem_.pool, it->second, f, problem_.vars, unknown)) return false;
+    }
+    return true;
+  };
+  auto covered = [&](const Solution& s, const std::vector<Solution>& by) {
+    return std::any_of(by.begin(), by.end(), [&](const Solution& t) { return same(t, s); });
+  };
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    if (covered(printed[i], expected)) continue;
+    why = unknown ? "the tableau did not decide an equivalence"
+                  : "teld's solution " + std::to_string(i + 1) + " is none the brute force gives: " + show(expected);
+    return unknown ? Outcome::Unknown : Outcome::Disagreed;
+  }
+  for (std::size_t j = 0; j < expected.size(); ++j) {
+    if (covered(expected[j], printed)) continue;
+    why = unknown ? "the tableau did not decide an equivalence"
+                  : "the brute force's solution " + std::to_string(j + 1) + " is none teld printed: " + show(expected);
+    return unknown ? Outcome::Unknown : Outcome::Disagreed;
+  }
+  return Outcome::Agreed;
 }
 
 }  // namespace hunt::tighten

@@ -1,8 +1,10 @@
 // Road "timed": refinement checks in the timed domain by SMT bmc and ic3 on
 // random hierarchies with LTL contracts over boolean ports, a clock port
-// compared with small integers and bounded operators (F, G, O, H, U and S
-// over [0, k], F, G, O and H over [lo, +oo]), against each other and
-// against an oracle of two halves. The hunts' own untiming (point instants
+// compared with small integers, or two clock ports compared through their
+// difference, and bounded operators (F, G, O, H, U and S over [0, k], F, G,
+// O and H over [lo, +oo]), against each other and against an oracle of two
+// halves; and the consistency check of every assertion against the same
+// oracle. The hunts' own untiming (point instants
 // and open intervals, timed and discrete transitions, ports held while
 // time elapses, time diverging) and tableau decide each obligation, exactly
 // where it reads neither the clock nor a bound and over an abstraction of
@@ -19,14 +21,15 @@
 namespace hunt::timed {
 
 const char* TimedRoad::summary() const {
-  return "refinement in the timed domain (bmc, ic3), clock ports and bounded operators, against each other, an "
-         "untimed tableau and a search of timed runs; traces replayed";
+  return "refinement and consistency in the timed domain (bmc, ic3), clock ports, their differences and bounded "
+         "operators, against each other, an untimed tableau and a search of timed runs; traces replayed";
 }
 
 Case TimedRoad::generate(std::mt19937_64& rng) {
   Case c;
   c.params["shape"] = std::to_string(rng());
   c.params["ops"] = "bounded-until forever";
+  c.params["clocks"] = coin(rng, 0.5) ? "two" : "one";
   c.files["spec.qct"] = make(c).qct();
   c.params["bound"] = std::to_string(uniform(rng, 4, 10));
   return c;
@@ -35,17 +38,46 @@ Case TimedRoad::generate(std::mt19937_64& rng) {
 Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   Answer fatal = Answer::holds();
   runs_ = contracts::run_engines(ws, "-teld-timed", {"bmc -k " + c.param("bound"), "ic3"}, 20.0, &fatal);
-  return fatal;
+  if (fatal.kind == Answer::Kind::Error) return fatal;
+  // Every contract's assumption and guarantee, over its component's ports
+  // as the spec names them.
+  Hierarchy h = make(c);
+  consistency_.clear();
+  const std::vector<ClockAtom> clock_atoms = atoms(c);
+  const bool two = h.two_clocks();
+  auto add = [&](const contracts::Contract& k, const char* in, const char* out, const char* clock, const char* clock2) {
+    std::vector<std::string> names{in, out};
+    for (const ClockAtom& a : clock_atoms) names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
+    std::string ports = std::string("  INPUT PORT ") + in + " : boolean;\n  OUTPUT PORT " + out + " : boolean;\n";
+    if (!clock_atoms.empty()) ports += std::string("  INPUT PORT ") + clock + " : clock;\n";
+    if (two) ports += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
+    consistency_.add(ports, h.pool.text(k.assume, names), k.assume);
+    consistency_.add(ports, h.pool.text(k.guarantee, names), k.guarantee);
+  };
+  add(h.system, "x", "y", "t", "u");
+  if (h.three_levels) add(h.mid, "i", "o", "k", "v");
+  add(h.leaf, "i", "o", "k", "v");
+  return consistency_.run(ws, 20.0);
 }
 
 // A case's clock comparisons: none, one or two, over every component's
-// clock port.
+// clock port; with two clocks, one or two, at least one of them a
+// comparison of the two clocks' difference.
 std::vector<int> TimedRoad::atom_indices(const Case& c) {
   std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x5bd1e995ULL);
   std::vector<int> out;
+  const int plain = static_cast<int>(kClockAtoms.size());
+  if (c.param("clocks") == "two") {
+    out.push_back(plain + uniform(rng, 0, static_cast<int>(kDiffAtoms.size()) - 1));
+    if (coin(rng, 0.5)) {
+      const int k = uniform(rng, 0, plain + static_cast<int>(kDiffAtoms.size()) - 1);
+      if (k != out[0]) out.push_back(k);
+    }
+    return out;
+  }
   const int n = uniform(rng, 0, 2);
   while (static_cast<int>(out.size()) < n) {
-    const int k = uniform(rng, 0, static_cast<int>(kClockAtoms.size()) - 1);
+    const int k = uniform(rng, 0, plain - 1);
     if (std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
   }
   return out;
@@ -53,7 +85,11 @@ std::vector<int> TimedRoad::atom_indices(const Case& c) {
 
 std::vector<ClockAtom> TimedRoad::atoms(const Case& c) {
   std::vector<ClockAtom> out;
-  for (int k : atom_indices(c)) out.push_back(kClockAtoms[static_cast<std::size_t>(k)]);
+  const std::size_t plain = kClockAtoms.size();
+  for (int k : atom_indices(c)) {
+    const std::size_t u = static_cast<std::size_t>(k);
+    out.push_back(u < plain ? kClockAtoms[u] : kDiffAtoms[u - plain]);
+  }
   return out;
 }
 

@@ -180,19 +180,32 @@ struct Q {
 
 // The comparisons of the clock that contracts are made of.
 struct ClockAtom {
-  const char* text;  // over the clock written %c
+  const char* text;  // over the clock written %c (and the second clock %d)
   char op;           // '<', 'l' (<=), '=', 'g' (>=), '>'
   int bound;
+  bool diff = false;  // compares %c - %d with the bound, not %c
 };
 inline const std::vector<ClockAtom> kClockAtoms{
     {"%c >= 1", 'g', 1}, {"%c < 1", '<', 1}, {"%c > 0", '>', 0}, {"%c <= 2", 'l', 2},
     {"%c = 1", '=', 1},  {"%c > 2", '>', 2}, {"%c < 2", '<', 2}, {"%c >= 0", 'g', 0},
 };
+// The comparisons of two clocks through their difference.
+inline const std::vector<ClockAtom> kDiffAtoms{
+    {"%c - %d >= 1", 'g', 1, true},  {"%c - %d < 1", '<', 1, true}, {"%c <= %d", 'l', 0, true},
+    {"%c - %d > -1", '>', -1, true}, {"%c = %d", '=', 0, true},     {"%d - %c >= 1", 'l', -1, true},
+};
+// The atom's text over the clocks named c and d.
+std::string atom_text(const ClockAtom& a, const std::string& c, const std::string& d);
 // A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
 bool parse_q(const std::string& s, Q& out);
 
 // The comparison at v, or (side +1, -1) just above or just below v.
 bool atom_holds(const ClockAtom& a, Q v, int side = 0);
+// The atom at clock values c and d (a difference keeps its value while
+// time elapses, so the side is only the first clock's).
+inline bool atom_at(const ClockAtom& a, Q c, Q d, int side = 0) {
+  return a.diff ? atom_holds(a, c - d) : atom_holds(a, c, side);
+}
 
 // A run of the untimed model with its numbers: each state an instant, or
 // the sample point of an open interval between two instants; the last
@@ -201,6 +214,7 @@ bool atom_holds(const ClockAtom& a, Q v, int side = 0);
 struct TimedState {
   bool instant = true;
   Q time, clock;
+  Q other;  // the second clock, where the run has one
   std::vector<bool> ports;
   bool timed_in = false;  // entered by a time elapse
 };
@@ -208,6 +222,7 @@ struct TimedLasso {
   std::vector<TimedState> states;
   int loop = 0;
   bool clocked = true;  // the states' clock values are told
+  bool two = false;     // and so are the second clock's
   int length() const { return static_cast<int>(states.size()) - 1; }
 };
 
@@ -224,7 +239,7 @@ bool well_formed(const TimedLasso& r, std::string& why);
 // diverging variables do.
 struct Word {
   std::vector<bool> instant, tau;
-  std::vector<Q> time, clock, left, right;  // left, right: an interval's ends
+  std::vector<Q> time, clock, other, left, right;  // left, right: an interval's ends
   std::vector<std::vector<bool>> ports;
   int loop = 0;
   Q period;
@@ -312,7 +327,9 @@ class TimedEval {
 class Search {
  public:
   Search(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
-      : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms) {}
+      : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms) {
+    for (const ClockAtom& a : atoms) two_ = two_ || a.diff;
+  }
 
   bool find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64& rng, TimedLasso& out);
 
@@ -320,11 +337,12 @@ class Search {
   static Q clock_value(std::mt19937_64& rng) { return Q(uniform(rng, -4, 14), 4); }
   static Q elapse(std::mt19937_64& rng) { return Q(pick(rng, std::vector<int>{1, 2, 3, 4, 6, 8, 10, 12}), 4); }
 
-  // Whether clock value v gives the skeleton step's comparisons.
-  bool matches(const std::vector<bool>& step, Q v) const;
-  // A clock value for the step, or (from `base`) an elapse to it.
-  Q pick_value(std::mt19937_64& rng, const std::vector<bool>& step) const;
-  Q pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, Q base) const;
+  // Whether clock values v and w (the second clock's) give the skeleton
+  // step's comparisons.
+  bool matches(const std::vector<bool>& step, Q v, Q w) const;
+  // Clock values for the step, or (from `base`) an elapse to them.
+  void pick_values(std::mt19937_64& rng, const std::vector<bool>& step, TimedState& s) const;
+  Q pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, const TimedState& base) const;
 
   bool follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) const;
 
@@ -333,6 +351,7 @@ class Search {
   TimedEval eval_;
   int ports_;
   std::vector<ClockAtom> atoms_;
+  bool two_ = false;  // some atom compares the two clocks: runs have both
 };
 
 // A counterexample of teld as a timed run: ports as printed, instants
@@ -340,6 +359,60 @@ class Search {
 // through what each step prints of it.
 contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
                           std::string& why);
+
+// What any clock gives its comparisons, and the difference of the two
+// clocks its own (timed_oracle.cpp).
+void clock_axioms(ltl::Pool& pool, Untimer& u, int ports, const std::vector<ClockAtom>& atoms);
+
+// What the oracle knows of a fact.
+enum class Known { Yes, No, Unknown };
+
+// Whether an assertion of a contract (over `ports` boolean ports and the
+// atoms) has a run: the untimed tableau decides it where it is exact or
+// unsatisfiable, a search of timed runs finds one otherwise; an oracle
+// fault sets `error`.
+Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector<ClockAtom>& atoms,
+                            std::mt19937_64& rng, std::string& error);
+
+// An assertion teld_check_consistency found not satisfiable (or, bounded,
+// unsatisfiable up to the bound): its component and its text as printed.
+struct ConsistencyReport {
+  std::string component, text;
+  bool bounded;
+};
+// False where the output holds neither reports nor the success line.
+bool consistency_reports(const std::string& output, std::vector<ConsistencyReport>& out);
+
+// teld_check_consistency against the oracle, assertion by assertion: each
+// assertion of the case is the guarantee of a component of its own (A0,
+// A1, ...) in consistency.qct, so that teld's report names it. A "not
+// satisfiable" where a run satisfies it disagrees; a success for an
+// assertion the oracle proves unsatisfiable is an engine's undecided
+// answer printed as one (counted, and left undecided).
+class ConsistencyCheck {
+ public:
+  void clear() { assertions_.clear(), reports_.clear(), stopped_ = false, printed_ = false; }
+  // An assertion of the case: the port declarations of its component (the
+  // INTERFACE lines), its text over those ports, and its formula over the
+  // ports and atoms.
+  void add(const std::string& ports, const std::string& text, int formula);
+  Answer run(Workspace& ws, double seconds);
+  // False (with why) on a disagreement.
+  bool compare(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms, std::mt19937_64& rng,
+               Undecided& undecided, std::string& why);
+  int success_for_unsat() const { return success_for_unsat_; }
+
+ private:
+  struct Assertion {
+    std::string ports, text;
+    int formula;
+  };
+  std::vector<Assertion> assertions_;
+  std::vector<ConsistencyReport> reports_;
+  bool stopped_ = false;
+  bool printed_ = false;  // the success line or a report was printed
+  int success_for_unsat_ = 0;
+};
 
 class TimedRoad : public Road {
  public:
@@ -399,6 +472,7 @@ class TimedRoad : public Road {
                                     std::string& why, int* length);
 
   std::vector<EngineRun> runs_;
+  ConsistencyCheck consistency_;
   std::vector<contracts::Obligation> obligations_;
   std::vector<Decision> decisions_;
   std::vector<ClockAtom> atoms_;

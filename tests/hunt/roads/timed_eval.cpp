@@ -14,11 +14,13 @@ Word unroll(const TimedLasso& r, int rounds) {
   const std::size_t loop = static_cast<std::size_t>(r.loop), last = s.size() - 1;
   w.period = s[last].time - s[loop].time;
   const Q drift = s[last].clock - s[loop].clock;
+  const Q drift_other = s[last].other - s[loop].other;
   auto add = [&](std::size_t k, int round) {
     w.instant.push_back(s[k].instant);
     w.tau.push_back(s[k + 1].timed_in);
     w.time.push_back(s[k].time + w.period * round);
     w.clock.push_back(s[k].clock + drift * round);
+    w.other.push_back(s[k].other + drift_other * round);
     w.ports.push_back(s[k].ports);
   };
   for (std::size_t k = 0; k < loop; ++k) add(k, 0);
@@ -55,6 +57,7 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
     TimedState next = r.states[static_cast<std::size_t>(r.loop) + 1];
     next.time = next.time + (again.time - first.time);
     next.clock = next.clock + (again.clock - first.clock);
+    next.other = next.other + (again.other - first.other);
     r.states.push_back(next);
     ++r.loop;
   }
@@ -62,11 +65,13 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
   for (const TimedState& s : r.states) {
     d = std::lcm(d, s.time.d);
     if (r.clocked) d = std::lcm(d, s.clock.d);
+    if (r.two) d = std::lcm(d, s.other.d);
     if (d > 64) return false;
   }
   const Q cell(1, d);
   out = TimedLasso{};
   out.clocked = r.clocked;
+  out.two = r.two;
   const std::size_t last = r.states.size() - 1;
   for (std::size_t k = 0; k < last; ++k) {
     const TimedState& s = r.states[k];
@@ -81,6 +86,7 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
       piece.instant = instant;
       piece.time = time;
       piece.clock = s.clock + (time - s.time);
+      piece.other = s.other + (time - s.time);
       piece.timed_in = true;
       out.states.push_back(piece);
     };
@@ -95,6 +101,7 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
   const TimedState &first = r.states[static_cast<std::size_t>(r.loop)], &again = r.states[last];
   copy.time = copy.time + (again.time - first.time);
   copy.clock = copy.clock + (again.clock - first.clock);
+  copy.other = copy.other + (again.other - first.other);
   copy.timed_in = again.timed_in;
   out.states.push_back(copy);
   return true;
@@ -133,7 +140,7 @@ bool well_formed(const TimedLasso& r, std::string& why) {
     const TimedState &a = s[k - 1], &b = s[k];
     if (b.timed_in) {
       if (a.instant == b.instant || !(a.time < b.time) || a.ports != b.ports ||
-          (r.clocked && b.clock - a.clock != b.time - a.time)) {
+          (r.clocked && b.clock - a.clock != b.time - a.time) || (r.two && b.other - a.other != b.time - a.time)) {
         why = "the elapse into state " + std::to_string(k + 1) + " is none of the untimed model";
         return false;
       }
@@ -166,20 +173,25 @@ TimedEval::Value TimedEval::holds(int f, const TimedLasso& raw, std::string& why
   const auto& s = r.states;
   const Q period = s.back().time - s[static_cast<std::size_t>(r.loop)].time;
   const Q drift = s.back().clock - s[static_cast<std::size_t>(r.loop)].clock;
-  // Rounds until the clock has left the atoms' range for good (every
-  // comparison then keeps its value), the past has settled and a past
-  // window reaches back no further than the rounds before.
+  const Q drift_other = s.back().other - s[static_cast<std::size_t>(r.loop)].other;
+  // Rounds until the clock, and the difference of the two clocks, have
+  // left the atoms' range for good (every comparison then keeps its
+  // value), the past has settled and a past window reaches back no further
+  // than the rounds before.
   int rounds = past + 2;
-  if (drift != Q(0)) {
-    int settle = 0;
+  auto settle = [&](Q step, const std::function<Q(const TimedState&)>& value) {
+    if (step == Q(0)) return 0;
+    int most = 0;
     for (std::size_t k = static_cast<std::size_t>(r.loop); k + 1 < s.size(); ++k) {
-      Q v = s[k].clock;
+      Q v = value(s[k]);
       int m = 0;
-      while (m < 200 && (drift.n > 0 ? v <= Q(3) : Q(-1) <= v)) v = v + drift, ++m;
-      settle = std::max(settle, m);
+      while (m < 200 && (step.n > 0 ? v <= Q(3) : Q(-3) <= v)) v = v + step, ++m;
+      most = std::max(most, m);
     }
-    rounds += settle;
-  }
+    return most;
+  };
+  rounds += std::max(settle(drift, [](const TimedState& t) { return t.clock; }),
+                     r.two ? settle(drift - drift_other, [](const TimedState& t) { return t.clock - t.other; }) : 0);
   for (Q span; span <= Q(window); span = span + period) ++rounds;
   if (rounds > 200) {
     why = "the run's rounds do not settle soon enough";
@@ -208,6 +220,8 @@ bool TimedEval::clock_uniform(int f, const TimedLasso& r, std::string& why) cons
     for (int v : vars) {
       if (v < ports_) continue;
       const ClockAtom& c = atoms_[static_cast<std::size_t>(v - ports_)];
+      // A difference keeps its value while time elapses.
+      if (c.diff) continue;
       const bool here = atom_holds(c, s.clock);
       if (atom_holds(c, from, 1) != here || atom_holds(c, to, -1) != here) {
         why = "the clock passes " + std::to_string(c.bound) + " inside the interval of state " + std::to_string(k + 1);
@@ -387,8 +401,8 @@ const std::vector<char>& TimedEval::eval(int f) {
         const ClockAtom& c = atoms_[static_cast<std::size_t>(n.var - ports_)];
         each([&](int p) {
           const std::size_t u = static_cast<std::size_t>(p);
-          const bool v = atom_holds(c, w_.clock[u]);
-          if (w_.instant[u]) return v;
+          const bool v = atom_at(c, w_.clock[u], w_.other[u]);
+          if (w_.instant[u] || c.diff) return v;
           const Q from = w_.clock[u] - (w_.time[u] - w_.left[u]), to = w_.clock[u] + (w_.right[u] - w_.time[u]);
           if ((atom_holds(c, from, 1) != v || atom_holds(c, to, -1) != v) && uniform_) {
             uniform_ = false;
@@ -477,12 +491,15 @@ const std::vector<char>& TimedEval::eval(int f) {
 std::vector<std::string> TimedEval::names() const {
   std::vector<std::string> v;
   for (int p = 0; p < ports_; ++p) v.push_back("p" + std::to_string(p));
-  for (const ClockAtom& a : atoms_) {
-    std::string t = a.text;
-    t.replace(t.find("%c"), 2, "t");
-    v.push_back("(" + t + ")");
-  }
+  for (const ClockAtom& a : atoms_) v.push_back("(" + atom_text(a, "t", "u") + ")");
   return v;
+}
+
+std::string atom_text(const ClockAtom& a, const std::string& c, const std::string& d) {
+  std::string t = a.text;
+  for (std::size_t at = t.find("%c"); at != std::string::npos; at = t.find("%c")) t.replace(at, 2, c);
+  for (std::size_t at = t.find("%d"); at != std::string::npos; at = t.find("%d")) t.replace(at, 2, d);
+  return t;
 }
 
 }  // namespace hunt::timed

@@ -1,12 +1,13 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
 // with small constants) against contracts over its ports (a boolean input,
-// a boolean output, its clock as a clock port), by ic3 and by bmc, against
-// each other. Every counterexample is replayed twice: as a run of the leaf
-// (initial state, each discrete transition by the leaf's case, each elapse
-// by its invariants and urgency, the loop repeatable while its clocks
-// diverge) and as a timed run on the contract, by the timed road's
-// evaluator. What neither decides is unknown.
+// a boolean output, its clocks as clock ports, compared with constants and,
+// with two, through their difference), by ic3 and by bmc, against each
+// other; and the consistency check of the contracts against the timed
+// road's oracle (an untimed tableau and a search of timed runs). Every counterexample is replayed twice: as a run of
+// the leaf (initial state, each discrete transition by the leaf's case, each elapse by its invariants and urgency, the
+// loop repeatable while its clocks diverge) and as a timed run on the contract, by the timed road's evaluator. What
+// neither decides is unknown.
 #include <algorithm>
 
 #include "timed.h"
@@ -34,11 +35,12 @@ struct Cmp {
 };
 
 // The leaf: mode m (its output o is m, or !m), input i, clock x (the clock
-// port c), maybe clock y. Edge e leaves mode e (0: !m, 1: m) when its
+// port c), maybe clock y (the clock port w). Edge e leaves mode e (0: !m, 1: m) when its
 // input condition and its guard hold, resetting the clocks it names; any
 // other discrete transition keeps the mode and the clocks.
 struct Leaf {
   bool two = false;
+  bool port_w = false;  // y is the clock port w too
   bool out_not = false;
   int in[2] = {0, 0};  // 0: any i, 1: i, 2: !i
   Cmp guard[2];
@@ -53,6 +55,7 @@ struct Leaf {
     std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf(i)\nVAR\n  m : boolean;\n  x : clock;\n";
     if (two) t += "  y : clock;\n";
     t += std::string("DEFINE\n  o := ") + (out_not ? "!m" : "m") + ";\n  c := x;\n";
+    if (port_w) t += "  w := y;\n";
     t += std::string("INIT !m & x = 0") + (two ? " & y = 0" : "") + "\n";
     for (int s = 0; s < 2; ++s)
       if (inv[s].clock >= 0) t += std::string("INVAR ") + mode[s] + " -> " + inv[s].text() + "\n";
@@ -72,6 +75,7 @@ struct Leaf {
     t += "    TRUE : next(m) = m & next(x) = x";
     if (two) t += " & next(y) = y";
     t += ";\n  esac\n\nMODULE main\nVAR\n  i : boolean;\n  Leaf : Leaf(i);\nDEFINE\n  o := Leaf.o;\n  c := Leaf.c;\n";
+    if (port_w) t += "  w := Leaf.w;\n";
     return t;
   }
 };
@@ -96,8 +100,9 @@ class TimedImplRoad : public Road {
  public:
   const char* name() const override { return "timed-impl"; }
   const char* summary() const override {
-    return "implementation of contracts with clock ports by a timed .duz leaf: ic3 against bmc, each "
-           "counterexample replayed on the leaf and on the contract";
+    return "implementation and consistency of contracts with clock ports and their differences by a timed .duz "
+           "leaf: ic3 against bmc, each counterexample replayed on the leaf and on the contract; consistency against "
+           "an untimed tableau and a search of timed runs";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
 
@@ -105,6 +110,9 @@ class TimedImplRoad : public Road {
     Case c;
     c.params["shape"] = std::to_string(rng());
     c.params["bound"] = std::to_string(uniform(rng, 6, 12));
+    // The second clock as a port, compared with the first (a case kept
+    // from before it was drawn has none).
+    c.params["clocks"] = "diff";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -143,7 +151,7 @@ class TimedImplRoad : public Road {
       }
       runs_.push_back(r);
     }
-    return Answer::holds();
+    return consistency_.run(ws, 20.0);
   }
 
   // The oracle is the replay of each counterexample (in compare).
@@ -161,6 +169,8 @@ class TimedImplRoad : public Road {
     }
     const int bound = c.int_param("bound", 0);
     Undecided undecided;
+    std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x2545f4914f6cdd1dULL);
+    if (!consistency_.compare(pool_, 2, atoms_, rng, undecided, why)) return Outcome::Disagreed;
     for (const Engine& r : runs_) {
       if (!r.stopped && r.verdicts.size() != violations_.size()) {
         why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -252,22 +262,23 @@ class TimedImplRoad : public Road {
       if (l.inv[e].clock >= 0 && l.inv[e].k == 0) l.inv[e].k = 1;
     }
     if (coin(rng, 0.25)) l.urgent = uniform(rng, 0, 1);
+    l.port_w = l.two && c.param("clocks") == "diff";
     leaf_ = l;
 
     pool_ = ltl::Pool();
     atoms_.clear();
     const int count = uniform(rng, 0, 2);
+    // With two clocks, the comparisons of their difference too.
+    std::vector<ClockAtom> kinds = kClockAtoms;
+    if (l.port_w) kinds.insert(kinds.end(), kDiffAtoms.begin(), kDiffAtoms.end());
+    if (l.port_w && coin(rng, 0.7)) atoms_.push_back(pick(rng, kDiffAtoms));
     while (static_cast<int>(atoms_.size()) < count) {
-      const ClockAtom& a = pick(rng, kClockAtoms);
+      const ClockAtom& a = pick(rng, kinds);
       if (std::none_of(atoms_.begin(), atoms_.end(), [&](const ClockAtom& b) { return b.text == a.text; }))
         atoms_.push_back(a);
     }
     std::vector<std::string> texts = {"i", "o"};
-    for (const ClockAtom& a : atoms_) {
-      std::string t = a.text;
-      t.replace(t.find("%c"), 2, "c");
-      texts.push_back("(" + t + ")");
-    }
+    for (const ClockAtom& a : atoms_) texts.push_back("(" + atom_text(a, "c", "w") + ")");
     ltl::GenOptions o;
     o.past = coin(rng, 0.3);
     o.bounded = coin(rng, 0.6);
@@ -279,8 +290,11 @@ class TimedImplRoad : public Road {
     qct_ =
         "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  OUTPUT PORT c : clock;\n";
+    if (l.port_w) qct_ += "  OUTPUT PORT w : clock;\n";
+    const std::string ports = qct_.substr(qct_.find("  INPUT PORT"));
     violations_.clear();
     names_.clear();
+    consistency_.clear();
     for (int k = 0; k < 2; ++k) {
       const int a = coin(rng, 0.6) ? pool_.constant(true) : ltl::random_formula(pool_, rng, vars, 1, o);
       const int g = ltl::random_formula(pool_, rng, vars, uniform(rng, 1, 2), o);
@@ -289,6 +303,8 @@ class TimedImplRoad : public Road {
               ";\n    guarantee : " + pool_.text(g, texts) + ";\n";
       violations_.push_back(pool_.mk_and(a, pool_.mk_not(g)));
       names_.push_back("Leaf." + name);
+      consistency_.add(ports, pool_.text(a, texts), a);
+      consistency_.add(ports, pool_.text(g, texts), g);
     }
   }
 
@@ -440,6 +456,7 @@ class TimedImplRoad : public Road {
     contracts::Obligation ob;
     ob.names = {"i", "o"};
     ob.clock = "c";
+    if (leaf_.port_w) ob.clock2 = "w";
     TimedLasso run;
     std::string reason;
     const contracts::Shown sh = to_timed(ob, t, run, reason);
@@ -469,6 +486,7 @@ class TimedImplRoad : public Road {
   std::vector<int> violations_;
   std::vector<std::string> names_;
   std::vector<Engine> runs_;
+  ConsistencyCheck consistency_;
   ltl::Pool pool_;
 };
 

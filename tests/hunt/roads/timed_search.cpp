@@ -19,26 +19,27 @@ bool Search::find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64&
   return false;
 }
 
-// Whether clock value v gives the skeleton step's comparisons.
-bool Search::matches(const std::vector<bool>& step, Q v) const {
+// Whether clock values v (and w of the second clock) give the skeleton
+// step's comparisons.
+bool Search::matches(const std::vector<bool>& step, Q v, Q w) const {
   for (std::size_t j = 0; j < atoms_.size(); ++j)
-    if (atom_holds(atoms_[j], v) != step[static_cast<std::size_t>(ports_) + j]) return false;
+    if (atom_at(atoms_[j], v, w) != step[static_cast<std::size_t>(ports_) + j]) return false;
   return true;
 }
 
-// A clock value for the step, or (from `base`) an elapse to it.
-Q Search::pick_value(std::mt19937_64& rng, const std::vector<bool>& step) const {
+// Clock values for the step, or (from `base`) an elapse to them.
+void Search::pick_values(std::mt19937_64& rng, const std::vector<bool>& step, TimedState& s) const {
   for (int i = 0; i < 20; ++i) {
-    const Q v = clock_value(rng);
-    if (matches(step, v)) return v;
+    s.clock = clock_value(rng);
+    s.other = two_ ? clock_value(rng) : Q();
+    if (matches(step, s.clock, s.other)) return;
   }
-  return clock_value(rng);
 }
 
-Q Search::pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, Q base) const {
+Q Search::pick_elapse(std::mt19937_64& rng, const std::vector<bool>& step, const TimedState& base) const {
   for (int i = 0; i < 20; ++i) {
     const Q d = elapse(rng);
-    if (matches(step, base + d)) return d;
+    if (matches(step, base.clock + d, base.other + d)) return d;
   }
   return elapse(rng);
 }
@@ -47,6 +48,7 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
   const std::size_t iota = static_cast<std::size_t>(ports_) + atoms_.size(), tau = iota + 1;
   const int n = sk.length();
   r = TimedLasso{};
+  r.two = two_;
   r.loop = sk.loop;
   // State k of the skeleton, entered from state `from` (none for the first).
   auto state = [&](int k, const TimedState* before, int from) {
@@ -55,15 +57,21 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
     s.instant = v[iota];
     s.ports.assign(v.begin(), v.begin() + ports_);
     if (before == nullptr) {
-      s.clock = pick_value(rng, v);
+      pick_values(rng, v, s);
     } else if (sk.values[static_cast<std::size_t>(from)][tau]) {
       s.timed_in = true;
-      const Q d = pick_elapse(rng, v, before->clock);
+      const Q d = pick_elapse(rng, v, *before);
       s.time = before->time + d;
       s.clock = before->clock + d;
+      s.other = before->other + d;
     } else {
       s.time = before->time;
-      s.clock = coin(rng) && matches(v, before->clock) ? before->clock : pick_value(rng, v);
+      if (coin(rng) && matches(v, before->clock, before->other)) {
+        s.clock = before->clock;
+        s.other = before->other;
+      } else {
+        pick_values(rng, v, s);
+      }
     }
     return s;
   };
@@ -72,6 +80,7 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
   // The copy of the loop's first state, entered by the last transition.
   TimedState copy = state(sk.loop, &r.states.back(), n - 1);
   if (!copy.timed_in && coin(rng)) copy.clock = r.states[static_cast<std::size_t>(sk.loop)].clock;
+  if (!copy.timed_in && coin(rng)) copy.other = r.states[static_cast<std::size_t>(sk.loop)].other;
   r.states.push_back(copy);
   std::string why;
   return well_formed(r, why);
@@ -79,6 +88,7 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
 
 bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
   r = TimedLasso{};
+  r.two = two_;
   const int n = uniform(rng, 1, 6);
   auto ports = [&] {
     std::vector<bool> v;
@@ -88,6 +98,7 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
   TimedState s;
   s.ports = ports();
   s.clock = clock_value(rng);
+  if (two_) s.other = clock_value(rng);
   r.states.push_back(s);
   for (int k = 1; k < n; ++k) {
     TimedState t = r.states.back();
@@ -96,10 +107,12 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
       const Q d = elapse(rng);
       t.time = t.time + d;
       t.clock = t.clock + d;
+      t.other = t.other + d;
       t.instant = !t.instant;
     } else {
       t.ports = ports();
       if (coin(rng, 0.6)) t.clock = clock_value(rng);
+      if (two_ && coin(rng, 0.4)) t.other = clock_value(rng);
     }
     r.states.push_back(t);
   }
@@ -118,12 +131,17 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
     copy.timed_in = true;
     copy.time = last.time + d;
     copy.clock = last.clock + d;
+    copy.other = last.other + d;
   } else {
     copy.timed_in = false;
     copy.time = last.time;
+    const Q gone = copy.time - r.states[static_cast<std::size_t>(r.loop)].time;
     const int how = uniform(rng, 0, 2);  // the clock kept, diverging or set anew
-    if (how == 1) copy.clock = copy.clock + (copy.time - r.states[static_cast<std::size_t>(r.loop)].time);
+    if (how == 1) copy.clock = copy.clock + gone;
     if (how == 2) copy.clock = clock_value(rng);
+    const int how_other = two_ ? uniform(rng, 0, 2) : 0;
+    if (how_other == 1) copy.other = copy.other + gone;
+    if (how_other == 2) copy.other = clock_value(rng);
   }
   r.states.push_back(copy);
   std::string why;
@@ -158,7 +176,25 @@ contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trac
     why = "a finite trace, which the timed evaluation does not read";
     return Shown::Unsure;
   }
-  Q clock;
+  Q clock, other;
+  // The clock named `name` at step k, from `held` (its value before) and
+  // the elapse d into the step.
+  auto follow_clock = [&](const std::string& name, std::size_t k, Q held, Q d, Q& v) {
+    auto it = t.changes[k].find(name);
+    v = held + d;
+    if (it != t.changes[k].end()) {
+      const bool up = !it->second.empty() && it->second[0] == '+';
+      if (!parse_q(up ? it->second.substr(1) : it->second, v)) {
+        why = name + " = " + it->second + " at step " + std::to_string(k + 1) + " is no number";
+        return false;
+      }
+      if (up) v = held + v;
+    } else if (k == 0) {
+      why = "no value of " + name + " at the first step";
+      return false;
+    }
+    return true;
+  };
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
     TimedState s;
     for (const std::string& n : ob.names) {
@@ -181,26 +217,18 @@ contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trac
       s.time = before.time + d;
     }
     if (!ob.clock.empty()) {
-      auto it = t.changes[k].find(ob.clock);
-      Q v = clock + d;
-      if (it != t.changes[k].end()) {
-        const bool up = !it->second.empty() && it->second[0] == '+';
-        if (!parse_q(up ? it->second.substr(1) : it->second, v)) {
-          why = ob.clock + " = " + it->second + " at step " + std::to_string(k + 1) + " is no number";
-          return Shown::No;
-        }
-        if (up) v = clock + v;
-      } else if (k == 0) {
-        why = "no value of " + ob.clock + " at the first step";
-        return Shown::No;
-      }
-      clock = v;
-      s.clock = v;
+      if (!follow_clock(ob.clock, k, clock, d, clock)) return Shown::No;
+      s.clock = clock;
+    }
+    if (!ob.clock2.empty()) {
+      if (!follow_clock(ob.clock2, k, other, d, other)) return Shown::No;
+      s.other = other;
     }
     out.states.push_back(s);
   }
   out.loop = t.loop;
   out.clocked = !ob.clock.empty();
+  out.two = !ob.clock2.empty();
   const TimedState &first = out.states[static_cast<std::size_t>(t.loop)], &last = out.states.back();
   if (out.states.size() < static_cast<std::size_t>(t.loop) + 2 || first.instant != last.instant ||
       first.ports != last.ports) {

@@ -403,6 +403,25 @@ TEST_F(TeldImplCmdTest, BothEnginesAgreeAndEveryCounterexampleIsARunThatViolates
   EXPECT_GT(held, 0);
 }
 
+// In the test-only build (TELD_TEST_ENGINE_ROW) the table's dummy row is
+// all the implementation check needs, on a finite leaf and on one with a
+// theory: its run decides nothing and no bound stands behind that, so the
+// answer is unknown, never a bound reached.
+TEST_F(TeldImplCmdTest, ATableRowIsAllAnEngineNeedsToCheckAnImplementation) {
+  bool has_dummy = false;
+  for (const TeldEngineRow& row : TeldEngine_rows()) {
+    has_dummy = has_dummy || (row.word != nullptr && std::string(row.word) == "dummy");
+  }
+  if (!has_dummy) GTEST_SKIP() << "built without TELD_TEST_ENGINE_ROW";
+  std::mt19937 rng(20261217);
+  const ImplLeaf leaf = impl_random_leaf(rng);
+  for (bool integer : {false, true}) {
+    SCOPED_TRACE(leaf.model(integer));
+    EXPECT_EQ(check(leaf.spec(), leaf.model(integer), "dummy", 5), "UNKNOWN");
+    EXPECT_EQ(w.errors(), "");
+  }
+}
+
 // The bmc algorithm on a leaf that needs a theory runs incremental SMT
 // SBMC: on the random leaves with a constant integer added, its verdict
 // and the length of its counterexample are those of SAT SBMC on the leaf

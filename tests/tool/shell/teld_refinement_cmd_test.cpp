@@ -288,9 +288,9 @@ TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
 }
 
 // A row's proxy algorithm is one the proxy knows, its hybrid ones the
-// hybrid analysis runs, only auto has no run,
-// and an engine's word is on its first row (the one TeldEngine_row
-// finds), the model's variants following without one.
+// hybrid analysis runs, only auto has no run, a row with a run has one on
+// implementations too, and an engine's word is on its first row (the one
+// TeldEngine_row finds), the model's variants following without one.
 TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
   for (const TeldEngineRow& row : TeldEngine_rows()) {
     SCOPED_TRACE(static_cast<int>(row.engine));
@@ -304,6 +304,7 @@ TEST(TeldEngineTable, RowsAgreeWithTheProxyAndTheWords) {
       }
     }
     EXPECT_EQ(row.run == nullptr, row.engine == TeldEngine::Auto);
+    EXPECT_EQ(row.impl == nullptr, row.run == nullptr);
     EXPECT_EQ(&TeldEngine_row(nullptr, row.engine) == &row, row.word != nullptr);
   }
 }

@@ -4,13 +4,16 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -127,6 +130,50 @@ struct BoundedExpander {
   }
 };
 
+// The largest number of steps the expansion of one bounded operator of a
+// formula makes, and that operator; each node is visited once.
+struct BoundedCounter {
+  std::unordered_set<node_ptr> seen;
+  long long most = 0;
+  node_ptr widest = Nil;
+
+  static long long own_steps(node_ptr e) {
+    const int kind = node_get_type(e);
+    if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      node_ptr range = cdr(e);
+      if (range == Nil) return 0;
+      const long long lo = std::max(0, node_get_int(car(range)));
+      node_ptr hi = cdr(range);
+      if (hi == Nil || node_get_type(hi) != NUMBER) return lo;
+      return std::max<long long>(lo, node_get_int(hi));
+    }
+    if (kind == BOUNDED_U || kind == BOUNDED_S) {
+      const long long lo = std::max(0, node_get_int(car(cdr(e))));
+      return std::max<long long>(lo, node_get_int(cdr(cdr(e))));
+    }
+    return 0;
+  }
+
+  void walk(node_ptr e) {
+    if (e == Nil || is_leaf(node_get_type(e)) || !seen.insert(e).second) return;
+    const int kind = node_get_type(e);
+    const long long own = own_steps(e);
+    if (own > most) {
+      most = own;
+      widest = e;
+    }
+    if (kind == BOUNDED_U || kind == BOUNDED_S) {
+      walk(car(car(e)));
+      walk(cdr(car(e)));
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      walk(car(e));
+    } else {
+      walk(car(e));
+      walk(cdr(e));
+    }
+  }
+};
+
 // Backslashes and double quotes escaped, for text inside a quoted name.
 std::string escaped(const char* text) {
   std::string out;
@@ -152,7 +199,22 @@ node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
   return result;
 }
 
+long long Compile_bounded_steps(node_ptr formula, node_ptr* widest) {
+  BoundedCounter counter;
+  counter.walk(formula);
+  if (widest != nullptr) *widest = counter.widest;
+  return counter.most;
+}
+
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
+  node_ptr widest = Nil;
+  if (Compile_bounded_steps(formula, &widest) > Compile_kMaxBoundedSteps) {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                           "Error: the bounded operator '%N' takes %lld steps in discrete time, more than the %lld "
+                           "allowed\n",
+                           widest, Compile_bounded_steps(formula, nullptr), Compile_kMaxBoundedSteps);
+    ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  }
   node_ptr result = BoundedExpander{MarvoEnv_get_node_mgr(env)}.rewrite(formula);
   log_result(env, formula, result, "-- No bounded operators have been rewritten\n",
              "-- The rewritten formula is: \"%N\"\n");

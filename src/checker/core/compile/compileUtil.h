@@ -15,7 +15,18 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 // same for AG and H over AND, for F, EF and O over OR.
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula);
 // Bounded G, F, H, O, U and S rewritten into nested X, Y and Z operators.
+// A bounded operator that would take more than Compile_kMaxBoundedSteps
+// steps is an error naming it, raised before any step is made.
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula);
+// The most X, Y or Z steps the expansion of one bounded operator makes:
+// each step is a tableau variable of the discrete engines (measured: 16384
+// steps take about 20 s and 450 MB in the BDD check of a refinement, and
+// the cost grows with them).
+constexpr long long Compile_kMaxBoundedSteps = 1LL << 14;
+// The most steps the expansion of one bounded operator of the formula
+// makes (its upper bound, or its lower one when the upper is not a
+// number); *widest is that operator (Nil when there is none).
+long long Compile_bounded_steps(node_ptr formula, node_ptr* widest);
 
 // The ATOM of a text, escaped for use as an atom.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);

@@ -34,6 +34,8 @@ SatItpTerm no_itp(const SatSolver_ptr, int, SatGroup*, const SatItpCallbacks*, v
 SatGroup no_inc_group(const SatIncSolver_ptr) { error_unreachable_code(); }
 void no_inc_destroy(const SatIncSolver_ptr, SatGroup) { error_unreachable_code(); }
 SatSolveResult no_inc_solve(const SatIncSolver_ptr, const Olist_ptr) { error_unreachable_code(); }
+bool no_inc_request(const SatIncSolver_ptr) { return false; }
+void no_inc_flag(const SatIncSolver_ptr, bool) {}
 
 // Only a concrete type may be destroyed.
 void sat_solver_finalize(Object_ptr object, void*) {
@@ -91,6 +93,7 @@ void sat_solver_init(SatSolver_ptr self, MarvoEnv_ptr env, const char* name) {
   self->solve_all_groups_assume = no_solve_assume;
   self->make_model = no_list;
   self->get_cnf_var = no_cnf_var;
+  self->get_cnf_value = nullptr;
   self->get_conflicts = no_list;
   self->set_random_mode = no_random;
   self->set_polarity_mode = no_set_mode;
@@ -122,6 +125,8 @@ void sat_inc_solver_init(SatIncSolver_ptr self, MarvoEnv_ptr env, const char* na
   self->move_to_permanent_and_destroy_group = no_inc_destroy;
   self->solve_groups = no_inc_solve;
   self->solve_without_groups = no_inc_solve;
+  self->track_groups = no_inc_request;
+  self->set_decide_asked_groups_only = no_inc_flag;
 }
 
 void sat_inc_solver_deinit(SatIncSolver_ptr self) { sat_solver_deinit(SAT_SOLVER(self)); }
@@ -184,6 +189,17 @@ Slist_ptr SatSolver_get_model(SatSolver_ptr self) {
   return self->model;
 }
 
+int SatSolver_get_cnf_value(SatSolver_ptr self, int cnf_var) {
+  if (self->last_result != SAT_RESULT_SAT) return -1;
+  if (self->get_cnf_value != nullptr) return self->get_cnf_value(self, cnf_var);
+  Siter it;
+  SLIST_FOREACH(SatSolver_get_model(self), it) {
+    const int lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
+    if (lit == cnf_var || lit == -cnf_var) return lit > 0 ? 1 : 0;
+  }
+  return -1;
+}
+
 Slist_ptr SatSolver_get_conflicts(SatSolver_ptr self) {
   // An answer given without running the solver has no conflict of its own:
   // what the solver holds belongs to an earlier solve.
@@ -243,6 +259,11 @@ SatSolveResult SatIncSolver_solve_groups(SatIncSolver_ptr self, Olist_ptr groups
 
 SatSolveResult SatIncSolver_solve_without_groups(SatIncSolver_ptr self, Olist_ptr groups) {
   return timed_solve(SAT_SOLVER(self), [&]() { return self->solve_without_groups(self, groups); });
+}
+
+bool SatIncSolver_track_groups(SatIncSolver_ptr self) { return self->track_groups(self); }
+void SatIncSolver_set_decide_asked_groups_only(SatIncSolver_ptr self, bool on) {
+  self->set_decide_asked_groups_only(self, on);
 }
 
 void SatIncSolver_destroy(SatIncSolver_ptr self) { SatSolver_destroy(SAT_SOLVER(self)); }

@@ -49,6 +49,10 @@ SatSolveResult SatSolver_solve_all_groups_assume(SatSolver_ptr self, Slist_ptr a
 // The model of the last solve (owned by the solver); null unless that solve
 // answered SAT_RESULT_SAT.
 Slist_ptr SatSolver_get_model(SatSolver_ptr self);
+// The value of a CNF variable in the model of the last satisfiable solve,
+// read without building the model's list: 1 true, 0 false, -1 when the
+// model holds no value for it (or there is no model).
+int SatSolver_get_cnf_value(SatSolver_ptr self, int cnf_var);
 Slist_ptr SatSolver_get_conflicts(SatSolver_ptr self);
 int SatSolver_get_cnf_var(SatSolver_ptr self, int var);
 std::int64_t SatSolver_get_last_solving_time(SatSolver_ptr self);
@@ -70,6 +74,16 @@ void SatIncSolver_destroy_group(SatIncSolver_ptr self, SatGroup group);
 void SatIncSolver_move_to_permanent_and_destroy_group(SatIncSolver_ptr self, SatGroup group);
 SatSolveResult SatIncSolver_solve_groups(SatIncSolver_ptr self, Olist_ptr groups);
 SatSolveResult SatIncSolver_solve_without_groups(SatIncSolver_ptr self, Olist_ptr groups);
+// Starts, before any clause reaches the solver, the bookkeeping of which
+// variables the clauses of each group hold. False, and nothing changes,
+// when the solver cannot keep it (clauses already added, a proof or an
+// interpolant asked for, another solver).
+bool SatIncSolver_track_groups(SatIncSolver_ptr self);
+// With the bookkeeping, whether the next solves of some groups leave out
+// of their decisions the variables that only clauses of the other groups
+// hold (off at first). The answers are the same; a model then holds no
+// value for those variables.
+void SatIncSolver_set_decide_asked_groups_only(SatIncSolver_ptr self, bool on);
 void SatIncSolver_destroy(SatIncSolver_ptr self);
 
 #endif

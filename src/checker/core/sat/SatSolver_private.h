@@ -13,6 +13,7 @@ typedef SatSolveResult (*SatSolver_solve_all_groups_fn)(const SatSolver_ptr);
 typedef SatSolveResult (*SatSolver_solve_all_groups_assume_fn)(const SatSolver_ptr, Slist_ptr);
 typedef Slist_ptr (*SatSolver_make_model_fn)(const SatSolver_ptr);
 typedef int (*SatSolver_get_cnf_var_fn)(const SatSolver_ptr, int);
+typedef int (*SatSolver_get_cnf_value_fn)(const SatSolver_ptr, int);
 typedef Slist_ptr (*SatSolver_get_conflicts_fn)(const SatSolver_ptr);
 typedef void (*SatSolver_set_random_mode_fn)(SatSolver_ptr, double);
 typedef void (*SatSolver_set_polarity_mode_fn)(SatSolver_ptr, SatPolarityMode);
@@ -40,6 +41,7 @@ struct SatSolver_TAG {
   SatSolver_solve_all_groups_assume_fn solve_all_groups_assume;
   SatSolver_make_model_fn make_model;
   SatSolver_get_cnf_var_fn get_cnf_var;
+  SatSolver_get_cnf_value_fn get_cnf_value;  // one value of the last model; null: read from the model list
   SatSolver_get_conflicts_fn get_conflicts;
   SatSolver_set_random_mode_fn set_random_mode;
   SatSolver_set_polarity_mode_fn set_polarity_mode;
@@ -59,6 +61,8 @@ struct SatSolver_TAG {
 typedef SatSolveResult (*SatIncSolver_solve_groups_fn)(const SatIncSolver_ptr, const Olist_ptr);
 typedef SatGroup (*SatIncSolver_create_group_fn)(const SatIncSolver_ptr);
 typedef void (*SatIncSolver_destroy_group_fn)(const SatIncSolver_ptr, SatGroup);
+typedef bool (*SatIncSolver_request_fn)(const SatIncSolver_ptr);
+typedef void (*SatIncSolver_set_flag_fn)(const SatIncSolver_ptr, bool);
 
 struct SatIncSolver_TAG {
   SatSolver_TAG parent;
@@ -67,6 +71,8 @@ struct SatIncSolver_TAG {
   SatIncSolver_destroy_group_fn move_to_permanent_and_destroy_group;
   SatIncSolver_solve_groups_fn solve_groups;
   SatIncSolver_solve_groups_fn solve_without_groups;
+  SatIncSolver_request_fn track_groups;
+  SatIncSolver_set_flag_fn set_decide_asked_groups_only;
 };
 
 void sat_solver_init(SatSolver_ptr self, MarvoEnv_ptr env, const char* name);

@@ -97,6 +97,7 @@ void PSynth_init_options(PSynthOptions_ptr options) {
   options->layering = true;
   options->rewrite = true;
   options->bdd_simplify = false;
+  options->bound = -1;
 }
 
 int PSynthOptions_get_engine(const PSynthOptions* options) { return options->engine; }

@@ -30,6 +30,7 @@ struct PSynthOptions {
   bool layering;      // true: monotonic problems are searched layer by layer
   bool rewrite;       // true: the property is rewritten before solving
   bool bdd_simplify;  // false
+  int bound;          // -1: the BMC searches take their bound from the option "bmc_length"
 };
 typedef PSynthOptions* PSynthOptions_ptr;
 

@@ -108,6 +108,7 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   config.atmost = options->atmost;
   config.layer_check = options->layer_check;
   config.layering = options->layering;
+  config.bound = options->bound;
   if (PSynthProblem_is_quantifier_universal(problem)) {
     config.universal = true;
   } else if (PSynthProblem_is_quantifier_existential(problem)) {

@@ -86,21 +86,13 @@ node_ptr extract_cube(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, Oli
     cnf_of.push_back(Be_BeLiteral2CnfLiteral(be, Be_BeIndex2BeLiteral(be, Be_Var2Index(be, var))));
   }
   if (direct) {
-    std::unordered_map<int, int> value;  // CNF variable of a parameter -> 1 true, 0 false, -1 not in the model
-    for (int v : cnf_of) {
-      if (v > 0) value.emplace(v, -1);
-    }
-    Siter it;
-    SLIST_FOREACH(SatSolver_get_model(solver), it) {
-      const int lit = static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it)));
-      const auto found = value.find(lit > 0 ? lit : -lit);
-      if (found != value.end()) found->second = lit > 0 ? 1 : 0;
-    }
+    // Each parameter's value is read alone: the model's list would hold
+    // every variable of the unrolling, once per cube.
     node_ptr cube = ExprMgr_true(exprs);
     std::size_t i = 0;
     for (node_ptr p : Olist_range<node_ptr>(params)) {
       const int v = cnf_of[i++];
-      const int b = v > 0 ? value[v] : -1;
+      const int b = v > 0 ? SatSolver_get_cnf_value(solver, v) : -1;
       if (b >= 0)
         cube = param_cube_add(env, cube, p, b == 1 ? ExprMgr_true(exprs) : ExprMgr_false(exprs), monotonicity);
     }
@@ -190,6 +182,7 @@ struct ParamBmcSession {
   // bound how many of those the bound's tableau group holds.
   Olist_ptr blocking = nullptr;
   int blocked = 0;                    // the formulas of `blocking` read so far
+  Oiter unread = nullptr;             // where those not read yet start (the list's end once all are read)
   std::vector<be_ptr> timed_blocks;   // those of them that name timed variables
   std::vector<std::size_t> timed_at;  // timed_at[k]: how many of those the tableau group of k holds
   // The root literals of the restrictions over frozen names made so far.
@@ -227,6 +220,7 @@ struct ParamBmcSession {
   std::vector<LayerKnowledge> known;
   // The group holding "at most c counted" for the probes of layer c.
   std::unordered_map<int, SatGroup> layer_groups;
+  bool groups_tracked = false;  // the solver keeps which variables each group's clauses hold
   explicit ParamBmcSession(MarvoEnv_ptr e) : env(e) {}
 };
 
@@ -279,17 +273,19 @@ void sync_blocking(ParamBmcSession* s, Olist_ptr blocking, int k) {
   // One list serves every pass of the search.
   TELD_ASSERT(s->blocking == nullptr || s->blocking == blocking);
   s->blocking = blocking;
-  int i = 0;
-  for (node_ptr b : Olist_range<node_ptr>(blocking)) {
-    if (i++ < s->blocked) continue;
-    be_ptr block = untimed_be(s, b);
+  // The list is only appended to: the end reached last time is where the
+  // new formulas start, and an enumeration's solves do not walk the cubes
+  // found before.
+  if (s->blocked == 0) s->unread = Olist_first(blocking);
+  for (; !Oiter_is_end(s->unread); s->unread = Oiter_next(s->unread)) {
+    be_ptr block = untimed_be(s, static_cast<node_ptr>(Oiter_element(s->unread)));
     if (time_free(s, block)) {
       add_be(s, SatSolver_get_permanent_group(SAT_SOLVER(s->held.solver)), block);
     } else {
       s->timed_blocks.push_back(block);
     }
+    ++s->blocked;
   }
-  s->blocked = i;
   std::size_t& held = s->timed_at[static_cast<std::size_t>(k)];
   for (; held < s->timed_blocks.size(); ++held) {
     add_be(s, s->tableaux[static_cast<std::size_t>(k)], BeEnc_untimed_expr_to_timed(s->enc, s->timed_blocks[held], k));
@@ -361,6 +357,17 @@ const std::vector<int>& preferred_literals(ParamBmcSession* s, Olist_ptr params,
   return literals;
 }
 
+// Whether every parameter is a frozen boolean with a CNF literal at time k
+// among the preferred ones: then the cube of a model reads those literals
+// alone.
+bool all_frozen_preferred(ParamBmcSession* s, Olist_ptr params, int k) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(s->env);
+  for (node_ptr p : Olist_range<node_ptr>(params)) {
+    if (!SymbTable_is_symbol_frozen_var(st, p)) return false;
+  }
+  return preferred_literals(s, params, k).size() == static_cast<std::size_t>(Olist_get_size(params));
+}
+
 // The group that restricts a probe to at most c counted parameters,
 // kNoGroup when that bound is TRUE. Made once per c: the clauses the
 // solver learns under it serve every later probe of c.
@@ -410,14 +417,11 @@ SatSolveResult probe_layer(ParamBmcSession* s, Olist_ptr base, int c) {
 // How many parameters the monotonicity counts in the solver's model (the
 // true ones under MONOPOS, the false ones under MONONEG).
 int counted_in_model(ParamBmcSession* s, int k) {
-  std::unordered_set<int> model;
-  Siter it;
-  SLIST_FOREACH(SatSolver_get_model(SAT_SOLVER(s->held.solver)), it) {
-    model.insert(static_cast<int>(reinterpret_cast<std::intptr_t>(Siter_element(it))));
-  }
-  const int sign = s->layer_mono == PSYNTH_MONO_POS ? 1 : -1;
+  const int counted = s->layer_mono == PSYNTH_MONO_POS ? 1 : 0;
   int count = 0;
-  for (int cnf : preferred_literals(s, s->layer_params, k)) count += model.count(sign * cnf) > 0 ? 1 : 0;
+  for (int cnf : preferred_literals(s, s->layer_params, k)) {
+    count += SatSolver_get_cnf_value(SAT_SOLVER(s->held.solver), cnf) == counted ? 1 : 0;
+  }
   return count;
 }
 
@@ -522,6 +526,9 @@ ParamBmcSession* param_bmc_session_create(MarvoEnv_ptr env, Prop_ptr property) {
     StreamMgr_print_error(streams, "Incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
     return nullptr;
   }
+  // The enumeration's solves may then leave the variables of the steps and
+  // tableaux of other bounds undecided (see param_bmc_session_incr).
+  s->groups_tracked = SatIncSolver_track_groups(held.solver);
   s->cnf_alg = get_rbc2cnf_algorithm(opts);
   add_be(s.get(), SatSolver_get_permanent_group(SAT_SOLVER(held.solver)), Bmc_Model_GetInit0(s->fsm));
   return s.release();
@@ -639,6 +646,18 @@ node_ptr param_bmc_session_incr(ParamBmcSession* s, Prop_ptr property, node_ptr 
       for (int cnf : literals) Slist_push(preferred, reinterpret_cast<void*>(static_cast<std::intptr_t>(cnf)));
       SatSolver_set_preferred_variables(solver, preferred);
       SatSolver_set_polarity_mode(solver, monotonicity == PSYNTH_MONO_NEG ? SAT_POLARITY_TRUE : SAT_POLARITY_FALSE);
+      // Every model of the query assigns the whole unrolling the solver
+      // holds, the steps and tableaux of every bound made so far, and an
+      // enumeration asks for one model per cube. Only the asked groups'
+      // variables are decided when every parameter is a preferred frozen
+      // boolean: the cube reads nothing else, and the solver decides
+      // preferred variables in any case.
+      struct AskedOnly {
+        SatIncSolver_ptr solver;
+        ~AskedOnly() { SatIncSolver_set_decide_asked_groups_only(solver, false); }
+      } asked_only{s->held.solver};
+      SatIncSolver_set_decide_asked_groups_only(s->held.solver,
+                                                s->groups_tracked && all_frozen_preferred(s, params, k));
       answer = SatIncSolver_solve_groups(s->held.solver, groups.get());
       SatSolver_clear_preferred_variables(solver);
       Slist_destroy(preferred);
@@ -1040,7 +1059,7 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
           if (up_to && strict) c -= 1;
           kstart = strict && layered ? 0 : kmin;
           K = raised;
-          set_bmc_pb_length(opts, K);
+          if (config.bound < 0) set_bmc_pb_length(opts, K);
         }
         step = Step::Next;
         break;
@@ -1098,7 +1117,8 @@ node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist
   }
 
   if (verbose == 0) mark(env, "]\n");
-  set_bmc_pb_length(opts, K);
+  // A bound taken from the option stays there as the one reached.
+  if (config.bound < 0) set_bmc_pb_length(opts, K);
   node_ptr region = ExprMgr_not(exprs, found_all);
   if (verbose > 0) Logger_nlog(logger, wff, "REGION FOUND = %N\n", region);
   // Only a search that found every valuation violating, or proved that no

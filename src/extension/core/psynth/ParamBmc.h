@@ -76,7 +76,8 @@ void param_bmc_session_set_layers(ParamBmcSession* session, Olist_ptr params, Ol
 // region is proved complete by IC3 (the bound raised by 3 while it is
 // not). Null when no region could be computed; *complete (when given)
 // tells a region proved for every path from one that holds only up to the
-// bound reached. The option "bmc_length" is left at the bound reached.
+// bound reached. The option "bmc_length" is left at the bound reached
+// when the configuration takes its bound from there (bound -1).
 node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool klive,
                                       ParamConfig config, bool smt, bool* complete);
 // The search without and with k-liveness.

@@ -77,8 +77,8 @@ void param_ic3_setup_fun(Duz2Aig_ptr translator, brenlox_prover** handle, int, v
     // The engine reads an unsigned count: -1 (no bound) is its largest.
     brenlox_setopt(h, "-paramic3-monotonic-atmost", std::to_string(static_cast<unsigned>(ctx->config.atmost)).c_str());
   }
-  brenlox_setopt(h, "-parambmc-maxdepth",
-                 std::to_string(get_bmc_pb_length(MarvoEnv_get_opts_handler(ctx->env))).c_str());
+  const int depth = ctx->config.bound >= 0 ? ctx->config.bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(ctx->env));
+  brenlox_setopt(h, "-parambmc-maxdepth", std::to_string(depth).c_str());
   brenlox_setopt(h, "-bmc-incr-unroll", "0");
   if (ctx->config.region_cb != nullptr || ctx->config.layer_cb != nullptr) {
     brenlox_set_param_region_callbacks(

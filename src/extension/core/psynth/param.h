@@ -31,6 +31,9 @@ struct ParamConfig {
   int atmost;        // -1: no bound on the counted parameters
   bool layer_check;  // false
   bool layering;     // false
+  // -1: the BMC searches start from the option "bmc_length" and leave it
+  // at the bound they reached; otherwise their bound, the option untouched.
+  int bound;
   ParamRegionCallback region_cb;
   ParamLayerCallback layer_cb;
   void* user_data;

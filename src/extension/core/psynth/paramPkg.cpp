@@ -79,6 +79,7 @@ void Param_init_config(ParamConfig_ptr config) {
   config->atmost = -1;
   config->layer_check = false;
   config->layering = false;
+  config->bound = -1;
   config->region_cb = nullptr;
   config->layer_cb = nullptr;
   config->user_data = nullptr;
@@ -91,15 +92,15 @@ node_ptr Param_compute_region(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr par
 node_ptr Param_compute_region_marked(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config,
                                      bool* complete) {
   if (complete != nullptr) *complete = false;
+  const int bound = config.bound >= 0 ? config.bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   switch (config.engine) {
     case PSYNTH_ENGINE_BMC:
     case PSYNTH_ENGINE_BMC_SMT:
-      return param_compute_region_bmc_ltl(env, property, params, get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
-                                          config.engine == PSYNTH_ENGINE_BMC_SMT, config, complete);
+      return param_compute_region_bmc_ltl(env, property, params, bound, config.engine == PSYNTH_ENGINE_BMC_SMT, config,
+                                          complete);
     case PSYNTH_ENGINE_BMC_KLIVE:
     case PSYNTH_ENGINE_BMC_SMT_KLIVE:
-      return param_compute_region_bmc_klive_ltl(env, property, params,
-                                                get_bmc_pb_length(MarvoEnv_get_opts_handler(env)),
+      return param_compute_region_bmc_klive_ltl(env, property, params, bound,
                                                 config.engine == PSYNTH_ENGINE_BMC_SMT_KLIVE, config, complete);
     case PSYNTH_ENGINE_IC3:
     case PSYNTH_ENGINE_IC3_SMT: {

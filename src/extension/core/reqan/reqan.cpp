@@ -594,8 +594,10 @@ int Reqan_show_assertion_result(MarvoEnv_ptr env, Prop_ptr prop) {
 namespace {
 
 // The region of the parameter-synthesis problem over the conjunction of
-// the requirements with the engine, under the empty model when asked.
-node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt, int engine) {
+// the requirements with the engine up to bound, under the empty model
+// when asked.
+node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt, int engine,
+                            int bound) {
   const PropType type = Reqan_get_least_common_type(env, requirements);
   ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
   if (empty && smt) {
@@ -608,6 +610,7 @@ node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t paramete
   PSynth_init_options(&options);
   options.engine = engine;
   options.rewrite = false;
+  options.bound = bound;
   teld::Owned<Olist_destroy> params(Olist_create());
   for (Set_Iterator_t it = Set_GetFirstIter(parameters); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     Olist_append(params.get(), Set_GetMember(parameters, it));
@@ -621,11 +624,14 @@ node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t paramete
 
 }  // namespace
 
-node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
-  return reqan_param_region(env, requirements, parameters, empty, smt, smt ? PSYNTH_ENGINE_BMC_SMT : PSYNTH_ENGINE_BMC);
+node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
+                                    int bound) {
+  return reqan_param_region(env, requirements, parameters, empty, smt, smt ? PSYNTH_ENGINE_BMC_SMT : PSYNTH_ENGINE_BMC,
+                            bound);
 }
 
-node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt) {
+node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
+                                      int bound) {
   return reqan_param_region(env, requirements, parameters, empty, smt,
-                            smt ? PSYNTH_ENGINE_BMC_SMT_KLIVE : PSYNTH_ENGINE_BMC_KLIVE);
+                            smt ? PSYNTH_ENGINE_BMC_SMT_KLIVE : PSYNTH_ENGINE_BMC_KLIVE, bound);
 }

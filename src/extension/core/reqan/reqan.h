@@ -140,9 +140,12 @@ void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr
 // layered BMC region search (MONONEG, property rewriting off) over the SAT
 // solver or, with smt, the environment's SMT encoder; the k-liveness
 // search also proves the region complete by IC3. Null when no region could
-// be computed.
-node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt);
-node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt);
+// be computed. The searches start from bound, whatever the option
+// "bmc_length" says, and leave the option as it is.
+node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
+                                    int bound);
+node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
+                                      int bound);
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "checker/core/bmc/bmcUtils.h"
@@ -217,10 +218,84 @@ void kzeno_wrap_finalize(Object_ptr object, void*) {
   delete self;
 }
 
+// The numbers of e, read through the defines it names (the predicates of a
+// discretised property are defines of its comparisons), each node once.
+void kzeno_collect_numbers(SymbTable_ptr st, node_ptr e, std::unordered_set<node_ptr>* seen,
+                           std::vector<node_ptr>* numbers) {
+  if (e == Nil || !seen->insert(e).second) return;
+  switch (node_get_type(e)) {
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+      numbers->push_back(e);
+      return;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      if (SymbTable_is_symbol_define(st, e)) {
+        kzeno_collect_numbers(st, SymbTable_get_define_flatten_body(st, e), seen, numbers);
+      }
+      return;
+    case FAILURE:
+    case TRUE:
+    case FALSE:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_UNSIGNED_WORD:
+    case UWCONST:
+    case SWCONST:
+      return;
+    default:
+      kzeno_collect_numbers(st, car(e), seen, numbers);
+      kzeno_collect_numbers(st, cdr(e), seen, numbers);
+  }
+}
+
 int kzeno_wrap_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model, int* bound) {
   auto* self = reinterpret_cast<BrelanKZenoWrap_ptr>(wrapper);
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(model));
   *bound = 0;
+  // A factor of the model's time scale also takes the numbers of the
+  // property: over a model that only declares the ports (the obligation of
+  // a contract check), they are all the time scale there is, and a clock
+  // bounded by one of them lets K grow by a few counts instead of one per
+  // time unit. 1 keeps the factor positive; the list is the checker's
+  // again afterwards.
+  struct Extended {
+    BrelanKZeno_ptr checker;
+    Olist_ptr held = nullptr;
+    ~Extended() {
+      if (held == nullptr) return;
+      Olist_destroy(checker->candidates);
+      checker->candidates = held;
+    }
+  } extended{self->checker};
+  if (self->scaled) {
+    MarvoEnv_ptr dst = dst_env_of(wrapper);
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->checker->encoder));
+    SexpFsm_ptr fsm = SEXP_FSM(model);
+    std::vector<node_ptr> numbers;
+    std::unordered_set<node_ptr> seen;
+    for (node_ptr e :
+         {SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm), Prop_get_expr_core(prop)}) {
+      kzeno_collect_numbers(st, e, &seen, &numbers);
+    }
+    // Of the integers only the largest can be the factor; the others stay
+    // out of the factor's constraint, which compares every two candidates.
+    Olist_ptr candidates = Olist_copy(self->checker->candidates);
+    node_ptr largest = ExprMgr_number(MarvoEnv_get_expr_mgr(dst), 1);
+    for (node_ptr n : numbers) {
+      if (node_get_type(n) != NUMBER) {
+        Olist_append(candidates, n);
+      } else if (node_get_int(n) > node_get_int(largest)) {
+        largest = n;
+      }
+    }
+    Olist_append(candidates, largest);
+    extended.held = self->checker->candidates;
+    self->checker->candidates = candidates;
+  }
   return BrelanKZeno_verify(self->checker, prop, self->counterexample, self->klive_use_bmc, self->max_frames,
                             self->klive_max_k, self->verbosity, self->engine);
 }
@@ -395,10 +470,31 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     brelan_utils_print_sexpfsm(Prop_get_scalar_sexp_fsm(prop),
                                StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
   }
+  node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
+  // A check of FALSE asks only whether some run lets time diverge (the
+  // question an implementation check asks after a verdict that is no
+  // violation). A lasso of the lockstep search answers it, mostly within
+  // a few steps, where IC3 works through frames that cannot prove it: the
+  // search goes first, and the full check runs only when it finds no lasso
+  // that replays as a time-divergent run.
+  if (klive_use_bmc && ExprMgr_is_false(MarvoEnv_get_expr_mgr(env), Prop_get_expr_core(prop))) {
+    Ic3ZoltIc3Opts search = opts;
+    search.use_bmc = true;
+    search.bmc_max_k = kervil_kzeno_search_depth(std::max(max_frames, klive_max_k));
+    const int searched = Ic3_smt_check_ltl_property(env, prop, &search, kzeno_setup, &setup);
+    const bool kept = Prop_get_status(prop) == Prop_False &&
+                      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
+    if (kept && searched == 0) return 0;
+    // A search that failed answers nothing, whatever it left.
+    if (kept && Prop_get_trace(prop) > 0) {
+      TraceMgr_withdraw_last_trace(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
+    }
+    Prop_set_status(prop, Prop_Unchecked);
+    Prop_set_trace(prop, 0);
+  }
   int rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
   // A lasso of the bounded lockstep that is no time-divergent run is no
   // answer.
-  node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
   if (rc != 0 || !opts.klive_use_bmc) return rc;
   const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
@@ -442,6 +538,7 @@ void brelan_kzeno_wrap_init(BrelanKZenoWrap_ptr self, BrelanTranslateBase_ptr wr
   self->klive_max_k = klive_max_k;
   self->verbosity = verbosity;
   self->engine = engine;
+  self->scaled = bound_kind > 0;
   const std::vector<BrelanTranslateBase_ptr> steps = steps_of(chain);
   self->hyb2disc = steps.size() > 0 ? BRELAN_HYB2DISC(steps[0]) : nullptr;
   self->hyb2disc_opt = steps.size() > 0 ? BRELAN_HYB2DISC_OPT(BrelanTranslateBase_get_opt(steps[0])) : nullptr;

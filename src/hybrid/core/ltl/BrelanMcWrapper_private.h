@@ -42,6 +42,7 @@ struct BrelanKZenoWrap_TAG {
   int klive_max_k;                         // k-liveness bound (negative: the engine's)
   int verbosity;                           // of the engine; above 1 the candidates are printed
   int engine;                              // the IC3 operating mode
+  bool scaled;                             // the factor is read from the model's time scale (bound kind above 0)
   BrelanHyb2Disc_ptr hyb2disc;             // the first step of the chain
   BrelanHyb2DiscOpt_ptr hyb2disc_opt;      // its options (the step's)
   BrelanAsync2SyncOpt_ptr async2sync_opt;  // the second step's options

@@ -30,7 +30,6 @@
 #include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/mc/ltlCheck.h"
-#include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/BaseEvaluator.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -346,6 +345,28 @@ constexpr ReqanProxyRow kProxyEngines[] = {
     {ReqanProxyAlg::Bdd, "BDD", REQAN_PROXY_BDD, proxy_run_bdd, true, false, BRELAN_HRELTL_WRAP_BDD, true},
 };
 
+// The region searches: what set-up prepares for each, whether it proves
+// its region by k-liveness, and whether it runs over SMT.
+struct ProxyRegion {
+  ReqanProxyAlg alg;
+  int request;
+  bool klive;
+  bool smt;
+};
+constexpr ProxyRegion kProxyRegions[] = {
+    {ReqanProxyAlg::SatBmc, REQAN_PROXY_BE, false, false},
+    {ReqanProxyAlg::SmtBmc, REQAN_PROXY_SMT, false, true},
+    {ReqanProxyAlg::SmtIc3, REQAN_PROXY_SMT, true, true},
+    {ReqanProxyAlg::SatKlive, REQAN_PROXY_BE, true, false},
+};
+
+const ProxyRegion* proxy_find_region(ReqanProxyAlg alg) {
+  for (const ProxyRegion& r : kProxyRegions) {
+    if (r.alg == alg) return &r;
+  }
+  return nullptr;
+}
+
 // A timed model is checked on its untiming, installed over the proxy's
 // model for the span of the question: IC3 and K-Zeno (with implicit
 // abstraction) for the complete engines, SMT BMC up to the problem's bound
@@ -455,6 +476,12 @@ const ReqanProxyRow& ReqanProxyAlg_row(ReqanProxyAlg alg) {
 const char* ReqanProxyAlg_to_string(ReqanProxyAlg alg) { return ReqanProxyAlg_row(alg).name; }
 
 int ReqanProxyAlg_get_request(ReqanProxyAlg alg) { return ReqanProxyAlg_row(alg).request; }
+
+int ReqanProxyAlg_get_region_request(ReqanProxyAlg alg) {
+  const ProxyRegion* region = proxy_find_region(alg);
+  if (region == nullptr) error_unreachable_code();
+  return region->request;
+}
 
 bool ReqanProxyAlg_is_built(ReqanProxyAlg alg) {
   const ReqanProxyRow* engine = ReqanProxyAlg_find_row(alg);
@@ -632,24 +659,18 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
                                      void*) {
   MarvoEnv_ptr env = proxy_env(self);
-  // The region searches still read their bound from the option: the
-  // problem's bound is installed there for the search alone.
-  const IntOptionScope length(MarvoEnv_get_opts_handler(env), "bmc_length", self->problem.bound);
-  switch (algorithm) {
-    case ReqanProxyAlg::SatBmc:
-      return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, false);
-    case ReqanProxyAlg::SmtBmc:
-      return Reqan_get_param_region_bmc(env, requirements, parameters, self->problem.empty_fsm, true);
-    case ReqanProxyAlg::SmtIc3:
-      return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, true);
-    case ReqanProxyAlg::SatKlive:
-      return Reqan_get_param_region_klive(env, requirements, parameters, self->problem.empty_fsm, false);
-    default: {
-      std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
-      std::fprintf(err, "Algorithm %d not supported yet\n", static_cast<int>(algorithm));
-      error_unreachable_code();
-    }
+  const ProxyRegion* region = proxy_find_region(algorithm);
+  if (region == nullptr) {
+    std::FILE* err = StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
+    std::fprintf(err, "Algorithm %d not supported yet\n", static_cast<int>(algorithm));
+    error_unreachable_code();
   }
+  // The search runs up to the problem's bound.
+  const ReqanProblem& problem = self->problem;
+  return region->klive
+             ? Reqan_get_param_region_klive(env, requirements, parameters, problem.empty_fsm, region->smt,
+                                            problem.bound)
+             : Reqan_get_param_region_bmc(env, requirements, parameters, problem.empty_fsm, region->smt, problem.bound);
 }
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {

@@ -54,6 +54,9 @@ const ReqanProxyRow* ReqanProxyAlg_find_row(ReqanProxyAlg alg);
 const ReqanProxyRow& ReqanProxyAlg_row(ReqanProxyAlg alg);
 const char* ReqanProxyAlg_to_string(ReqanProxyAlg alg);
 int ReqanProxyAlg_get_request(ReqanProxyAlg alg);
+// The set-up request of a region search of ReqanProxy_get_param_region
+// (SatKlive's too); another key is an invalid-code stop.
+int ReqanProxyAlg_get_region_request(ReqanProxyAlg alg);
 // Whether the engine is built (the checks run it); false for a key that
 // names no engine.
 bool ReqanProxyAlg_is_built(ReqanProxyAlg alg);
@@ -107,8 +110,9 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 // The region of the parameters in which the requirements hold together:
 // the BMC region search over SMT (SmtBmc) and SAT (SatBmc), the
 // k-liveness search over SMT (SmtIc3) and SAT (SatKlive), each with the
-// proxy's empty flag and bound. Another algorithm prints "Algorithm %d not
-// supported yet" and stops at the invalid-code exit.
+// proxy's empty flag and up to the problem's bound (the option
+// "bmc_length" is left as it is). Another algorithm prints "Algorithm %d
+// not supported yet" and stops at the invalid-code exit.
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
                                      void* unused);
 

@@ -72,12 +72,13 @@ node_ptr ComputeFaultsDeps_DBMC(MarvoEnv_ptr env, node_ptr tle, int bound, SaNam
 
 // The cut sets as the complement of the region of fault-disabling
 // parameters under which the event cannot happen, in prime implicants:
-// engines SmtBmc and SatBmc (SMT and SAT BMC, up to the proxy's bound),
-// SmtIc3 and SatKlive (k-liveness over SMT and SAT, layer by layer up to
-// the proxy's bound). Null, with a warning, when the answer is unknown: the
-// search gave no region (a check inside it answered unknown). The bound
-// argument is not used. The proxy is reset and the parameter layer removed
-// on every way out.
+// engines SmtBmc and SatBmc (SMT and SAT BMC), SmtIc3 and SatKlive
+// (k-liveness over SMT and SAT, layer by layer), each up to the bound of
+// the proxy's problem, the proxy set up as its table of region searches
+// says. Null, with a warning, when the answer is unknown: the search gave
+// no region (a check inside it answered unknown). The bound argument is
+// not used (the proxy's problem holds the bound). The proxy is reset and
+// the parameter layer removed on every way out.
 node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int bound, SaNamePredicate pred, ReqanProxy_ptr proxy,
                                   ReqanProxyAlg engine);
 // The layer SA_PARAM_LAYER_NAME in st with one frozen boolean d per
@@ -115,17 +116,20 @@ struct SaRegionCallbacks {
 // LTL, IC3 for an invariant). Null when the answer is unknown: the search
 // gave no region (a check inside it answered unknown), or, asked for every
 // combination (no layering, no atmost), could not prove its region for
-// every path; a warning says so. The layer is gone from every encoding and
-// the table afterwards.
+// every path; a warning says so. The searches start from bound (the
+// option "bmc_length" is left as it is). The layer is gone from every
+// encoding and the table afterwards.
 node_ptr ComputeFaultTreeAsRegion(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool layering, bool happened,
-                                  int atmost);
+                                  int atmost, int bound);
 // The same with the SAT searches when smt is false; with replay the LTL
 // engine runs whatever the property, and the layer callback of ctx is
 // called for every layer when the engine called it for none. Null when the
 // search gave no region; complete, when given, tells whether the region
-// was proved for every path.
+// was proved for every path. A negative bound is the option "bmc_length",
+// which the BMC searches leave at the bound they reached.
 node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool happened, int atmost, bool smt,
-                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete = nullptr);
+                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete = nullptr,
+                              int bound = -1);
 // A region over the parameters of map (any Boolean connective) rewritten
 // over the failure variables: its negation with each disabled fault read
 // as not enabled.

@@ -206,7 +206,7 @@ node_ptr translate_param_to_hvar_region(MarvoEnv_ptr env, node_ptr region, hash_
 }
 
 node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool happened, int atmost, bool smt,
-                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete) {
+                              bool replay, bool layering, SaRegionCallbacks* ctx, bool* complete, int bound) {
   if (complete != nullptr) *complete = false;
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -236,6 +236,7 @@ node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, b
   options.atmost = atmost;
   options.rewrite = false;
   options.layering = layering;
+  options.bound = bound;
   // The problem only references the property: it goes first.
   teld::Owned<PSynthProblem_destroy> problem(PSynthProblem_create(env, Nil, Nil, made.params, PSYNTH_QUANT_UNIVERSAL,
                                                                   PSYNTH_MONO_NEG, made.tle, PSYNTH_OPT_NONE, Nil));
@@ -272,10 +273,10 @@ node_ptr compute_param_region(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, b
 }
 
 node_ptr ComputeFaultTreeAsRegion(MarvoEnv_ptr env, Prop_ptr prop, Olist_ptr vars, bool layering, bool happened,
-                                  int atmost) {
+                                  int atmost, int bound) {
   bool complete = false;
   node_ptr failures =
-      compute_param_region(env, prop, vars, happened, atmost, true, false, layering, nullptr, &complete);
+      compute_param_region(env, prop, vars, happened, atmost, true, false, layering, nullptr, &complete, bound);
   // A check inside the search that gave no answer leaves no region, or a
   // region its proof did not reach: either may lack cut sets, and the
   // answer is unknown, never the cut sets of a part of the search. A

@@ -127,9 +127,7 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   teld::Owned<Olist_destroy> vars(ComputeVariableListExpr(env, tle, pred, nullptr));
   ParamLayer made{ReqanProxy_get_symb_table(proxy)};
   create_param_list(env, made.st, vars.get(), false, &made.params, &made.map);
-  const int request =
-      engine == ReqanProxyAlg::SmtBmc || engine == ReqanProxyAlg::SmtIc3 ? REQAN_PROXY_SMT : REQAN_PROXY_BE;
-  ReqanProxySetUp set_up(proxy, request);
+  ReqanProxySetUp set_up(proxy, ReqanProxyAlg_get_region_request(engine));
   // The constraints hold globally: a failure that is a state variable,
   // false at the start, would otherwise stay enabled under its parameter,
   // and the region would say the event happens with every fault disabled.
@@ -139,6 +137,7 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   for (void* e : Olist_range<void*>(made.params)) {
     parameters.set = Set_AddMember(parameters.set, e);
   }
+  // The search runs up to the bound of the proxy's problem.
   node_ptr region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
   // No region (a check inside answered unknown, or the search refused the
   // problem) is no cut set found: the answer is unknown, never the cut

@@ -733,7 +733,13 @@ int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_lits, unsigned long
         if (!bb_frames.empty()) {
           BBVarScore& s = bb_var_scores[bb_frames.back().var];
           const uint64_t n = nonint_vars.size();
-          if (bb_frames.back().left != 0) {
+          // The sample belongs to the branch just entered: the first
+          // while the second is still open, else the second (entered
+          // after the first was refuted). The score is then the better
+          // side's mean; filing every sample under the first side made it
+          // the mean of both, and over the seed sweeps of random clauses
+          // the split took fewer conflicts.
+          if (bb_frames.back().right > 0) {
             s.left_sum += n;
             ++s.left_count;
           } else {

@@ -132,7 +132,9 @@ class Solver {
   };
 
   // How many non-integral candidates were left, on average, right after
-  // branching on a variable; the fewer the better.
+  // branching on a variable; the fewer the better. The left fields hold
+  // the samples of first branches, the right ones those of second
+  // branches.
   struct BBVarScore {
     uint64_t left_sum = 0;
     uint64_t right_sum = 0;

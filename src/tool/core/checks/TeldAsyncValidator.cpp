@@ -256,8 +256,10 @@ class QuietTraces {
 };
 
 // A witness of formula on comp's refinement problem (problem) or interface
-// problem, or null.
-Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, bool problem) {
+// problem, or null; *undecided (when given) tells that the engine found
+// neither a witness nor a proof that none exists.
+Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr formula, bool problem,
+                                   bool* undecided = nullptr) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   CrrVerdict verdict = CRR_VERDICT_NONE;
   // The witness is read as a trace of the discrete problem; hybrid time
@@ -269,6 +271,7 @@ Trace_ptr launch_consistency_check(TeldSpec_ptr spec, TeldComponent_ptr comp, no
     verdict = TeldSat_check_satisfiability(spec, comp, formula, *TeldEngine_decide(env, spec, nullptr, {}).row, 0,
                                            problem ? TELD_SAT_REFINEMENT_PROBLEM : TELD_SAT_INTERFACE_PROBLEM);
   }
+  if (undecided != nullptr) *undecided = verdict != CRR_VERDICT_OK && verdict != CRR_VERDICT_NOT_OK;
   if (verdict != CRR_VERDICT_NOT_OK) return nullptr;
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
@@ -496,12 +499,22 @@ bool validate_model_rewriting(TeldSpec_ptr spec, TeldComponent_ptr copy, TeldCom
 
   node_ptr w = get_async_po(comp, f, marker, true);
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "First cons check");
-  Trace_ptr witness = launch_consistency_check(spec, copy, w, true);
+  bool undecided = false;
+  Trace_ptr witness = launch_consistency_check(spec, copy, w, true, &undecided);
   if (witness == nullptr) {
     av_add_tableau(env, copy, node, w);
     av_remove_layer(copy);
     StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "Second cons check");
-    witness = launch_consistency_check(spec, copy, Wff_make_falsity(nodes), true);
+    bool second = false;
+    witness = launch_consistency_check(spec, copy, Wff_make_falsity(nodes), true, &second);
+    undecided = undecided || second;
+  }
+  // No witness is agreement only when the engines proved that none exists.
+  if (witness == nullptr && undecided) {
+    av_warning(env,
+               "Contract %N of component %N: the engine decided neither way whether the rewritings agree: not "
+               "validated\n",
+               TeldContract_get_id(contract), TeldComponent_get_name(copy));
   }
   if (witness == nullptr) return true;
   av_warning(env, "Error: DUZ rewriting is not equivalent to LTL rewriting!\nThe following trace is a proof:\n");

@@ -3,6 +3,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/checks/TeldConsistency.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,15 +48,48 @@ void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness
                               TELD_TRACE_CHECK_CONSISTENCY);
 }
 
-// The verdict; *witness tells whether the engine left a new trace (not
-// with "counter_examples" off: the last trace is then another check's).
-CrrVerdict cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind, bool* witness) {
+// What a check answered: unsatisfiable (a proof), satisfiable (a witness
+// was found), or neither, which is no consistency: a bounded search that
+// found no witness, or K-Zeno ending without a time-divergent run or a
+// proof that none exists.
+enum class ConsAnswer { Unsatisfiable, Satisfiable, Undecided };
+
+struct ConsResult {
+  ConsAnswer answer;
+  // Whether the engine left a new trace (not with "counter_examples" off:
+  // the last trace is then another check's).
+  bool witness;
+  // The line that says how far an undecided search looked, empty when
+  // there is none to say.
+  std::string note;
+};
+
+ConsResult cons_check(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, TeldSatProblemKind kind) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const int before = cons_last_trace(env);
-  const CrrVerdict verdict =
-      TeldSat_check_satisfiability(spec, comp, f, *TeldEngine_decide(env, spec, nullptr, {}).row, 0, kind);
-  *witness = cons_last_trace(env) > before;
-  return verdict;
+  const TeldEngineRow& engine = *TeldEngine_decide(env, spec, nullptr, {}).row;
+  const CrrVerdict verdict = TeldSat_check_satisfiability(spec, comp, f, engine, 0, kind);
+  ConsResult result{ConsAnswer::Undecided, cons_last_trace(env) > before, {}};
+  if (verdict == CRR_VERDICT_OK) {
+    result.answer = ConsAnswer::Unsatisfiable;
+  } else if (verdict == CRR_VERDICT_NOT_OK) {
+    result.answer = ConsAnswer::Satisfiable;
+  } else if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
+    // The hybrid engines look as far as the option "bmc_length" says.
+    result.note = TeldSat_bound_note(env, verdict, engine.hybrid == ReqanProxyAlg::Kzeno, 0, "that satisfies it",
+                                     "set bmc_length N");
+  }
+  return result;
+}
+
+// The note of an undecided check on the stream of its message.
+void cons_print_note(StreamMgr_ptr streams, const ConsResult& result, bool error_stream) {
+  if (result.note.empty()) return;
+  if (error_stream) {
+    StreamMgr_print_error(streams, "(%s)\n", result.note.c_str());
+  } else {
+    StreamMgr_print_output(streams, "(%s)\n", result.note.c_str());
+  }
 }
 
 // The composite assertion of refined contract k: its assumption, the
@@ -130,83 +164,84 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
           if (TeldComponent_is_contract_refined(comp, k)) composites.push_back(cons_composite_assertion(spec, comp, k));
         }
         for (node_ptr assertion : composites) {
-          bool witness = false;
-          const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion),
-                                                TELD_SAT_REFINEMENT_PROBLEM, &witness);
-          if (verdict == CRR_VERDICT_OK) {
+          const ConsResult r =
+              cons_check(spec, comp, TeldComponent_apply_connection(comp, assertion), TELD_SAT_REFINEMENT_PROBLEM);
+          if (r.answer == ConsAnswer::Unsatisfiable) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumptions of the composite component %N \n"
                                     " and the assumptions and guarantees of all subcomponents is not satisfiable!\n",
                                     assertion, name);
             failed = true;
-          } else if (verdict == CRR_VERDICT_BOUND_OK) {
+          } else if (r.answer == ConsAnswer::Undecided) {
             StreamMgr_nprint_output(streams, printer,
                                     "\nAssertion \n%N\nbelonging to the assumption of the composite component %N \n"
                                     " and the assumptions and guarantees of all subcomponents is unsatisfiable up "
                                     "to the bound!\n",
                                     assertion, name);
+            cons_print_note(streams, r, false);
             failed = true;
           }
         }
       }
       for (auto& entry : separate) {
-        bool witness = false;
-        const CrrVerdict verdict = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM, &witness);
-        if (verdict == CRR_VERDICT_OK) {
+        const ConsResult r = cons_check(spec, comp, entry.second, TELD_SAT_INTERFACE_PROBLEM);
+        if (r.answer == ConsAnswer::Unsatisfiable) {
           StreamMgr_nprint_output(streams, printer, "\nAssertion\n%N\nbelonging to component %N is not satisfiable!\n",
                                   entry.second, name);
           TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_NOT_OK, -1, false);
           failed = true;
-        } else if (verdict == CRR_VERDICT_BOUND_OK) {
+        } else if (r.answer == ConsAnswer::Undecided) {
           StreamMgr_nprint_error(streams, printer,
                                  "Assertion\n%N\nbelonging to component %N                                is "
                                  "unsatisfiable up to the bound!\n",
                                  entry.second, name);
+          cons_print_note(streams, r, true);
           TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_UNKNOWN, -1, false);
           failed = true;
         } else {
-          cons_record_witness(spec, comp, witness);
-          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_OK, witness ? cons_last_trace(env) : -1, false);
+          cons_record_witness(spec, comp, r.witness);
+          TeldSpec_update_property(spec, entry.first, TELD_PROP_STATUS_OK, r.witness ? cons_last_trace(env) : -1,
+                                   false);
         }
       }
       for (node_ptr f : conjunctions) {
-        bool witness = false;
-        const CrrVerdict verdict = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM, &witness);
-        if (verdict == CRR_VERDICT_OK) {
+        const ConsResult r = cons_check(spec, comp, f, TELD_SAT_INTERFACE_PROBLEM);
+        if (r.answer == ConsAnswer::Unsatisfiable) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
                                   "component %N is not satisfiable!\n",
                                   f, name);
           failed = true;
-        } else if (verdict == CRR_VERDICT_BOUND_OK) {
+        } else if (r.answer == ConsAnswer::Undecided) {
           StreamMgr_nprint_output(streams, printer,
                                   "\nAssertion \n%N\nbelonging to the conjunction of the assumption and guarantee of "
                                   "component %N is unsatisfiable up to the bound!\n",
                                   f, name);
+          cons_print_note(streams, r, false);
           failed = true;
         } else {
-          cons_record_witness(spec, comp, witness);
+          cons_record_witness(spec, comp, r.witness);
         }
       }
     }
     node_ptr constraint = TeldComponent_get_constraint(comp);
     if (constraint != Nil && !ExprMgr_is_true(MarvoEnv_get_expr_mgr(env), constraint)) {
       EmptyPluginScope plugin(env);
-      bool witness = false;
-      const CrrVerdict verdict = cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint),
-                                            TELD_SAT_REFINEMENT_PROBLEM, &witness);
-      if (verdict == CRR_VERDICT_OK) {
+      const ConsResult r =
+          cons_check(spec, comp, TeldComponent_apply_connection(comp, constraint), TELD_SAT_REFINEMENT_PROBLEM);
+      if (r.answer == ConsAnswer::Unsatisfiable) {
         StreamMgr_nprint_error(streams, printer, "Constraint\n%N\nbelonging to component %N is not satisfiable!\n",
                                constraint, name);
         failed = true;
-      } else if (verdict == CRR_VERDICT_BOUND_OK) {
+      } else if (r.answer == ConsAnswer::Undecided) {
         StreamMgr_nprint_error(streams, printer,
                                "Constraint\n%N\nbelonging to component %N                              is "
                                "unsatisfiable up to the bound!\n",
                                constraint, name);
+        cons_print_note(streams, r, true);
         failed = true;
       } else {
-        cons_record_witness(spec, comp, witness);
+        cons_record_witness(spec, comp, r.witness);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "kit/Assert.h"
 #include "safety/core/sa/saCutSets.h"
+#include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldDomain.h"
 
@@ -57,6 +58,9 @@ Prop_ptr run_dummy(MarvoEnv_ptr env, const TeldEngineRow&, ReqanProxy_ptr, Set_t
                    const KervilZenoOpts*) {
   return Prop_create_partial(env, Nil, Prop_Ltl);
 }
+
+// Leaves the implementation's property unchecked, with no bound behind it.
+bool run_dummy_impl(MarvoEnv_ptr, const TeldEngineImpl&) { return false; }
 #endif
 
 // Whether the proxy (with the algorithm), or the tool itself, runs the
@@ -70,23 +74,24 @@ using A = ReqanProxyAlg;
 // One row per engine and model; the first row that fits is taken. In
 // hybrid time the word "ic3" selects the K-Zeno engine, which auto runs
 // on a hybrid model read from a file. The fault tree's auto searches as
-// ic3 does, its kzeno as bdd does.
+// ic3 does, its kzeno as bdd does. Of the implementation checks only the
+// BDD one needs a model without theories.
 constexpr TeldEngineRow kTeldEngines[] = {
-    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::Kzeno, false, nullptr, region_klive,
-     false, nullptr},
-    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, A::Bdd, A::Bdd, A::None, true, run_on_proxy, region_bdd,
-     true, "the bdd engine"},
+    {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::Kzeno, false, nullptr, nullptr,
+     false, region_klive, false, nullptr},
+    {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, A::Bdd, A::Bdd, A::None, true, run_on_proxy,
+     TeldImplementation_run_bdd, false, region_bdd, true, "the bdd engine"},
     {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, A::SatBmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
-     region_bmc, false, "SAT bounded model checking"},
+     TeldImplementation_run_bmc, true, region_bmc, false, "SAT bounded model checking"},
     {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, A::SmtSbmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
-     region_bmc, false, "SMT bounded model checking"},
+     TeldImplementation_run_bmc, true, region_bmc, false, "SMT bounded model checking"},
     {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, A::SmtIc3, A::None, A::None, false, run_on_proxy,
-     region_klive, false, "the ic3 engine"},
+     TeldImplementation_run_ic3, true, region_klive, false, "the ic3 engine"},
     {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, A::Kzeno, A::Kzeno, A::Kzeno, true, run_on_proxy,
-     region_bdd, true, "the kzeno engine"},
+     TeldImplementation_run_kzeno, true, region_bdd, true, "the kzeno engine"},
 #ifdef TELD_TEST_ENGINE_ROW
-    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::None, true, run_dummy, nullptr,
-     false, "the dummy engine"},
+    {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::None, true, run_dummy,
+     run_dummy_impl, true, nullptr, false, "the dummy engine"},
 #endif
 };
 

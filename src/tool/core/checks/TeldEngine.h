@@ -2,8 +2,8 @@
 // kind of model for bmc), from which the "-a" words are read, and the one
 // decision of the engine a command runs. A row is handed on by reference
 // to every check down to the requirements-analysis proxy and the hybrid
-// analysis, and runs the fault tree's region search; adding an engine is
-// adding a row and its runs.
+// analysis, runs the implementation check of a contract and the fault
+// tree's region search; adding an engine is adding a row and its runs.
 #ifndef TELD_TOOL_CORE_CHECKS_TELDENGINE_H
 #define TELD_TOOL_CORE_CHECKS_TELDENGINE_H
 
@@ -53,6 +53,27 @@ struct TeldEngineRegion {
 // which it can be violated, or null when the search could not decide.
 using TeldEngineRegionRun = node_ptr (*)(MarvoEnv_ptr env, const TeldEngineRegion& region);
 
+// What the implementation check of one contract hands the row's run on
+// the implementation's model (the environment's): the specification, the
+// guarantee as the property at index of the environment's database, the
+// command's bound and loop bound, whether the model needs no theory, and
+// the options a K-Zeno run leaves (its time variable set) for the notes
+// after the verdict.
+struct TeldEngineImpl {
+  TeldSpec_ptr spec;
+  Prop_ptr prop;
+  int index;
+  int bound;
+  int loop_bound;
+  bool finite;
+  KervilZenoOpts* kzeno;
+};
+
+// Checks the property on the model, the answer its status; true when an
+// undecided answer is one up to the bound (BOUNDED OK), false when it is
+// unknown. Failures fail the running command.
+using TeldEngineImplRun = bool (*)(MarvoEnv_ptr env, const TeldEngineImpl& impl);
+
 struct TeldEngineRow {
   // The "-a" word in discrete and timed time, and in hybrid time; null
   // where the row has none (the second bmc row, ic3 in hybrid time).
@@ -75,6 +96,10 @@ struct TeldEngineRow {
   bool complete;
   // Null for auto, which is settled before anything runs.
   TeldEngineRun run;
+  // The implementation check of a contract (null for auto, settled on the
+  // model first), and whether it runs on a model with theories.
+  TeldEngineImplRun impl;
+  bool impl_theories;
   // The fault tree's search, and whether it checks on the environment's
   // model (a second copy of the problem installed for it).
   TeldEngineRegionRun region;

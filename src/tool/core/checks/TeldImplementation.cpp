@@ -3,6 +3,7 @@
 // the check of one contract on it, and the implementation mapping file.
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
+#include "tool/core/checks/TeldSat.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -346,11 +347,19 @@ TiDivergence ti_time_diverges(MarvoEnv_ptr env, Ask ask) {
   return answer;
 }
 
+// The line after a bound reached: how far the engine looked, what looks
+// further.
+void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool kzeno, int bound) {
+  const std::string note =
+      TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, kzeno, bound, "that violates the contract", "-k N");
+  if (!note.empty()) CheckImplementationDumper_print_note(report, ("-- " + note).c_str());
+}
+
 // The lines after a K-Zeno verdict that is no violation: an OK or a bound
 // reached over an implementation without any time-divergent run is no
 // pass of its runs, and a bound reached says what it did not find.
 template <typename Ask>
-void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, Ask ask) {
+void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, int bound, Ask ask) {
   if (report == nullptr || Prop_get_status(result) == Prop_False) return;
   if (ti_time_diverges(env, ask) == TI_DIVERGENCE_NONE) {
     CheckImplementationDumper_print_note(report,
@@ -358,11 +367,7 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
                                          "such runs, so the verdict covers none of its runs");
     return;
   }
-  if (Prop_get_status(result) == Prop_Unchecked) {
-    CheckImplementationDumper_print_note(report,
-                                         "-- K-Zeno found no time-divergent run that violates the contract within "
-                                         "the bound, nor a proof that none exists");
-  }
+  if (Prop_get_status(result) == Prop_Unchecked) ti_bound_note(env, report, true, bound);
 }
 
 // The guarantee as an assertion of the hybrid analysis on the chain of
@@ -406,9 +411,13 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   if (opt_counter_examples(ti_opts(env)) && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
-  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result);
-  if (analysis_engine.alg != ReqanProxyAlg::Kzeno) return;
-  ti_kzeno_notes(env, report, result, [&] {
+  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result, true);
+  if (analysis_engine.alg != ReqanProxyAlg::Kzeno) {
+    if (report != nullptr && Prop_get_status(result) == Prop_Unchecked)
+      ti_bound_note(env, report, false, problem.bound);
+    return;
+  }
+  ti_kzeno_notes(env, report, result, problem.bound, [&] {
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
@@ -435,6 +444,91 @@ bool ti_decided_by_reachability(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc
 
 }  // namespace
 
+// ---- The rows' runs on an implementation's model ----------------------------------------
+
+// Each run answers with the property's status; an undecided answer is one
+// up to the bound (the BDD engine always decides).
+bool TeldImplementation_run_bdd(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
+  PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
+  const int index = impl.index;
+  PropDbAccessor_verify_prop_at_index(db, index);
+  return true;
+}
+
+// SAT SBMC with its prefix pass on a finite model, incremental SMT SBMC on
+// one with theories.
+bool TeldImplementation_run_bmc(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
+  Prop_ptr prop = impl.prop;
+  const int bound = impl.bound;
+  const bool finite = impl.finite;
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
+  const int failed = finite ? Bmc_SBMCGenSolveLtl_prefixes(env, prop, bound, loop)
+                            : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false, true);
+  if (failed != 0) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error: something went wrong during teld_check_implementation with bmc "
+                                  "algorithm\n");
+  }
+  return true;
+}
+
+// SMT IC3 with k-liveness, up to the bound's frames and the loop bound's k.
+bool TeldImplementation_run_ic3(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
+  Prop_ptr prop = impl.prop;
+  const int bound = impl.bound;
+  const int loop_bound = impl.loop_bound;
+  Ic3ZoltIc3Opts options;
+  Ic3_zoltic3_opts_init_ltl(&options, env);
+  options.max_frames = bound;
+  options.klive_max_k = loop_bound;
+  const char* const failure = "\nError: something went wrong during the kliveness check\n";
+  if (ti_decided_by_reachability(env, prop, options, Nil, failure)) return true;
+  if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
+    Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
+  }
+  return true;
+}
+
+bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
+  TeldSpec_ptr spec = impl.spec;
+  Prop_ptr prop = impl.prop;
+  const int bound = impl.bound;
+  // Only the runs along which the time port diverges count; the
+  // search ends at the command's bound, and its counterexamples are
+  // the time-divergent lassos of its bounded lockstep, as the
+  // contract checks' are.
+  KervilZenoOpts options;
+  KervilZenoOpts_init(&options);
+  options.compute_cex = true;
+  options.param.bmc_lockstep = true;
+  // An implementation names its ports by defines of its main module;
+  // the engine wants the state variable behind the port.
+  if (TeldSpec_get_time_port(spec) == Nil) {
+    // Reached without the command's option check (a composite
+    // implementation's leaves): the same user error.
+    Teld_warning_or_error_message(env, false, "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
+  }
+  SymbTable_ptr model_st = MarvoEnv_get_symb_table(env);
+  node_ptr port =
+      Compile_FlattenSexp(model_st, TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec)), Nil);
+  if (SymbTable_is_symbol_define(model_st, port)) port = Compile_FlattenSexpExpandDefine(model_st, port, Nil);
+  options.param.time_var = port;
+  options.param.k_zeno_max_k = bound;
+  // A violation that a finite prefix shows is decided by reachability
+  // as with ic3 when every step moves time on.
+  Ic3ZoltIc3Opts reach;
+  Ic3_zoltic3_opts_init_ltl(&reach, env);
+  reach.cex = options.compute_cex;
+  reach.max_frames = bound;
+  const char* const failure = "\nError: something went wrong during the kzeno check\n";
+  if (ti_decided_by_reachability(env, prop, reach, port, failure)) return true;
+  if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
+    Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
+  }
+  *impl.kzeno = options;
+  return true;
+}
+
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
@@ -448,13 +542,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // algorithm).
   SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(env);
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
-  const TeldEngine algorithm =
-      engine.engine == TeldEngine::Auto ? TeldEngine_decide(env, spec, model, {}).row->engine : engine.engine;
+  const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
   const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
-  if (!timed && !finite && algorithm != TeldEngine::Bmc && algorithm != TeldEngine::Ic3 &&
-      algorithm != TeldEngine::Kzeno) {
+  if (!timed && !finite && !row.impl_theories) {
     ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
   }
+  // A row without a run here is an engine not built for implementations.
+  if (!timed && row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
@@ -473,92 +567,28 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // The K-Zeno check's options when it ran (its time variable set).
   KervilZenoOpts kzeno_options;
   KervilZenoOpts_init(&kzeno_options);
+  // Whether an undecided answer is one up to the bound.
+  bool bounded = true;
 
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     teld::Owned<NodeList_destroy> list(NodeList_create());
     NodeList_append(list.get(), prop);
-    if (TimePkg_check_ltl_properties(env, list.get(), bound, algorithm == TeldEngine::Bmc) != 0) {
+    if (TimePkg_check_ltl_properties(env, list.get(), bound, row.engine == TeldEngine::Bmc) != 0) {
       Teld_warning_or_error_message(env, false, "\nError: something went wrong during the timed check\n");
     }
   } else {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
-    switch (algorithm) {
-      case TeldEngine::Bdd:
-        PropDbAccessor_verify_prop_at_index(db, index);
-        break;
-      case TeldEngine::Bmc: {
-        const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
-        const int failed = finite ? Bmc_SBMCGenSolveLtl_prefixes(env, prop, bound, loop)
-                                  : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false, true);
-        if (failed != 0) {
-          Teld_warning_or_error_message(env, false,
-                                        "Error: something went wrong during teld_check_implementation with bmc "
-                                        "algorithm\n");
-        }
-        break;
-      }
-      case TeldEngine::Ic3: {
-        Ic3ZoltIc3Opts options;
-        Ic3_zoltic3_opts_init_ltl(&options, env);
-        options.max_frames = bound;
-        options.klive_max_k = loop_bound;
-        const char* const failure = "\nError: something went wrong during the kliveness check\n";
-        if (ti_decided_by_reachability(env, prop, options, Nil, failure)) break;
-        if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
-          Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
-        }
-        break;
-      }
-      case TeldEngine::Kzeno: {
-        // Only the runs along which the time port diverges count; the
-        // search ends at the command's bound, and its counterexamples are
-        // the time-divergent lassos of its bounded lockstep, as the
-        // contract checks' are.
-        KervilZenoOpts options;
-        KervilZenoOpts_init(&options);
-        options.compute_cex = true;
-        options.param.bmc_lockstep = true;
-        // An implementation names its ports by defines of its main module;
-        // the engine wants the state variable behind the port.
-        if (TeldSpec_get_time_port(spec) == Nil) {
-          // Reached without the command's option check (a composite
-          // implementation's leaves): the same user error.
-          Teld_warning_or_error_message(env, false,
-                                        "Error: option -t is mandatory with kzeno algorithm in discrete time\n");
-        }
-        SymbTable_ptr model_st = MarvoEnv_get_symb_table(env);
-        node_ptr port = Compile_FlattenSexp(
-            model_st, TeldNode_remove_nil_context_from_expr(env, TeldSpec_get_time_port(spec)), Nil);
-        if (SymbTable_is_symbol_define(model_st, port)) port = Compile_FlattenSexpExpandDefine(model_st, port, Nil);
-        options.param.time_var = port;
-        options.param.k_zeno_max_k = bound;
-        // A violation that a finite prefix shows is decided by reachability
-        // as with ic3 when every step moves time on.
-        Ic3ZoltIc3Opts reach;
-        Ic3_zoltic3_opts_init_ltl(&reach, env);
-        reach.cex = options.compute_cex;
-        reach.max_frames = bound;
-        const char* const failure = "\nError: something went wrong during the kzeno check\n";
-        if (ti_decided_by_reachability(env, prop, reach, port, failure)) break;
-        if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
-          Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
-        }
-        kzeno_options = options;
-        break;
-      }
-      default:
-        error_unreachable_code();
-    }
+    bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});
   }
   if (report != nullptr) CheckImplementationDumper_print_counterexample(report, prop);
   if (opt_counter_examples(ti_opts(env)) && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
-  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop);
+  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop, bounded);
   if (kzeno_options.param.time_var == Nil) return;
-  ti_kzeno_notes(env, report, prop, [&] {
+  ti_kzeno_notes(env, report, prop, bound, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
     {

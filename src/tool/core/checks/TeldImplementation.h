@@ -62,6 +62,13 @@ class TeldImplMainNode {
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound);
+// The runs of the engine rows on an implementation's model
+// (TeldEngineImplRun): BDD LTL checking, SAT or SMT SBMC up to the bound,
+// SMT IC3 with k-liveness, and K-Zeno with the specification's time port.
+bool TeldImplementation_run_bdd(MarvoEnv_ptr env, const TeldEngineImpl& impl);
+bool TeldImplementation_run_bmc(MarvoEnv_ptr env, const TeldEngineImpl& impl);
+bool TeldImplementation_run_ic3(MarvoEnv_ptr env, const TeldEngineImpl& impl);
+bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl);
 // Every contract of the component, in the current environment.
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr component, CheckImplementationDumper_ptr report,
                               const TeldEngineRow& engine, int bound, int loop_bound);

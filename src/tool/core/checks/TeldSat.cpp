@@ -2,6 +2,8 @@
 // the model built by time domain and the environment put back afterwards.
 #include "tool/core/checks/TeldSat.h"
 
+#include <string>
+
 #include "bdd/util.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/bmc/bmc.h"
@@ -207,6 +209,18 @@ const char* TeldSat_lasso_note(CrrVerdict verdict) {
     default:
       return nullptr;
   }
+}
+
+std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
+                               const char* further) {
+  if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return {};
+  const int used = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+  const std::string within =
+      std::string(run) + " within the bound of " + std::to_string(used) + (used == 1 ? " step" : " steps");
+  const std::string larger =
+      "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
+  if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
+  return "no lasso-shaped run " + within + ": " + larger;
 }
 
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {

@@ -5,6 +5,8 @@
 #ifndef TELD_TOOL_CORE_CHECKS_TELDSAT_H
 #define TELD_TOOL_CORE_CHECKS_TELDSAT_H
 
+#include <string>
+
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
@@ -24,6 +26,14 @@ enum TeldSatProblemKind {
 // for runs that return to a state only (lasso_only of TeldSat_check_satisfiability), a line of its
 // own; nullptr for any other verdict.
 const char* TeldSat_lasso_note(CrrVerdict verdict);
+
+// The note that follows a bounded or unknown verdict: how far the engine
+// looked (bound, the option "bmc_length" when 0 or less: the length of its
+// bounded searches and, for K-Zeno, its IC3 frames) and what looks further
+// (further, the option that sets the bound: "-k N"). run names the runs
+// looked for ("that violates it"). Empty for any other verdict.
+std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
+                               const char* further);
 
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
 // manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
@@ -486,6 +488,15 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
   }
 
   std::vector<Olist_ptr> handled;
+  // The tightened contracts of each solution reported, as printed: two sets
+  // of kept parameters can make the same contracts, reported once.
+  std::set<std::string> reported;
+  auto printed = [&](node_ptr f) {
+    char* text = f != Nil ? sprint_node(printer, f) : nullptr;
+    std::string out = text != nullptr ? text : "";
+    if (text != nullptr) MMfree(text);
+    return out;
+  };
   int solution = 0;
   for (auto& kept : chosen) {
     bool seen = false;
@@ -510,6 +521,12 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
       if (async) own = ExprMgr_simplify(exprs, nullptr, tc_or_true(env, remove_internal_symbols(env, own)));
       owns.push_back({&l, own});
     }
+    std::string key = printed(parent);
+    for (const Own& o : owns) {
+      key.push_back('\n');
+      key.append(printed(o.formula));
+    }
+    if (!reported.insert(key).second) continue;
     if (async) {
       // The written subcontracts are read again with stuttering by every
       // later check; the region vouched for the stuttered forms the

@@ -4,6 +4,8 @@
 #include "tool/core/checks/TeldTightenParams.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
@@ -73,8 +75,40 @@ struct Guarder {
     return op(AND, op(IMPLIES, car(f), cdr(f)), op(IMPLIES, cdr(f), car(f)));
   }
 
+  // A chain of one connective (AND or OR) with the same operand more than
+  // once, rebuilt with each operand once, in the order of their first
+  // occurrence: each copy would get guards of its own, every solution that
+  // keeps one copy would be found once per copy, and the region's cost
+  // grows with the guards. Without repeated operands f is kept as it is.
+  node_ptr merged(node_ptr f) const {
+    const int kind = node_get_type(f);
+    if (kind != AND && kind != OR) return f;
+    std::vector<node_ptr> operands;
+    std::vector<node_ptr> todo{f};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n != Nil && node_get_type(n) == kind) {
+        todo.push_back(cdr(n));
+        todo.push_back(car(n));
+      } else {
+        operands.push_back(n);
+      }
+    }
+    std::vector<node_ptr> once;
+    std::unordered_set<node_ptr> seen;
+    for (node_ptr n : operands) {
+      if (seen.insert(n).second) once.push_back(n);
+    }
+    if (once.size() == operands.size()) return f;
+    node_ptr out = once[0];
+    for (size_t i = 1; i < once.size(); ++i) out = op(kind, out, once[i]);
+    return out;
+  }
+
   node_ptr weaken(node_ptr f) {
     if (f == Nil) return f;
+    f = merged(f);
     const int kind = rule_kind(f);
     switch (kind) {
       case IMPLIES:
@@ -122,6 +156,7 @@ struct Guarder {
 
   node_ptr strengthen(node_ptr f) {
     if (f == Nil) return f;
+    f = merged(f);
     const int kind = rule_kind(f);
     switch (kind) {
       case IMPLIES:

@@ -3,7 +3,9 @@
 // references and parametric declarations.
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
@@ -245,6 +248,42 @@ bool tsc_has_unbounded_end(node_ptr op) {
   }
 }
 
+// Whether a bound that is a constant (an integer, a real, an exponent or a
+// fraction literal, their negations, or a DEFINE of one) is below zero;
+// false when it is not such a constant. Real literals carry no sign: a
+// minus is the grammar's negation.
+bool tsc_is_negative_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path,
+                              bool negated = false) {
+  if (n == Nil) return false;
+  switch (node_get_type(n)) {
+    case NUMBER:
+      return negated ? node_get_int(n) > 0 : node_get_int(n) < 0;
+    case NUMBER_REAL:
+    case NUMBER_EXP: {
+      const double value = std::strtod(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))), nullptr);
+      return negated && value > 0;
+    }
+    case NUMBER_FRAC: {
+      // "F'p/q": positive unless p is 0.
+      const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+      const char* digits = std::strchr(text, '\'');
+      return negated && digits != nullptr && std::strtod(digits + 1, nullptr) > 0;
+    }
+    case UMINUS:
+      return tsc_is_negative_constant(env, comp, car(n), path, !negated);
+    case ATOM:
+    case DOT: {
+      if (!tsc_is_define(comp, n)) return false;
+      node_ptr body = path.enter(env, comp, n);
+      const bool negative = tsc_is_negative_constant(env, comp, body, path, negated);
+      path.leave();
+      return negative;
+    }
+    default:
+      return false;
+  }
+}
+
 // What discrete time takes instead of a bound that is not two integer
 // constants.
 std::string tsc_unbounded_in_discrete_time(MarvoEnv_ptr env, node_ptr op) {
@@ -361,7 +400,10 @@ struct TscVarDecls {
   // checker runs in discrete time; the timed and hybrid readers would take
   // a negative bound for an open interval).
   void check_interval(node_ptr op) {
-    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) {
+      check_discrete_steps(op);
+      return;
+    }
     node_ptr interval = cdr(op);
     long low = 0;
     long high = 0;
@@ -370,7 +412,9 @@ struct TscVarDecls {
         node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
     const char* given = get_input_file(OptsHandler_get_instance(env));
     const char* file = given != nullptr ? given : "stdin";
-    if ((low_known && low < 0) || (high_known && high < 0) || (low_known && high_known && low > high)) {
+    const bool negative = tsc_is_negative_constant(env, comp, car(interval), defines) ||
+                          tsc_is_negative_constant(env, comp, cdr(interval), defines);
+    if (negative || (low_known && low < 0) || (high_known && high < 0) || (low_known && high_known && low > high)) {
       tsc_error(env, "\nTYPE ERROR file %s: line %d : Invalid range in expression '%N'\n", file, node_get_lineno(op),
                 op);
     }
@@ -382,6 +426,25 @@ struct TscVarDecls {
     if (tsc_option(env, TELD_OPT_TIMED) && !from_zero && node_get_type(cdr(interval)) != PLUS_INFINITY) {
       tsc_error(env, "\nfile %s: line %d: Unsupported bounded operator: %N\n", file, node_get_lineno(op), op);
     }
+  }
+
+  // In discrete time a bounded operator is expanded into one step per
+  // unit of its upper bound (of its lower one when the upper is not a
+  // number): refused here, at its line, beyond what the expansion takes.
+  void check_discrete_steps(node_ptr op) {
+    node_ptr interval = cdr(op);
+    long low = 0;
+    long high = 0;
+    const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
+    const bool high_known =
+        node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
+    const long steps = high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
+    if (steps <= Compile_kMaxBoundedSteps) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env,
+              "\nfile %s: line %d: the bounded operator '%N' takes %ld steps in discrete time, more than the %lld "
+              "allowed\n",
+              given != nullptr ? given : "stdin", node_get_lineno(op), op, steps, Compile_kMaxBoundedSteps);
   }
 
   // Enters a timed operator of the given weight in levels, refused beyond

@@ -54,7 +54,7 @@ std::string impl_property_name(MarvoEnv_ptr env, Prop_ptr property) {
 }
 
 // The XML value of a verdict, noted on the output manager on the way.
-const char* impl_value(TeldOutputMgr_ptr output, int status) {
+const char* impl_value(TeldOutputMgr_ptr output, int status, bool bounded) {
   switch (status) {
     case Prop_True:
       TeldOutputMgr_note_summary(output, 1);
@@ -63,8 +63,8 @@ const char* impl_value(TeldOutputMgr_ptr output, int status) {
       TeldOutputMgr_note_summary(output, 5);
       return "NOT_OK";
     case Prop_Unchecked:
-      TeldOutputMgr_note_summary(output, 2);
-      return "BOUND_OK";
+      TeldOutputMgr_note_summary(output, bounded ? 2 : 3);
+      return bounded ? "BOUND_OK" : "UNKNOWN";
     default:
       error_unreachable_code_msg("Unexpected property status");
   }
@@ -128,12 +128,13 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
   }
 }
 
-void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property) {
+void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property, bool bounded) {
   TeldCheckDumper_ptr base = impl_base(self);
-  const char* value = impl_value(base->output, Prop_get_status(property));
+  const char* value = impl_value(base->output, Prop_get_status(property), bounded);
   const char* text = Prop_get_status(property) == Prop_True    ? "[OK]\n"
                      : Prop_get_status(property) == Prop_False ? "[NOT OK]\n"
-                                                               : "[BOUNDED OK]\n";
+                     : bounded                                 ? "[BOUNDED OK]\n"
+                                                               : "[UNKNOWN]\n";
   if (TeldOutputMgr_is_xml(base->output)) {
     TeldOutputMgr_xml_start_element(base->output, "Value");
     TeldOutputMgr_xml_write_attribute(base->output, "value", value);
@@ -152,7 +153,7 @@ void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, co
 void CheckImplementationDumper_print_receptiveness(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
                                                    int status) {
   TeldCheckDumper_ptr base = impl_base(self);
-  const char* value = impl_value(base->output, status);
+  const char* value = impl_value(base->output, status, true);
   if (!TeldOutputMgr_is_xml(base->output)) return;
   const std::string name = TeldNode_sprint(base->env, TeldContract_get_id(contract));
   TeldOutputMgr_xml_start_element(base->output, "Contract");

@@ -24,8 +24,9 @@ void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self
 // Prints the property's trace when the property is false and the option
 // "counter_examples" is on.
 void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_ptr self, Prop_ptr property);
-// The verdict of the property's status (true, false or unchecked).
-void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property);
+// The verdict of the property's status (true, false or unchecked): an
+// unchecked one is a bound reached when bounded, unknown otherwise.
+void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property, bool bounded);
 // A line after the verdict that says what it rests on (text formats).
 void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, const char* line);
 // The receptiveness verdict of a contract (a property status: true,

@@ -468,7 +468,13 @@ void definer_for_to_if(const DefinerCtx& c) {
 
 void definer_connection_indexes(const DefinerCtx& c) {
   TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(c.inst);
-  for (node_ptr conn : definer_olist<node_ptr>(TeldComponent_get_connection_list(c.comp))) {
+  // The connections, each rebuilt in its place, are put back in the list
+  // at once (a search of the list for each one would make a chain of n
+  // connections cost n^2).
+  Olist_ptr list = TeldComponent_get_connection_list(c.comp);
+  std::vector<node_ptr> conns = definer_olist<node_ptr>(list);
+  bool rebuilt_any = false;
+  for (node_ptr& conn : conns) {
     node_ptr left = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, car(conn));
     node_ptr right = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, cdr(conn));
     if (TeldParamUtil_is_subcomp_parameter(spec, c.comp, left)) {
@@ -484,17 +490,15 @@ void definer_connection_indexes(const DefinerCtx& c) {
         NodeMgr_new_node(c.nodes, node_get_type(conn), definer_on_line(c, left, node_get_lineno(car(conn))),
                          definer_on_line(c, right, node_get_lineno(cdr(conn))));
     node_set_lineno(rebuilt, node_get_lineno(conn));
-    Olist_ptr list = TeldComponent_get_connection_list(c.comp);
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-      if (Oiter_element(it) == conn) {
-        Oiter_set_element(it, rebuilt);
-        break;
-      }
-    }
     hash_ptr table = TeldComponent_get_connection_assoc(c.comp);
     if (find_assoc(table, car(conn)) == cdr(conn)) remove_assoc(table, car(conn));
     insert_assoc(table, left, right);
+    conn = rebuilt;
+    rebuilt_any = true;
   }
+  if (!rebuilt_any) return;
+  Olist_clean(list);
+  for (node_ptr conn : conns) Olist_append(list, conn);
 }
 
 void definer_assumptions(const DefinerCtx& c) {

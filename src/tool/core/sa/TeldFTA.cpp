@@ -439,9 +439,6 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   SexpFsm_ptr machine = MarvoEnv_get_sexp_fsm(env);
 
   std::vector<std::tuple<TeldContract_ptr, node_ptr, node_ptr>> found;
-  // The region search reads its bound from the option: the command's bound
-  // is installed there for the leaf's searches alone.
-  const IntOptionScope length(opts, "bmc_length", a.bound);
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
     // The leaf fails its contract where its guarantee fails in an
     // environment that keeps the assumption: a run that breaks the
@@ -452,8 +449,9 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
     made.props.push_back(Prop_create_partial(env, ExprMgr_and(em, assumption, ExprMgr_not(em, guarantee)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(made.props.back(), machine);
     // No region: the search could not decide (its warning says why), and
-    // the contract's condition is unknown.
-    node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1);
+    // the contract's condition is unknown. The search starts from the
+    // command's bound.
+    node_ptr region = ComputeFaultTreeAsRegion(env, made.props.back(), made.hvars, false, false, -1, a.bound);
     found.emplace_back(c, fta_out_event(env, TeldContract_get_id(c)),
                        region == Nil ? Nil : TeldFailuresUtil_convert_hvar_to_fm(env, region, made.hvar_to_pred));
   }

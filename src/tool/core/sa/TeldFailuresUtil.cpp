@@ -42,6 +42,7 @@
 #include "safety/core/sa/saCutSets.h"
 #include "safety/core/sa/ft/ftProb.h"
 #include "safety/core/sa/utils/saExprUtils.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -377,8 +378,7 @@ struct CutSetExpansion {
 
   // The sets, a set that holds another one removed.
   std::vector<CutSet> minimal(std::vector<CutSet> sets) {
-    std::sort(sets.begin(), sets.end(),
-              [](const CutSet& a, const CutSet& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
+    std::sort(sets.begin(), sets.end(), before);
     std::vector<CutSet> kept;
     for (CutSet& s : sets) {
       bool covered = false;
@@ -392,6 +392,7 @@ struct CutSetExpansion {
   std::vector<CutSet> literal(node_ptr name, bool negated) { return {CutSet{{name, negated}}}; }
 
   std::vector<CutSet> product(const std::vector<CutSet>& a, const std::vector<CutSet>& b) {
+    if (overflow) return {};
     std::vector<CutSet> out;
     for (const CutSet& x : a) {
       for (const CutSet& y : b) {
@@ -411,9 +412,40 @@ struct CutSetExpansion {
     return minimal(std::move(out));
   }
 
+  static bool before(const CutSet& a, const CutSet& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+  // The minimal sets of two lists that are each minimal and in the order
+  // minimal() leaves, in that order: what minimal() makes of their union.
+  // A set of a goes when b holds a proper subset of it, a set of b when a
+  // holds a subset of it (a set in both is kept once), and the survivors
+  // merge. This costs |a| * |b| inclusions where minimal() of the union
+  // costs (|a| + |b|)^2: a chain of disjunctions adds one set at a time.
   std::vector<CutSet> either(std::vector<CutSet> a, const std::vector<CutSet>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return minimal(std::move(a));
+    // Past the limit the sets are not listed: nothing more is expanded.
+    if (overflow) return {};
+    TELD_ASSERT(std::is_sorted(a.begin(), a.end(), before) && std::is_sorted(b.begin(), b.end(), before));
+    std::vector<CutSet> left;
+    for (CutSet& x : a) {
+      bool covered = false;
+      for (const CutSet& y : b) covered = covered || (y.size() < x.size() && includes(x, y));
+      if (!covered) left.push_back(std::move(x));
+    }
+    std::vector<const CutSet*> right;
+    for (const CutSet& y : b) {
+      bool covered = false;
+      for (const CutSet& x : left) covered = covered || includes(y, x);
+      if (!covered) right.push_back(&y);
+    }
+    std::vector<CutSet> kept;
+    kept.reserve(left.size() + right.size());
+    std::size_t i = 0;
+    for (const CutSet* y : right) {
+      while (i < left.size() && before(left[i], *y)) kept.push_back(std::move(left[i++]));
+      kept.push_back(*y);
+    }
+    while (i < left.size()) kept.push_back(std::move(left[i++]));
+    if (kept.size() > limit) overflow = true;
+    return kept;
   }
 
   std::vector<CutSet> event(node_ptr name) {

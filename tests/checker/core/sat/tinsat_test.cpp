@@ -3,6 +3,7 @@
 // interpolants checked by brute force.
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "sat/Solver.h"
 #include "sat_fixture.h"
@@ -116,12 +117,20 @@ bool satisfies(unsigned a, const std::vector<Clause>& clauses) {
   return true;
 }
 
+// Three ways: plain; with the group bookkeeping, every solve deciding every
+// variable; and with solves of some groups deciding only the variables of
+// the groups asked for (and of the permanent one), where the model must
+// assign every variable of the clauses that count and satisfy each of them
+// with what it assigns.
 TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
   std::mt19937 rng(35);
-  for (int run = 0; run < 40; run++) {
+  for (int run = 0; run < 120; run++) {
+    const int mode = run % 3;
     SatIncSolver_ptr s = Sat_CreateIncSolver(env, "TinSat");
     SatSolver_ptr b = SAT_SOLVER(s);
+    if (mode > 0) ASSERT_TRUE(SatIncSolver_track_groups(s));
     std::map<SatGroup, std::vector<Clause>> groups{{-1, {}}};
+    std::set<int> destroyed;  // the variables of destroyed groups' clauses: decided from then on
     auto random_clause = [&]() {
       Clause c;
       const int n = 1 + static_cast<int>(rng() % 3);
@@ -141,8 +150,14 @@ TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
       ASSERT_EQ(r, possible ? SAT_RESULT_SAT : SAT_RESULT_UNSAT) << "run " << run;
       if (r != SAT_RESULT_SAT) return;
       unsigned a = 0;
+      std::set<int> assigned;
       for (int l : to_vector(SatSolver_get_model(b))) {
         if (l > 0) a |= 1u << (l - 1);
+        assigned.insert(std::abs(l));
+        ASSERT_EQ(SatSolver_get_cnf_value(b, std::abs(l)), l > 0 ? 1 : 0) << "run " << run;
+      }
+      for (const Clause& c : all) {
+        for (int l : c) ASSERT_TRUE(assigned.count(std::abs(l)) > 0) << "run " << run;
       }
       ASSERT_TRUE(satisfies(a, all)) << "run " << run;
     };
@@ -162,6 +177,8 @@ TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
         groups[g].push_back(c);
       } else if (op == 4 && some != -1) {
         SatIncSolver_destroy_group(s, some);
+        for (const Clause& c : groups[some])
+          for (int l : c) destroyed.insert(std::abs(l));
         groups.erase(some);
       } else if (op == 5 && some != -1 && rng() % 3 == 0) {
         SatIncSolver_move_to_permanent_and_destroy_group(s, some);
@@ -187,7 +204,24 @@ TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
         }
         if (op == 8) {
           in.push_back(-1);
+          const bool asked_only = mode == 2 && (rng() & 1) != 0;
+          SatIncSolver_set_decide_asked_groups_only(s, asked_only);
           check(SatIncSolver_solve_groups(s, chosen), in);
+          SatIncSolver_set_decide_asked_groups_only(s, false);
+          if (asked_only) {
+            // What only the other groups' clauses hold is left without a value.
+            std::set<int> held, only_out;
+            for (SatGroup g : in)
+              for (const Clause& c : groups[g])
+                for (int l : c) held.insert(std::abs(l));
+            for (SatGroup g : out)
+              for (const Clause& c : groups[g])
+                for (int l : c)
+                  if (held.count(std::abs(l)) == 0 && destroyed.count(std::abs(l)) == 0) only_out.insert(std::abs(l));
+            if (SatSolver_get_model(b) != nullptr) {
+              for (int v : only_out) EXPECT_EQ(SatSolver_get_cnf_value(b, v), -1) << "run " << run;
+            }
+          }
         } else {
           if (std::find(out.begin(), out.end(), -1) == out.end()) out.push_back(-1);
           std::vector<SatGroup> counted;

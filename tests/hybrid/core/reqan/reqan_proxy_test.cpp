@@ -3,6 +3,7 @@
 // engines not built yet, algorithms that are none, and the dump.
 #include <functional>
 
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/compile/compileString.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -214,8 +215,7 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
       node_ptr q = NodeMgr_find_node(nodes, DOT, Nil, atom_named("q"));
       ASSERT_TRUE(ErrorMgr_protect(errmgr,
                                    [&] {
-                                     const bool smt = alg == ReqanProxyAlg::SmtBmc || alg == ReqanProxyAlg::SmtIc3;
-                                     ReqanProxySetUp up(proxy, smt ? REQAN_PROXY_SMT : REQAN_PROXY_BE);
+                                     ReqanProxySetUp up(proxy, ReqanProxyAlg_get_region_request(alg));
                                      Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), p), q);
                                      sets.push_back(params);
                                      region = ReqanProxy_get_param_region(proxy, reqs({c.requirement}), params, alg,
@@ -249,6 +249,70 @@ TEST_F(ReqanProxyTest, ParameterRegionsByEveryAlgorithm) {
       ReqanTest::TearDown();
       ReqanTest::SetUp();
     }
+}
+
+// The region searches run up to the bound of the proxy's problem, whatever
+// the option "bmc_length" says, and leave the option as it was: p false
+// violates the requirement once c reaches 4, where the counter stays (a
+// lasso the SAT searches need as well), which a search of length 2 does
+// not reach and one of 6 does. The option says the opposite each time.
+TEST_F(ReqanProxyTest, ParameterRegionsRunUpToTheProblemsBoundAndLeaveTheOption) {
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean;\nVAR c : 0..4;\n"
+      "ASSIGN init(c) := 0; next(c) := c < 4 ? c + 1 : c;\n";
+  struct Case {
+    ReqanProxyAlg alg;
+    int bound;
+    int option;
+    bool p_false_safe;  // the region holds with p false
+  };
+  std::vector<Case> cases;
+  for (ReqanProxyAlg alg :
+       {ReqanProxyAlg::SatBmc, ReqanProxyAlg::SmtBmc, ReqanProxyAlg::SmtIc3, ReqanProxyAlg::SatKlive}) {
+    cases.push_back({alg, 2, 20, true});
+    cases.push_back({alg, 6, 1, false});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.alg)) + " bound " + std::to_string(c.bound));
+    ASSERT_TRUE(make_proxy(model));
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+    ReqanProxy_set_bound(proxy, c.bound);
+    set_bmc_pb_length(opts, c.option);
+    node_ptr p = NodeMgr_find_node(nodes, DOT, Nil, atom_named("p"));
+    node_ptr region = Nil;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      ReqanProxySetUp up(proxy, ReqanProxyAlg_get_region_request(c.alg));
+      Set_t params = Set_AddMember(Set_MakeEmpty(), p);
+      sets.push_back(params);
+      region = ReqanProxy_get_param_region(proxy, reqs({"G (c = 4 -> p)"}), params, c.alg, nullptr);
+    })) << err_text();
+    EXPECT_EQ(get_bmc_pb_length(opts), c.option);
+    ASSERT_NE(region, Nil) << err_text();
+    // The region over p alone holds with p true; with p false only where
+    // the violation lies beyond the search.
+    std::function<bool(node_ptr, bool)> holds = [&](node_ptr f, bool pv) -> bool {
+      switch (node_get_type(f)) {
+        case TRUE:
+          return true;
+        case FALSE:
+          return false;
+        case NOT:
+          return !holds(car(f), pv);
+        case AND:
+          return holds(car(f), pv) && holds(cdr(f), pv);
+        case OR:
+          return holds(car(f), pv) || holds(cdr(f), pv);
+        default:
+          EXPECT_EQ(f, p);
+          return pv;
+      }
+    };
+    EXPECT_TRUE(holds(region, true));
+    EXPECT_EQ(holds(region, false), c.p_false_safe);
+    out_text();
+    ReqanTest::TearDown();
+    ReqanTest::SetUp();
+  }
 }
 
 TEST_F(ReqanProxyTest, AlgorithmNames) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -59,10 +60,10 @@ class SaFaultTreeRegionTest : public SaModelTest {
                              Nil);
   }
 
-  node_ptr region_of(node_ptr event, PropType type) {
+  node_ptr region_of(node_ptr event, PropType type, int bound = 10) {
     Prop_ptr prop = property(event, type);
     node_ptr r = Nil;
-    guarded([&] { r = ComputeFaultTreeAsRegion(env, prop, vars, false, false, -1); });
+    guarded([&] { r = ComputeFaultTreeAsRegion(env, prop, vars, false, false, -1, bound); });
     EXPECT_FALSE(SymbTable_has_layer(st, SA_PARAM_LAYER_NAME));
     return r;
   }
@@ -123,6 +124,19 @@ TEST_F(SaFaultTreeRegionTest, RegionsAgreeWithTheBddCheckOfEveryFailureSet) {
     TearDown();
     SetUp();
   }
+}
+
+// The search starts from the bound it is handed, whatever the option
+// "bmc_length" says, raises it while its proof fails (x reaches 2 only at
+// step 2, beyond a bound of 1) and leaves the option as it was.
+TEST_F(SaFaultTreeRegionTest, TheSearchStartsFromTheBoundHandedAndLeavesTheOption) {
+  const char* text = "F (x = 2 & (fa | (fb & fc)))";
+  ASSERT_TRUE(load_model(std::string("LTLSPEC ") + text)) << problems;
+  set_bmc_pb_length(opts, 7);
+  node_ptr event = ltl_props().at(0);
+  expect_agrees(event, region_of(event, Prop_Ltl, 1), Prop_Ltl, text);
+  EXPECT_EQ(get_bmc_pb_length(opts), 7);
+  Olist_destroy(vars);
 }
 
 TEST_F(SaFaultTreeRegionTest, ConstantsAndOneFailure) {

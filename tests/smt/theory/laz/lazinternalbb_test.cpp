@@ -1,9 +1,9 @@
 // The internal branch and bound of the integer solver and its integer
 // models: the unit cube bounds, the indices given back, the inner solver
-// kept between searches, the branch limit,
-// a root refuted on both sides, the unit cube test on and off, rounding of
-// unit-cube values, values through substitutions and of redundant
-// variables, and the faults of the model state and the cube test.
+// kept between searches, the branch limit, a root refuted on both sides,
+// score samples by the branch taken, the unit cube test on and off,
+// rounding of unit-cube values, values through substitutions and of
+// redundant variables, and the faults of the model state and the cube test.
 #include "smt/theory/laz/laz_fixture.h"
 
 #include "smt/terms/utils/exception.h"
@@ -274,6 +274,51 @@ TEST_F(LazBBTest, ARootRefutedOnBothSidesExplainsWithoutItsBranchBounds) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(conflict, expected);
   EXPECT_NE(log_text.str().find("internal BB: final conflict!"), std::string::npos);
+}
+
+// A branch entered after its sibling was refuted is sampled on the second
+// side of its variable's score, the first branch's samples on the first:
+// 2x - 2y = 1 within 0..3 has no integer point, and every split leaves one
+// side infeasible at once and the other fractional.
+TEST_F(LazBBTest, ScoreSamplesAreFiledUnderTheBranchTaken) {
+  cfg.theory.la.laz_unit_cube_test = false;
+  cfg.theory.la.laz_equality_elimination = false;
+  cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+  bool second_side = false;
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    cfg.random_seed = seed;
+    make();
+    box({x, y}, 3);
+    const Term_* d = plus(times(2, x), times(-2, y));
+    assert_atom(leq(d, num(1)));
+    assert_atom(leq(num(1), d));
+    EXPECT_FALSE(complete_check());
+    zolt::laz::Solver& s = *la->laz_solver;
+    EXPECT_EQ(s.num_internal_bb_conflicts, 1u);
+    uint64_t first = 0;
+    uint64_t second = 0;
+    for (const auto& e : s.bb_var_scores) {
+      first += e.second.left_count;
+      second += e.second.right_count;
+    }
+    // One sample per successful branch check below the root's refutation.
+    const std::string text = log_text.str();
+    auto count = [&text](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    const std::size_t branches = count("internal BB: going left") + count("internal BB: going right");
+    const std::size_t refuted = count("internal BB: conflict left!") + count("internal BB: conflict right!");
+    EXPECT_EQ(first + second, branches - refuted);
+    second_side = second_side || second > 0;
+    la.reset();
+    log_text.str("");
+  }
+  EXPECT_TRUE(second_side);
 }
 
 TEST_F(LazBBTest, TheUnitCubeTestDecidesOnlyWhenItIsOn) {

@@ -28,10 +28,11 @@ class CheckImplementationDumperTest : public DumpersTest {
     DumpersTest::TearDown();
   }
 
-  // One leaf with one contract whose property ends with status and trace;
-  // what the shell's output received. With a file, the document goes
-  // there.
-  std::string report(int format, Prop_Status status, int trace_number, const std::filesystem::path& path = {}) {
+  // One leaf with one contract whose property ends with status and trace
+  // (an unchecked one a bound reached when bounded); what the shell's
+  // output received. With a file, the document goes there.
+  std::string report(int format, Prop_Status status, int trace_number, const std::filesystem::path& path = {},
+                     bool bounded = true) {
     Prop_set_status(property, status);
     Prop_set_trace(property, trace_number);
     TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, format);
@@ -43,7 +44,7 @@ class CheckImplementationDumperTest : public DumpersTest {
       CheckImplementationDumper_print_checking(dumper, contract, leaf);
       default_during = TraceMgr_get_default_plugin(mgr);
       CheckImplementationDumper_print_counterexample(dumper, property);
-      CheckImplementationDumper_print_prop_status(dumper, property);
+      CheckImplementationDumper_print_prop_status(dumper, property, bounded);
       CheckImplementationDumper_end(dumper);
       EXPECT_TRUE(TeldOutputMgr_end(output));
     });
@@ -60,14 +61,26 @@ class CheckImplementationDumperTest : public DumpersTest {
 
 const char* const kChecking = "\nChecking implementation of contract Leaf.c ... ";
 
+// An unchecked answer is a bound reached only from a bounded run.
 TEST_F(CheckImplementationDumperTest, VerdictOfEachStatus) {
   const struct {
     Prop_Status status;
+    bool bounded;
     const char* text;
-  } cases[] = {{Prop_True, "[OK]\n"}, {Prop_Unchecked, "[BOUNDED OK]\n"}, {Prop_False, "[NOT OK]\n"}};
+    const char* value;
+  } cases[] = {{Prop_True, true, "[OK]\n", "OK"},
+               {Prop_Unchecked, true, "[BOUNDED OK]\n", "BOUND_OK"},
+               {Prop_Unchecked, false, "[UNKNOWN]\n", "UNKNOWN"},
+               {Prop_False, false, "[NOT OK]\n", "NOT_OK"}};
   unset_counter_examples(w.opts);
+  const std::filesystem::path path = dir / "verdict.xml";
   for (const auto& c : cases) {
-    EXPECT_EQ(report(TELD_OUTPUT_TEXT, c.status, 0), std::string(kChecking) + c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(report(TELD_OUTPUT_XML, c.status, 0, path, c.bounded), std::string(kChecking) + c.text);
+    EXPECT_EQ(validate(path), "");
+    EXPECT_NE(outline(teld_read_file(path)).find(std::string("          Value value=") + c.value + "\n"),
+              std::string::npos);
+    std::filesystem::remove(path);
   }
   EXPECT_EQ(w.errors(), "");
 }

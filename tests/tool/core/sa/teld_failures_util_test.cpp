@@ -207,6 +207,36 @@ TEST_F(TeldFailuresTest, MinimalCutSetsAreThoseOfEverySetOfFaults) {
   }
 }
 
+// A disjunction of one pair per two faults (a 2-of-n voter, as the fault
+// trees of counting voters print it), with repeats and a pair that holds a
+// single fault of the chain: listed up to the limit of 1000 sets, and past
+// it only said to be more.
+TEST_F(TeldFailuresTest, CutSetsOfALongChainOfDisjunctions) {
+  for (const auto& [faults, listed] : {std::pair{45, true}, std::pair{46, false}}) {
+    SCOPED_TRACE(faults);
+    TearDownResults();
+    auto fault = [](int k) { return "Sys.w" + std::to_string(k) + ".d-FAILURE_O"; };
+    std::string chain = "(" + fault(0) + " & Sys.lone-FAILURE_O)";
+    for (int i = faults - 1; i >= 0; --i) {
+      for (int j = i - 1; j >= 0; --j) chain = "(" + chain + " | (" + fault(i) + " & " + fault(j) + "))";
+    }
+    chain = "((" + chain + " | (" + fault(1) + " & " + fault(0) + ")) | Sys.lone-FAILURE_O)";
+    define("Sys.c-FAILURE_O", chain.c_str());
+    out_text();
+    TeldFailuresUtil_print_cut_sets(env, results, id("Sys.c-FAILURE_O"));
+    const std::string text = out_text();
+    // 45 faults make 990 pairs, and the lone fault one set more.
+    if (listed) {
+      EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\nMinimal cut sets of Sys.c-FAILURE_O (991):\n");
+      EXPECT_NE(text.find("\n  {Sys.lone-FAILURE_O}\n"), std::string::npos);
+      EXPECT_NE(text.find("\n  {Sys.w1.d-FAILURE_O, Sys.w44.d-FAILURE_O}\n"), std::string::npos);
+      EXPECT_EQ(text.find("Sys.lone-FAILURE_O, "), std::string::npos);
+    } else {
+      EXPECT_EQ(text, "\nMinimal cut sets of Sys.c-FAILURE_O: more than 1000, not listed.\n");
+    }
+  }
+}
+
 TEST_F(TeldFailuresTest, CutSetsOfATopThatNeverOrAlwaysHappens) {
   define("Sys.c-FAILURE_O", "Sys.a-FAILURE_O | Sys.m.d-FAILURE_I");
   define("Sys.a-FAILURE_O", "FALSE");

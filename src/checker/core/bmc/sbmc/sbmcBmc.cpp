@@ -21,6 +21,7 @@
 #include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/trace/exec/TraceUtils.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "checker/core/wff/wff.h"
 #include "kit/Owned.h"
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
@@ -76,7 +77,13 @@ int sbmc_chosen_loop(MarvoEnv_ptr env, BeEnc_ptr enc, SatSolver_ptr solver, int 
 }
 
 // The boolean machine of the property (or of the environment) with invar
-// and trans added over the model's variables, and its BE machine.
+// and trans added over the model's variables, and its BE machine. The
+// constraints are booleanised and put in negation normal form as the
+// property's formula is (sbmc_make_boolean_formula): a term they share with
+// the property then becomes one node of the problem, so that a constraint
+// the property merely repeats leaves the solver nothing to prove (on the
+// scalar route the two copies of a word multiplication were two circuits
+// that the solver had to show equal).
 struct SbmcRestricted {
   BoolSexpFsm_ptr bool_fsm = nullptr;
   BeFsm_ptr be_fsm = nullptr;
@@ -94,8 +101,8 @@ void sbmc_restrict(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm, node_ptr in
   if (model == nullptr) model = MarvoEnv_get_bool_fsm(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   teld::Owned<FlatHierarchy_destroy> constraints(FlatHierarchy_create(st));
-  FlatHierarchy_set_invar(constraints.get(), invar);
-  FlatHierarchy_set_trans(constraints.get(), trans);
+  FlatHierarchy_set_invar(constraints.get(), Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, invar)));
+  FlatHierarchy_set_trans(constraints.get(), Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, trans)));
   Set_t vars = SexpFsm_get_vars(fsm);
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     FlatHierarchy_add_var(constraints.get(), static_cast<node_ptr>(Set_GetMember(vars, it)));

@@ -188,10 +188,17 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   // is deep, and every key's set would be read whole.
   bool defines_removed = false;
   std::unordered_set<node_ptr> removed;
+  // A key without dependencies is doomed when it is one of the symbols, bare
+  // or in the empty context: looked up in one set, so that the cost is the
+  // keys plus the symbols (a layer of a range's many constants against an
+  // evaluation of each of them would be their product).
+  std::unordered_set<node_ptr> removed_names;
   ListIter sym;
   NODE_LIST_FOREACH(symbols, sym) {
     auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, sym));
     removed.insert(s);
+    removed_names.insert(s);
+    removed_names.insert(NodeMgr_find_node(nodes, CONTEXT, Nil, s));
     // A symbol no longer declared might have been a DEFINE.
     const bool declared = SymbTable_is_symbol_declared(self->symb_table, s);
     const unsigned kind = declared ? static_cast<unsigned>(SymbTable_get_symbol_kind(self->symb_table, s)) : 0u;
@@ -219,11 +226,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     }
     Probe probe{&removed, false};
     if (Set_IsEmpty(deps)) {
-      ListIter it;
-      NODE_LIST_FOREACH(symbols, it) {
-        auto s = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
-        probe.hit = probe.hit || key == s || key == NodeMgr_find_node(nodes, CONTEXT, Nil, s);
-      }
+      probe.hit = removed_names.count(key) != 0;
     } else {
       SetMemberBatch_foreach(
           batch.get(), deps,

@@ -4,6 +4,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/sat/solvers/SatTinsat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,26 @@
 #include "checker/core/utils/Stack.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Assert.h"
 #include "sat/TinSat.h"
+
+// What lets a solve of some groups leave out of its decisions the variables
+// that only clauses of the other groups hold. A group's clauses hold its
+// variable positively and no clause holds it negatively (a group moved to
+// the permanent group is dropped from here first; interpolation turns this
+// off), so the variable never becomes false, and a clause of a group not
+// asked for can neither propagate another variable nor conflict: any value
+// of a variable that only such clauses hold extends a model. A learnt
+// clause holds the group literals of the clauses it came from, so the same
+// holds of it.
+struct AskedGroups {
+  std::vector<char> permanent;  // per solver variable: held by a clause of the permanent group
+  std::vector<int> asked;       // per solver variable: entries of the asked groups' lists that name it
+  std::vector<SatGroup> last;   // per solver variable: the group whose list took it last (cuts repeats)
+  std::unordered_map<SatGroup, std::vector<int>> vars_of;  // per group: the variables of its clauses
+  std::vector<SatGroup> current;                           // the groups `asked` counts, sorted
+  bool deciding_asked_only = false;                        // solves leave the other groups' variables dormant
+};
 
 struct SatTinsat_TAG {
   SatIncSolver_TAG parent;
@@ -34,6 +54,8 @@ struct SatTinsat_TAG {
   // An empty clause reached the solver: it is inconsistent with no
   // refutation to interpolate from.
   bool empty_clause;
+  bool clauses_added;  // a clause reached the solver
+  AskedGroups* asked;  // owned; null unless decisions follow the asked groups only
 };
 
 namespace {
@@ -55,14 +77,130 @@ SatGroup permanent(SatTinsat_ptr s) { return SatSolver_get_permanent_group(base(
 
 bool in_list(Olist_ptr list, SatGroup g) { return Olist_contains(list, sat_group_cell(g)); }
 
+// ---- Decisions on the asked groups only (AskedGroups) -----------------------------
+
+void grow_to(AskedGroups* a, int v) {
+  const std::size_t n = static_cast<std::size_t>(v) + 1;
+  if (a->asked.size() >= n) return;
+  a->permanent.resize(n, 0);
+  a->asked.resize(n, 0);
+  a->last.resize(n, 0);
+}
+
+bool counted(const AskedGroups* a, SatGroup g) { return std::binary_search(a->current.begin(), a->current.end(), g); }
+
+void set_dormant(SatTinsat_ptr self, int v, bool dormant) {
+  TinSat_Set_Dormant(self->tinsatSolver, v, dormant ? 1 : 0);
+}
+
+// One more (or one less) entry of an asked group's list names v.
+void count_in(SatTinsat_ptr self, int v) {
+  AskedGroups* a = self->asked;
+  if (a->asked[static_cast<std::size_t>(v)]++ == 0 && a->permanent[static_cast<std::size_t>(v)] == 0)
+    set_dormant(self, v, false);
+}
+void count_out(SatTinsat_ptr self, int v) {
+  AskedGroups* a = self->asked;
+  TELD_ASSERT(a->asked[static_cast<std::size_t>(v)] > 0);
+  if (--a->asked[static_cast<std::size_t>(v)] == 0 && a->permanent[static_cast<std::size_t>(v)] == 0)
+    set_dormant(self, v, true);
+}
+
+// Records the variables of a clause of the group about to be added.
+void track_clause(SatTinsat_ptr self, const int* lits, int n, SatGroup group) {
+  AskedGroups* a = self->asked;
+  for (int i = 0; i < n; i++) {
+    const int v = lits[i] < 0 ? -lits[i] : lits[i];
+    grow_to(a, v);
+    const std::size_t x = static_cast<std::size_t>(v);
+    if (group == permanent(self)) {
+      if (a->permanent[x] == 0 && a->asked[x] == 0) set_dormant(self, v, false);
+      a->permanent[x] = 1;
+      continue;
+    }
+    if (a->last[x] == group) continue;
+    a->last[x] = group;
+    a->vars_of[group].push_back(v);
+    if (counted(a, group)) {
+      count_in(self, v);
+    } else if (a->asked[x] == 0 && a->permanent[x] == 0) {
+      set_dormant(self, v, true);
+    }
+  }
+}
+
+// Every group but the permanent one.
+std::vector<SatGroup> all_groups(SatTinsat_ptr self) {
+  std::vector<SatGroup> all;
+  Oiter g;
+  OLIST_FOREACH(base(self)->groups, g) {
+    if (sat_cell_group(Oiter_element(g)) != permanent(self)) all.push_back(sat_cell_group(Oiter_element(g)));
+  }
+  return all;
+}
+
+// Makes the groups of a solve the ones whose variables are decided.
+void ask_groups(SatTinsat_ptr self, std::vector<SatGroup> groups) {
+  AskedGroups* a = self->asked;
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  if (groups == a->current) return;
+  // The new groups are counted in before the old ones are counted out, so
+  // that a variable both hold never goes dormant in between.
+  for (SatGroup g : groups) {
+    if (counted(a, g)) continue;
+    const auto vars = a->vars_of.find(g);
+    if (vars != a->vars_of.end())
+      for (int v : vars->second) count_in(self, v);
+  }
+  for (SatGroup g : a->current) {
+    if (std::binary_search(groups.begin(), groups.end(), g)) continue;
+    const auto vars = a->vars_of.find(g);
+    if (vars != a->vars_of.end())
+      for (int v : vars->second) count_out(self, v);
+  }
+  a->current = std::move(groups);
+}
+
+// A group leaves for good, destroyed or moved to the permanent group: its
+// variables are decided in every solve from now on, as the permanent
+// group's are (those of a destroyed group only would do no harm dormant,
+// as its clauses are satisfied for ever, but they are decided without the
+// bookkeeping too).
+void drop_group(SatTinsat_ptr self, SatGroup group) {
+  AskedGroups* a = self->asked;
+  const auto vars = a->vars_of.find(group);
+  if (vars == a->vars_of.end()) return;
+  for (int v : vars->second) {
+    if (a->permanent[static_cast<std::size_t>(v)] == 0 && a->asked[static_cast<std::size_t>(v)] == 0)
+      set_dormant(self, v, false);
+    a->permanent[static_cast<std::size_t>(v)] = 1;
+  }
+  if (counted(a, group)) {
+    for (int v : vars->second) count_out(self, v);
+    a->current.erase(std::find(a->current.begin(), a->current.end(), group));
+  }
+  a->vars_of.erase(vars);
+}
+
+// Every variable decided again, and no more tracking.
+void stop_asking(SatTinsat_ptr self) {
+  if (self->asked == nullptr) return;
+  for (std::size_t v = 1; v < self->asked->asked.size(); v++) set_dormant(self, static_cast<int>(v), false);
+  delete self->asked;
+  self->asked = nullptr;
+}
+
 // Hands the assembled clause to the solver; its answer shows up at the next
 // solve. A clause that lost a literal to memory exhaustion is not added:
 // the handle is marked and every later solve answers out of memory.
-void add_to_solver(SatTinsat_ptr self, int n) {
+void add_to_solver(SatTinsat_ptr self, int n, SatGroup group) {
   for (int i = 0; i < n; i++) {
     if (self->tinsatClause[i] == 0) return;
   }
   if (n == 0) self->empty_clause = true;
+  if (self->asked != nullptr) track_clause(self, self->tinsatClause, n, group);
+  self->clauses_added = true;
   TinSat_Add_Clause(self->tinsatSolver, self->tinsatClause, static_cast<unsigned>(n));
 }
 
@@ -90,7 +228,7 @@ void sat_tinsat_add(const SatSolver_ptr s, const Be_Cnf_ptr cnf, SatGroup group)
     for (int i = 0; i < n; i++) {
       self->tinsatClause[i] = sat_tinsat_cnfLiteral2tinsatLiteral(self, clause[i]);
     }
-    add_to_solver(self, append_groups(self, n, group));
+    add_to_solver(self, append_groups(self, n, group), group);
   }
 }
 
@@ -101,7 +239,7 @@ void sat_tinsat_set_polarity(const SatSolver_ptr s, const Be_Cnf_ptr cnf, int po
   // A constant reaches this slot only as the false constant in
   // interpolation mode: then only the group literals make up the clause.
   if (lit != INT_MAX) self->tinsatClause[n++] = sat_tinsat_cnfLiteral2tinsatLiteral(self, polarity * lit);
-  add_to_solver(self, append_groups(self, n, group));
+  add_to_solver(self, append_groups(self, n, group), group);
 }
 
 void sat_tinsat_set_preferred_variables(const SatSolver_ptr s, const Slist_ptr vars) {
@@ -142,6 +280,15 @@ SatSolveResult sat_tinsat_solve_groups(const SatIncSolver_ptr s, const Olist_ptr
     if (in_list(b->unsat_groups, g)) return SAT_RESULT_UNSAT;
     if (g != permanent(self)) assumptions.push_back(-static_cast<int>(g));
   }
+  if (self->asked != nullptr) {
+    std::vector<SatGroup> asked;
+    if (self->asked->deciding_asked_only) {
+      for (int a : assumptions) asked.push_back(-a);
+    } else {
+      asked = all_groups(self);
+    }
+    ask_groups(self, std::move(asked));
+  }
   Stack_ptr itp = self->itpGroups;
   for (std::uint64_t i = 0; i < itp->size; i++) {
     assumptions.push_back(-static_cast<int>(reinterpret_cast<intptr_t>(itp->array[i])));
@@ -169,6 +316,9 @@ SatSolveResult sat_tinsat_solve_permanent_group_assume(const SatSolver_ptr s, Sl
   SatTinsat_ptr self = tin(s);
   self->conflicts = nullptr;
   if (in_list(s->unsat_groups, permanent(self))) return SAT_RESULT_UNSAT;
+  // No group is asked for here: every group is left to the solver, as
+  // without the bookkeeping.
+  if (self->asked != nullptr) ask_groups(self, all_groups(self));
   std::vector<int> lits;
   Siter it;
   SLIST_FOREACH(assumptions, it) {
@@ -199,6 +349,31 @@ Slist_ptr sat_tinsat_make_model(const SatSolver_ptr s) {
     }
   }
   return model;
+}
+
+// The value make_model would list for the CNF variable: only variables the
+// solver has a variable for are in the model.
+int sat_tinsat_get_cnf_value(const SatSolver_ptr s, int cnf_var) {
+  SatTinsat_ptr self = tin(s);
+  const int v = lookup(self->cnfVar2tinsatVar, cnf_var < 0 ? -cnf_var : cnf_var);
+  if (v <= 0) return -1;
+  const int value = TinSat_Get_Value(self->tinsatSolver, v);
+  return value < 0 ? -1 : value;
+}
+
+bool sat_tinsat_track_groups(const SatIncSolver_ptr s) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  // Proofs and interpolants read every clause as it is; a clause added
+  // before the bookkeeping would be missed.
+  if (self->asked != nullptr) return true;
+  if (self->proof || self->clauses_added || !Stack_is_empty(self->itpGroups)) return false;
+  self->asked = new AskedGroups();
+  return true;
+}
+
+void sat_tinsat_set_decide_asked_groups_only(const SatIncSolver_ptr s, bool on) {
+  SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
+  if (self->asked != nullptr) self->asked->deciding_asked_only = on;
 }
 
 int sat_tinsat_get_cnf_var(const SatSolver_ptr s, int v) { return sat_tinsat_tinsatLiteral2cnfLiteral(tin(s), v); }
@@ -233,6 +408,7 @@ void sat_tinsat_set_random_mode(SatSolver_ptr s, double seed) {
 
 SatGroup sat_tinsat_new_itp_group(const SatSolver_ptr s) {
   SatTinsat_ptr self = tin(s);
+  stop_asking(self);
   const int v = new_solver_var(self);
   Stack_push(self->itpGroups, key(v));
   return v;
@@ -261,6 +437,7 @@ void forget_group(SatSolver_ptr b, SatGroup group) {
 void sat_tinsat_destroy_group(const SatIncSolver_ptr s, SatGroup group) {
   SatTinsat_ptr self = reinterpret_cast<SatTinsat_ptr>(s);
   forget_group(SAT_SOLVER(s), group);
+  if (self->asked != nullptr) drop_group(self, group);
   // The unit clause satisfies every clause of the group for good.
   const int unit = static_cast<int>(group);
   TinSat_Add_Clause(self->tinsatSolver, &unit, 1);
@@ -273,6 +450,7 @@ void sat_tinsat_move_to_permanent_and_destroy_group(const SatIncSolver_ptr s, Sa
     Olist_prepend(b->unsat_groups, sat_group_cell(permanent(self)));
   }
   forget_group(b, group);
+  if (self->asked != nullptr) drop_group(self, group);
   // The group's clauses now hold unconditionally.
   const int unit = -static_cast<int>(group);
   TinSat_Add_Clause(self->tinsatSolver, &unit, 1);
@@ -388,6 +566,7 @@ SatItpTerm sat_tinsat_extract_interpolant(const SatSolver_ptr s, int count, SatG
 }
 
 void sat_tinsat_deinit(SatTinsat_ptr self) {
+  delete self->asked;
   MMfree(self->tinsatClause);
   delete self->cnfVar2tinsatVar;
   delete self->tinsatVar2cnfVar;
@@ -417,6 +596,7 @@ bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, boo
   b->solve_all_groups_assume = sat_tinsat_solve_permanent_group_assume;
   b->make_model = sat_tinsat_make_model;
   b->get_cnf_var = sat_tinsat_get_cnf_var;
+  b->get_cnf_value = sat_tinsat_get_cnf_value;
   b->get_conflicts = sat_tinsat_get_conflicts;
   b->set_random_mode = sat_tinsat_set_random_mode;
   b->set_polarity_mode = sat_tinsat_set_polarity_mode;
@@ -430,6 +610,8 @@ bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, boo
   inc->move_to_permanent_and_destroy_group = sat_tinsat_move_to_permanent_and_destroy_group;
   inc->solve_groups = sat_tinsat_solve_groups;
   inc->solve_without_groups = sat_tinsat_solve_without_groups;
+  inc->track_groups = sat_tinsat_track_groups;
+  inc->set_decide_asked_groups_only = sat_tinsat_set_decide_asked_groups_only;
   self->cnfVar2tinsatVar = new std::vector<int>();
   self->tinsatVar2cnfVar = new std::vector<int>();
   self->conflicts = nullptr;
@@ -438,6 +620,8 @@ bool sat_tinsat_init(SatTinsat_ptr self, MarvoEnv_ptr env, const char* name, boo
   self->itpGroups = Stack_create();
   self->proof = proof;
   self->empty_clause = false;
+  self->clauses_added = false;
+  self->asked = nullptr;
   return true;
 }
 

@@ -128,6 +128,100 @@ node_ptr checked_conjunction(TranslateBase_ptr translation, node_ptr list, Check
 
 }  // namespace
 
+namespace {
+
+// The linear form of e over the members: each member's integer coefficient,
+// scaled by `scale`, added into `out`; false where e reads a member in any
+// other way (under a product of members, a non-integer scale, a next).
+bool linear_form(SymbTable_ptr st, node_ptr e, long long scale, const std::function<bool(node_ptr)>& member,
+                 std::vector<std::pair<node_ptr, long long>>& out, int depth) {
+  if (e == Nil || is_number(e) || depth > 64) return e == Nil || is_number(e);
+  const int kind = node_get_type(e);
+  if ((kind == DOT || kind == ATOM || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+    return linear_form(st, SymbTable_get_define_flatten_body(st, e), scale, member, out, depth + 1);
+  }
+  if (member(e)) {
+    for (auto& [v, k] : out) {
+      if (v == e) {
+        k += scale;
+        return true;
+      }
+    }
+    out.emplace_back(e, scale);
+    return true;
+  }
+  auto reads_member = [&](node_ptr x) {
+    std::vector<std::pair<node_ptr, long long>> probe;
+    // A part without members has an empty form; one with them either
+    // fails or fills the probe.
+    return !linear_form(st, x, 1, member, probe, depth + 1) || !probe.empty();
+  };
+  switch (kind) {
+    case PLUS:
+      return linear_form(st, car(e), scale, member, out, depth + 1) &&
+             linear_form(st, cdr(e), scale, member, out, depth + 1);
+    case MINUS:
+      if (cdr(e) == Nil) return linear_form(st, car(e), -scale, member, out, depth + 1);
+      return linear_form(st, car(e), scale, member, out, depth + 1) &&
+             linear_form(st, cdr(e), -scale, member, out, depth + 1);
+    case UMINUS:
+      return linear_form(st, car(e), -scale, member, out, depth + 1);
+    case TIMES: {
+      node_ptr k = car(e);
+      node_ptr x = cdr(e);
+      if (node_get_type(k) != NUMBER) std::swap(k, x);
+      if (node_get_type(k) == NUMBER) return linear_form(st, x, scale * NODE_TO_INT(car(k)), member, out, depth + 1);
+      return !reads_member(car(e)) && !reads_member(cdr(e));
+    }
+    case DOT:
+    case ATOM:
+    case ARRAY:
+    case BIT:
+    case TRUE:
+    case FALSE:
+    case FAILURE:
+      return true;
+    default:
+      return !reads_member(car(e)) && !reads_member(cdr(e));
+  }
+}
+
+}  // namespace
+
+bool tavox_difference_of(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
+                         node_ptr* first, node_ptr* second) {
+  if (comparison == Nil) return false;
+  switch (node_get_type(comparison)) {
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+      break;
+    default:
+      return false;
+  }
+  std::vector<std::pair<node_ptr, long long>> form;
+  if (!linear_form(st, car(comparison), 1, member, form, 0) || !linear_form(st, cdr(comparison), -1, member, form, 0)) {
+    return false;
+  }
+  std::vector<std::pair<node_ptr, long long>> read;
+  for (const auto& entry : form) {
+    if (entry.second != 0) read.push_back(entry);
+  }
+  if (read.size() != 2 || read[0].second != -read[1].second) return false;
+  const bool in_order = read[0].second > 0;
+  *first = in_order ? read[0].first : read[1].first;
+  *second = in_order ? read[1].first : read[0].first;
+  return true;
+}
+
+node_ptr tavox_kept_clock_monitor(MarvoEnv_ptr env, node_ptr clock) {
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), DOT, Nil,
+                           translate_util_symbol_from_expr(env, clock, "\"__kept_", MarvoEnv_get_wff_printer(env)));
+}
+
 bool tavox_reads_clock(SymbTable_ptr st, node_ptr expr) {
   std::vector<node_ptr> pending{expr};
   std::unordered_set<node_ptr> seen;

@@ -5,6 +5,7 @@
 #ifndef TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 #define TELD_EXTENSION_CORE_TIME_UNTIME_CLOCKANALYSES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,16 @@ void extract_pure_and_timed_invar(TranslateBase_ptr translation, SymbTable_ptr s
 // breaks the rules is a fatal report of the call followed by the member.
 node_ptr tavox_check_pureinvar(TranslateBase_ptr translation, node_ptr list);
 node_ptr tavox_check_timedinvar(TranslateBase_ptr translation, node_ptr list);
+
+// Whether a comparison reads two members of a set through their
+// difference alone: its left side less its right side is a * (first -
+// second) + r, a a non-zero integer and r reading no member, defines read
+// through their bodies. first is the member of the positive coefficient.
+bool tavox_difference_of(SymbTable_ptr st, node_ptr comparison, const std::function<bool(node_ptr)>& member,
+                         node_ptr* first, node_ptr* second);
+// The boolean monitor of an LTL check that says that clock keeps its value
+// at every discrete transition from the current state on (a name of env).
+node_ptr tavox_kept_clock_monitor(MarvoEnv_ptr env, node_ptr clock);
 
 // The text of an expression as a symbol name may hold it: the characters
 // the SMT solvers cannot take in a name ('|' and '\\'), and '%', become

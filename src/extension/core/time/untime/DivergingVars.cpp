@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
@@ -197,6 +198,30 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int kind = node_get_type(node);
+  // Two clocks compared through their difference (c - e < 1, c <= e):
+  // along a loop where both keep their values at every discrete transition
+  // (the monitors of the check say so), both grow by the same elapses and
+  // the difference repeats; along any other loop the clock that grows must
+  // have passed the bound, as with a constant, in its own direction.
+  node_ptr first = Nil;
+  node_ptr second = Nil;
+  auto member = [&](node_ptr v) { return is_var(self, v) && in_map(map, v); };
+  if (tavox_difference_of(st, node, member, &first, &second)) {
+    node_ptr kept_first = tavox_kept_clock_monitor(env, first);
+    node_ptr kept_second = tavox_kept_clock_monitor(env, second);
+    if (SymbTable_is_symbol_state_var(st, kept_first) && SymbTable_is_symbol_state_var(st, kept_second)) {
+      node_ptr l = Compile_FlattenSexpExpandDefine(st, car(node), Nil);
+      node_ptr r = Compile_FlattenSexpExpandDefine(st, cdr(node), Nil);
+      node_ptr both = ExprMgr_and(em, kept_first, kept_second);
+      // first grows with the left side less the right one, second with the
+      // right side less the left one.
+      node_ptr past_first = kind == LT || kind == GE ? ExprMgr_ge(em, l, r, st) : ExprMgr_gt(em, l, r);
+      node_ptr past_second = kind == GT || kind == LE ? ExprMgr_ge(em, r, l, st) : ExprMgr_gt(em, r, l);
+      add_condition(map, first, ExprMgr_or(em, both, past_first));
+      add_condition(map, second, ExprMgr_or(em, both, past_second));
+      return true;
+    }
+  }
   node_ptr x = Nil;
   node_ptr other = Nil;
   int as = kind;

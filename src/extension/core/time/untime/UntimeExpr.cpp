@@ -2,6 +2,7 @@
 // into LTL over `time`, `__delta`, `__is_timed_trans` and `__iota` of the
 // discretised environment, with its monitor variables, and the untiming of
 // single expressions and of properties.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -770,6 +771,75 @@ class ResponseLemmas {
   std::unordered_map<node_ptr, node_ptr> memo_[2];    // by polarity: under an even, an odd number of negations
 };
 
+// The clocks an untimed formula compares with each other through their
+// difference alone (c - e < 1, c <= e), in the order met.
+std::vector<node_ptr> compared_clock_pairs(TranslateUntime_ptr self, node_ptr formula) {
+  SymbTable_ptr st = MarvoEnv_get_symb_table(self->disc_env);
+  auto member = [&](node_ptr v) {
+    return v != self->time_var && self->diverging != nullptr && find_assoc(self->diverging, v) != Nil;
+  };
+  std::vector<node_ptr> clocks;
+  // The untimed formula names the model's defines as written: flattened,
+  // they are the symbols of the table.
+  std::vector<node_ptr> pending{Compile_FlattenSexp(st, formula, Nil)};
+  std::unordered_set<node_ptr> seen;
+  while (!pending.empty()) {
+    node_ptr e = pending.back();
+    pending.pop_back();
+    if (e == Nil || !seen.insert(e).second) continue;
+    const int kind = node_get_type(e);
+    if ((kind == DOT || kind == ATOM || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+      pending.push_back(SymbTable_get_define_flatten_body(st, e));
+      continue;
+    }
+    node_ptr first = Nil;
+    node_ptr second = Nil;
+    if (tavox_difference_of(st, e, member, &first, &second)) {
+      for (node_ptr c : {first, second}) {
+        if (std::find(clocks.begin(), clocks.end(), c) == clocks.end()) clocks.push_back(c);
+      }
+      continue;
+    }
+    switch (kind) {
+      case NUMBER:
+      case NUMBER_REAL:
+      case NUMBER_FRAC:
+      case NUMBER_EXP:
+      case TRUE:
+      case FALSE:
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT:
+      case FAILURE:
+        continue;
+      default:
+        pending.push_back(car(e));
+        pending.push_back(cdr(e));
+    }
+  }
+  return clocks;
+}
+
+// For each clock the formula compares with another through their
+// difference, a monitor that may become true once the clock keeps its value
+// at every discrete transition, and stays true: along a loop where both
+// monitors of a pair hold, the two clocks move by the same elapses, so their
+// difference repeats, and the loop analysis asks for no bound on it there.
+void declare_kept_clock_monitors(UntimeWalker* w, node_ptr formula) {
+  TranslateUntime_ptr self = w->translation;
+  ExprMgr_ptr em = dem(w);
+  SymbTable_ptr st = dst_st(w);
+  for (node_ptr clock : compared_clock_pairs(self, formula)) {
+    node_ptr kept = tavox_kept_clock_monitor(dst_env(w), clock);
+    bool needs_layer = false;
+    if (!declare_monitor(w, kept, SymbTablePkg_boolean_type(dst_env(w)), &needs_layer)) continue;
+    node_ptr keeps = ExprMgr_implies(em, ExprMgr_not(em, self->is_timed_var),
+                                     ExprMgr_equal(em, ExprMgr_next(em, clock, st), clock, st));
+    record(w->time_at, kept, ExprMgr_implies(em, kept, ExprMgr_and(em, dnode(w, OP_NEXT, kept, Nil), keeps)));
+  }
+}
+
 // The untimed formula of a property of the source, and its assumptions.
 Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLayer_ptr layer) {
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(self));
@@ -783,10 +853,12 @@ Prop_ptr translate_property(TranslateUntime_ptr self, Prop_ptr property, SymbLay
   if (expr != Nil && node_get_type(expr) == CONTEXT) {
     expr = Compile_FlattenSexp(MarvoEnv_get_symb_table(src), cdr(expr), car(expr));
   }
+  const bool layer_given = layer != nullptr;
   if (layer == nullptr) layer = SymbTable_get_layer(MarvoEnv_get_symb_table(dst), "model");
   ScopedUntimeWalker scoped(self, layer);
   UntimeWalker& w = scoped.w;
   node_ptr body = untime_expression_walker_untime(&w, expr);
+  if (type == Prop_Ltl && w.layer != nullptr && layer_given) declare_kept_clock_monitors(&w, body);
   // With the lemmas for the engines, kept apart from the property itself.
   node_ptr strengthened = type == Prop_Ltl ? ResponseLemmas(&w, em, nodes).rewrite(body) : body;
   node_ptr theta = and_present(em, w.threshold, self->time_threshold);

@@ -4,9 +4,14 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/node/MasterPrinter.h"
+#include "checker/core/opt/opt.h"
+#include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "kit/Owned.h"
@@ -40,6 +45,83 @@ struct TeldAssignmentsCollector_TAG {
 
 namespace {
 
+// "name = value, ..." of an assignment (a list of EQDEF pairs, or a
+// vector of them).
+std::string collector_values_text(MarvoEnv_ptr env, const std::vector<node_ptr>& pairs) {
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  auto text = [&](node_ptr n) {
+    char* t = sprint_node(printer, n);
+    std::string out = t != nullptr ? t : "";
+    if (t != nullptr) MMfree(t);
+    return out;
+  };
+  std::string out;
+  for (node_ptr e : pairs) {
+    if (!out.empty()) out += ", ";
+    out += text(car(e)) + " = " + text(cdr(e));
+  }
+  return out;
+}
+
+// The divisors in f (of a division or a remainder) that are no number and
+// hold no division themselves.
+void collector_divisors(node_ptr f, std::vector<std::pair<node_ptr, node_ptr>>* out) {
+  if (f == Nil || node_is_leaf(f) || node_get_type(f) == ATOM) return;
+  const int kind = node_get_type(f);
+  if ((kind == DIVIDE || kind == MOD) && cdr(f) != Nil && node_get_type(cdr(f)) != NUMBER &&
+      !TeldNode_contains_node_type(cdr(f), DIVIDE) && !TeldNode_contains_node_type(cdr(f), MOD)) {
+    out->emplace_back(f, cdr(f));
+  }
+  collector_divisors(car(f), out);
+  collector_divisors(cdr(f), out);
+}
+
+// A division or a remainder in an assumption of comp by a divisor that
+// some values of the parameters make zero is an error at the assumption's
+// line naming those values, told before the solver meets it (whose own
+// report names neither). The getter's layer is the one of comp; it is
+// cleared before the error.
+void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
+  MarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  TeldAssignmentsGetter_ptr g = self->getter;
+  node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
+  const int bound = TeldAssignmentsGetter_get_bound(g);
+  for (node_ptr written : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) {
+    node_ptr a = teld_param_normal(env, written);
+    for (node_ptr l = partial; l != Nil; l = cdr(l)) {
+      node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+      a = TeldNode_substitute(nodes, a, name, cdr(car(l)));
+    }
+    std::vector<std::pair<node_ptr, node_ptr>> divisions;
+    collector_divisors(a, &divisions);
+    for (const auto& [division, divisor] : divisions) {
+      // One set of values is enough to name.
+      TeldAssignmentsGetter_set_bound(g, 1);
+      TeldAssignmentsGetter_set_bound_warning(g, false);
+      TeldAssignmentsGetter_evaluate_expr(g, NodeMgr_find_node(nodes, EQUAL, divisor, zero));
+      TeldAssignmentsGetter_set_bound(g, bound);
+      TeldAssignmentsGetter_set_bound_warning(g, true);
+      Set_t found = TeldAssignmentsGetter_get_assignments(g);
+      const bool zero_met = TeldAssignmentsGetter_is_expression_sat(g) && found != nullptr && !Set_IsEmpty(found);
+      std::vector<node_ptr> pairs;
+      if (zero_met) {
+        for (node_ptr l = static_cast<node_ptr>(Set_GetMember(found, Set_GetFirstIter(found))); l != Nil; l = cdr(l)) {
+          pairs.push_back(car(l));
+        }
+      }
+      if (found != nullptr) Set_ReleaseSet(found);
+      TeldAssignmentsGetter_clear_assignments(g);
+      if (!zero_met) continue;
+      TeldAssignmentsGetter_clear_symb_layer(g);
+      const char* file = get_input_file(OptsHandler_get_instance(env));
+      Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
+                                    file != nullptr ? file : "stdin", node_get_lineno(written), division,
+                                    collector_values_text(env, pairs).c_str());
+    }
+  }
+}
+
 // The own assignments of comp with partial's values put in: nullopt when
 // its assumptions are unsatisfiable; else a new set.
 std::optional<Set_t> collector_own(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
@@ -54,6 +136,7 @@ std::optional<Set_t> collector_own(TeldAssignmentsCollector_ptr self, TeldCompon
   }
   TeldAssignmentsGetter_ptr g = self->getter;
   TeldAssignmentsGetter_set_layer_from_component(g, comp, names.set);
+  collector_check_divisors(self, comp, partial);
   TeldAssignmentsGetter_evaluate_expr(g, f);
   const bool error = TeldAssignmentsGetter_is_expression_error(g);
   const bool unsat = TeldAssignmentsGetter_is_expression_unsat(g);
@@ -270,6 +353,13 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
       one = Teld_Instantiate(copy, handler);
     } catch (...) {
       TeldSpec_destroy(copy);
+      // The error said what failed and where; the values it failed for
+      // are the enumeration's, which the user did not write.
+      const std::string values = collector_values_text(env, entries);
+      const char* file = get_input_file(OptsHandler_get_instance(env));
+      StreamMgr_print_error(streams,
+                            "Error: file %s: the specification cannot be instantiated for the parameter values %s\n",
+                            file != nullptr ? file : "stdin", values.c_str());
       throw;
     }
     teld::Owned<TeldInstantiator_destroy> owner(one);

@@ -2,6 +2,7 @@
 // environment's SMT encoding with blocking clauses.
 #include "tool/core/param/param_refinement/TeldAssignmentsGetter.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,20 @@ struct TeldAssignmentsGetter_TAG {
   BddEnc_ptr bdd = nullptr;        // the environment's BDD encoding
   BoolEnc_ptr bool_enc = nullptr;  // the environment's boolean encoding
   int bound = 256;                 // the most assignments one evaluation enumerates
+  bool warn_bound = true;          // whether reaching the bound is told
   SymbTable_ptr st = nullptr;      // the environment's symbol table
   SymbLayer_ptr layer = nullptr;   // the layer of the parameters being evaluated, or none
   Set_t assignments = nullptr;     // the result of the last evaluation, or none
   std::vector<node_ptr> declared;  // the resolved names declared in the layer, in order
+  // The parameters of a large range, declared as integers, with their
+  // bounds: the solver's boolean encoding of a range is a tree of all its
+  // values, which a range of a million values makes cost gigabytes.
+  struct Bounded {
+    node_ptr name;
+    int lower;
+    int upper;
+  };
+  std::vector<Bounded> bounded;
   int state = TELD_ASSIGN_NOT_EVALUATED;
   node_ptr evaluated = Nil;  // the constraint of the last evaluation
 };
@@ -92,10 +103,20 @@ void TeldAssignmentsGetter_set_layer_from_component(TeldAssignmentsGetter_ptr se
     if (!Set_IsMember(names, bare)) continue;
     node_ptr resolved = TeldSymbTable_resolve_symbol(self->st, bare, Nil);
     if (SymbTable_is_symbol_declared(self->st, resolved)) continue;
-    SymbType_ptr type =
-        Compile_InstantiateType(self->st, self->layer, resolved, TeldComponent_get_symbol_node_type(component, s), Nil);
+    // A large range is declared as an integer within its bounds, read from
+    // the component's own type (its type as a node lists every value).
+    SymbType_ptr declared = TeldComponent_get_symbol_type(component, s, nullptr);
+    const bool as_integer = declared != nullptr && SymbType_is_range(declared) && SymbType_is_large_range(declared);
+    const int lower = as_integer ? SymbType_get_range_lower_bound(declared) : 0;
+    const int upper = as_integer ? SymbType_get_range_upper_bound(declared) : 0;
+    SymbType_ptr type = as_integer ? SymbType_create(self->env, TAG_INTEGER, Nil)
+                                   : Compile_InstantiateType(self->st, self->layer, resolved,
+                                                             TeldComponent_get_symbol_node_type(component, s), Nil);
     if (type == nullptr) continue;
-    if (Compile_DeclareVariable(self->st, self->layer, resolved, type, Nil, 1)) self->declared.push_back(resolved);
+    if (Compile_DeclareVariable(self->st, self->layer, resolved, type, Nil, 1)) {
+      self->declared.push_back(resolved);
+      if (as_integer) self->bounded.push_back({resolved, lower, upper});
+    }
   }
   getter_commit(self, SymbLayer_get_name(self->layer));
 }
@@ -109,6 +130,7 @@ void TeldAssignmentsGetter_clear_symb_layer(TeldAssignmentsGetter_ptr self) {
   SymbTable_remove_layer(self->st, self->layer);
   self->layer = nullptr;
   self->declared.clear();
+  self->bounded.clear();
 }
 
 void TeldAssignmentsGetter_evaluate_expr(TeldAssignmentsGetter_ptr self, node_ptr constraint) {
@@ -119,20 +141,51 @@ void TeldAssignmentsGetter_evaluate_expr(TeldAssignmentsGetter_ptr self, node_pt
   self->assignments = nullptr;
   Set_t found = Set_MakeEmpty();
   int state = TELD_ASSIGN_UNSAT;
+  // Out of memory ends the command: the solver's assertions and model are
+  // given back first, so that the layer's removal on the way out has the
+  // memory it needs.
+  struct ResetOnThrow {
+    ZoltEnc_ptr zolt;
+    Set_t* found;
+    ~ResetOnThrow() {
+      if (std::uncaught_exceptions() == 0) return;
+      Set_ReleaseSet(*found);
+      *found = nullptr;
+      try {
+        ZoltEnc_reset_assertions(zolt);
+      } catch (...) {
+        // Already on the way out of the command: the first failure is
+        // the one reported.
+      }
+    }
+  } reset_on_throw{self->zolt, &found};
   const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     node_ptr f = Compile_FlattenSexp(self->st, teld_param_normal(env, constraint), Nil);
     TeldParamHeldSet mentioned(TeldNode_get_symbols_in_expr(f, Set_MakeEmpty()));
+    auto is_bounded = [&](node_ptr v) {
+      for (const auto& b : self->bounded) {
+        if (b.name == v) return true;
+      }
+      return false;
+    };
     // A parameter of infinite type that the constraint leaves free has
     // infinitely many values.
     for (node_ptr v : self->declared) {
       SymbType_ptr type = SymbTable_get_var_type(self->st, v);
-      if (getter_values(exprs, type).empty() && !Set_IsMember(mentioned.set, v)) {
+      if (getter_values(exprs, type).empty() && !is_bounded(v) && !Set_IsMember(mentioned.set, v)) {
         Teld_warning_or_error_message(
             env, false,
             "Error: trying to get finite numbers of assignments from expression: '%N', but '%N' has infinite "
             "assignments.\nPlease add proper bounds for infinite precision architectural parameters.\n",
             constraint, v);
       }
+    }
+    for (const auto& b : self->bounded) {
+      node_ptr lower = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(b.lower), Nil);
+      node_ptr upper = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(b.upper), Nil);
+      f = ExprMgr_and(
+          exprs, f,
+          ExprMgr_and(exprs, ExprMgr_le(exprs, lower, b.name, self->st), ExprMgr_le(exprs, b.name, upper, self->st)));
     }
     ZoltEnc_assert_expr(self->zolt, f);
     while (Set_GiveCardinality(found) < self->bound && ZoltEnc_solve(self->zolt) == ZOLT_SAT) {
@@ -152,7 +205,7 @@ void TeldAssignmentsGetter_evaluate_expr(TeldAssignmentsGetter_ptr self, node_pt
       if (self->declared.empty()) break;
       ZoltEnc_assert_expr(self->zolt, ExprMgr_not(exprs, block));
     }
-    if (Set_GiveCardinality(found) >= self->bound) {
+    if (self->warn_bound && Set_GiveCardinality(found) >= self->bound) {
       Teld_warning_or_error_message(env, true,
                                     "Warning: assignments bound for component type reached.\n%d assignments have been "
                                     "considered.\n",
@@ -194,6 +247,7 @@ void TeldAssignmentsGetter_clear_assignments(TeldAssignmentsGetter_ptr self) {
 }
 int TeldAssignmentsGetter_get_bound(TeldAssignmentsGetter_ptr self) { return self->bound; }
 void TeldAssignmentsGetter_set_bound(TeldAssignmentsGetter_ptr self, int bound) { self->bound = bound; }
+void TeldAssignmentsGetter_set_bound_warning(TeldAssignmentsGetter_ptr self, bool warn) { self->warn_bound = warn; }
 SymbLayer_ptr TeldAssignmentsGetter_get_actual_symb_layer(TeldAssignmentsGetter_ptr self) { return self->layer; }
 SymbTable_ptr TeldAssignmentsGetter_get_symb_table(TeldAssignmentsGetter_ptr self) { return self->st; }
 MarvoEnv_ptr teld_assignments_getter_get_env(TeldAssignmentsGetter_ptr self) { return self->env; }

@@ -47,6 +47,8 @@ void TeldAssignmentsGetter_clear_assignments(TeldAssignmentsGetter_ptr self);
 
 int TeldAssignmentsGetter_get_bound(TeldAssignmentsGetter_ptr self);
 void TeldAssignmentsGetter_set_bound(TeldAssignmentsGetter_ptr self, int bound);
+// Whether an evaluation that reaches the bound warns (it does by default).
+void TeldAssignmentsGetter_set_bound_warning(TeldAssignmentsGetter_ptr self, bool warn);
 SymbLayer_ptr TeldAssignmentsGetter_get_actual_symb_layer(TeldAssignmentsGetter_ptr self);
 SymbTable_ptr TeldAssignmentsGetter_get_symb_table(TeldAssignmentsGetter_ptr self);
 MarvoEnv_ptr teld_assignments_getter_get_env(TeldAssignmentsGetter_ptr self);

@@ -3,6 +3,7 @@
 // the source model; the timed trace is discretised again and replayed by
 // "timed" with the verdict and step count of "smt" on the infinite trace;
 // changed values in the prefix or the loop are refused.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "extension/core/time/simulate/TimedTraceSimulate.h"
 #include "extension/core/time/trace/TimedTrace.h"
 #include "extension/core/time/trace/TimedTraceExecutor.h"
+#include "extension/core/time/untime/ClockAnalyses.h"
 #include "extension/core/time/untime/TranslateUntime.h"
 #include "untime_fixture.h"
 
@@ -344,6 +346,48 @@ TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
   EXPECT_NE(y.find("y > 0"), std::string::npos) << "a reset to 0 in a case: " << y;
   EXPECT_NE(conditions("time").find("__delta >= 0"), std::string::npos) << conditions("time");
   EXPECT_EQ(conditions("w"), "<gone>") << "a clock that decreases does not diverge";
+}
+
+// Which comparisons read two clocks through their difference alone, and
+// in which order: the clock whose coefficient in the left side less the
+// right one is positive comes first.
+TEST_F(DivergingMapTest, TwoClocksAreComparedThroughTheirDifferenceAlone) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; z : clock; n : 0..3;\n"
+      "INIT x = 0 & y = 0 & z = 0\nTRANS next(x) = x & next(y) = y & next(z) = z\n");
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(disc());
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(disc());
+  SymbTable_ptr st = MarvoEnv_get_symb_table(disc());
+  auto mk = [&](int kind, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, kind, a, b); };
+  node_ptr x = dname("x"), y = dname("y"), z = dname("z"), n = dname("n");
+  node_ptr one = ExprMgr_number(em, 1), two = ExprMgr_number(em, 2);
+  const std::vector<node_ptr> clocks = {x, y, z};
+  auto member = [&](node_ptr v) { return std::find(clocks.begin(), clocks.end(), v) != clocks.end(); };
+  struct Case {
+    node_ptr comparison;
+    const char* pair;  // "first second", or "" for none
+  };
+  const std::vector<Case> cases = {
+      {mk(LT, mk(MINUS, x, y), one), "x y"},
+      {mk(LE, x, y), "x y"},
+      {mk(GE, mk(MINUS, y, x), mk(UMINUS, one, Nil)), "y x"},
+      {mk(GT, mk(PLUS, x, n), y), "x y"},
+      {mk(EQUAL, mk(TIMES, two, x), mk(TIMES, two, y)), "x y"},
+      {mk(LT, mk(UMINUS, mk(MINUS, x, y), Nil), one), "y x"},
+      {mk(LT, mk(PLUS, x, y), one), ""},
+      {mk(LT, mk(MINUS, mk(TIMES, two, x), y), one), ""},
+      {mk(LT, mk(MINUS, x, y), z), ""},
+      {mk(LT, x, one), ""},
+      {mk(LT, mk(MINUS, mk(PLUS, x, z), z), y), "x y"},
+      {mk(LT, mk(TIMES, x, y), one), ""},
+      {mk(PLUS, x, y), ""},
+  };
+  for (const Case& c : cases) {
+    node_ptr first = Nil, second = Nil;
+    const bool found = tavox_difference_of(st, c.comparison, member, &first, &second);
+    const std::string got = found ? text_in(disc(), first) + " " + text_in(disc(), second) : "";
+    EXPECT_EQ(got, c.pair) << text_in(disc(), c.comparison);
+  }
 }
 
 }  // namespace
