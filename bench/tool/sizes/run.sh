@@ -15,8 +15,11 @@
 # nested chain), flat (n sub-modules side by side), clocks (n clocks, each
 # with its INIT, INVAR and FLOW line), enum (a location of n values
 # stepping round a cycle, one TRANS line per value) and array (an array of
-# n continuous variables).
-# Past the hybrid engines' limit of variables the row is the refusal.
+# n continuous variables); and three more by SMT bmc at bound 1: poly (a
+# chain of n polynomial flows der(c_k) = c_(k-1) from der(c_0) = 1), word
+# (an unused unsigned word of n bits) and range (an unused range 0..n).
+# Past the hybrid engines' limits of variables (word bits counted) and of
+# range values the row is the refusal.
 set -eu
 teld=$1
 shift
@@ -57,6 +60,9 @@ pexa_leaf() {
     if (family == "flat") for (k = 1; k <= n; k++) printf "  m%d : M;\n", k
     if (family == "clocks") for (k = 1; k <= n; k++) printf "  c%d : continuous;\n", k
     if (family == "array") printf "  a : array 1..%d of continuous;\n", n
+    if (family == "poly") for (k = 0; k < n; k++) printf "  c%d : continuous;\n", k
+    if (family == "word") printf "  w : unsigned word[%d];\n", n
+    if (family == "range") printf "  n : 0..%d;\n", n
     if (family == "enum") {
       printf "  loc : {"
       for (k = 0; k < n; k++) printf "%sl%d", (k > 0 ? ", " : ""), k
@@ -64,6 +70,10 @@ pexa_leaf() {
     }
     printf "INIT clock = 0\nINVAR clock <= 1\nFLOW der(clock) = 1\nTRANS next(r) = x\n"
     if (family == "clocks") for (k = 1; k <= n; k++) printf "INIT c%d = 0\nINVAR c%d <= 1\nFLOW der(c%d) = 1\n", k, k, k
+    if (family == "poly") {
+      printf "FLOW der(c0) = 1\n"
+      for (k = 1; k < n; k++) printf "FLOW der(c%d) = c%d\n", k, k - 1
+    }
     if (family == "enum") for (k = 0; k < n; k++) printf "TRANS loc = l%d -> next(loc) = l%d\n", k, (k + 1) % n
     printf "DEFINE\n  y := r;\n\n"
     if (family == "flat") printf "MODULE M\nVAR\n  b : boolean;\nTRANS next(b) = b\n\n"
@@ -76,12 +86,20 @@ leaf_contract() {
   printf '  CONTRACT after_step\n    assume : TRUE;\n    guarantee : G ((x & X TRUE) -> X y);\n'
 }
 
-# The least CPU seconds of three runs of the script on teld.
+# The least CPU seconds of three runs of the script on teld; a run past
+# BENCH_TIMEOUT seconds (300 by default) or BENCH_MEMORY kilobytes of
+# virtual memory (8 GB) ends the row's runs, shown as "> limit".
 least() {
   best=
   for _ in 1 2 3; do
-    /usr/bin/time -f '%U %S' -o "$work/time" "$teld" -quiet "$@" <"$work/script" >"$work/out" 2>&1 || true
-    t=$(awk '{ printf "%.2f", $1 + $2 }' "$work/time")
+    if ! (ulimit -v "${BENCH_MEMORY:-8000000}"; /usr/bin/time -f '%U %S' -o "$work/time" \
+      timeout "${BENCH_TIMEOUT:-300}" "$teld" -quiet "$@" <"$work/script" >"$work/out" 2>&1); then
+      if grep -q 'status 124\|signal\|status 13[4-9]' "$work/time"; then
+        echo "> limit"
+        return
+      fi
+    fi
+    t=$(awk '/^[0-9.]+ [0-9.]+$/ { printf "%.2f", $1 + $2 }' "$work/time")
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best"
@@ -89,7 +107,7 @@ least() {
 
 row() {
   family=$1 n=$2 t=$3 prev=$4
-  ratio=$(awk -v t="$t" -v p="$prev" 'BEGIN { if (p == "" || p == 0) print "-"; else printf "%.2f", t / p }')
+  ratio=$(awk -v t="$t" -v p="$prev" 'BEGIN { if (p == "" || p == 0 || t !~ /^[0-9.]+$/ || p !~ /^[0-9.]+$/) print "-"; else printf "%.2f", t / p }')
   last=$(sed 's/^\(teld > \)*//' "$work/out" | grep -v '^\s*$' | tail -n 1 | cut -c1-70)
   printf '| %s | %s | %s | %s | %s |\n' "$family" "$n" "$t" "$ratio" "$last"
 }
@@ -127,10 +145,13 @@ for family in $families; do
         prev=$t
       done
       ;;
-    nested-bmc | flat | clocks | enum | array)
+    nested-bmc | flat | clocks | enum | array | poly | word | range)
       leaf_contract >"$work/sys.qct"
       case $family in
         array) sizes="2500 5000 10000 100000" ;;
+        poly) sizes="4 8 16 32 64" ;;
+        word) sizes="500 1000 2000 10000" ;;
+        range) sizes="4096 8192 16384 100000 1000000" ;;
         clocks) sizes="250 500 1000 2000 5000" ;;
         nested-bmc) sizes="250 500 1000 2000 4000" ;;
         *) sizes="250 500 1000 2000" ;;

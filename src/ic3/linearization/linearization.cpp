@@ -8,6 +8,7 @@
 
 #include "ic3/model/cexutils.h"
 #include "ic3/provers/ic3smt.h"
+#include "ic3/core/ic3result.h"
 #include "ic3/core/ic3util.h"
 #include "ic3/model/modelmanager.h"
 #include "ic3/core/optionsmanager.h"
@@ -26,6 +27,12 @@ namespace zolt::ic3 {
 namespace {
 
 const char* const kFailure = "Linearization refinement failure: ";
+
+// A refinement whose models close in on a point that no fraction reaches
+// (where a run crosses a threshold along a polynomial flow, say) never
+// settles: past the size of factor values at which the solver gives up,
+// or past this number of rounds, the counterexample is undecided.
+constexpr uint64_t kMaxRounds = 1000;
 
 const Term_* lit_term(TermManager* tm, TheoryLit l) {
   return tlit_negated(l) ? tm->make_not(tlit_atom(l)) : tlit_atom(l);
@@ -639,6 +646,12 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       // only, pinned down by their axioms): the counterexample is real.
       build_cex_trace(k, Source::SMT);
       return false;
+    }
+    if (nra_refiner.largest_factor_bits() > na::kMaxSettlingBits || i + 1 >= kMaxRounds) {
+      // Neither a refutation nor a model in sight: the path is undecided,
+      // as a refinement that finds nothing new is.
+      throw Prover::error(std::string(kFailure) + "the products of the counterexample settle on no exact values",
+                          ZOLT_IC3_REFINEMENT_FAILED);
     }
     if (lemma_instances.size() == before && nta_refiner.exp_precision() == exp_before &&
         nta_refiner.trig_precision() == trig_before) {

@@ -261,6 +261,9 @@ class NraRefiner {
   const hsh::HashMap<const Term_*, TangentFrontier>& tangent_frontiers() const { return tangent_frontiers_; }
   uint32_t tangent_lemmas_cnt() const { return tangent_lemmas_cnt_; }
   uint32_t mono_lemmas_cnt() const { return mono_lemmas_cnt_; }
+  // The size in bits of the largest factor value of a wrong product in the
+  // model of the last refinement step.
+  uint64_t largest_factor_bits() const { return largest_factor_bits_; }
 
  private:
   bool nonlinear() const;
@@ -278,6 +281,7 @@ class NraRefiner {
   hsh::HashMap<const Term_*, TangentFrontier> tangent_frontiers_;
   uint32_t tangent_lemmas_cnt_ = 0;
   uint32_t mono_lemmas_cnt_ = 0;
+  uint64_t largest_factor_bits_ = 0;
 };
 
 // The lemmas of exponentials, sines and pi: the model value of every

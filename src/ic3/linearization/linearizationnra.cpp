@@ -151,6 +151,10 @@ bool NraRefiner::smt_refine(std::size_t k) {
   if (wrong.empty()) {
     return false;
   }
+  largest_factor_bits_ = 0;
+  for (const FmulData& d : wrong) {
+    largest_factor_bits_ = std::max({largest_factor_bits_, na::size_in_bits(d.x_value), na::size_in_bits(d.y_value)});
+  }
   const std::size_t before = refiner_->lemma_instances.size();
   if (o.refine_monotone) {
     smt_refine_monotone(k);

@@ -288,13 +288,31 @@ lbool IC3SmtAbsAxioms::prove(int index) {
   if (res == l_False && work_ != model_ && prop.kind == Property::KIND_LIVE) {
     // The lasso search runs on the model itself; a verdict stands only on
     // a lasso that replays there, every state variable back at the loop
-    // state. A proof holds, since the linearised model has every behaviour
-    // of the model.
+    // state but those that the search lets grow along the loop (time, the
+    // counters of k-liveness, the diverging variables of the lasso). A
+    // proof holds, since the linearised model has every behaviour of the
+    // model.
     CubeList trace;
     const int loop = core_.get_counterexample_trace(&trace);
+    hsh::HashSet<const Term_*> growing;
+    if (model_->kzeno_time_var() != nullptr) growing.insert(model_->kzeno_time_var());
+    for (std::size_t i = 0; i < model_->properties().size(); ++i) {
+      if (model_->properties()[i].kind != Property::KIND_LIVE) continue;
+      const ModelManager::KLiveData rec = model_->get_klive_data(i);
+      for (const Term_* e : {rec.counter, rec.time_copy, rec.bound_var, rec.bound}) {
+        if (e != nullptr) growing.insert(e);
+      }
+    }
+    std::vector<const Term_*> diverging;
+    core_.get_counterexample_diverging_vars(diverging);
+    for (const Term_* v : diverging) growing.insert(v);
+    std::vector<const Term_*> recurring;
+    for (const Term_* v : model_->statevars()) {
+      if (growing.count(v) == 0) recurring.push_back(v);
+    }
     bool replays = false;
     try {
-      replays = loop >= 0 && lasso_replays(model_, options_, trace, loop, prop.formula, model_->statevars());
+      replays = loop >= 0 && lasso_replays(model_, options_, trace, loop, prop.formula, recurring);
     } catch (const Exception&) {
       // A solver that cannot decide the lasso confirms nothing.
     }

@@ -41,6 +41,7 @@ namespace {
 // (The parametric K-Zeno case is not here: its violation is shown by a
 // finite prefix, which is no lasso of the engine.)
 const char* const kKzenoCases[] = {
+    "teld_check_implementation_polynomial_flow",
     "teld_check_implementation_waiting",
     "teld_check_receptiveness_time_domains",
     "teld_check_refinement_hybrid",

@@ -262,6 +262,24 @@ class LassoCheck {
   }
   node_ptr timed(node_ptr e) { return ZoltBmc_untimed_expr_to_time(em_, e, 0); }
 
+  // Whether step i of the loop is a transition in its second and third
+  // passes, each a formula over numbers alone. A variable that grows along
+  // a polynomial flow (x = v*v/2 while v grows) does not grow by the same
+  // amount on every pass: a pass shows it at once, where the question over
+  // every pass is one of non-linear arithmetic in the pass number, which
+  // the solver may be long to settle or leave undecided.
+  bool holds_in_first_passes(node_ptr invar, node_ptr trans, int i) {
+    for (int k = 1; k <= 2; ++k) {
+      node_ptr pass = ExprMgr_number(em_, k);
+      node_ptr here = at(invar, i, pass);
+      node_ptr step = at(trans, i, pass);
+      node_ptr there = at(invar, i + 1, pass);
+      if (here == Nil || step == Nil || there == Nil) return true;
+      if (!decide(ExprMgr_and(em_, here, ExprMgr_and(em_, step, there)))) return false;
+    }
+    return true;
+  }
+
   // Every step of the prefix, and every step of the loop in every pass, is
   // a transition of the model.
   std::string replay() {
@@ -279,6 +297,9 @@ class LassoCheck {
       node_ptr there = at(invar, i + 1, pass);
       if (here == Nil || step == Nil || there == Nil) return "the trace leaves out a variable of a step";
       node_ptr f = ExprMgr_and(em_, here, ExprMgr_and(em_, step, there));
+      if (pass != Nil && !holds_in_first_passes(invar, trans, i)) {
+        return "step " + std::to_string(i + 1) + " is no transition of the model in some pass of the loop";
+      }
       if (!(pass == Nil ? decide(f) : holds_from(f, 0))) {
         return "step " + std::to_string(i + 1) + " is no transition of the model in some pass of the loop";
       }

@@ -22,6 +22,21 @@
 #define ENV_BRELAN_PARSE_TREE "BRELAN_PARSE_TREE"
 #define ENV_BRELAN_MODEL_TYPE "env_brelan_model_type"
 
+// The most variables a hybrid model may have, each element of an array
+// and each bit of a word counted: the discretisation writes a frame over
+// all of them as one chain, which the SMT engines refuse past 3,000
+// levels of nesting, and the bits of a word are variables of every
+// solver call of the engines.
+constexpr int kBrelanMaxVariables = 2950;
+// The most values of a range type: the encodings of the hybrid engines
+// write one term per value at every copy of the model (100,000 values
+// cost seconds and hundreds of megabytes, a million more memory than
+// there is).
+constexpr long kBrelanMaxRangeValues = 16384;
+// The variables that count against kBrelanMaxVariables in the table: each
+// one, its bits for a word.
+int BrelanCompile_count_variables(SymbTable_ptr table);
+
 // Steps of the hybrid pipeline (bit 8 is unused).
 enum {
   BRELAN_STATUS_READ = 1,

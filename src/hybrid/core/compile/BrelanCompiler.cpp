@@ -2,6 +2,8 @@
 // declarations, the hybrid type checks and the property database.
 #include <gmpxx.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,6 +25,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/hrc/hrcPrefixUtils.h"
 #include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/Prop.h"
@@ -75,6 +78,68 @@ node_ptr normalize(MarvoEnv_ptr env, node_ptr n) {
 [[noreturn]] void model_error(MarvoEnv_ptr env, node_ptr at, const char* message) {
   if (at != Nil && node_get_lineno(at) != 0) marvo_yylineno = node_get_lineno(at);
   ErrorMgr_rpterr(errors_of(env), "%s", message);
+}
+
+// The value of a constant of a type (a number, negated or not), or false
+// when the type's expression is no plain number.
+bool type_number(node_ptr e, long* value) {
+  if (e == Nil) return false;
+  if (node_get_type(e) == NUMBER) {
+    *value = node_get_int(e);
+    return true;
+  }
+  if (node_get_type(e) == UMINUS && type_number(car(e), value)) {
+    *value = -*value;
+    return true;
+  }
+  return false;
+}
+
+// The variables a declaration's type makes for the hybrid engines (each
+// element of an array, each bit of a word), and the most values of a
+// range in it; 1 and 0 where the bounds are no plain numbers (the count
+// of the symbol table decides then).
+void type_size(node_ptr type, double* vars, long* values) {
+  long lo = 0, hi = 0;
+  switch (node_get_type(type)) {
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+      if (type_number(car(type), &hi) && hi > 0) *vars *= static_cast<double>(hi);
+      return;
+    case TWODOTS:
+      if (type_number(car(type), &lo) && type_number(cdr(type), &hi) && hi >= lo) *values = hi - lo + 1;
+      return;
+    case ARRAY_TYPE:
+      if (node_get_type(car(type)) == TWODOTS && type_number(car(car(type)), &lo) && type_number(cdr(car(type)), &hi) &&
+          hi >= lo) {
+        *vars *= static_cast<double>(hi - lo + 1);
+      }
+      type_size(cdr(type), vars, values);
+      return;
+    default:
+      return;
+  }
+}
+
+// A declaration whose type alone passes the limits of the hybrid engines
+// is refused at its line, before the model is built at that cost.
+void check_declared_size(MarvoEnv_ptr env, node_ptr decl, node_ptr name, node_ptr type) {
+  double vars = 1;
+  long values = 0;
+  type_size(type, &vars, &values);
+  if (values <= kBrelanMaxRangeValues && vars <= kBrelanMaxVariables) return;
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), name);
+  std::string message = "the variable " + std::string(text);
+  std::free(text);
+  if (values > kBrelanMaxRangeValues) {
+    message += " has a range of " + std::to_string(values) + " values, more than the limit of " +
+               std::to_string(kBrelanMaxRangeValues) + " of the hybrid engines\n";
+  } else {
+    message += " counts " + std::to_string(static_cast<long long>(vars)) +
+               " variables (each bit of a word, each element of an array), more than the limit of " +
+               std::to_string(kBrelanMaxVariables) + " of the hybrid engines\n";
+  }
+  model_error(env, decl, message.c_str());
 }
 
 // ---- Hierarchy --------------------------------------------------------------------------
@@ -165,6 +230,7 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
       continue;
     }
     if (!is_simple_type(tk)) ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: type = %d", tk);
+    check_declared_size(env, decl, name, type);
     node_ptr pair = NodeMgr_new_lined_node(nodes, CONS, name, type, node_get_lineno(decl));
     if (kind == VAR) {
       HrcNode_add_state_variable(HRC_NODE(n), pair);
@@ -1062,4 +1128,14 @@ int BrelanGetModelType(MarvoEnv_ptr env) {
   return MarvoEnv_has_value(env, ENV_BRELAN_MODEL_TYPE)
              ? *static_cast<int*>(MarvoEnv_get_value(env, ENV_BRELAN_MODEL_TYPE))
              : 0;
+}
+
+int BrelanCompile_count_variables(SymbTable_ptr table) {
+  long long count = 0;
+  SymbTableIter it;
+  for (SymbTable_gen_iter(table, &it, STT_VAR); !SymbTable_iter_is_end(table, &it); SymbTable_iter_next(table, &it)) {
+    SymbType_ptr type = SymbTable_get_var_type(table, SymbTable_iter_get_symbol(table, &it));
+    count += type != nullptr && SymbType_is_word(type) ? SymbType_get_word_width(type) : 1;
+  }
+  return static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
 }

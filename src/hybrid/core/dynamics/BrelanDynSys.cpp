@@ -405,6 +405,19 @@ bool BrelanDynSys_solve_odes(BrelanDynSys_ptr self, bool store) {
   return true;
 }
 
+node_ptr BrelanDynSys_get_clock(BrelanDynSys_ptr self, node_ptr* rate) {
+  if (!self->has_matrix) build_matrix(self);
+  for (std::size_t i = 0; i < self->x.size(); ++i) {
+    const bool constant_rate =
+        std::all_of(self->a[i].begin(), self->a[i].end(), [&](node_ptr e) { return is_zero(self, e); });
+    if (constant_rate && depends_on_nothing(self, self->b[i]) && !is_zero(self, self->b[i])) {
+      *rate = ZoltEnc_normalize_expr(self->encoder, self->b[i]);
+      return self->x[i];
+    }
+  }
+  return Nil;
+}
+
 node_ptr BrelanDynSys_replace_var_with_sol(BrelanDynSys_ptr self, node_ptr expr) {
   if (self->solutions.empty()) return expr;
   hash_ptr table = new_assoc();

@@ -58,6 +58,11 @@ bool BrelanDynSys_is_polynomial(BrelanDynSys_ptr self);
 // the dependencies of the ODE variables); with store the solutions
 // replace the ODEs.
 bool BrelanDynSys_solve_odes(BrelanDynSys_ptr self, bool store);
+// A variable of the ODEs whose rate is a number other than 0, the first in
+// the order of the ODEs, with that rate in *rate: a clock of the mode,
+// from which the time elapsed can be read. Nil when there is none. Call it
+// before the ODEs are solved and stored (it reads their matrix).
+node_ptr BrelanDynSys_get_clock(BrelanDynSys_ptr self, node_ptr* rate);
 // expr with every solved variable replaced by its solution.
 node_ptr BrelanDynSys_replace_var_with_sol(BrelanDynSys_ptr self, node_ptr expr);
 // A bound of der(var) from above (upper) or below, or Nil.

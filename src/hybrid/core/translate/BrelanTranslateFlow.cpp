@@ -201,10 +201,61 @@ node_ptr lha_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
 }
 
 // ---- Polynomial solutions -------------------------------------------------------------
+//
+// Two ways to relate the states before and after an elapse of a flow whose
+// solutions are polynomials in its duration. Without a clock (a variable
+// of the mode whose rate is a number other than 0), the state after is the
+// solutions, polynomials in the duration. With one, the clock moves by its
+// rate times the duration, and every other variable keeps the value that
+// its solution takes when run back to the instant at which the clock reads
+// 0, a polynomial over one state: the same after the elapse as before it.
+// The two say the same of the two states, since the flow does not depend
+// on when it starts (running back from either end reaches the same
+// point, and from that point and the clock the flow gives the state). The
+// second has products of variables of one state, over which the engines
+// can write an invariant (2x = v*v while x accelerates from rest at rate
+// 1), where the first multiplies variables by the duration, over which
+// they cannot, and then searches without end.
+
+// The value of a polynomial of an invariant's encoding over the states of
+// the step: at the start, over the current state, and when it moves with
+// the flow, at the end, over the next state. Every polynomial of the
+// encoding is a function of the state read along the flow (the relation
+// and its derivatives), so its value at the end is its value at the start
+// read in the next state.
+node_ptr poly_state_value(BrelanTranslateFlowBase_ptr self, node_ptr q, hash_ptr to_next) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(self->dst_env);
+  node_ptr start = brelan_poly_evaluate(self->dst_env, q, ExprMgr_number(exprs, 0));
+  if (node_get_int(brelan_poly_get_order(self->dst_env, q)) == 0) return start;
+  return brelan_utils_replace_expr(self->dst_env, start, to_next);
+}
+
+// An invariant's encoding over polynomials, as a formula over the states.
+node_ptr poly_over_states(BrelanTranslateFlowBase_ptr self, node_ptr f, hash_ptr to_next) {
+  const int kind = node_get_type(f);
+  if (flow_is_relation(kind)) {
+    return flow_mk(self, kind, poly_state_value(self, car(f), to_next), poly_state_value(self, cdr(f), to_next));
+  }
+  switch (kind) {
+    case NOT:
+      return flow_mk(self, NOT, poly_over_states(self, car(f), to_next), Nil);
+    case AND:
+    case OR:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+      return flow_mk(self, kind, poly_over_states(self, car(f), to_next), poly_over_states(self, cdr(f), to_next));
+    default:
+      ErrorMgr_internal_error(MarvoEnv_get_error_mgr(self->dst_env), "%s:%d:%s: Unexpected node type %d\n", __FILE__,
+                              __LINE__, __func__, kind);
+  }
+}
 
 // An invariant body over the state at the end of an elapse of length t
-// (the independent variable), holding at every instant of [0, t].
-node_ptr poly_body(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys, node_ptr e,
+// (the independent variable), holding at every instant of [0, t]; over
+// the two states when to_next is given (the clock's form).
+node_ptr poly_body(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys, node_ptr e, hash_ptr to_next,
                    std::map<node_ptr, node_ptr>& memo) {
   if (e == Nil) return Nil;
   auto hit = memo.find(e);
@@ -216,11 +267,13 @@ node_ptr poly_body(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys, node_
     node_ptr diff = flow_mk(self, MINUS, car(along), cdr(along));
     node_ptr p = brelan_poly_normalize(self->dst_env, diff, flow_port(self, BrelanDynSys_get_ind_var(sys)));
     const bool lemmas = BRELAN_TRANSLATE_POLY_FLOW(self)->parameter != 0;
-    res = brelan_poly_be_to_expr(self->dst_env, brelan_poly_invariant_linear_encoding(self->dst_env, p, kind, lemmas));
+    node_ptr encoding = brelan_poly_invariant_linear_encoding(self->dst_env, p, kind, lemmas);
+    res = to_next != nullptr ? poly_over_states(self, encoding, to_next)
+                             : brelan_poly_be_to_expr(self->dst_env, encoding);
   } else if (flow_is_leaf(kind)) {
     res = flow_port(self, e);
   } else {
-    res = flow_mk(self, kind, poly_body(self, sys, car(e), memo), poly_body(self, sys, cdr(e), memo));
+    res = flow_mk(self, kind, poly_body(self, sys, car(e), to_next, memo), poly_body(self, sys, cdr(e), to_next, memo));
   }
   memo.emplace(e, res);
   return res;
@@ -237,14 +290,52 @@ void poly_finalize(Object_ptr object, void*) {
   delete BRELAN_TRANSLATE_POLY_FLOW(object);
 }
 
+// The map from each solved variable to its next value, the clock's form.
+struct NextMap {
+  hash_ptr table = nullptr;
+  ~NextMap() {
+    if (table != nullptr) free_assoc(table);
+  }
+};
+
 node_ptr poly_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
+  // The clock is read off the ODEs, which the solving replaces. The
+  // lemmas of the encoding are written over the duration: they keep the
+  // first form.
+  node_ptr rate = Nil;
+  node_ptr clock = BRELAN_TRANSLATE_POLY_FLOW(self)->parameter == 0 ? BrelanDynSys_get_clock(sys, &rate) : Nil;
   BrelanDynSys_solve_odes(sys, true);
+  node_ptr duration = flow_port(self, BrelanDynSys_get_ind_var(sys));
+  NextMap to_next;
+  node_ptr back = Nil;  // the duration that runs the state back to clock 0
+  node_ptr c = Nil;     // the clock, ported
+  if (clock != Nil) {
+    to_next.table = new_assoc();
+    for (BrelanDynSysSolIter it = BrelanDynSysSolIter_get_first(sys); !BrelanDynSysSolIter_is_end(it);
+         BrelanDynSysSolIter_get_next(&it)) {
+      node_ptr x = flow_port(self, BrelanDynSysSolIter_get_var(it));
+      insert_assoc(to_next.table, x, flow_mk(self, NEXT, x, Nil));
+    }
+    c = flow_port(self, clock);
+    ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(self->dst_env);
+    back = flow_mk(self, TIMES, flow_mk(self, DIVIDE, ExprMgr_number(exprs, -1), flow_port(self, rate)), c);
+  }
   node_ptr res = ExprMgr_true(MarvoEnv_get_expr_mgr(self->dst_env));
   for (BrelanDynSysSolIter it = BrelanDynSysSolIter_get_first(sys); !BrelanDynSysSolIter_is_end(it);
        BrelanDynSysSolIter_get_next(&it)) {
-    node_ptr x = flow_port(self, BrelanDynSysSolIter_get_var(it));
+    node_ptr var = BrelanDynSysSolIter_get_var(it);
+    node_ptr x = flow_port(self, var);
+    node_ptr sol = flow_port(self, BrelanDynSysSolIter_get_sol(it));
+    if (clock == Nil || var == clock) {
+      res = flow_and(self, res, flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), sol));
+      continue;
+    }
+    // Written as a polynomial in the clock, so that each power of the
+    // clock is one product, whatever the signs and rates that led to it.
+    node_ptr run_back = brelan_poly_evaluate(self->dst_env, brelan_poly_normalize(self->dst_env, sol, duration), back);
+    node_ptr at_zero = brelan_poly_to_expr(self->dst_env, brelan_poly_normalize(self->dst_env, run_back, c));
     res = flow_and(self, res,
-                   flow_mk(self, EQUAL, flow_mk(self, NEXT, x, Nil), flow_port(self, BrelanDynSysSolIter_get_sol(it))));
+                   flow_mk(self, EQUAL, brelan_utils_replace_expr(self->dst_env, at_zero, to_next.table), at_zero));
   }
   std::map<node_ptr, node_ptr> memo;
   node_ptr along = ExprMgr_true(MarvoEnv_get_expr_mgr(self->dst_env));
@@ -261,7 +352,7 @@ node_ptr poly_sys(BrelanTranslateFlowBase_ptr self, BrelanDynSys_ptr sys) {
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(self->src_env),
                       "A disjunction in the invariant cannot be kept along a polynomial flow\n");
     }
-    along = flow_and(self, along, flow_mk(self, IMPLIES, guard, poly_body(self, sys, body, memo)));
+    along = flow_and(self, along, flow_mk(self, IMPLIES, guard, poly_body(self, sys, body, to_next.table, memo)));
   }
   BrelanExprIter_destroy(iter);
   res = flow_and(self, res, along);

@@ -179,12 +179,39 @@ node_ptr product(const Poly& P, node_ptr p, node_ptr q) {
   return P.monomial(coef, var_of(p), add_degrees(P, degree_of(p), degree_of(q), p));
 }
 
+// A number written with a zero value: the integer 0, or a fraction or a
+// decimal all of whose digits are 0 (the solving of the ODEs starts every
+// rate and coefficient from the fraction 0).
+bool is_zero_number(node_ptr e) {
+  switch (node_get_type(e)) {
+    case NUMBER:
+      return node_get_int(e) == 0;
+    case NUMBER_FRAC:
+    case NUMBER_REAL: {
+      const std::string text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(e)));
+      const std::size_t start = node_get_type(e) == NUMBER_FRAC ? 2 : 0;
+      const std::size_t end = node_get_type(e) == NUMBER_FRAC ? text.find('/') : text.size();
+      if (end == std::string::npos || end <= start) return false;
+      for (std::size_t i = start; i < end; ++i) {
+        if (text[i] != '0' && text[i] != '.') return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 node_ptr normalize(const Poly& P, node_ptr e, node_ptr var) {
   if (e == Nil) return P.zero();
   if (same_name(e, var)) return P.monomial(P.number(1), var, 1);
+  // A zero term is the polynomial 0 whatever its form: kept as a monomial
+  // it would be multiplied into every product and integral, and the terms
+  // of a chain of rates (der(c2) = c1, der(c1) = c0, ...) would double at
+  // every link.
+  if (is_zero_number(e)) return P.zero();
   switch (node_get_type(e)) {
     case NUMBER:
-      if (node_get_int(e) == 0) return e;
       return P.monomial(e, var, 0);
     case PLUS:
       return sum(P, normalize(P, car(e), var), normalize(P, cdr(e), var));

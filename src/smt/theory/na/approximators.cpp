@@ -90,11 +90,6 @@ QNumber RationalApproximator::approx(const QNumber& x, uint32_t depth, int direc
   return r;
 }
 
-// ---------------------------------------------------------------------------
-// Power series
-
-namespace {
-
 uint64_t size_in_bits(const QNumber& q) {
   if (!q.is_big()) {
     return 128;
@@ -102,6 +97,11 @@ uint64_t size_in_bits(const QNumber& q) {
   mpq_class v = q.to_mpq();
   return mpz_sizeinbase(v.get_num_mpz_t(), 2) + mpz_sizeinbase(v.get_den_mpz_t(), 2);
 }
+
+// ---------------------------------------------------------------------------
+// Power series
+
+namespace {
 
 // The cost of one series computation: every step pays for the size of the
 // running sum, which is what the additions and normalisations cost.

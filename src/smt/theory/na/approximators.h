@@ -20,6 +20,22 @@
 
 namespace zolt::na {
 
+// The digits of a rational, numerator and denominator together, in bits
+// (128 for one held in machine words).
+uint64_t size_in_bits(const QNumber& q);
+
+// The size of a factor's value in a linear model past which incremental
+// linearisation gives up: a model that closes in on a point no fraction
+// reaches (the square root of a number that is no square) about doubles
+// its digits at every refinement, each slower than the last, and never
+// gets there.
+constexpr uint64_t kMaxSettlingBits = 1024;
+// The number of model points that incremental linearisation refines, in
+// one search, before it gives up: a model may move on after every
+// refinement without end (along a half-line where the tangents alone never
+// close the gap to the curve).
+constexpr std::size_t kMaxRefinedPoints = 64;
+
 class RationalApproximator {
  public:
   class error : public Exception {

@@ -416,10 +416,25 @@ bool NaSolverInterface::check(bool approximate) {
   }
 
   hsh::HashSet<const Term_*> conflicts;
+  // The size of the largest factor value and the model point of the
+  // conflicting products, which tell a refinement that moves the model
+  // from one that does not.
+  uint64_t largest_bits = 0;
+  uint64_t point = 0;
   for (const auto& kv : multiplications) {
     if (is_conflict(kv.first)) {
       log(3, "NA") << " conflict on [" << kv.first->get_id() << "] " << kv.first->to_str() << endlog;
       conflicts.insert(kv.first);
+      point = point * 1000003 + kv.first->get_id();
+      for (const Term_* factor : {(*kv.first)[0], (*kv.first)[1]}) {
+        QNumber v;
+        if (get_value(factor, v, true)) {
+          largest_bits = std::max(largest_bits, na::size_in_bits(v));
+          point = point * 1000003 + v.hash();
+        }
+      }
+      QNumber v;
+      if (evaluator->get_model(kv.first, v)) point = point * 1000003 + v.hash();
     }
   }
   const bool consistent = conflicts.size() == 0;
@@ -457,6 +472,17 @@ bool NaSolverInterface::check(bool approximate) {
         nta_check(false);
       }
     }
+  }
+  if (!consistent && largest_bits > na::kMaxSettlingBits) {
+    throw error("unknown (the values of the products grow without settling)");
+  }
+  // Lemmas met at a model point seen before did not cut it off, and a
+  // model that moves on after every refinement may move off for ever (along
+  // a half-line where tangents alone never meet the curve): either way the
+  // search would not end.
+  if (!consistent && !lemmas.empty()) {
+    if (!points_refined.insert(point).second) throw error("unknown (the lemmas do not move the model)");
+    if (points_refined.size() > na::kMaxRefinedPoints) throw error("unknown (the model moves on at every refinement)");
   }
   if (!lemmas.empty()) {
     return true;

@@ -126,8 +126,14 @@ class NaSolverInterface : public TheorySolver {
   void retract_atom(const Term_* atom) override;
   void new_decision_level() override;
   void cancel_until(int level) override;
-  void push_backtrack_point() override { retry_sat_check = true; }
-  void pop_backtrack_point() override { retry_sat_check = true; }
+  void push_backtrack_point() override {
+    retry_sat_check = true;
+    points_refined.clear();
+  }
+  void pop_backtrack_point() override {
+    retry_sat_check = true;
+    points_refined.clear();
+  }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approximate) override;
@@ -245,6 +251,10 @@ class NaSolverInterface : public TheorySolver {
   std::unique_ptr<SubSolver> sat_env;
   bool sat_model_valid = false;
   bool retry_sat_check = true;
+  // A digest of every model point (the conflicting products with their
+  // factors' and their own values) that lemmas were made for since the
+  // last backtrack point.
+  hsh::HashSet<uint64_t> points_refined;
   hsh::HashMap<const Term_*, QNumber> values;
   std::vector<const Term_*> value_stack;
   // Made at its first use: the arithmetic rewrites come from the factory.

@@ -177,23 +177,16 @@ int TeldImplementation_build_input_model(MarvoEnv_ptr env, const char* file, Tel
   return TeldImplementation_build_duz_model(env, file, engine);
 }
 
-namespace {
-
-// The most variables (array elements counted one by one) a hybrid leaf
-// may have: the discretisation writes a frame over all of them as one
-// chain, which the SMT engines refuse past 3,000 levels of nesting, and
-// only after building the model (half a minute and 2 GB for 100,000).
-constexpr int kMaxHybridVars = 2950;
-
-}  // namespace
-
 int TeldImplementation_build_pexa_model(MarvoEnv_ptr env, const char* file, TeldEngine engine) {
-  const int vars = SymbTable_get_vars_num(MarvoEnv_get_symb_table(env));
-  if (vars > kMaxHybridVars) {
+  // Past the limit the SMT engines refuse the frame conditions, and only
+  // after building the model (half a minute and 2 GB for 100,000).
+  const int vars = BrelanCompile_count_variables(MarvoEnv_get_symb_table(env));
+  if (vars > kBrelanMaxVariables) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
-                          "file %s: the hybrid model has %d variables (array elements one by one, with the event "
-                          "and time variables of its processes), more than the limit of %d of the hybrid engines\n",
-                          file != nullptr ? file : "stdin", vars, kMaxHybridVars);
+                          "file %s: the hybrid model has %d variables (array elements and word bits one by one, with "
+                          "the event and time variables of its processes), more than the limit of %d of the hybrid "
+                          "engines\n",
+                          file != nullptr ? file : "stdin", vars, kBrelanMaxVariables);
     return 1;
   }
   // Global time, one clock shared by all processes; the engine the hybrid

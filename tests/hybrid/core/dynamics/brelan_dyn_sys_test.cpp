@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dyn_fixture.h"
@@ -188,6 +189,41 @@ TEST_F(BrelanDynSysTest, NilpotentSystemsAreSolvedInClosedForm) {
       }
     }
   }
+}
+
+// A chain der(c_k) = c_(k-1) of 24 variables from der(c_0) = 1, each rate
+// written from the fraction 0 as the matrix builds it: the solution of c_k
+// is c_k + ... + t^(k+1)/(k+1)!, and its expression grows with k, not 2^k.
+TEST_F(BrelanDynSysTest, AChainOfRatesIsSolvedInTermsThatGrowWithItsLength) {
+  const int n = 24;
+  std::vector<node_ptr> c;
+  for (int k = 0; k < n; ++k) c.push_back(var("c" + std::to_string(k), continuous()));
+  BrelanDynSys_ptr s = system(c);
+  BrelanDynSys_add_dynamic(s, ode(c[0], num(1)), false);
+  for (int k = 1; k < n; ++k) BrelanDynSys_add_dynamic(s, ode(c[k], c[k - 1]), false);
+  ASSERT_TRUE(BrelanDynSys_solve_odes(s, true));
+  std::unordered_set<node_ptr> nodes_of_last;
+  std::vector<node_ptr> todo{solution_of(s, c[n - 1])};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil || !nodes_of_last.insert(e).second) continue;
+    const int kind = node_get_type(e);
+    if (kind == PLUS || kind == MINUS || kind == TIMES || kind == DIVIDE || kind == UMINUS) {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    }
+  }
+  EXPECT_LT(nodes_of_last.size(), 4000u);
+  // c_(n-1)(1) from c_k(0) = 1 for every k: the sum of 1/j! for j <= n.
+  Values at{{"t", 1}};
+  for (int k = 0; k < n; ++k) at["c" + std::to_string(k)] = 1;
+  mpq_class expected = 0, factorial = 1;
+  for (int j = 0; j <= n; ++j) {
+    if (j > 0) factorial *= j;
+    expected += mpq_class(1) / factorial;
+  }
+  EXPECT_EQ(eval(solution_of(s, c[n - 1]), at), expected);
 }
 
 TEST_F(BrelanDynSysTest, RatesComeFromTheOdeOrTheNonStrictRelations) {

@@ -125,8 +125,11 @@ TEST_F(Hyb2DiscTest, PolynomialFlowsHoldExactlyAtRandomRationalDeltas) {
   std::mt19937 rng(252);
   int exact = 0, refused = 0;
   for (int i = 0; i < 60; ++i) {
-    const mpq_class x(std::uniform_int_distribution<int>(-20, 20)(rng), 3);
-    const mpq_class y(std::uniform_int_distribution<int>(-9, 9)(rng), 2);
+    // Canonical, as GMP's arithmetic and comparisons expect (12/3 is 4).
+    mpq_class x(std::uniform_int_distribution<int>(-20, 20)(rng), 3);
+    mpq_class y(std::uniform_int_distribution<int>(-9, 9)(rng), 2);
+    x.canonicalize();
+    y.canonicalize();
     mpq_class d(std::uniform_int_distribution<int>(0, 12)(rng), std::uniform_int_distribution<int>(1, 5)(rng));
     d.canonicalize();
     if (x > 10) continue;

@@ -157,42 +157,92 @@ TEST_F(BrelanTranslateFlowTest, GeneratedModesAgreeWithTheHybridSemantics) {
   }
 }
 
-// der(x) = y, der(y) = 2 in the independent variable delta, with the
-// invariant x <= 10: the states are related by x + y delta + delta^2 and
-// y + 2 delta, and z3 (non-linear real arithmetic) decides that no step the
-// discretisation allows leaves the invariant at an instant of [0, delta].
+// Polynomial modes and their invariants, each with its solutions in the
+// duration s: z3 (non-linear real arithmetic) decides that every step the
+// discretisation allows ends at the solutions, that none leaves the
+// invariant at an instant of [0, delta], and that a step inside it is
+// allowed. A mode with a clock (a variable of constant rate, y here) is
+// written without the duration beyond the clock's own equation, so that
+// its products are of the variables of one state.
 TEST_F(BrelanTranslateFlowTest, PolynomialSolutionsKeepTheInvariantAlongTheStep) {
-  Set_t set = Set_MakeEmpty();
-  set = Set_AddMember(set, x);
-  set = Set_AddMember(set, y);
-  node_ptr invariant = op(LE, x, num(10));
-  BrelanDynSys_ptr s = BrelanDynSys_create(env, zenc, invariant, set, delta);
-  Set_ReleaseSet(set);
-  made.push_back(s);
-  BrelanDynSys_add_dynamic(s, op(EQUAL, der(x), y), false);
-  BrelanDynSys_add_dynamic(s, op(EQUAL, der(y), num(2)), false);
-  BrelanTranslatePolyFlow_ptr flow = BrelanTranslatePolyFlow_create(env, env, delta, 0);
-  node_ptr disc = BrelanTranslateFlowBase_discretize_sys(BRELAN_TRANSLATE_FLOW_BASE(flow), s);
-  BrelanTranslatePolyFlow_destroy(flow);
-  const std::string text = smt(disc);
-  std::string script = "(set-logic ALL)\n";
-  for (const char* v : {"x", "y", "x_next", "y_next", "delta", "s"})
-    script += std::string("(declare-const ") + v + " Real)\n";
-  // The solutions.
-  script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n";
-  script += "(assert (not (and (= x_next (+ x (* y delta) (* delta delta))) (= y_next (+ y (* 2 delta))))))\n";
-  script += "(check-sat)\n(pop 1)\n";
-  // The invariant at every instant s of the step.
-  script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n(assert (<= 0 s delta))\n";
-  script += "(assert (> (+ x (* y s) (* s s)) 10))\n(check-sat)\n(pop 1)\n";
-  // A step that stays inside is allowed: from x = 0, y = 1 for delta = 2
-  // (x rises to 6).
-  script += "(push 1)\n(assert " + text + ")\n(assert (= delta 2))\n(assert (= x 0))\n(assert (= y 1))\n";
-  script += "(check-sat)\n(pop 1)\n";
-  EXPECT_EQ(smt_test::split_lines(smt_test::run_solver_text("z3", script)),
-            (std::vector<std::string>{"unsat", "unsat", "sat"}))
-      << script;
-  EXPECT_NE(print(disc).find("(delta = 0 -> (next(x) - x = 0 & next(y) - y = 0))"), std::string::npos) << print(disc);
+  struct Mode {
+    const char* name;
+    std::vector<std::pair<node_ptr, node_ptr>> odes;
+    node_ptr invariant;
+    const char* solutions;  // over x, y, z and the duration s, the end values
+    const char* outside;    // the invariant broken at instant s
+    const char* inside;     // a start and a duration the invariant allows
+    bool clock;
+  };
+  const std::vector<Mode> modes = {
+      {"accelerating",
+       {{x, y}, {y, num(2)}},
+       op(LE, x, num(10)),
+       "(and (= x_s (+ x (* y s) (* s s))) (= y_s (+ y (* 2 s))))",
+       "(> (+ x (* y s) (* s s)) 10)",
+       "(and (= x 0) (= y 1) (= delta 2))",
+       true},
+      {"braking",
+       {{x, y}, {y, num(-2)}},
+       op(LE, x, num(10)),
+       "(and (= x_s (- (+ x (* y s)) (* s s))) (= y_s (- y (* 2 s))))",
+       "(> (- (+ x (* y s)) (* s s)) 10)",
+       "(and (= x 0) (= y 1) (= delta (/ 1 2)))",
+       true},
+      {"drifting",
+       {{x, y}, {y, num(0)}},
+       op(LE, x, num(10)),
+       "(and (= x_s (+ x (* y s))) (= y_s y))",
+       "(> (+ x (* y s)) 10)",
+       "(and (= x 0) (= y 2) (= delta 4))",
+       false},
+      {"jerking",
+       {{z, x}, {x, y}, {y, num(1)}},
+       op(LE, z, num(5)),
+       "(and (= z_s (+ z (* x s) (/ (* y s s) 2) (/ (* s s s) 6))) (= x_s (+ x (* y s) (/ (* s s) 2))) (= y_s (+ y "
+       "s)))",
+       "(> (+ z (* x s) (/ (* y s s) 2) (/ (* s s s) 6)) 5)",
+       "(and (= z 0) (= x 0) (= y 0) (= delta 3))",
+       true},
+  };
+  for (const Mode& m : modes) {
+    Set_t set = Set_MakeEmpty();
+    for (const auto& [v, rate] : m.odes) set = Set_AddMember(set, v);
+    BrelanDynSys_ptr s = BrelanDynSys_create(env, zenc, m.invariant, set, delta);
+    Set_ReleaseSet(set);
+    made.push_back(s);
+    for (const auto& [v, rate] : m.odes) BrelanDynSys_add_dynamic(s, op(EQUAL, der(v), rate), false);
+    BrelanTranslatePolyFlow_ptr flow = BrelanTranslatePolyFlow_create(env, env, delta, 0);
+    node_ptr disc = BrelanTranslateFlowBase_discretize_sys(BRELAN_TRANSLATE_FLOW_BASE(flow), s);
+    BrelanTranslatePolyFlow_destroy(flow);
+    const std::string text = smt(disc);
+    std::string script = "(set-logic ALL)\n";
+    for (const char* v : {"x", "y", "z", "x_next", "y_next", "z_next", "delta", "s"})
+      script += std::string("(declare-const ") + v + " Real)\n";
+    std::string solutions = m.solutions;
+    for (const char* v : {"x", "y", "z"}) {
+      const std::string from = std::string(v) + "_s", to = std::string(v) + "_next";
+      for (std::size_t at = solutions.find(from); at != std::string::npos; at = solutions.find(from))
+        solutions.replace(at, from.size(), to);
+    }
+    solutions = "(let ((s delta)) " + solutions + ")";
+    script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n(assert (not " + solutions + "))\n";
+    script += "(check-sat)\n(pop 1)\n";
+    script += "(push 1)\n(assert " + text + ")\n(assert (>= delta 0))\n(assert (<= 0 s delta))\n";
+    script += std::string("(assert ") + m.outside + ")\n(check-sat)\n(pop 1)\n";
+    script += "(push 1)\n(assert " + text + ")\n(assert " + m.inside + ")\n(check-sat)\n(pop 1)\n";
+    EXPECT_EQ(smt_test::split_lines(smt_test::run_solver_text("z3", script)),
+              (std::vector<std::string>{"unsat", "unsat", "sat"}))
+        << m.name << "\n"
+        << script;
+    const std::string printed = print(disc);
+    EXPECT_NE(printed.find("(delta = 0 -> "), std::string::npos) << m.name << ": " << printed;
+    // The duration in the clock's form: its equation and the zero flow.
+    std::size_t durations = 0;
+    for (std::size_t at = printed.find("delta"); at != std::string::npos; at = printed.find("delta", at + 1))
+      ++durations;
+    if (m.clock) EXPECT_EQ(durations, 2u) << m.name << ": " << printed;
+  }
 }
 
 TEST_F(BrelanTranslateFlowTest, TheBaseThePolynomialDisjunctionAndTheRelationalAbstractionRefuse) {

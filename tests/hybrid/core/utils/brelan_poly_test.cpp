@@ -133,6 +133,16 @@ TEST_F(BrelanPolyTest, NormalFormsOfTheWorkedExamples) {
             op(PLUS, op(BRELAN_COEF_TIMES, op(DIVIDE, num(5), real("1")), op(BRELAN_POWER, t, num(1))), c));
   EXPECT_EQ(brelan_poly_integrate(env, num(0), c), c);
 
+  // A zero in any written form is the polynomial 0, in a sum and in a
+  // product too: the solving of ODEs starts every rate from the fraction 0.
+  for (node_ptr zero : {frac("f'0/1"), frac("f'00/7"), real("0.0")}) {
+    EXPECT_EQ(brelan_poly_normalize(env, zero, t), num(0)) << node_get_type(zero);
+    EXPECT_EQ(brelan_poly_normalize(env, op(TIMES, zero, t), t), num(0)) << node_get_type(zero);
+    EXPECT_EQ(brelan_poly_normalize(env, op(PLUS, zero, t), t),
+              op(BRELAN_COEF_TIMES, num(1), op(BRELAN_POWER, t, num(1))));
+  }
+  EXPECT_NE(brelan_poly_normalize(env, frac("f'10/1"), t), num(0));
+
   EXPECT_EQ(brelan_poly_get_order(env, num(0)), num(0));
   EXPECT_EQ(brelan_poly_get_var(env, num(0)), Nil);
   EXPECT_NE(report_of([&] { brelan_poly_get_max_degree(env, num(0)); }), "<no report>");

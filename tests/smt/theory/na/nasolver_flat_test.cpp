@@ -109,8 +109,9 @@ TEST_F(NaFlat, TranscendentalProblemsAreDecided) {
   }
 }
 
-// An irrational point gains a new tangent at every model: the refinement
-// never ends on its own, and the termination test stops it with unknown.
+// An irrational point gains a new tangent at every model, and the
+// termination test stops the refinement with unknown before the solver
+// would give it up on its own.
 TEST_F(NaFlat, EndlessRefinementIsStoppedByTheTerminationTest) {
   struct Budget {
     int left;
@@ -122,6 +123,19 @@ TEST_F(NaFlat, EndlessRefinementIsStoppedByTheTerminationTest) {
   EXPECT_EQ(error(), "user-requested termination");
   zolt_pop_backtrack_point(env);
   budget.left = 2000;
+  EXPECT_EQ(solve("(declare-const y Real)(assert (and (= (* y y) 4.0) (< y 0.0)))"), ZOLT_SAT) << error();
+}
+
+// Without a termination test the refinement towards an irrational point
+// ends on its own: the model's values, about doubling their digits at
+// every round, pass the size at which the solver gives up, and the answer
+// is unknown with that reason; the instance goes on answering.
+TEST_F(NaFlat, ARefinementThatNeverSettlesGivesUp) {
+  make({{"model_generation", "true"}});
+  zolt_push_backtrack_point(env);
+  EXPECT_EQ(solve("(declare-const x Real)(assert (= (* x x) 2.0))"), ZOLT_UNKNOWN);
+  EXPECT_EQ(error(), "unknown (the values of the products grow without settling)");
+  ASSERT_EQ(zolt_pop_backtrack_point(env), 0) << error();
   EXPECT_EQ(solve("(declare-const y Real)(assert (and (= (* y y) 4.0) (< y 0.0)))"), ZOLT_SAT) << error();
 }
 
