@@ -522,6 +522,19 @@ bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl) 
   return true;
 }
 
+void TeldImplementation_refuse_unavailable(TeldSpec_ptr spec, const TeldEngineRow& engine) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return;
+  SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(env);
+  const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
+  const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
+  if (!finite && !row.impl_theories) {
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
+  }
+  // A row without a run here is an engine not built for implementations.
+  if (row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
+}
+
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
@@ -530,6 +543,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     ti_check_contract_hybrid(spec, comp, contract, report, engine, bound);
     return;
   }
+  TeldImplementation_refuse_unavailable(spec, engine);
   // A model with theories goes to SMT IC3 when its constraints fit the
   // engine, to incremental SMT SBMC otherwise (and with the bmc
   // algorithm).
@@ -537,11 +551,6 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
   const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
   const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
-  if (!timed && !finite && !row.impl_theories) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
-  }
-  // A row without a run here is an engine not built for implementations.
-  if (!timed && row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
@@ -595,17 +604,28 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
                               const TeldEngineRow& engine, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
-  const bool done = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+  // Whether an error ended the check of some contract.
+  bool contract_failed = false;
+  const bool done = ErrorMgr_protect(errors, [&] {
     const TeldImplMainNode main(env);
     TeldComponent_check_implementation_compatibility(comp, main.get());
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-      TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);
+      // An error (told where it happened) ends this contract's check only:
+      // its line is closed without a verdict, the contracts after it are
+      // still checked, and the command fails at the report's end.
+      if (!ErrorMgr_protect(errors, [&] {
+            TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);
+          })) {
+        contract_failed = true;
+        if (report != nullptr) CheckImplementationDumper_print_no_value(report);
+      }
     }
   });
   CheckImplementationDumper_end(report);
-  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  if (!done || contract_failed) ErrorMgr_marvo_exit(errors, 1);
 }
 
 // ---- Mapping file ----------------------------------------------------------------------
