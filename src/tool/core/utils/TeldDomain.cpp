@@ -32,7 +32,8 @@ TeldTimeDomain TeldTimeDomain_get_time_domain(MarvoEnv_ptr env) {
 
 std::string Teld_located_format(MarvoEnv_ptr env, const char* fmt, int line) {
   const char* file = get_input_file(OptsHandler_get_instance(env));
-  if (file == nullptr || std::strstr(fmt, "file %s") != nullptr) return fmt;
+  // An empty message only ends the operation after messages of its own.
+  if (file == nullptr || *fmt == '\0' || std::strstr(fmt, "file %s") != nullptr) return fmt;
   std::string located;
   while (*fmt == '\n') located += *fmt++;
   located += "file ";
