@@ -538,12 +538,26 @@ struct TscVarDecls {
         return reads_integer(car(n)) || reads_integer(cdr(n));
     }
   }
+  // A division or remainder by a constant zero has no value in any
+  // engine: refused at its line, as the model readers refuse it, rather
+  // than by an engine while it encodes an obligation (which names the
+  // model's file, or no file).
+  void check_divisor(node_ptr op, long divisor) {
+    if (divisor == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
+  }
+  void check_division(node_ptr op) {
+    long divisor = 0;
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) check_divisor(op, divisor);
+  }
   // The remainder of an unbounded integer is decided by the SMT engines
   // for a constant divisor only (a linear term); by a variable no engine
   // decides it.
   void check_remainder(node_ptr op) {
     long divisor = 0;
-    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) return;
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
+      check_divisor(op, divisor);
+      return;
+    }
     if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
     const char* given = get_input_file(OptsHandler_get_instance(env));
     tsc_error(env,
@@ -660,6 +674,7 @@ struct TscVarDecls {
         walk(car(n), n);
         walk(cdr(n), n);
         check_clock_product(n);
+        if (node_get_type(n) == DIVIDE) check_division(n);
         return;
       case MOD:
         walk(car(n), n);
