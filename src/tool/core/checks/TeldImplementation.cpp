@@ -89,30 +89,49 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
 // the model: refused at its line, as the .pexa reader refuses it, before
 // any check could take the value the model does not have (a warning
 // during the flattening and a verdict over an undefined term). A divisor
-// that is zero in some states only is the engines' to find.
-void ti_refuse_constant_division_by_zero(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, node_ptr context) {
-  std::vector<node_ptr> stack{e};
+// that is zero in some states only is the engines' to find. So is a
+// fraction constant with a zero denominator (f'1/0), told at the line of
+// the nearest expression around it that has one.
+bool ti_zero_denominator(node_ptr fraction) {
+  const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(fraction)));
+  const char* slash = text != nullptr ? std::strchr(text, '/') : nullptr;
+  if (slash == nullptr || slash[1] == '\0') return false;
+  for (const char* c = slash + 1; *c != '\0'; ++c) {
+    if (*c != '0') return false;
+  }
+  return true;
+}
+
+void ti_refuse_constant_division_by_zero(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, node_ptr context,
+                                         int outer_line = 0) {
+  // Each node with the line of the nearest node around it that has one.
+  std::vector<std::pair<node_ptr, int>> stack{{e, outer_line}};
   std::unordered_set<node_ptr> seen;
   while (!stack.empty()) {
-    node_ptr x = stack.back();
+    auto [x, around] = stack.back();
     stack.pop_back();
     if (x == Nil || !seen.insert(x).second) continue;
     const int kind = node_get_type(x);
+    const int line = node_get_lineno(x) > 0 ? node_get_lineno(x) : around;
     if (kind == CONTEXT) {
-      ti_refuse_constant_division_by_zero(env, st, cdr(x), car(x));
+      ti_refuse_constant_division_by_zero(env, st, cdr(x), car(x), line);
       continue;
     }
     if (kind == DIVIDE || kind == MOD) {
       node_ptr divisor = CompileFlatten_resolve_number(st, cdr(x), context);
       if (divisor != Nil && node_get_type(divisor) == NUMBER && node_get_int(divisor) == 0) {
-        const MarvoLineScope line(node_get_lineno(x));
+        const MarvoLineScope at(line);
         ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
       }
     }
+    if (kind == NUMBER_FRAC && ti_zero_denominator(x)) {
+      const MarvoLineScope at(line);
+      ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
+    }
     // The children of a leaf, a name or a bit are no expressions.
     if (node_is_leaf(x) || kind == ATOM || kind == DOT || kind == BIT || kind == NUMBER) continue;
-    stack.push_back(cdr(x));
-    stack.push_back(car(x));
+    stack.push_back({cdr(x), line});
+    stack.push_back({car(x), line});
   }
 }
 

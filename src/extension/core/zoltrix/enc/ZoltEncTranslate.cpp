@@ -181,8 +181,12 @@ Screen screen(node_ptr expr, bool* normalisable) {
                          expr);
   zolt_print_last_error(StreamMgr_get_error_stream(streams), self->env);
   // A refused term is a report of this expression, not the end of the run:
-  // the caller's protected region takes it.
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)), "The SMT solver could not build the term of an expression\n");
+  // the caller's protected region takes it. It names the model's file
+  // without the parser's line, which is not the expression's.
+  StreamMgr_print_error(streams, "\n");
+  report_start(self);
+  StreamMgr_print_error(streams, "The SMT solver could not build the term of an expression\n\n");
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(tr_env(self)), 1);
 }
 
 // Declares the state, frozen and input variables of the layer at every
