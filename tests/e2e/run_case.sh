@@ -25,7 +25,10 @@
 #   status    optional; the expected exit status (0 when absent)
 # With TELD_E2E_UPDATE=1 in the environment the case's expected stdout and
 # stderr (those it has) are rewritten with what this run showed, for a change
-# whose new output has been read and found right.
+# whose new output has been read and found right. With TELD_E2E_KEEP=DIR the
+# run's stdout, stderr, status and the files left in its working directory
+# are copied into DIR (scratch paths written as @CWD@ and @HOME@), to compare
+# the outputs of two builds.
 # In args and the expected texts, @CWD@ and @HOME@ stand for the scratch
 # working directory and HOME; in the expected texts @BUILD_DATE@ stands for
 # the build date the banner shows (environment variable TELD_BUILD_DATE) and
@@ -97,10 +100,26 @@ else
   status=$?
 fi
 
+unsubst() {
+  sed -e "s|$scratch/cwd|@CWD@|g" -e "s|$scratch/home|@HOME@|g" "$1"
+}
+if [ -n "${TELD_E2E_KEEP:-}" ]; then
+  # What the run showed and the files it left, scratch paths named as in the
+  # case, for comparing two builds' outputs.
+  mkdir -p "$TELD_E2E_KEEP/files"
+  for s in stdout stderr; do unsubst "$scratch/out/$s" > "$TELD_E2E_KEEP/$s"; done
+  echo "$status" > "$TELD_E2E_KEEP/status"
+  (cd "$scratch/cwd" && find . -type f | sort) | while IFS= read -r f; do
+    mkdir -p "$TELD_E2E_KEEP/files/$(dirname "$f")"
+    if grep -Iq . "$scratch/cwd/$f" 2>/dev/null; then
+      unsubst "$scratch/cwd/$f" > "$TELD_E2E_KEEP/files/$f"
+    else
+      cp "$scratch/cwd/$f" "$TELD_E2E_KEEP/files/$f"
+    fi
+  done
+fi
+
 if [ -n "${TELD_E2E_UPDATE:-}" ]; then
-  unsubst() {
-    sed -e "s|$scratch/cwd|@CWD@|g" -e "s|$scratch/home|@HOME@|g" "$1"
-  }
   for s in stdout stderr; do
     [ -f "$case_dir/$s" ] && unsubst "$scratch/out/$s" > "$case_dir/$s"
   done

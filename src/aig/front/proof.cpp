@@ -263,7 +263,8 @@ struct SimplChecker {
     sink.section(";; preprocessing simplifications inductive invariant", "simpl_ind_invar", simpl_ind_invar);
     sink.prove(simpl_ind_invar, simpl_invar, "checking simpl_ind_invar -> simpl_invar", verb > 0);
     if (depth > 0) {
-      sink.prove(mgr.aig_and(init, trans_chain), at_last_step(simpl_ind_invar),
+      Aig aig_and_init = mgr.aig_and(init, trans_chain);
+      sink.prove(aig_and_init, at_last_step(simpl_ind_invar),
                  "checking init & /\\_{k=0}^" + std::to_string(depth - 1) + " X^k trans -> X^" + std::to_string(depth) +
                      " simpl_ind_invar",
                  verb > 0);
@@ -404,8 +405,10 @@ void KLiveProofChecker::prepare_fairness(Model* model, int prop_index) {
   if (extractor != nullptr) {
     const AigManager& src = *extractor->get_model()->aigmgr();
     AigManager& dst = *model->aigmgr();
-    for (const auto& [f, seen] : extractor->get_fairness())
-      fairness.emplace_back(dst.import(f, src), dst.import(seen, src));
+    for (const auto& [f, seen] : extractor->get_fairness()) {
+      Aig import_f = dst.import(f, src);
+      fairness.emplace_back(import_f, dst.import(seen, src));
+    }
   } else {
     check_prop_index(model, prop_index);
     const FairnessList* f = model->properties()[std::size_t(prop_index)].get_fairness();
@@ -428,7 +431,8 @@ void KLiveProofChecker::obligations(ObligationSink& sink, Model* model, int /*pr
   if (extractor != nullptr) {
     const AigManager& src = *extractor->get_model()->aigmgr();
     for (const auto& c : extractor->get_stabilizing_constraints()) {
-      stabilizing.emplace_back(m.import(c.lit, src), c.kind == 0 ? Aig(0) : m.import(c.target, src));
+      Aig import_lit = m.import(c.lit, src);
+      stabilizing.emplace_back(import_lit, c.kind == 0 ? Aig(0) : m.import(c.target, src));
       roots.push_back(stabilizing.back().first);
       roots.push_back(stabilizing.back().second);
     }
@@ -461,7 +465,8 @@ void KLiveProofChecker::obligations(ObligationSink& sink, Model* model, int /*pr
       sink.prove(m.aig_and(now_trans, AigManager::aig_not(F)), next(model, now, {}),
                  "checking " + name(i, j) + " & trans & !fair[" + std::to_string(j + 1) + "] -> X " + name(i, j),
                  verb > 0);
-      sink.prove(m.aig_and(now_trans, F), next(model, instantiate(model, i, j + 1, inv), {}),
+      Aig aig_and_now_trans = m.aig_and(now_trans, F);
+      sink.prove(aig_and_now_trans, next(model, instantiate(model, i, j + 1, inv), {}),
                  "checking " + name(i, j) + " & trans & fair[" + std::to_string(j + 1) + "] -> X " + name(i, j + 1),
                  verb > 0);
     }

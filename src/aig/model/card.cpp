@@ -12,8 +12,8 @@ Aig OR(AigManager* m, Aig x, Aig y) {
 }
 
 Aig XOR(AigManager* m, Aig x, Aig y) {
-  return m->aig_and(AigManager::aig_not(m->aig_and(x, y)),
-                    AigManager::aig_not(m->aig_and(AigManager::aig_not(x), AigManager::aig_not(y))));
+  Aig aig_not_x = AigManager::aig_not(m->aig_and(x, y));
+  return m->aig_and(aig_not_x, AigManager::aig_not(m->aig_and(AigManager::aig_not(x), AigManager::aig_not(y))));
 }
 
 void split(const AigList& in, AigList& even, AigList& odd) {
@@ -32,10 +32,11 @@ Aig counter_atmost(AigManager* m, const AigList& lits, const AigList& bits) {
   }
   Aig r = m->aig_true();
   for (std::size_t i = 0; i < w; ++i) {
-    const Aig eq = AigManager::aig_not(
-        m->aig_and(AigManager::aig_not(m->aig_and(acc[i], bits[i])),
-                   AigManager::aig_not(m->aig_and(AigManager::aig_not(acc[i]), AigManager::aig_not(bits[i])))));
-    r = OR(m, m->aig_and(eq, r), m->aig_and(AigManager::aig_not(eq), bits[i]));
+    Aig aig_not_acc = AigManager::aig_not(m->aig_and(acc[i], bits[i]));
+    const Aig eq = AigManager::aig_not(m->aig_and(
+        aig_not_acc, AigManager::aig_not(m->aig_and(AigManager::aig_not(acc[i]), AigManager::aig_not(bits[i])))));
+    Aig aig_and_r = m->aig_and(eq, r);
+    r = OR(m, aig_and_r, m->aig_and(AigManager::aig_not(eq), bits[i]));
   }
   return r;
 }
@@ -72,9 +73,10 @@ Aig make_adder(AigManager* m, const AigList& a, const AigList& b, AigList& out) 
   for (std::size_t i = 0; i < a.size(); ++i) {
     const Aig ai = a[i], bi = b[i];
     const Aig x = XOR(m, ai, bi);
-    const Aig new_carry = OR(m, m->aig_and(ai, bi), m->aig_and(x, carry));
-    sum = m->aig_and(AigManager::aig_not(m->aig_and(x, carry)),
-                     AigManager::aig_not(m->aig_and(AigManager::aig_not(x), AigManager::aig_not(carry))));
+    Aig aig_and_ai = m->aig_and(ai, bi);
+    const Aig new_carry = OR(m, aig_and_ai, m->aig_and(x, carry));
+    Aig aig_not_x = AigManager::aig_not(m->aig_and(x, carry));
+    sum = m->aig_and(aig_not_x, AigManager::aig_not(m->aig_and(AigManager::aig_not(x), AigManager::aig_not(carry))));
     out[i] = sum;
     carry = new_carry;
   }

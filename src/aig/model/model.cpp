@@ -110,8 +110,10 @@ Aig Model::multi_fairness_degeneralisation(FairnessList& pairs, int mode) {
         for (std::size_t i = 0; i < j; ++i) d = AND(d, pairs[i].second);
       }
       const Aig e = mode == 1 ? f : m.aig_false();
-      const Aig keep = OR(AND(AigManager::aig_not(d), s), AND(d, OR(s, f)));
-      const Aig nx = OR(AND(AigManager::aig_not(acc), keep), AND(acc, e));
+      const Aig and_not_d = AND(AigManager::aig_not(d), s);
+      const Aig keep = OR(and_not_d, AND(d, OR(s, f)));
+      const Aig and_not_acc = AND(AigManager::aig_not(acc), keep);
+      const Aig nx = OR(and_not_acc, AND(acc, e));
       add_aiger_latch(s, m.aig_false(), nx);
     }
     return acc;

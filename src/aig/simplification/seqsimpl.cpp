@@ -89,13 +89,18 @@ void SeqSimpl::copy_with_subst(Model* src, Model* dst, Subst& map, const AigList
   const AigList& sv = src->statevars();
   for (std::size_t i = 0; i < sv.size(); ++i) {
     const Aig init = init_values != nullptr ? (*init_values)[i] : src->init_value(sv[i]);
-    dst->add_aiger_latch(d.aig_var(var_index(sv[i])), translate(map, init), translate(map, src->next_value(sv[i])));
+    Aig aig_var_sv = d.aig_var(var_index(sv[i]));
+    Aig translate_map = translate(map, init);
+    dst->add_aiger_latch(aig_var_sv, translate_map, translate(map, src->next_value(sv[i])));
   }
   for (const Property& p : props != nullptr ? *props : src->properties()) {
     dst->add_aiger_property(translate(map, p.lit), p.kind);
     if (const FairnessList* f = p.get_fairness()) {
       FairnessList g;
-      for (const auto& [fl, seen] : *f) g.emplace_back(translate(map, fl), seen != 0 ? translate(map, seen) : 0);
+      for (const auto& [fl, seen] : *f) {
+        Aig translate_fl = translate(map, fl);
+        g.emplace_back(translate_fl, seen != 0 ? translate(map, seen) : 0);
+      }
       dst->properties().back().set_fairness(g);
     }
   }

@@ -194,13 +194,16 @@ bool WitnessChecker::check_trace(int property, const Property::Witness* trace, i
     if (w == time) {
       s.env.assert_formula(through_loop(preds));
     } else if (excluded.count(w) == 0) {
-      s.env.assert_formula(tm->make_or(model_->make_eq(at(w, n - 1), at(w, loop)), through_loop(preds)));
+      const Term_* at_w = at(w, n - 1);
+      const Term_* eq_w = model_->make_eq(at_w, at(w, loop));
+      s.env.assert_formula(tm->make_or(eq_w, through_loop(preds)));
       excluded.insert(w);
     }
   }
   for (const Term_* v : model_->statevars()) {
     if (mentioned.count(v) != 0 && excluded.count(v) == 0) {
-      s.env.assert_formula(model_->make_eq(at(v, n - 1), at(v, loop)));
+      const Term_* at_v = at(v, n - 1);
+      s.env.assert_formula(model_->make_eq(at_v, at(v, loop)));
     }
   }
   const Term_* fails = tm->get_false_term();

@@ -280,14 +280,16 @@ bool NraRefiner::try_find_model(std::size_t k) {
         assert_once(tm->make_equal(f(a, Y), tm->make_times(Y, a)));
       }
       // One factor on a line: the product is then the true one.
-      const Term_* on_line =
-          tm->make_or(tm->make_or(tm->make_equal(a, zero), tm->make_equal(a, one)), tm->make_equal(a, minus_one));
+      const Term_* eq_a = tm->make_equal(a, zero);
+      const Term_* either_a = tm->make_or(eq_a, tm->make_equal(a, one));
+      const Term_* on_line = tm->make_or(either_a, tm->make_equal(a, minus_one));
       if (!is_unit(d.x_value)) {
         on_line = tm->make_or(on_line, tm->make_equal(a, X));
       }
       if (a != b) {
-        on_line = tm->make_or(on_line, tm->make_or(tm->make_or(tm->make_equal(b, zero), tm->make_equal(b, one)),
-                                                   tm->make_equal(b, minus_one)));
+        const Term_* eq_b = tm->make_equal(b, zero);
+        const Term_* either_b = tm->make_or(eq_b, tm->make_equal(b, one));
+        on_line = tm->make_or(on_line, tm->make_or(either_b, tm->make_equal(b, minus_one)));
         if (!is_unit(d.y_value)) {
           on_line = tm->make_or(on_line, tm->make_equal(b, Y));
         }

@@ -185,13 +185,15 @@ const Term_* NtaAbstractor::get_rewrite_axioms(const Term_* t) {
       out = tm->make_and(out, tm->make_equal(u, half_pi_shift(u->get_child(0))));
     } else if (s == tan_symbol_) {
       const Term_* c = half_pi_shift(u->get_child(0));
-      out = tm->make_and(
-          out, tm->make_or(tm->make_equal(c, tm->make_number(0)),
-                           tm->make_equal(tm->make_times(c, u), tm->make_term(fsin_symbol_, {u->get_child(0)}))));
+      const Term_* eq_c = tm->make_equal(c, tm->make_number(0));
+      const Term_* prod_c = tm->make_times(c, u);
+      out =
+          tm->make_and(out, tm->make_or(eq_c, tm->make_equal(prod_c, tm->make_term(fsin_symbol_, {u->get_child(0)}))));
     } else if (s == tm->get_log_symbol()) {
       const Term_* x = u->get_child(0);
       const Term_* positive = tm->make_not(tm->make_leq(x, tm->make_number(0)));
-      out = tm->make_and(out, tm->make_or(tm->make_not(positive), tm->make_equal(tm->make_term(fexp_symbol_, {u}), x)));
+      const Term_* neg_positive = tm->make_not(positive);
+      out = tm->make_and(out, tm->make_or(neg_positive, tm->make_equal(tm->make_term(fexp_symbol_, {u}), x)));
     }
   }
   return out;
@@ -596,7 +598,8 @@ bool NtaRefiner::smt_refine_sin_lin(std::size_t k) {
 bool NtaRefiner::smt_refine_sin_shift(const Term_* s, const Term_* s2, std::size_t i) {
   QNumber n;
   Unroller& u = *refiner_->unroller;
-  if (!is_sin_shift_conflict(u.at_time(s, static_cast<int>(i)), u.at_time(s2, static_cast<int>(i)), &n)) {
+  const Term_* at_time_s = u.at_time(s, static_cast<int>(i));
+  if (!is_sin_shift_conflict(at_time_s, u.at_time(s2, static_cast<int>(i)), &n)) {
     return false;
   }
   refiner_->add_lemma(sin_axioms_.make_shift_lemma(s, s2, n), i);
@@ -704,8 +707,11 @@ bool NtaRefiner::smt_refine_monotone(const Symbol* f, std::size_t k) {
     for (const Term_* t2 : L) {
       if (t1 == t2) continue;
       for (std::size_t j = 0; j <= k; ++j) {
-        if (relevant(t1, j) && relevant(t2, j) && is_monotone_conflict(at(t1, j), at(t2, j))) {
-          records.push_back({t1, j, t2, j});
+        if (relevant(t1, j) && relevant(t2, j)) {
+          const Term_* at_t1 = at(t1, j);
+          if (is_monotone_conflict(at_t1, at(t2, j))) {
+            records.push_back({t1, j, t2, j});
+          }
         }
       }
     }
@@ -713,8 +719,11 @@ bool NtaRefiner::smt_refine_monotone(const Symbol* f, std::size_t k) {
   for (const Term_* t1 : C) {
     for (const Term_* t2 : C) {
       for (std::size_t j = 0; j < k; ++j) {
-        if (relevant(t1, j) && relevant(t2, j + 1) && is_monotone_conflict(at(t1, j), at(t2, j + 1))) {
-          records.push_back({t1, j, t2, j + 1});
+        if (relevant(t1, j) && relevant(t2, j + 1)) {
+          const Term_* at_t1 = at(t1, j);
+          if (is_monotone_conflict(at_t1, at(t2, j + 1))) {
+            records.push_back({t1, j, t2, j + 1});
+          }
         }
       }
     }
@@ -910,8 +919,8 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool smt) {
     const Term_* bounds = tm->get_true_term();
     auto between = [&](const Term_* w, const QNumber& lo, const QNumber& hi) {
       if (lo == hi) return tm->make_equal(w, tm->make_number(lo));
-      return tm->make_and(tm->make_not(tm->make_leq(w, tm->make_number(lo))),
-                          tm->make_not(tm->make_leq(tm->make_number(hi), w)));
+      const Term_* neg_w = tm->make_not(tm->make_leq(w, tm->make_number(lo)));
+      return tm->make_and(neg_w, tm->make_not(tm->make_leq(tm->make_number(hi), w)));
     };
     std::vector<const Term_*> apps;
     UFCollector collect(tm, &apps);

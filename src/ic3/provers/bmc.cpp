@@ -207,7 +207,8 @@ lbool BmcProver::step() {
     // The violation at k is asserted under a label of its own, so that the
     // check can be retracted without asserting the property as a lemma.
     ending = new_label();
-    const Term_* bad = tm->make_or(tm->make_not(tlit_atom(ending)), tm->make_not(unroller_->at_time(prop_, k)));
+    const Term_* neg_ending = tm->make_not(tlit_atom(ending));
+    const Term_* bad = tm->make_or(neg_ending, tm->make_not(unroller_->at_time(prop_, k)));
     solver_->add_formula(bad, tlit_Undef);
     BMC_DEBUG("[BmcProver::step] push ending formula: " << bad->to_shallow_str());
     assumptions_.push_back(ending);

@@ -163,8 +163,8 @@ void BmcProver::step_liveness() {
     const TheoryLit signal = new_label();
     add({model_->make_eq(tlit_atom(signal), unroller_->at_time(klive_.trigger, n))});
     define_or_and(zeno_n, loop_zeno_step_, started, yes(signal));
-    const Term_* later = tm->make_not(
-        tm->make_leq(tm->make_plus(time, tm->make_times(tm->make_number(-1), loop_start_time_)), tm->make_number(0)));
+    const Term_* sum_time = tm->make_plus(time, tm->make_times(tm->make_number(-1), loop_start_time_));
+    const Term_* later = tm->make_not(tm->make_leq(sum_time, tm->make_number(0)));
     add({no(s_k), unroller_->at_time(tm->make_equal(time, loop_start_time_), k)});
     add({no(started_n), unroller_->at_time(tm->make_equal(model_->next(loop_start_time_), loop_start_time_), k)});
     define_or_and(advanced_n, loop_time_advanced_, started, unroller_->at_time(later, n));

@@ -319,7 +319,8 @@ void IC3SatLiveHandler::increment(const Term_*& v, const Term_*& init, const Ter
   v = mm->new_state_var("sv");
   init = tm->get_true_term();
   // v stays true as long as the live term held at every earlier step.
-  next = tm->make_and(tm->make_or(tm->make_not(live_), v), tm->make_or(live_, tm->get_false_term()));
+  const Term_* either_live = tm->make_or(tm->make_not(live_), v);
+  next = tm->make_and(either_live, tm->make_or(live_, tm->get_false_term()));
   mm->add_init_constraint(mm->make_eq(v, init));
   // The model's own copy of v: getnext may name another (an abstract one)
   // that only the IC3 solver knows.
@@ -389,7 +390,8 @@ bool lasso_replays(ModelManager* mm, OptionsManager* opts, const CubeList& trace
     }
   }
   for (const Term_* v : vars) {
-    solver->add_formula(mm->make_eq(un.at_time(v, n - 1), un.at_time(v, loop)), tlit_Undef);
+    const Term_* at_time_v = un.at_time(v, n - 1);
+    solver->add_formula(mm->make_eq(at_time_v, un.at_time(v, loop)), tlit_Undef);
   }
   solver->add_formula(fails, tlit_Undef);
   return solver->solve({});

@@ -556,7 +556,9 @@ const Term_* IC3SmtLiveHandler::increment_kzeno() {
     const Term_* en = getnext(e);
     // P keeps its value along a path, and while it holds the scaled bound
     // is n times the bound now and in the next state.
-    add_to_trans({tm->make_iff(p, pn), tm->make_or(tm->make_not(p), tm->make_and(e, en))});
+    const Term_* iff_p = tm->make_iff(p, pn);
+    const Term_* neg_p = tm->make_not(p);
+    add_to_trans({iff_p, tm->make_or(neg_p, tm->make_and(e, en))});
   }
   return increment_klive();
 }

@@ -175,8 +175,9 @@ lbool KInductionProver::step() {
   solver_->add_formula(unroller_->at_time(trans_, old), tlit_Undef);
   for (const Term_* p : predicates_) {
     label_predicate(p, old + 1);
-    solver_->add_formula(
-        unroller_->at_time(model_->make_eq(model_->next(p), abstractor_->abstract(model_->next(p))), old), tlit_Undef);
+    const Term_* next_p = model_->next(p);
+    solver_->add_formula(unroller_->at_time(model_->make_eq(next_p, abstractor_->abstract(model_->next(p))), old),
+                         tlit_Undef);
   }
   return l_Undef;
 }
@@ -213,7 +214,8 @@ void KInductionProver::add_new_predicates(const std::vector<const Term_*>& preds
   for (const Term_* p : preds) {
     predicates_.push_back(p);
     IC3_LOG_DEBUG(logger_, "new predicate: " << p->to_str());
-    const Term_* tie = model_->make_eq(model_->next(p), abstractor_->abstract(model_->next(p)));
+    const Term_* next_p = model_->next(p);
+    const Term_* tie = model_->make_eq(next_p, abstractor_->abstract(model_->next(p)));
     for (int t = 0; t <= k_; ++t) {
       label_predicate(p, t);
       solver_->add_formula(unroller_->at_time(tie, t), tlit_Undef);
@@ -287,7 +289,8 @@ void KInductionProver::add_simple_path_constraint(int i, int j) {
   const Term_* differ = tm->get_false_term();
   if (!abstraction_active()) {
     for (const Term_* v : model_->statevars()) {
-      differ = tm->make_or(differ, tm->make_not(model_->make_eq(unroller_->at_time(v, i), unroller_->at_time(v, j))));
+      const Term_* at_time_v = unroller_->at_time(v, i);
+      differ = tm->make_or(differ, tm->make_not(model_->make_eq(at_time_v, unroller_->at_time(v, j))));
     }
   } else {
     // Under the abstraction a state is its predicate values: a constraint

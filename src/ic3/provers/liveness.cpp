@@ -109,7 +109,8 @@ const Term_* LiveEncoder::update_delta(const Term_* d, const Term_* t) {
   const Term_* zero = tm->make_number(0);
   const Term_* minus_one = tm->make_number(-1);
   for (const Term_* n : numerals) {
-    const Term_* abs = tm->make_term_ite(tm->make_leq(zero, n), n, tm->make_times(minus_one, n));
+    const Term_* le_zero = tm->make_leq(zero, n);
+    const Term_* abs = tm->make_term_ite(le_zero, n, tm->make_times(minus_one, n));
     d = tm->make_term_ite(tm->make_leq(d, abs), d, abs);
   }
   return tm->make_times(d, tm->make_number(QNumber(1, 10)));
@@ -138,9 +139,10 @@ void LiveEncoder::encode_kliveness() {
   klive_bound_ = tm->make_number(1);
   klive_init_ = tm->make_equal(klive_counter_, tm->make_number(0));
   const Term_* cn = model_->next(klive_counter_);
-  klive_trans_ = tm->make_and(
-      tm->make_or(tm->make_not(fairness_var_), tm->make_equal(cn, tm->make_plus(klive_counter_, tm->make_number(1)))),
-      tm->make_or(fairness_var_, tm->make_equal(cn, klive_counter_)));
+  const Term_* neg_fairness_var = tm->make_not(fairness_var_);
+  const Term_* either_fairness_var =
+      tm->make_or(neg_fairness_var, tm->make_equal(cn, tm->make_plus(klive_counter_, tm->make_number(1))));
+  klive_trans_ = tm->make_and(either_fairness_var, tm->make_or(fairness_var_, tm->make_equal(cn, klive_counter_)));
 }
 
 void LiveEncoder::encode_l2s(const hsh::HashSet<const Term_*>& preds) {
@@ -180,17 +182,22 @@ void LiveEncoder::encode_l2s(const hsh::HashSet<const Term_*>& preds) {
   // where it is met again after a fairness point that followed a match.
   const Term_* seen_next = tm->make_or(match, seen);
   const Term_* trig_next = tm->make_or(triggered, tm->make_and(fairness_var_, seen_next));
-  l2s_init_ = tm->make_and(tm->make_not(seen), tm->make_and(tm->make_not(triggered), tm->make_not(bad)));
+  const Term_* neg_seen = tm->make_not(seen);
+  const Term_* neg_triggered = tm->make_not(triggered);
+  l2s_init_ = tm->make_and(neg_seen, tm->make_and(neg_triggered, tm->make_not(bad)));
+  const Term_* eq_seen = mm->make_eq(mm->next(seen), seen_next);
+  const Term_* eq_triggered = mm->make_eq(mm->next(triggered), trig_next);
+  const Term_* next_bad = mm->next(bad);
   l2s_trans_ = tm->make_and(
-      frozen, tm->make_and(mm->make_eq(mm->next(seen), seen_next),
-                           tm->make_and(mm->make_eq(mm->next(triggered), trig_next),
-                                        mm->make_eq(mm->next(bad), tm->make_and(mm->next(match), trig_next)))));
+      frozen, tm->make_and(eq_seen, tm->make_and(eq_triggered,
+                                                 mm->make_eq(next_bad, tm->make_and(mm->next(match), trig_next)))));
   if (!first_call_) {
     // The new monitor implies the old one: what the engine learnt about
     // the old encoding stays true.
-    const Term_* link = tm->make_and(
-        tm->make_or(tm->make_not(seen), old_seen),
-        tm->make_and(tm->make_or(tm->make_not(triggered), old_triggered), tm->make_or(tm->make_not(bad), old_bad)));
+    const Term_* either_seen = tm->make_or(tm->make_not(seen), old_seen);
+    const Term_* either_triggered = tm->make_or(tm->make_not(triggered), old_triggered);
+    const Term_* link =
+        tm->make_and(either_seen, tm->make_and(either_triggered, tm->make_or(tm->make_not(bad), old_bad)));
     l2s_init_ = tm->make_and(l2s_init_, link);
     l2s_trans_ = tm->make_and(l2s_trans_, tm->make_and(link, mm->next(link)));
   }
@@ -230,8 +237,8 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_*>& preds, const std::vec
     }
     const Term_* frozen = tm->get_true_term();
     const Term_* hat_frame = mm->make_eq(s, mm->next(s));
-    const Term_* save =
-        tm->make_and(l2s_seen_, tm->make_and(tm->make_and(tm->make_not(s), mm->next(s)), fairness_var_));
+    const Term_* neg_s = tm->make_not(s);
+    const Term_* save = tm->make_and(l2s_seen_, tm->make_and(tm->make_and(neg_s, mm->next(s)), fairness_var_));
     for (const Term_* v : statevars_) {
       const Term_* ini = initial_copies_[v];
       const Term_* hat = saved_copies_[v];
@@ -244,7 +251,8 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_*>& preds, const std::vec
     // While "saved" is false the save flag and the saved copies keep their
     // values; when true, the step saves the current state at a fairness
     // point after the monitor's first match.
-    const Term_* save_trans = tm->make_or(tm->make_and(hat_frame, tm->make_not(a)), tm->make_and(save, a));
+    const Term_* both_hat_frame = tm->make_and(hat_frame, tm->make_not(a));
+    const Term_* save_trans = tm->make_or(both_hat_frame, tm->make_and(save, a));
     const Term_* progress =
         use_klive_ && klive_counter_ != nullptr ? tm->make_leq(klive_counter_, klive_bound_) : tm->get_false_term();
     for (const RankRel& rr : rank_rels) {
@@ -259,16 +267,19 @@ void LiveEncoder::encode(const hsh::HashSet<const Term_*>& preds, const std::vec
       const Term_* rn = mm->next(rr.rank);
       const bool rational = rn->get_symbol()->get_output_type() == tm->get_real_type();
       const Term_* nw = tm->make_plus(rn, rational ? delta_ : tm->make_number(1));
-      progress = tm->make_or(progress, tm->make_and(mm->next(rr.guard), tm->make_leq(nw, old)));
+      const Term_* next_guard = mm->next(rr.guard);
+      progress = tm->make_or(progress, tm->make_and(next_guard, tm->make_leq(nw, old)));
     }
     // "ranked" stays true while every step into a saved fairness point
     // makes progress.
+    const Term_* next_r = mm->next(r);
+    const Term_* next_s = mm->next(s);
     const Term_* ranked_trans = mm->make_eq(
-        mm->next(r),
-        tm->make_and(r, tm->make_or(tm->make_not(tm->make_and(mm->next(s), mm->next(fairness_var_))), progress)));
+        next_r, tm->make_and(r, tm->make_or(tm->make_not(tm->make_and(next_s, mm->next(fairness_var_))), progress)));
     init_constraint_ = tm->make_and(rank_init, l2s_init_);
     trans_constraint_ = tm->make_and(frozen, tm->make_and(save_trans, tm->make_and(ranked_trans, l2s_trans_)));
-    property_ = tm->make_or(tm->make_not(l2s_bad_), tm->make_or(tm->make_not(fairness_var_), r));
+    const Term_* neg_l2s_bad = tm->make_not(l2s_bad_);
+    property_ = tm->make_or(neg_l2s_bad, tm->make_or(tm->make_not(fairness_var_), r));
   }
   if (first_call_) {
     const Term_* fair_def = mm->make_eq(fairness_var_, tm->make_not(live_term_));
@@ -682,7 +693,8 @@ const Term_* LiveRefiner::split_eqs_remove_ites(const Term_* t) {
     const Type* eq_type = nullptr;
     if (tm->is_equality(u->get_symbol(), &eq_type) && args.size() == 2 &&
         args[0]->get_symbol()->get_output_type() != tm->get_bool_type()) {
-      cache[u] = tm->make_and(tm->make_leq(args[0], args[1]), tm->make_leq(args[1], args[0]));
+      const Term_* le_args = tm->make_leq(args[0], args[1]);
+      cache[u] = tm->make_and(le_args, tm->make_leq(args[1], args[0]));
     } else {
       cache[u] = tm->make_term(u->get_symbol(), args);
     }
@@ -708,18 +720,20 @@ RankRel LiveRefiner::refine_ranking(const CubeList& live, const hsh::HashSet<con
   }
   const Term_* stem = tm->get_true_term();
   for (int w = 0; w < a; ++w) {
-    stem = tm->make_and(stem, tm->make_and(cube_at(live[static_cast<std::size_t>(w)], w), unroller_->at_time(tr, w)));
+    const Term_* cube_at_live = cube_at(live[static_cast<std::size_t>(w)], w);
+    stem = tm->make_and(stem, tm->make_and(cube_at_live, unroller_->at_time(tr, w)));
   }
   const Term_* loop = tm->get_true_term();
   for (int w = a; w < n; ++w) {
-    loop = tm->make_and(loop, tm->make_and(cube_at(live[static_cast<std::size_t>(w)], w), unroller_->at_time(tr, w)));
+    const Term_* cube_at_live2 = cube_at(live[static_cast<std::size_t>(w)], w);
+    loop = tm->make_and(loop, tm->make_and(cube_at_live2, unroller_->at_time(tr, w)));
   }
   const Term_* nodec = tm->get_true_term();
   for (const RankRel& rr : rank_rels) {
     if (rr.rank != nullptr) {
-      nodec = tm->make_and(nodec,
-                           tm->make_or(tm->make_not(unroller_->at_time(rr.guard, n)),
-                                       tm->make_leq(unroller_->at_time(rr.rank, a), unroller_->at_time(rr.rank, n))));
+      const Term_* neg_guard = tm->make_not(unroller_->at_time(rr.guard, n));
+      const Term_* at_time_rank = unroller_->at_time(rr.rank, a);
+      nodec = tm->make_and(nodec, tm->make_or(neg_guard, tm->make_leq(at_time_rank, unroller_->at_time(rr.rank, n))));
     }
   }
   const Term_* stem2 = split_eqs_remove_ites(stem);
@@ -860,7 +874,9 @@ RankRel LiveRefiner::refine_ranking_templates(zolt::Environment& s, const CubeLi
     if (decreasing) {
       rel = {t, tm->make_leq(v, t)};
     } else {
-      rel = {tm->make_times(minus_one, t), tm->make_leq(tm->make_times(minus_one, v), tm->make_times(minus_one, t))};
+      const Term_* prod_t = tm->make_times(minus_one, t);
+      const Term_* prod_v = tm->make_times(minus_one, v);
+      rel = {prod_t, tm->make_leq(prod_v, tm->make_times(minus_one, t))};
     }
     bool known = false;
     for (const RankRel& rr : rank_rels) {

@@ -192,7 +192,8 @@ const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) cons
           throw error("Invalid proxy for global atom");
         }
         const Term_* p = dpll::sign(l) ? a : m->make_not(a);
-        itp = m->make_and(m->make_or(p, itp), m->make_or(m->make_not(p), j));
+        const Term_* either_p = m->make_or(p, itp);
+        itp = m->make_and(either_p, m->make_or(m->make_not(p), j));
         break;
       }
       default:
@@ -460,7 +461,8 @@ void Interpolator::debug_dump_res_check(const std::string& dir, const Term_* a, 
   char num[16];
   std::snprintf(num, sizeof num, "%04d", n);
   const Term_* fa = m->make_and(a, m->make_not(m->make_or(itp, a_lits)));
-  const Term_* fb = m->make_and(m->make_and(b, itp), m->make_not(b_lits));
+  const Term_* both_b = m->make_and(b, itp);
+  const Term_* fb = m->make_and(both_b, m->make_not(b_lits));
   for (const auto& [name, f] : {std::make_pair("res_a.", fa), std::make_pair("res_b.", fb)}) {
     SmtLib1TermPrinter printer(m, nullptr);
     std::ostringstream text;

@@ -272,8 +272,8 @@ int BoxEngine::do_incr_dpll_search(OptSearchIterator first, OptSearchIterator la
         for (OptSearchIterator it = first; it != last; ++it) {
           if ((*it)->search_should_continue()) {
             const Term_* label = env->make_label(".incr_dpll_");
-            env->assert_formula(
-                term_manager->make_or(term_manager->make_not(label), (*it)->search_get_linear_step_term(false)));
+            const Term_* neg_label = term_manager->make_not(label);
+            env->assert_formula(term_manager->make_or(neg_label, (*it)->search_get_linear_step_term(false)));
             env->add_preferred_for_branching(label, l_True);
           }
         }

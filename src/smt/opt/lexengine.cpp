@@ -139,9 +139,11 @@ int UniLexEngine::do_lex_search(OptSearchIterator first, OptSearchIterator last)
     for (std::size_t i = 1; i <= k; ++i) {
       OptSearch* s = first[static_cast<long>(i - 1)];
       const Term_* v = values[i - 1];
+      const Term_* neg_labels = term_manager->make_not(labels[i - 1]);
+      const Term_* not_worse_than_v = s->make_not_worse_than(v);
       env->assert_formula(term_manager->make_or(
-          term_manager->make_not(labels[i - 1]),
-          term_manager->make_and(s->make_not_worse_than(v), term_manager->make_or(s->make_better_than(v), labels[i]))));
+          neg_labels,
+          term_manager->make_and(not_worse_than_v, term_manager->make_or(s->make_better_than(v), labels[i]))));
     }
   }
   if (chain_open) {
@@ -227,7 +229,8 @@ int IteLexEngine::do_lex_search(OptSearchIterator first, OptSearchIterator last,
     if (cur + 1 != last) {
       weak = (*(cur + 1))->make_not_worse_than(cost_value(env, *(cur + 1)));
     }
-    env->assert_formula(term_manager->make_and((*cur)->make_not_worse_than(v), (*cur)->make_not_better_than(v)));
+    const Term_* not_worse = (*cur)->make_not_worse_than(v);
+    env->assert_formula(term_manager->make_and(not_worse, (*cur)->make_not_better_than(v)));
     if (weak) {
       env->assert_formula(weak);
     }

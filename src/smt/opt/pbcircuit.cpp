@@ -31,8 +31,12 @@ const Term_* Circuit::make_circuit_bounded(unsigned long n) {
   }
   const Term_* k = times(static_cast<int32_t>(n));
   TermManager* m = term_manager;
-  return positive ? m->make_and(m->make_leq(zero, output), m->make_leq(output, k))
-                  : m->make_and(m->make_leq(k, output), m->make_leq(output, zero));
+  if (positive) {
+    const Term_* le_zero = m->make_leq(zero, output);
+    return m->make_and(le_zero, m->make_leq(output, k));
+  }
+  const Term_* le_k = m->make_leq(k, output);
+  return m->make_and(le_k, m->make_leq(output, zero));
 }
 
 void Circuit::connect(const std::vector<const Term_*>& y, const Term_*& def) {
@@ -46,7 +50,8 @@ void Circuit::connect(const std::vector<const Term_*>& y, const Term_*& def) {
     const Term_* e = positive ? m->make_leq(output, a) : m->make_leq(a, output);
     def = m->make_and(def, m->make_or(m->make_not(y[i]), d));
     def = m->make_and(def, m->make_or(y[i], e));
-    def = m->make_and(def, m->make_or(m->make_not(d), m->make_not(e)));
+    const Term_* neg_d = m->make_not(d);
+    def = m->make_and(def, m->make_or(neg_d, m->make_not(e)));
     if (i > 0) {
       // The unary count is monotone.
       def = m->make_and(def, m->make_or(m->make_not(y[i]), y[i - 1]));
@@ -73,7 +78,8 @@ void SeqCounter::push_clause(const Term_* x) {
     if (i == 0) {
       body = m->make_or(x, cell(n - 1, 0));
     } else if (i < n) {
-      body = m->make_or(m->make_and(x, cell(n - 1, i - 1)), cell(n - 1, i));
+      const Term_* both_x = m->make_and(x, cell(n - 1, i - 1));
+      body = m->make_or(both_x, cell(n - 1, i));
     } else {
       body = m->make_or(m->make_and(x, cell(n - 1, n - 1)), false_term);
     }
@@ -204,7 +210,8 @@ void CardConstr::two_comparator(const Term_* a, const Term_* b, std::vector<cons
   // y1 is a or b, y2 is a and b: the larger value comes first.
   const Term_* y1 = env->make_label(".cc_y_1");
   const Term_* y2 = env->make_label(".cc_y_2");
-  const Term_* c = m->make_or(m->make_or(a, b), m->make_not(y1));
+  const Term_* either_a = m->make_or(a, b);
+  const Term_* c = m->make_or(either_a, m->make_not(y1));
   c = m->make_and(m->make_or(b, m->make_not(y2)), c);
   c = m->make_and(m->make_or(a, m->make_not(y2)), c);
   c = m->make_and(m->make_or(m->make_not(m->make_and(a, b)), y2), c);

@@ -205,11 +205,17 @@ void PBSimpleSum::assert_soft_formula(const Term_* formula, const Term_* c) {
     definition = m->make_and(definition, m->make_equal(w, m->make_term_ite(b, zero, c)));
   }
   if (exclusion_hint) {
-    definition = m->make_and(definition, m->make_or(m->make_not(p), m->make_not(q)));
+    const Term_* neg_p = m->make_not(p);
+    definition = m->make_and(definition, m->make_or(neg_p, m->make_not(q)));
   }
   if (range_bounds) {
-    definition = positive ? m->make_and(definition, m->make_and(m->make_leq(w, c), m->make_leq(zero, w)))
-                          : m->make_and(definition, m->make_and(m->make_leq(c, w), m->make_leq(w, zero)));
+    if (positive) {
+      const Term_* le_w = m->make_leq(w, c);
+      definition = m->make_and(definition, m->make_and(le_w, m->make_leq(zero, w)));
+    } else {
+      const Term_* le_c = m->make_leq(c, w);
+      definition = m->make_and(definition, m->make_and(le_c, m->make_leq(w, zero)));
+    }
   }
   env->assert_formula(definition);
   weight_sum = weight_sum ? m->make_plus(weight_sum, w) : w;

@@ -123,7 +123,8 @@ void EqAdHocCalculator::operator()(const Term_* term, const Term_* value) {
   if (!mgr_->is_bv_type(T, &w)) {
     throw error(UNSUPPORTED);
   }
-  calculated_value(x, fold<termsimpl::BVAddSimpl>(mgr_, mgr_->make_bv_add_symbol(w), {y, mgr_->make_bv_number(1, w)}));
+  const Symbol* bv_add = mgr_->make_bv_add_symbol(w);
+  calculated_value(x, fold<termsimpl::BVAddSimpl>(mgr_, bv_add, {y, mgr_->make_bv_number(1, w)}));
 }
 
 void EqAdHocCalculator::create_witness(const Term_* t, const Term_*) {
@@ -477,8 +478,12 @@ void BVCompAdHocCalculator::operator()(const Term_* term, const Term_* value) {
   } else if (fa || fb) {
     const Term_* x = fa ? a : b;
     const Term_* y = fa ? b : a;
-    calculated_value(
-        x, e ? y : fold<termsimpl::BVAddSimpl>(mgr_, mgr_->make_bv_add_symbol(w), {y, mgr_->make_bv_number(1, w)}));
+    if (e) {
+      calculated_value(x, y);
+    } else {
+      const Symbol* bv_add = mgr_->make_bv_add_symbol(w);
+      calculated_value(x, fold<termsimpl::BVAddSimpl>(mgr_, bv_add, {y, mgr_->make_bv_number(1, w)}));
+    }
   } else {
     throw error(NOT_FREE);
   }
@@ -510,7 +515,8 @@ void BVSelectAdHocCalculator::operator()(const Term_* term, const Term_* value) 
   // The extracted bits take the value, every other bit is 0.
   const Term_* r = mgr_->make_bv_number(number_of(mgr_, value), k);
   if (lsb > 0) {
-    r = fold<termsimpl::BVConcatSimpl>(mgr_, mgr_->make_bv_concat_symbol(k, lsb), {r, mgr_->make_bv_number(0, lsb)});
+    const Symbol* bv_concat = mgr_->make_bv_concat_symbol(k, lsb);
+    r = fold<termsimpl::BVConcatSimpl>(mgr_, bv_concat, {r, mgr_->make_bv_number(0, lsb)});
   }
   if (lsb + k < w) {
     r = fold<termsimpl::BVZextSimpl>(mgr_, mgr_->make_bv_zero_extend_symbol(w - lsb - k, lsb + k), {r});

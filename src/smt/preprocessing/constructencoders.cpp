@@ -79,7 +79,8 @@ bool IntModCongrEncoder::operator()(TermManager* m, const Term_* t, const Term_*
   added.insert(y);
   const Term_* k = num(m, modulus_);
   const Term_* bkx = m->make_plus(b, m->make_times(k, x));
-  side.push_back(m->make_or(m->make_not(t), m->make_equal(a, bkx)));
+  const Term_* neg_t = m->make_not(t);
+  side.push_back(m->make_or(neg_t, m->make_equal(a, bkx)));
   side.push_back(m->make_or(t, m->make_equal(a, m->make_plus(y, bkx))));
   side.push_back(m->make_leq(m->make_number(1), y));
   QNumber k1 = modulus_;
@@ -162,10 +163,20 @@ bool TimesZeroLineEncoder::operator()(TermManager* m, const Term_* t, const Term
   const Term_* z = m->make_number(0);
   auto pos = [&](const Term_* u) { return m->make_not(m->make_leq(u, z)); };
   auto neg = [&](const Term_* u) { return m->make_not(m->make_leq(z, u)); };
-  side.push_back(m->make_iff(m->make_or(m->make_equal(p, z), m->make_equal(q, z)), m->make_equal(t, z)));
-  side.push_back(m->make_iff(pos(t), m->make_or(m->make_and(pos(p), pos(q)), m->make_and(neg(p), neg(q)))));
+  const Term_* eq_p = m->make_equal(p, z);
+  const Term_* either_p = m->make_or(eq_p, m->make_equal(q, z));
+  side.push_back(m->make_iff(either_p, m->make_equal(t, z)));
+  const Term_* pos_t = pos(t);
+  const Term_* pos_p = pos(p);
+  const Term_* both_pos = m->make_and(pos_p, pos(q));
+  const Term_* neg_p = neg(p);
+  side.push_back(m->make_iff(pos_t, m->make_or(both_pos, m->make_and(neg_p, neg(q)))));
   if (p != q) {
-    side.push_back(m->make_iff(neg(t), m->make_or(m->make_and(pos(p), neg(q)), m->make_and(neg(p), pos(q)))));
+    const Term_* neg_t = neg(t);
+    const Term_* pos_p2 = pos(p);
+    const Term_* both_p = m->make_and(pos_p2, neg(q));
+    const Term_* neg_p2 = neg(p);
+    side.push_back(m->make_iff(neg_t, m->make_or(both_p, m->make_and(neg_p2, pos(q)))));
   }
   return true;
 }
@@ -196,7 +207,8 @@ bool DivideEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, En
 
 const Term_* LogEncoder::constraint(TermManager* m, const Term_* t) {
   const Term_* x = t->get_child(0);
-  return m->make_or(m->make_leq(x, m->make_number(0)), m->make_equal(m->make_exp(t), x));
+  const Term_* le_x = m->make_leq(x, m->make_number(0));
+  return m->make_or(le_x, m->make_equal(m->make_exp(t), x));
 }
 
 bool LogEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, EncSide& side, EncAdded&) {
@@ -206,13 +218,18 @@ bool LogEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, EncSi
 
 bool ASinEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, EncSide& side, EncAdded&) {
   const Term_* x = t->get_child(0);
-  const Term_* in_domain = m->make_and(m->make_leq(m->make_number(-1), x), m->make_leq(x, m->make_number(1)));
-  side.push_back(m->make_or(m->make_not(in_domain), m->make_equal(m->make_sin(t), x)));
+  const Term_* le_x = m->make_leq(m->make_number(-1), x);
+  const Term_* in_domain = m->make_and(le_x, m->make_leq(x, m->make_number(1)));
+  const Term_* neg_in_domain = m->make_not(in_domain);
+  side.push_back(m->make_or(neg_in_domain, m->make_equal(m->make_sin(t), x)));
   // sin is not injective: without the range of the principal branch any
   // x + 2k*pi would do for asin.
-  const Term_* half_pi = m->make_times(num(m, QNumber(1, 2)), m->make_pi());
-  const Term_* minus_half_pi = m->make_times(num(m, QNumber(-1, 2)), m->make_pi());
-  side.push_back(implies(m, in_domain, m->make_and(m->make_leq(minus_half_pi, t), m->make_leq(t, half_pi))));
+  const Term_* num2 = num(m, QNumber(1, 2));
+  const Term_* half_pi = m->make_times(num2, m->make_pi());
+  const Term_* num3 = num(m, QNumber(-1, 2));
+  const Term_* minus_half_pi = m->make_times(num3, m->make_pi());
+  const Term_* le_minus_half_pi = m->make_leq(minus_half_pi, t);
+  side.push_back(implies(m, in_domain, m->make_and(le_minus_half_pi, m->make_leq(t, half_pi))));
   return true;
 }
 
@@ -241,10 +258,12 @@ bool PowEncoder::operator()(TermManager* m, const Term_* t, const Term_*& out, E
   }
   const Term_* b0 = m->make_equal(b, zero);
   const Term_* e0 = m->make_equal(e, zero);
-  side.push_back(implies(m, m->make_and(b0, m->make_not(e0)), m->make_equal(p, zero)));
+  const Term_* both_b0 = m->make_and(b0, m->make_not(e0));
+  side.push_back(implies(m, both_b0, m->make_equal(p, zero)));
   const Term_* log_b = m->make_log(b);
   side.push_back(LogEncoder::constraint(m, log_b));
-  side.push_back(implies(m, m->make_not(m->make_leq(b, zero)), m->make_equal(p, m->make_exp(m->make_times(log_b, e)))));
+  const Term_* neg_b = m->make_not(m->make_leq(b, zero));
+  side.push_back(implies(m, neg_b, m->make_equal(p, m->make_exp(m->make_times(log_b, e)))));
   // A negative base needs the parity of the exponent, which only an integer
   // exponent has: a congruence over a real term does not type-check.
   if (is_int_typed(m, e)) {
@@ -258,13 +277,16 @@ bool PowEncoder::operator()(TermManager* m, const Term_* t, const Term_*& out, E
     const Term_* mag = m->make_exp(m->make_times(log_mb, e));
     const Term_* negative = m->make_not(m->make_leq(zero, b));
     side.push_back(LogEncoder::constraint(m, log_mb));
-    side.push_back(implies(m, m->make_and(negative, even), m->make_equal(p, mag)));
-    side.push_back(
-        implies(m, m->make_and(negative, m->make_not(even)), m->make_equal(p, m->make_times(m->make_number(-1), mag))));
+    const Term_* both_negative = m->make_and(negative, even);
+    side.push_back(implies(m, both_negative, m->make_equal(p, mag)));
+    const Term_* both_negative2 = m->make_and(negative, m->make_not(even));
+    side.push_back(implies(m, both_negative2, m->make_equal(p, m->make_times(m->make_number(-1), mag))));
   }
-  side.push_back(implies(m, m->make_and(e0, m->make_not(b0)), m->make_equal(p, m->make_number(1))));
+  const Term_* both_e0 = m->make_and(e0, m->make_not(b0));
+  side.push_back(implies(m, both_e0, m->make_equal(p, m->make_number(1))));
   for (int i = 1; i <= 5; ++i) {
-    side.push_back(implies(m, m->make_equal(e, m->make_number(i)), m->make_equal(p, power(m, b, i))));
+    const Term_* eq_i = m->make_equal(e, m->make_number(i));
+    side.push_back(implies(m, eq_i, m->make_equal(p, power(m, b, i))));
   }
   (void)out;
   return true;
@@ -287,7 +309,8 @@ bool IntToBvEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, E
     side.push_back(implies(m, nonneg, m->make_equal(n, m->make_plus(S, Ky))));
   }
   if (nonneg != m->get_true_term()) {
-    side.push_back(m->make_or(nonneg, m->make_equal(m->make_times(m->make_number(-1), n), m->make_plus(Sneg, Ky))));
+    const Term_* prod_n = m->make_times(m->make_number(-1), n);
+    side.push_back(m->make_or(nonneg, m->make_equal(prod_n, m->make_plus(Sneg, Ky))));
   }
   return true;
 }
@@ -303,9 +326,11 @@ bool IntFromBvEncoder::operator()(TermManager* m, const Term_* t, const Term_*&,
     side.push_back(m->make_leq(t, num(m, hi)));
     return true;
   }
-  const Term_* s = m->make_equal(m->make_bv_extract(w - 1, w - 1, x), m->make_bv_number(1, 1));
+  const Term_* bv_extract_w = m->make_bv_extract(w - 1, w - 1, x);
+  const Term_* s = m->make_equal(bv_extract_w, m->make_bv_number(1, 1));
   const Term_* S = mksum(m, x, w, side, added);
-  const Term_* N = m->make_times(m->make_number(-1), mksum(m, m->make_bv_neg(x), w, side, added));
+  const Term_* num2 = m->make_number(-1);
+  const Term_* N = m->make_times(num2, mksum(m, m->make_bv_neg(x), w, side, added));
   if (s != m->get_true_term()) {
     side.push_back(m->make_or(s, m->make_equal(t, S)));
   }
@@ -365,8 +390,9 @@ bool FpMinMaxEncoder::operator()(TermManager* m, const Term_* t, const Term_*&, 
   std::size_t e = 0, mw = 0;
   m->is_fp_type(a->get_symbol()->get_output_type(), &e, &mw);
   // Two zeros of different signs: the operator may answer either.
-  const Term_* z =
-      m->make_and(m->make_not(m->make_equal(a, b)), m->make_and(m->make_fp_iszero(a), m->make_fp_iszero(b)));
+  const Term_* neg_a = m->make_not(m->make_equal(a, b));
+  const Term_* fp_iszero_a = m->make_fp_iszero(a);
+  const Term_* z = m->make_and(neg_a, m->make_and(fp_iszero_a, m->make_fp_iszero(b)));
   if (z == m->get_false_term()) {
     return false;
   }
@@ -400,10 +426,10 @@ bool FpToBvEncoder::operator()(TermManager* m, const Term_* t, const Term_*& out
   // The conversion rounds first and then tests the range: 255.7 rounds to
   // 256, out of range for 8 bits, while -0.3 rounds to 0, in range.
   const Term_* xr = m->make_fp_round_to_int(r, x);
-  const Term_* in_range =
-      m->make_and(m->make_and(m->make_and(m->make_fp_le(as_fp(lo), xr), m->make_fp_lt(xr, as_fp(hi))),
-                              m->make_not(m->make_fp_isnan(x))),
-                  m->make_not(m->make_fp_isinf(x)));
+  const Term_* fp_le_lo = m->make_fp_le(as_fp(lo), xr);
+  const Term_* both_lo2 = m->make_and(fp_le_lo, m->make_fp_lt(xr, as_fp(hi)));
+  const Term_* both_lo = m->make_and(both_lo2, m->make_not(m->make_fp_isnan(x)));
+  const Term_* in_range = m->make_and(both_lo, m->make_not(m->make_fp_isinf(x)));
   side.push_back(implies(m, in_range, m->make_equal(u, t)));
   return false;
 }

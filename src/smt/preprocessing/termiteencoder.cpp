@@ -407,7 +407,8 @@ const Term_* TermIteEncoder::make_bool_ite(const Term_* c, const Term_* a, const
   if (a == mgr_->make_not(b)) {
     return mgr_->make_not(mgr_->make_iff(c, b));
   }
-  return mgr_->make_or(mgr_->make_and(c, a), mgr_->make_and(mgr_->make_not(c), b));
+  const Term_* both_c = mgr_->make_and(c, a);
+  return mgr_->make_or(both_c, mgr_->make_and(mgr_->make_not(c), b));
 }
 
 }  // namespace zolt

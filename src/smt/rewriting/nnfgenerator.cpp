@@ -60,7 +60,8 @@ const Term_* NNFGenerator::elim_iff(const Term_* t) {
       if (top && (mgr_->is_constant(r0->get_symbol()) || mgr_->is_constant(r1->get_symbol()))) {
         r = mgr_->make_iff(r0, r1);
       } else {
-        r = mgr_->make_and(mgr_->make_or(mgr_->make_not(r0), r1), mgr_->make_or(mgr_->make_not(r1), r0));
+        const Term_* either_r0 = mgr_->make_or(mgr_->make_not(r0), r1);
+        r = mgr_->make_and(either_r0, mgr_->make_or(mgr_->make_not(r1), r0));
       }
     } else {
       r = mgr_->make_term(s, args_);

@@ -76,11 +76,12 @@ unsigned long TermAigSimplifier::term2aig(const Term_* t) {
         case SymbolTag::NOT:
           l = AigManager::aig_not(l0);
           break;
-        default:
-          l = AigManager::aig_not(
-              aig_->aig_and(AigManager::aig_not(aig_->aig_and(l0, l1)),
-                            AigManager::aig_not(aig_->aig_and(AigManager::aig_not(l0), AigManager::aig_not(l1)))));
+        default: {
+          Aig aig_not_l0 = AigManager::aig_not(aig_->aig_and(l0, l1));
+          l = AigManager::aig_not(aig_->aig_and(
+              aig_not_l0, AigManager::aig_not(aig_->aig_and(AigManager::aig_not(l0), AigManager::aig_not(l1)))));
           break;
+        }
       }
     } else {
       l = aig_var(u);

@@ -175,7 +175,8 @@ const Term_* implies(const Call& c) {
 
 const Term_* bool_ite(const Call& c) {
   TermManager* m = c.m;
-  return m->make_and(m->make_or(m->make_not(c.a[0]), c.a[1]), m->make_or(c.a[0], c.a[2]));
+  const Term_* either_a = m->make_or(m->make_not(c.a[0]), c.a[1]);
+  return m->make_and(either_a, m->make_or(c.a[0], c.a[2]));
 }
 
 const Term_* term_ite(const Call& c) { return c.m->make_term_ite(c.a[0], c.a[1], c.a[2]); }
@@ -229,14 +230,17 @@ const Term_* is_int(const Call& c) { return c.m->make_equal(c.a[0], c.m->make_fl
 
 const Term_* abs_value(const Call& c) {
   TermManager* m = c.m;
-  return m->make_term_ite(m->make_leq(num(m, 0), c.a[0]), c.a[0], m->make_times(num(m, -1), c.a[0]));
+  const Term_* le_a = m->make_leq(num(m, 0), c.a[0]);
+  return m->make_term_ite(le_a, c.a[0], m->make_times(num(m, -1), c.a[0]));
 }
 
 // Integer division as SMT-LIB defines it: floor(x / y) for a non-negative
 // divisor, -floor(x / -y) for a negative one.
 const Term_* int_div(TermManager* m, const Term_* x, const Term_* y) {
   const Term_* minus_one = num(m, -1);
-  return m->make_term_ite(m->make_leq(num(m, 0), y), m->make_floor(m->make_divide(x, y)),
+  const Term_* le_y = m->make_leq(num(m, 0), y);
+  const Term_* floor_x = m->make_floor(m->make_divide(x, y));
+  return m->make_term_ite(le_y, floor_x,
                           m->make_times(minus_one, m->make_floor(m->make_divide(x, m->make_times(minus_one, y)))));
 }
 
@@ -244,7 +248,8 @@ const Term_* int_mod(const Call& c) {
   TermManager* m = c.m;
   const Term_* x = c.a[0];
   const Term_* y = c.a[1];
-  return m->make_plus(x, m->make_times(num(m, -1), m->make_times(y, int_div(m, x, y))));
+  const Term_* num2 = num(m, -1);
+  return m->make_plus(x, m->make_times(num2, m->make_times(y, int_div(m, x, y))));
 }
 
 const Term_* divisible(const Call& c) {
@@ -293,12 +298,15 @@ const Term_* bv_smod(const Call& c) {
   const Term_* z1 = m->make_bv_number(0, 1);
   const Term_* ps = m->make_equal(m->make_bv_extract(w - 1, w - 1, s), z1);
   const Term_* pt = m->make_equal(m->make_bv_extract(w - 1, w - 1, t), z1);
-  const Term_* u =
-      m->make_bv_urem(m->make_term_ite(ps, s, m->make_bv_neg(s)), m->make_term_ite(pt, t, m->make_bv_neg(t)));
+  const Term_* ite_ps = m->make_term_ite(ps, s, m->make_bv_neg(s));
+  const Term_* u = m->make_bv_urem(ite_ps, m->make_term_ite(pt, t, m->make_bv_neg(t)));
   const Term_* nu = m->make_bv_neg(u);
-  const Term_* inner = m->make_term_ite(m->make_and(m->make_not(ps), pt), m->make_bv_add(nu, t),
-                                        m->make_term_ite(m->make_and(ps, m->make_not(pt)), m->make_bv_add(u, t), nu));
-  return m->make_term_ite(m->make_or(m->make_equal(u, m->make_bv_number(0, w)), m->make_and(ps, pt)), u, inner);
+  const Term_* both_ps = m->make_and(m->make_not(ps), pt);
+  const Term_* bv_add_nu = m->make_bv_add(nu, t);
+  const Term_* both_ps2 = m->make_and(ps, m->make_not(pt));
+  const Term_* inner = m->make_term_ite(both_ps, bv_add_nu, m->make_term_ite(both_ps2, m->make_bv_add(u, t), nu));
+  const Term_* eq_u = m->make_equal(u, m->make_bv_number(0, w));
+  return m->make_term_ite(m->make_or(eq_u, m->make_and(ps, pt)), u, inner);
 }
 
 const Term_* red_and(const Call& c) {
@@ -448,11 +456,16 @@ const Term_* to_fp(const Call& c) {
       const Term_* zero = m->make_fprounding_zero();
       const Term_* plus = m->make_fprounding_plus_inf();
       const Term_* minus = m->make_fprounding_minus_inf();
+      const Term_* eq_rm = m->make_equal(rm, even);
+      const Term_* fp_rat_number_v = m->make_fp_rat_number(v, e, sig, even);
+      const Term_* eq_rm2 = m->make_equal(rm, zero);
+      const Term_* fp_rat_number_v2 = m->make_fp_rat_number(v, e, sig, zero);
+      const Term_* eq_rm3 = m->make_equal(rm, plus);
+      const Term_* fp_rat_number_v3 = m->make_fp_rat_number(v, e, sig, plus);
       return m->make_term_ite(
-          m->make_equal(rm, even), m->make_fp_rat_number(v, e, sig, even),
-          m->make_term_ite(m->make_equal(rm, zero), m->make_fp_rat_number(v, e, sig, zero),
-                           m->make_term_ite(m->make_equal(rm, plus), m->make_fp_rat_number(v, e, sig, plus),
-                                            m->make_fp_rat_number(v, e, sig, minus))));
+          eq_rm, fp_rat_number_v,
+          m->make_term_ite(eq_rm2, fp_rat_number_v2,
+                           m->make_term_ite(eq_rm3, fp_rat_number_v3, m->make_fp_rat_number(v, e, sig, minus))));
     }
     if (m->is_bv_type(xs)) {
       return m->make_fp_from_sbv(e, sig, rm, x);

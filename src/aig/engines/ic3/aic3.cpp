@@ -18,8 +18,8 @@ namespace {
 struct GiveUp {};
 
 Aig liff(AigManager& m, Aig a, Aig b) {
-  return AigManager::aig_not(m.aig_and(AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))),
-                                       AigManager::aig_not(m.aig_and(a, b))));
+  Aig aig_not_a = AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
+  return AigManager::aig_not(m.aig_and(aig_not_a, AigManager::aig_not(m.aig_and(a, b))));
 }
 
 // A literal taken by variable index into another manager.

@@ -544,11 +544,14 @@ bool Avy::debug_check_safe(const std::vector<Aig>& sequence) {
     return !s->solve({conv.clausify(g.aig_and(premise, AigManager::aig_not(conclusion)))});
   };
   const Aig t0 = u.unroll(model->trans_relation(), 0);
-  if (!holds(u.unroll(model->init_relation(), 0), u.unroll(sequence[0], 0))) return false;
+  const Aig unroll_init = u.unroll(model->init_relation(), 0);
+  if (!holds(unroll_init, u.unroll(sequence[0], 0))) return false;
   for (std::size_t i = 1; i < sequence.size(); ++i) {
-    if (!holds(g.aig_and(u.unroll(sequence[i - 1], 0), t0), u.unroll(sequence[i], 1))) return false;
+    const Aig aig_and_t0 = g.aig_and(u.unroll(sequence[i - 1], 0), t0);
+    if (!holds(aig_and_t0, u.unroll(sequence[i], 1))) return false;
   }
-  return holds(u.unroll(sequence.back(), 0), u.unroll(model->prop_formula(prop_index), 0));
+  const Aig unroll_last = u.unroll(sequence.back(), 0);
+  return holds(unroll_last, u.unroll(model->prop_formula(prop_index), 0));
 }
 
 bool Avy::debug_check_trace(const AvyFrames& frames) {

@@ -688,10 +688,12 @@ bool ItpDar::debug_check_rs(bool backward) {
   for (std::size_t i = 1; i < s.size(); ++i) {
     const Aig e = unroller->base(s[i]), prev = s[i - 1];
     if (backward) {
-      if (!unsat(m, m.aig_and(m.aig_and(t, prev), AigManager::aig_not(unroller->unroll(e, 0))))) return false;
+      const Aig aig_and_t = m.aig_and(t, prev);
+      if (!unsat(m, m.aig_and(aig_and_t, AigManager::aig_not(unroller->unroll(e, 0))))) return false;
       if (!unsat(m, m.aig_and(s[i], unroller->unroll(init, 1)))) return false;
     } else {
-      if (!unsat(m, m.aig_and(m.aig_and(t, prev), AigManager::aig_not(unroller->unroll(e, 1))))) return false;
+      const Aig aig_and_t = m.aig_and(t, prev);
+      if (!unsat(m, m.aig_and(aig_and_t, AigManager::aig_not(unroller->unroll(e, 1))))) return false;
       if (!unsat(m, m.aig_and(s[i], unroller->unroll(bad, 0)))) return false;
     }
   }

@@ -923,7 +923,8 @@ bool ItpUnroll::debug_check_unroll(Aig aig, int t1, int t2) {
   Aig same = mgr.aig_true();
   for (const Aig v : cone_vars(aig)) {
     if (v == model_->aigmgr()->aig_true()) continue;
-    same = mgr.aig_and(same, mgr.aig_iff(unroll(v, t1), unroll(v, t2)));
+    Aig unroll_v = unroll(v, t1);
+    same = mgr.aig_and(same, mgr.aig_iff(unroll_v, unroll(v, t2)));
   }
   return unsat_unit(mgr, mgr.aig_and(same, AigManager::aig_not(mgr.aig_iff(a, b))));
 }

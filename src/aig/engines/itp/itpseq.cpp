@@ -290,10 +290,13 @@ bool ItpSeq::debug_check_invar(int i) {
   std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
   CnfConv conv(&g, s.get(), opts.cnf_algo, false);
   const Aig r0 = u.unroll(r, 0);
+  const Aig aig_and_init = g.aig_and(u.unroll(init, 0), AigManager::aig_not(r0));
+  const Aig aig_and_bad = g.aig_and(r0, u.unroll(bad, 0));
+  const Aig aig_and_r0 = g.aig_and(r0, u.unroll(model->constraint(), 0));
   const Aig implications[3] = {
-      g.aig_and(u.unroll(init, 0), AigManager::aig_not(r0)),
-      g.aig_and(r0, u.unroll(bad, 0)),
-      g.aig_and(g.aig_and(r0, u.unroll(model->constraint(), 0)), AigManager::aig_not(u.unroll(r, 1))),
+      aig_and_init,
+      aig_and_bad,
+      g.aig_and(aig_and_r0, AigManager::aig_not(u.unroll(r, 1))),
   };
   for (const Aig f : implications) {
     if (s->solve({conv.clausify(f)})) return false;

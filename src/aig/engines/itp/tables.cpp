@@ -192,7 +192,8 @@ AigManager::Aig TruthTables::build_word(AigManager& m, uint64_t w, std::size_t v
   } else {
     // Columns beyond the last one repeat the pattern, so their halves agree.
     TELD_ASSERT(vars - 1 < columns_.size());
-    r = ite(m, columns_[vars - 1], build_word(m, hi, vars - 1), build_word(m, lo, vars - 1));
+    Aig build_word_hi = build_word(m, hi, vars - 1);
+    r = ite(m, columns_[vars - 1], build_word_hi, build_word(m, lo, vars - 1));
   }
   small_parts_[vars][w] = r;
   return r;
@@ -216,7 +217,8 @@ AigManager::Aig TruthTables::build_words(AigManager& m, const uint64_t* t, std::
   if (std::equal(lo, lo + words / 2, hi)) {
     r = build_words(m, lo, vars - 1);
   } else {
-    r = ite(m, columns_[vars - 1], build_words(m, hi, vars - 1), build_words(m, lo, vars - 1));
+    Aig build_words_hi = build_words(m, hi, vars - 1);
+    r = ite(m, columns_[vars - 1], build_words_hi, build_words(m, lo, vars - 1));
   }
   parts_[vars].emplace(std::move(key), r);
   return r;

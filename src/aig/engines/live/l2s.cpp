@@ -38,9 +38,13 @@ Aig lor(AigManager& m, Aig a, Aig b) {
   return AigManager::aig_not(m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
 }
 Aig liff(AigManager& m, Aig a, Aig b) {
-  return lor(m, m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)), m.aig_and(a, b));
+  Aig aig_and_a = m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b));
+  return lor(m, aig_and_a, m.aig_and(a, b));
 }
-Aig lite(AigManager& m, Aig c, Aig a, Aig b) { return lor(m, m.aig_and(AigManager::aig_not(c), b), m.aig_and(c, a)); }
+Aig lite(AigManager& m, Aig c, Aig a, Aig b) {
+  Aig aig_and_c = m.aig_and(AigManager::aig_not(c), b);
+  return lor(m, aig_and_c, m.aig_and(c, a));
+}
 
 }  // namespace
 

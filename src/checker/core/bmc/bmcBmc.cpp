@@ -153,7 +153,8 @@ Prop_Rewriter_ptr ltl_rewriter(MarvoEnv_ptr env, Prop_ptr prop, BeEnc_ptr enc) {
 
 be_ptr Bmc_Gen_LtlProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
-  return Be_And(be, Bmc_Tableau_GetLtlTableau(fsm, wff, k, l), Bmc_Model_GetPathWithInit(fsm, k));
+  be_ptr ltl_tableau = Bmc_Tableau_GetLtlTableau(fsm, wff, k, l);
+  return Be_And(be, ltl_tableau, Bmc_Model_GetPathWithInit(fsm, k));
 }
 
 int Bmc_GenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length, bool must_solve, int dump_type,

@@ -79,7 +79,8 @@ be_ptr differ(BeEnc_ptr enc, NodeList_ptr vars, int i, int j) {
   ListIter it;
   NODE_LIST_FOREACH(vars, it) {
     auto v = static_cast<be_ptr>(NodeList_get_elem_at(vars, it));
-    out = Be_Or(be, out, Be_Xor(be, BeEnc_untimed_expr_to_timed(enc, v, i), BeEnc_untimed_expr_to_timed(enc, v, j)));
+    be_ptr timed_v = BeEnc_untimed_expr_to_timed(enc, v, i);
+    out = Be_Or(be, out, Be_Xor(be, timed_v, BeEnc_untimed_expr_to_timed(enc, v, j)));
   }
   return out;
 }
@@ -145,20 +146,23 @@ be_ptr Bmc_Gen_InvarBaseStep(BeFsm_ptr fsm, node_ptr wff) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr p0 = BeEnc_untimed_expr_to_timed(enc, Bmc_Conv_Bexp2Be(enc, wff), 0);
-  return Be_Implies(be, Be_And(be, Bmc_Model_GetInit0(fsm), Bmc_Model_GetInvarAtTime(fsm, 0)), p0);
+  be_ptr init_0 = Bmc_Model_GetInit0(fsm);
+  return Be_Implies(be, Be_And(be, init_0, Bmc_Model_GetInvarAtTime(fsm, 0)), p0);
 }
 
 be_ptr Bmc_Gen_InvarInductStep(BeFsm_ptr fsm, node_ptr wff) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr p = Bmc_Conv_Bexp2Be(enc, wff);
-  return Be_Implies(be, Be_And(be, Bmc_Model_GetPathNoInit(fsm, 1), BeEnc_untimed_expr_to_timed(enc, p, 0)),
-                    BeEnc_untimed_expr_to_timed(enc, p, 1));
+  be_ptr path_no_init = Bmc_Model_GetPathNoInit(fsm, 1);
+  be_ptr both = Be_And(be, path_no_init, BeEnc_untimed_expr_to_timed(enc, p, 0));
+  return Be_Implies(be, both, BeEnc_untimed_expr_to_timed(enc, p, 1));
 }
 
 be_ptr Bmc_Gen_InvarProblem(BeFsm_ptr fsm, node_ptr wff) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
-  return Be_Not(be, Be_And(be, Bmc_Gen_InvarBaseStep(fsm, wff), Bmc_Gen_InvarInductStep(fsm, wff)));
+  be_ptr base_step = Bmc_Gen_InvarBaseStep(fsm, wff);
+  return Be_Not(be, Be_And(be, base_step, Bmc_Gen_InvarInductStep(fsm, wff)));
 }
 
 be_ptr bmc_build_uniqueness(BeFsm_ptr fsm, NodeList_ptr vars, int from, int to) {
@@ -257,7 +261,8 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
     be_ptr path = Bmc_Model_GetUnrolling(fsm, 0, k);
     be_ptr not_pk = Be_Not(be, BeEnc_untimed_expr_to_timed(enc, p, k));
     be_ptr before = holds_at(enc, p, 0, k);
-    be_ptr base = Bmc_Utils_apply_inlining(be, Be_And(be, Be_And(be, path, init0), Be_And(be, before, not_pk)));
+    be_ptr both = Be_And(be, path, init0);
+    be_ptr base = Bmc_Utils_apply_inlining(be, Be_And(be, both, Be_And(be, before, not_pk)));
     {
       FreshSolve held;
       if (dump_type != 0) {
@@ -282,14 +287,16 @@ int Bmc_een_sorensson_algorithm(MarvoEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr
     // A loop-free path of k+1 states on which P holds but at the last: state
     // k alone violates P, so only the first k need to differ.
     be_ptr unique = all_different(fsm, vars, k);
-    be_ptr step = Bmc_Utils_apply_inlining(be, Be_And(be, Be_And(be, path, before), Be_And(be, not_pk, unique)));
+    be_ptr both2 = Be_And(be, path, before);
+    be_ptr step = Bmc_Utils_apply_inlining(be, Be_And(be, both2, Be_And(be, not_pk, unique)));
     be_ptr problems[2] = {step, nullptr};
     if (use_extra_step) {
       // A loop-free path from an initial state that never comes back to one:
       // when none exists of k+1 states, every reachable state was seen.
       be_ptr never_init = Be_Truth(be);
       for (int i = 1; i <= k; ++i) never_init = Be_And(be, never_init, Be_Not(be, Bmc_Model_GetInitI(fsm, i)));
-      problems[1] = Bmc_Utils_apply_inlining(be, Be_And(be, Be_And(be, path, init0), Be_And(be, never_init, unique)));
+      be_ptr both3 = Be_And(be, path, init0);
+      problems[1] = Bmc_Utils_apply_inlining(be, Be_And(be, both3, Be_And(be, never_init, unique)));
     }
     for (be_ptr problem : problems) {
       if (problem == nullptr) break;

@@ -257,10 +257,9 @@ int Bmc_GenSolveInvarDual(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int closur
       // fails: the transition from k+1 enters k.
       be_ptr trans = BeEnc_untimed_expr_to_times(c.enc, BeFsm_get_trans(c.fsm), k + 1, k + 1, k + 1, k);
       be_ptr invar = BeFsm_get_invar(c.fsm);
+      be_ptr invar_timed = BeEnc_untimed_expr_to_timed(c.enc, invar, k);
       assert_in(c, step, step_perm,
-                Be_And(c.be, trans,
-                       Be_And(c.be, BeEnc_untimed_expr_to_timed(c.enc, invar, k),
-                              BeEnc_untimed_expr_to_timed(c.enc, invar, k + 1))));
+                Be_And(c.be, trans, Be_And(c.be, invar_timed, BeEnc_untimed_expr_to_timed(c.enc, invar, k + 1))));
       assert_in(c, step, step_perm, p_at(c, k + 1));
       if (k >= 2) assert_in(c, step, step_perm, bmc_build_uniqueness(c.fsm, held.vars, 1, k + 1));
     }

@@ -18,7 +18,8 @@ be_ptr step_constraint(const BeFsm_ptr fsm) {
   Be_Manager_ptr be = be_mgr(fsm);
   be_ptr invar = BeFsm_get_invar(fsm);
   be_ptr next_invar = BeEnc_shift_curr_to_next(BeFsm_get_be_encoding(fsm), invar);
-  return Be_And(be, BeFsm_get_trans(fsm), Be_And(be, invar, next_invar));
+  be_ptr fsm_trans = BeFsm_get_trans(fsm);
+  return Be_And(be, fsm_trans, Be_And(be, invar, next_invar));
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ be_ptr step_constraint(const BeFsm_ptr fsm) {
 be_ptr Bmc_Model_GetInit0(const BeFsm_ptr fsm) { return Bmc_Model_GetInitI(fsm, 0); }
 
 be_ptr Bmc_Model_GetInitI(const BeFsm_ptr fsm, int i) {
-  be_ptr init = Be_And(be_mgr(fsm), BeFsm_get_init(fsm), BeFsm_get_invar(fsm));
+  be_ptr fsm_init = BeFsm_get_init(fsm);
+  be_ptr init = Be_And(be_mgr(fsm), fsm_init, BeFsm_get_invar(fsm));
   return at_time(fsm, init, i);
 }
 
@@ -48,14 +50,16 @@ be_ptr Bmc_Model_GetUnrolling(const BeFsm_ptr fsm, int j, int k) {
 be_ptr Bmc_Model_GetPathNoInit(const BeFsm_ptr fsm, int k) { return Bmc_Model_GetUnrolling(fsm, 0, k); }
 
 be_ptr Bmc_Model_GetPathWithInit(const BeFsm_ptr fsm, int k) {
-  return Be_And(be_mgr(fsm), Bmc_Model_GetPathNoInit(fsm, k), Bmc_Model_GetInit0(fsm));
+  be_ptr path_no_init = Bmc_Model_GetPathNoInit(fsm, k);
+  return Be_And(be_mgr(fsm), path_no_init, Bmc_Model_GetInit0(fsm));
 }
 
 be_ptr Bmc_Model_Invar_Dual_forward_unrolling(const BeFsm_ptr fsm, be_ptr p, int k) {
   if (k == 0) return Bmc_Model_GetInvarAtTime(fsm, 0);
   Be_Manager_ptr be = be_mgr(fsm);
-  return Be_And(be, Bmc_Model_GetTransAtTime(fsm, k - 1),
-                Be_And(be, Bmc_Model_GetInvarAtTime(fsm, k), at_time(fsm, p, k - 1)));
+  be_ptr trans_at = Bmc_Model_GetTransAtTime(fsm, k - 1);
+  be_ptr invar_at = Bmc_Model_GetInvarAtTime(fsm, k);
+  return Be_And(be, trans_at, Be_And(be, invar_at, at_time(fsm, p, k - 1)));
 }
 
 be_ptr Bmc_Model_GetFairness(const BeFsm_ptr fsm, int k, int l) {
@@ -78,6 +82,7 @@ be_ptr Bmc_Model_GetFairness(const BeFsm_ptr fsm, int k, int l) {
 be_ptr Bmc_Gen_UnrollingFragment(const BeFsm_ptr fsm, int i) {
   if (i == 0) return Bmc_Model_GetInit0(fsm);
   Be_Manager_ptr be = be_mgr(fsm);
-  return Be_And(be, Bmc_Model_GetInvarAtTime(fsm, i - 1),
-                Be_And(be, Bmc_Model_GetTransAtTime(fsm, i - 1), Bmc_Model_GetInvarAtTime(fsm, i)));
+  be_ptr invar_at = Bmc_Model_GetInvarAtTime(fsm, i - 1);
+  be_ptr trans_at = Bmc_Model_GetTransAtTime(fsm, i - 1);
+  return Be_And(be, invar_at, Be_And(be, trans_at, Bmc_Model_GetInvarAtTime(fsm, i)));
 }

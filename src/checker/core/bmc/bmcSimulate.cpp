@@ -237,7 +237,9 @@ int Bmc_pick_state_from_constr(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_e
   } else if (mode != BMC_SIM_DETERMINISTIC && mode != BMC_SIM_INTERACTIVE) {
     ErrorMgr_internal_error(errors, "%s: Invalid mode given", "Bmc_pick_state_from_constr");
   }
-  be_ptr start = Be_And(be, Be_And(be, BeFsm_get_init(fsm), BeFsm_get_invar(fsm)), Be_And(be, constraint, constraint));
+  be_ptr fsm_init = BeFsm_get_init(fsm);
+  be_ptr both = Be_And(be, fsm_init, BeFsm_get_invar(fsm));
+  be_ptr start = Be_And(be, both, Be_And(be, constraint, constraint));
   Bmc_Utils_add_be_into_non_inc_solver_positively(held.solver, BeEnc_untimed_expr_to_timed(enc, start, 0), enc,
                                                   get_rbc2cnf_algorithm(opts));
   const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
@@ -319,7 +321,8 @@ int Bmc_Simulate(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr con
     ErrorMgr_internal_error(errors, "%s: Invalid mode given", "Bmc_Simulate");
   }
   be_ptr last = TraceUtils_fetch_as_be(current, Trace_last_iter(current), kStateMask, enc, bdd_enc);
-  be_ptr problem = Be_And(be, Bmc_Model_GetPathNoInit(fsm, k), BeEnc_untimed_expr_to_timed(enc, last, 0));
+  be_ptr path_no_init = Bmc_Model_GetPathNoInit(fsm, k);
+  be_ptr problem = Be_And(be, path_no_init, BeEnc_untimed_expr_to_timed(enc, last, 0));
   if (!Be_IsTrue(be, constraints) && k >= 0) {
     be_ptr c = time_shift ? BeEnc_shift_curr_to_next(enc, constraints) : constraints;
     problem = Be_And(be, problem, BeEnc_untimed_to_timed_and_interval(enc, c, 0, k));
@@ -358,8 +361,9 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(MarvoEnv_ptr env, BeFsm_ptr fs
   teld::Owned<SatIncSolver_destroy> held(solver);
   if (from == nullptr) from = BeFsm_get_init(fsm);
   be_ptr invar = BeFsm_get_invar(fsm);
-  be_ptr step =
-      Be_And(be, Be_And(be, from, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(enc, invar)));
+  be_ptr both = Be_And(be, from, invar);
+  be_ptr fsm_trans = BeFsm_get_trans(fsm);
+  be_ptr step = Be_And(be, both, Be_And(be, fsm_trans, BeEnc_shift_curr_to_next(enc, invar)));
   Bmc_Utils_add_be_into_inc_solver_positively(solver, SatSolver_get_permanent_group(SAT_SOLVER(solver)),
                                               BeEnc_untimed_expr_to_timed(enc, step, 0), enc, cnf_alg);
   Olist_ptr answers = Olist_create();

@@ -50,7 +50,8 @@ int Bmc_StepWiseSimulation(MarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, 
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr invar = BeFsm_get_invar(fsm);
-  be_ptr step_relation = Be_And(be, BeFsm_get_trans(fsm), Be_And(be, invar, BeEnc_shift_curr_to_next(enc, invar)));
+  be_ptr fsm_trans = BeFsm_get_trans(fsm);
+  be_ptr step_relation = Be_And(be, fsm_trans, Be_And(be, invar, BeEnc_shift_curr_to_next(enc, invar)));
   be_ptr c = time_shift ? BeEnc_shift_curr_to_next(enc, constraints) : constraints;
   Bmc_Utils_add_be_into_inc_solver_positively(solver, SatSolver_get_permanent_group(plain),
                                               BeEnc_untimed_expr_to_timed(enc, Be_And(be, step_relation, c), 0), enc,

@@ -29,7 +29,8 @@ be_ptr tableau_loop_condition(BeEnc_ptr enc, int k, int l) {
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-    r = Be_And(be, r, Be_Iff(be, BeEnc_index_to_timed(enc, i, l), BeEnc_index_to_timed(enc, i, k)));
+    be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
+    r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
   return r;
 }
@@ -99,8 +100,9 @@ be_ptr Bmc_Tableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k) {
 be_ptr Bmc_Tableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  return Be_And(be, tableau_loop_condition(enc, k, l),
-                Be_And(be, Bmc_Model_GetFairness(fsm, k, l), tableau_at0(enc, wff, k, l, tableau_past_form(fsm, wff))));
+  be_ptr loop_condition = tableau_loop_condition(enc, k, l);
+  be_ptr fair_kl = Bmc_Model_GetFairness(fsm, k, l);
+  return Be_And(be, loop_condition, Be_And(be, fair_kl, tableau_at0(enc, wff, k, l, tableau_past_form(fsm, wff))));
 }
 
 be_ptr Bmc_Tableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l0) {
@@ -109,8 +111,9 @@ be_ptr Bmc_Tableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l0) {
   const bool past = tableau_past_form(fsm, wff);
   be_ptr r = Be_Falsity(be);
   for (int l = l0; l < k; ++l) {
-    be_ptr d = Be_And(be, tableau_loop_condition(enc, k, l),
-                      Be_And(be, Bmc_Model_GetFairness(fsm, k, l), tableau_at0(enc, wff, k, l, past)));
+    be_ptr loop_condition = tableau_loop_condition(enc, k, l);
+    be_ptr fair_kl = Bmc_Model_GetFairness(fsm, k, l);
+    be_ptr d = Be_And(be, loop_condition, Be_And(be, fair_kl, tableau_at0(enc, wff, k, l, past)));
     if (past && Be_IsFalse(be, d)) continue;
     r = Be_Or(be, r, d);
     if (!past && Be_IsTrue(be, r)) break;
@@ -127,15 +130,20 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
       case UNTIL:
       case OP_FUTURE:
         return Be_Falsity(be);
-      case OP_NEXT:
+      case OP_NEXT: {
         if (k > 1) return Be_Falsity(be);
-        return Be_And(be, tableau_loop_condition(enc, k, 0),
-                      Be_And(be, Bmc_Model_GetFairness(fsm, k, 0), Bmc_TableauPLTL_GetTableau(enc, wff, k, 0)));
-      case RELEASES:
-        return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k),
-                      Bmc_TableauPLTL_GetAllTimeTableau(enc, cdr(wff), k));
-      default:
-        return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k), Bmc_TableauPLTL_GetTableau(enc, wff, k, 0));
+        be_ptr loop = tableau_loop_condition(enc, k, 0);
+        be_ptr fair = Bmc_Model_GetFairness(fsm, k, 0);
+        return Be_And(be, loop, Be_And(be, fair, Bmc_TableauPLTL_GetTableau(enc, wff, k, 0)));
+      }
+      case RELEASES: {
+        be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
+        return Be_And(be, loops, Bmc_TableauPLTL_GetAllTimeTableau(enc, cdr(wff), k));
+      }
+      default: {
+        be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
+        return Be_And(be, loops, Bmc_TableauPLTL_GetTableau(enc, wff, k, 0));
+      }
     }
   }
   switch (kind) {
@@ -147,19 +155,24 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(BeFsm_ptr fsm, node_ptr wff, int k) {
     case NOT:
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(ENV_OBJ_GET_ENV(enc)),
                               "Unexpected formula with depth zero had been found.\n");
-    case RELEASES:
-      return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k),
-                    bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0));
-    case OP_NEXT:
+    case RELEASES: {
+      be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
+      return Be_And(be, loops, bmc_tableauGetGloballyAtTime(enc, cdr(wff), 0, k, 0));
+    }
+    case OP_NEXT: {
       if (k > 0) return Be_Falsity(be);
-      return Be_And(be, tableau_loop_condition(enc, 0, 0),
-                    Be_And(be, BmcInt_Tableau_GetAtTime(enc, car(wff), 0, 0, 0), Bmc_Model_GetFairness(fsm, 0, 0)));
+      be_ptr loop = tableau_loop_condition(enc, 0, 0);
+      be_ptr next = BmcInt_Tableau_GetAtTime(enc, car(wff), 0, 0, 0);
+      return Be_And(be, loop, Be_And(be, next, Bmc_Model_GetFairness(fsm, 0, 0)));
+    }
     // A witness of a depth-one until or eventually lies within the no-loop part.
     case UNTIL:
     case OP_FUTURE:
       return Be_Falsity(be);
-    default:
-      return Be_And(be, Bmc_Tableau_GetAllLoopsDisjunction(enc, k), BmcInt_Tableau_GetAtTime(enc, wff, 0, k, 0));
+    default: {
+      be_ptr loops = Bmc_Tableau_GetAllLoopsDisjunction(enc, k);
+      return Be_And(be, loops, BmcInt_Tableau_GetAtTime(enc, wff, 0, k, 0));
+    }
   }
 }
 

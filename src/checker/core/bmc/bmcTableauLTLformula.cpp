@@ -126,18 +126,21 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
       r = ltl_literal(enc, v, true, time, k);
       break;
     }
-    case AND:
-      r = Be_And(be, BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l),
-                 BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
+    case AND: {
+      be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
+      r = Be_And(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
-    case OR:
-      r = Be_Or(be, BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l),
-                BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
+    }
+    case OR: {
+      be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
+      r = Be_Or(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
-    case IFF:
-      r = Be_Iff(be, BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l),
-                 BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
+    }
+    case IFF: {
+      be_ptr left = BmcInt_Tableau_GetAtTime(enc, car(wff), time, k, l);
+      r = Be_Iff(be, left, BmcInt_Tableau_GetAtTime(enc, cdr(wff), time, k, l));
       break;
+    }
     case OP_NEXT:
       r = bmc_tableauGetNextAtTime(enc, car(wff), time, k, l);
       break;
@@ -215,12 +218,13 @@ be_ptr bmc_tableauGetUntilAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, int 
   if (steps <= 1) return q0;
   const int t1 = Bmc_Utils_GetSuccTime(time, k, l);
   be_ptr q1 = BmcInt_Tableau_GetAtTime(enc, q, t1, k, l);
-  be_ptr rest =
-      steps - 1 <= 1
-          ? q1
-          : Be_Or(be, q1,
-                  Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l),
-                         bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l, steps - 2)));
+  be_ptr rest = q1;
+  if (steps - 1 > 1) {
+    be_ptr p1 = BmcInt_Tableau_GetAtTime(enc, p, t1, k, l);
+    rest = Be_Or(
+        be, q1,
+        Be_And(be, p1, bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t1, k, l), k, l, steps - 2)));
+  }
   return Be_Or(be, q0, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), rest));
 }
 
@@ -236,12 +240,13 @@ be_ptr bmc_tableauGetUntilAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time
   if (n - 1 > 1) {
     const int t2 = Bmc_Utils_GetSuccTime(t1, k, l);
     be_ptr q2 = BmcInt_Tableau_GetAtTime(enc, q, t2, k, l);
-    be_ptr u2 =
-        n - 2 <= 1
-            ? q2
-            : Be_Or(be, q2,
-                    Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t2, k, l),
-                           bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l), k, l, n - 3)));
+    be_ptr u2 = q2;
+    if (n - 2 > 1) {
+      be_ptr p2 = BmcInt_Tableau_GetAtTime(enc, p, t2, k, l);
+      u2 =
+          Be_Or(be, q2,
+                Be_And(be, p2, bmc_tableauGetUntilAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(t2, k, l), k, l, n - 3)));
+    }
     u1 = Be_Or(be, q1, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, t1, k, l), u2));
   }
   return Be_Or(be, q0, Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), u1));
@@ -255,9 +260,10 @@ be_ptr bmc_tableauGetReleasesAtTime_aux(BeEnc_ptr enc, node_ptr p, node_ptr q, i
     if (Bmc_Utils_IsNoLoopback(l)) return Be_And(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l), qt);
     return qt;
   }
-  return Be_And(be, qt,
-                Be_Or(be, BmcInt_Tableau_GetAtTime(enc, p, time, k, l),
-                      bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l, steps - 1)));
+  be_ptr p_at = BmcInt_Tableau_GetAtTime(enc, p, time, k, l);
+  return Be_And(
+      be, qt,
+      Be_Or(be, p_at, bmc_tableauGetReleasesAtTime_aux(enc, p, q, Bmc_Utils_GetSuccTime(time, k, l), k, l, steps - 1)));
 }
 
 be_ptr bmc_tableauGetReleasesAtTime(BeEnc_ptr enc, node_ptr p, node_ptr q, int time, int k, int l) {

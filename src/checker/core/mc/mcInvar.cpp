@@ -256,7 +256,8 @@ int bmc_phase(FbState& s, Prop_ptr rewritten, bdd_handle ff, bdd_handle fb, Trac
   Held prev_b(s.dd, s.bwd_diameter < 2 ? bdd_false(s.dd) : bdd_dup(s.bwd_layers[s.bwd_layers.size() - 2]));
   Held outside(s.dd, bdd_or(s.dd, prev_f.get(), prev_b.get()));
   Held inside(s.dd, bdd_not(s.dd, outside.get()));
-  be_ptr invar = Be_And(be, bdd_as_be(s.enc, be_enc, inside.get()), BeFsm_get_invar(be_fsm));
+  be_ptr as_be = bdd_as_be(s.enc, be_enc, inside.get());
+  be_ptr invar = Be_And(be, as_be, BeFsm_get_invar(be_fsm));
   be_ptr init = Be_And(be, invar, bdd_as_be(s.enc, be_enc, ff));
   BeFsm_ptr gap = BeFsm_create(be_enc, init, invar, BeFsm_get_trans(be_fsm), BeFsm_get_fairness_list(be_fsm));
   teld::Owned<BeFsm_destroy> gap_guard(gap);

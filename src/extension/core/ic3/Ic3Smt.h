@@ -101,6 +101,18 @@ void Ic3_smt_check_ltl_property_done(MarvoEnv_ptr env, Prop_ptr prop, Prop_ptr l
 int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
                              bool* decided);
 
+// ---- Undecided answers ----
+// A check whose abstraction refinement found nothing leaves its property
+// unchecked, as one that reached its bound does, although it searched less
+// than the bound: the environment records that such an answer was given
+// since the last clear, so that a caller can tell an undecided search from
+// a bounded one.
+void Ic3_smt_clear_undecided(MarvoEnv_ptr env);
+bool Ic3_smt_was_undecided(MarvoEnv_ptr env);
+// Undecided answers of checks on to (an environment made for a check of
+// from, which outlives it) are recorded in from as well.
+void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to);
+
 // ---- Lists (of Prop_ptr) ----
 // Every unchecked property in order; the first non-zero result stops and
 // is returned.

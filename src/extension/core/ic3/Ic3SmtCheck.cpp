@@ -301,6 +301,17 @@ void store_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
   Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
 }
 
+const char* const kUndecidedFlag = "ic3smtundecided";
+// The environment a check runs on for another one (a translation of its
+// model): an undecided answer there is one of the other's check too.
+const char* const kUndecidedParentKey = "ic3smtundecidedparent";
+
+void mark_undecided(MarvoEnv_ptr env) {
+  for (MarvoEnv_ptr e = env; e != nullptr; e = static_cast<MarvoEnv_ptr>(MarvoEnv_get_value(e, kUndecidedParentKey))) {
+    MarvoEnv_set_flag(e, kUndecidedFlag, true);
+  }
+}
+
 // The verdict table: the status of prop and the driver's result.
 int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltEnc_ptr enc, Prop_ptr prop,
                  const Ic3ZoltIc3Opts* o, int answer, bool ltl, Handle* own_handle,
@@ -332,6 +343,7 @@ int apply_answer(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
       return 0;
     case ZOLT_IC3_REFINEMENT_FAILED:
       Prop_set_status(prop, Prop_Unchecked);
+      mark_undecided(env);
       StreamMgr_print_output(streams, "Failure in abstraction refinement\n");
       return 0;
     default:
@@ -1080,4 +1092,14 @@ int Ic3_print_verification_result(MarvoEnv_ptr env, Prop_ptr prop) {
   }
   StreamMgr_flush_streams(streams);
   return 0;
+}
+
+// ---- Undecided answers ----
+
+void Ic3_smt_clear_undecided(MarvoEnv_ptr env) { MarvoEnv_remove_flag(env, kUndecidedFlag); }
+
+bool Ic3_smt_was_undecided(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kUndecidedFlag); }
+
+void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to) {
+  MarvoEnv_set_or_replace_value(to, kUndecidedParentKey, from);
 }

@@ -2,7 +2,9 @@
 // checks, the bound constant (the largest number of the model and the
 // property) held by a factor variable, the engine set-up callbacks, the
 // checks of one LTL property and the Zeno-state classification.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 #include <string>
@@ -13,6 +15,7 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -415,7 +418,19 @@ int kervil_kzeno_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_i
 
 int kervil_kzeno_diverging_vars_init_callback(zolt_ic3* engine, ZoltEnc_ptr encoder, int prop_index, void* data) {
   auto* pair = static_cast<KervilDivergingData*>(data);
-  for (auto& [var, values] : assoc_entries<node_ptr, NodeList_ptr>(pair->diverging)) {
+  // The variables in the order of their names: the table's own order
+  // follows the nodes' addresses, which differ from build to build, and
+  // the order they are given in numbers their terms.
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(encoder));
+  std::vector<std::pair<std::string, std::pair<node_ptr, NodeList_ptr>>> named;
+  for (const auto& entry : assoc_entries<node_ptr, NodeList_ptr>(pair->diverging)) {
+    char* text = sprint_node(printer, entry.first);
+    named.emplace_back(text != nullptr ? text : "", entry);
+    std::free(text);
+  }
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [name, entry] : named) {
+    auto& [var, values] = entry;
     std::vector<zolt_term> terms;
     ListIter it;
     NODE_LIST_FOREACH(values, it) {

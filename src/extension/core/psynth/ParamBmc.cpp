@@ -815,316 +815,379 @@ bool report_cubes(MarvoEnv_ptr env, node_ptr found, const ParamConfig& config) {
   return go_on;
 }
 
+// Over the SAT solver every pass asks the enumerator's one solver, made
+// from the model without a cardinality bound; a pass's bound goes to it
+// as the restriction of that pass, and the pass's working machine is made
+// only when the completeness check reads it: the layer and phase it is due
+// for.
+struct PendingMachine {
+  bool due = false;
+  int c = 0;
+  bool up_to = true;
+};
+
+// One region search under way: the request, what it holds, and the
+// counters and flags its steps read and set.
+struct RegionSearch {
+  MarvoEnv_ptr env;
+  Olist_ptr params;
+  const ParamConfig& config;
+  bool smt;    // over the SMT solver, else over the SAT solver
+  bool klive;  // k-liveness: the completeness check closes the search
+  OptsHandler_ptr opts;
+  ExprMgr_ptr exprs;
+  MasterPrinter_ptr wff;
+  Logger_ptr logger;
+  int verbose;
+  SearchHeld held;
+  ZoltEnc_ptr zenc = nullptr;      // over the SMT solver: the environment's encoder
+  Prop_ptr work = nullptr;         // the property the search works on
+  int n = 0;                       // the number of parameters
+  int last_layer = 0;              // `atmost` - 1, or n without it
+  bool cut = false;                // the `atmost` bound leaves valuations out
+  node_ptr found_all = Nil;        // the disjunction of every cube found
+  int K = 0;                       // the current bound
+  int kstart = 0;                  // the bound the enumerator starts at
+  int kmin = 0;                    // the lowest bound an enumerator left
+  int c = 0, cmax = 0;             // the current layer, and the highest entered
+  bool up_to = true;               // the phase: at most c counted parameters, else at least c
+  int retries = 0;                 // passes in a row without a new cube
+  bool collect = true;             // found cubes are added, blocked and reported; else the first one stops the pass
+  bool run = true;                 // the enumerator runs in this pass
+  bool verify;                     // the completeness check runs after this pass
+  bool strict;                     // each layer is checked before it is left
+  bool layered;                    // `layer_check` or `layering`
+  int passes = 0, previous = -1;   // passes that found a cube or raised the bound; their count at the last NEXT
+  bool stalled = false;            // the previous pass added nothing
+  bool cut_short = false;          // a callback or an unanswered check ended the search
+  bool proved = false;             // a non-layered search proved no further violation exists
+  bool sat_combinational = false;  // an invariant whose transition relation is TRUE
+  bool jump = false;               // the search is one pass over the last layer
+  node_ptr restriction = Nil;      // over the SAT solver: the pass's cardinality bound
+  PendingMachine pending;
+  bool unanswered = false;  // an enumerator gave no answer: the search has no region
+
+  RegionSearch(MarvoEnv_ptr e, Olist_ptr p, const ParamConfig& cfg, bool over_smt, bool with_klive)
+      : env(e),
+        params(p),
+        config(cfg),
+        smt(over_smt),
+        klive(with_klive),
+        opts(MarvoEnv_get_opts_handler(e)),
+        exprs(MarvoEnv_get_expr_mgr(e)),
+        wff(MarvoEnv_get_wff_printer(e)),
+        logger(MarvoEnv_get_logger(e)),
+        verbose(psynth_verbose(e)),
+        held(e),
+        verify(with_klive),
+        strict(cfg.layer_check),
+        layered(cfg.layer_check || cfg.layering) {}
+};
+
+// The working property, the pristine and working machines, the blocking
+// list, the layers and flags, and the sorting network's outputs; false
+// when there is no model to search.
+bool search_start(RegionSearch& s, Prop_ptr property, int bound) {
+  MarvoEnv_ptr env = s.env;
+  SearchHeld& held = s.held;
+  held.work = Prop_copy(property);
+  if (Prop_get_scalar_sexp_fsm(held.work) == nullptr) Prop_set_environment_fsms(env, held.work);
+  if (s.smt) {
+    s.zenc = Zolt_get_zolt_encoding(env);
+    if (s.zenc == nullptr || Prop_get_scalar_sexp_fsm(held.work) == nullptr) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
+      return false;
+    }
+    // Inputs and next() in the property become monitor variables the
+    // encoder sees; the rewriter goes with the search.
+    ZoltEnc_reset_assertions(s.zenc);
+    held.rewriter.reset(
+        ZoltPropRewriter_create(env, held.work, static_cast<WffRewriteMethod>(1), false, s.zenc, nullptr));
+    held.rewritten = Prop_Rewriter_rewrite(PROP_REWRITER(held.rewriter.get()));
+  } else if (Prop_get_scalar_sexp_fsm(held.work) == nullptr || !MarvoEnv_has_value(env, ENV_BE_ENCODER)) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
+    return false;
+  }
+  s.work = held.rewritten != nullptr ? held.rewritten : held.work;
+  held.pristine = SexpFsm_copy(Prop_get_scalar_sexp_fsm(s.work));
+  held.working = SexpFsm_copy(held.pristine);
+  held.blocking = Olist_create();
+
+  s.n = Olist_get_size(s.params);
+  s.last_layer = s.config.atmost >= 1 ? s.config.atmost - 1 : s.n;
+  s.cut = s.n > s.last_layer;
+  s.found_all = ExprMgr_false(s.exprs);
+  s.K = bound;
+  s.kmin = s.K;
+  // A combinational invariant needs no deeper bound than 0: what BMC finds
+  // at bound 0 is all there is.
+  node_ptr trans = SexpFsm_get_trans(held.pristine);
+  s.sat_combinational = Prop_get_type(s.work) == Prop_Invar && (trans == Nil || ExprMgr_is_true(s.exprs, trans));
+  // Over the SMT solver such an invariant cut by `atmost` is searched in
+  // one pass over its last layer.
+  s.jump = s.sat_combinational && s.smt && s.cut;
+
+  if (s.verbose == 0) mark(env, "[");
+  held.outputs = sorting_network(env, s.params);
+  if (!s.layered) prepare_machines(env, s.work, held.working, true);
+  return true;
+}
+
+Step search_head(RegionSearch& s) {
+  if (s.jump) s.c = s.last_layer;
+  if (!s.layered) return s.run ? Step::Engine : Step::Nothing;
+  if (s.smt) {
+    SexpFsm_destroy(s.held.working);
+    s.held.working = SexpFsm_copy(s.held.pristine);
+  }
+  if (s.stalled) return Step::Stall;
+  if (ExprMgr_is_true(s.exprs, s.found_all)) return Step::Stop;
+  s.c += 1;
+  s.cmax = std::max(s.cmax, s.c);
+  if (s.c <= s.last_layer || !s.cut) {
+    s.verify = s.strict;
+  } else {
+    s.verify = s.klive;
+    s.strict = true;
+  }
+  s.retries = 0;
+  s.collect = true;
+  s.run = true;
+  return Step::UpTo;
+}
+
+// UP-TO and BEYOND: the layer's cardinality bound, at most (up_to) or at
+// least c counted parameters.
+Step search_up_to_or_beyond(RegionSearch& s, bool up_to) {
+  s.up_to = up_to;
+  s.restriction = cardinality_bound(s.env, s.c, s.up_to, s.config.monotonicity, s.params, s.held.outputs);
+  if (s.smt) {
+    teld::Owned<SexpFsm_destroy> bound_fsm(
+        get_cardinality_sexp(s.env, s.c, s.up_to, s.config.monotonicity, s.params, s.held.outputs));
+    SexpFsm_apply_synchronous_product(s.held.working, bound_fsm.get());
+  } else {
+    s.pending = PendingMachine{true, s.c, s.up_to};
+  }
+  if (s.verbose == 0) mark(s.env, s.up_to ? "(%d)" : "(>%d)", s.c);
+  return Step::Prepare;
+}
+
+Step search_prepare(RegionSearch& s) {
+  if (s.smt) prepare_machines(s.env, s.work, s.held.working, true);
+  return s.run ? Step::Engine : Step::Nothing;
+}
+
+Step search_engine(RegionSearch& s) {
+  MarvoEnv_ptr env = s.env;
+  SearchHeld& held = s.held;
+  const ParamConfig& config = s.config;
+  Prop_set_status(s.work, Prop_Unchecked);
+  int left = s.K;
+  node_ptr found = Nil;
+  if (!s.smt) {
+    if (held.session == nullptr) {
+      teld::Owned<Prop_destroy> model(Prop_copy(s.work));
+      prepare_machines(env, model.get(), held.pristine, false);
+      held.session = param_bmc_session_create(env, model.get());
+      if (held.session != nullptr && s.layered) {
+        param_bmc_session_set_layers(held.session, s.params, held.outputs, config.monotonicity);
+      }
+    }
+    if (held.session != nullptr) {
+      found = param_bmc_session_incr(held.session, s.work, s.restriction, config.monotonicity, s.kstart, s.K,
+                                     held.blocking, s.params, !s.collect, s.layered && s.up_to ? s.c : -1,
+                                     s.layered && !s.up_to ? s.c : -1);
+    }
+  } else if (Prop_get_type(s.work) == Prop_Invar) {
+    found = param_zolt_bmc_invar(env, s.zenc, held.blocking, s.work, config.monotonicity, s.kstart, s.K, s.params,
+                                 !s.collect);
+  } else {
+    found = param_zolt_sbmc_zigzag_incr(env, s.zenc, s.work, config.monotonicity, s.kstart, &left, held.blocking,
+                                        !s.collect, s.collect, s.params);
+  }
+  s.kmin = std::min(s.kmin, left);
+  if (found == Nil) {
+    // No answer is never taken for "nothing found".
+    if (s.verbose == 0) mark(env, "]\n");
+    s.unanswered = true;
+    return Step::Stop;
+  }
+  if (s.verbose > 0) Logger_nlog(s.logger, s.wff, "Current region: %N\n", s.found_all);
+  if (ExprMgr_is_false(s.exprs, found)) return Step::Nothing;
+  s.passes += 1;
+  if (!s.collect) return Step::Decide;
+  s.found_all = ExprMgr_or(s.exprs, s.found_all, found);
+  if (config.region_cb != nullptr) {
+    if (s.verbose == 0) mark(env, "\n");
+    const bool go_on = report_cubes(env, found, config);
+    if (s.verbose == 0) mark(env, "\n");
+    if (!go_on) {
+      s.cut_short = true;
+      return Step::Stop;
+    }
+  }
+  return Step::Decide;
+}
+
+Step search_nothing(RegionSearch& s) {
+  if (s.config.layering) s.verify = s.strict;
+  return Step::Decide;
+}
+
+Step search_decide(const RegionSearch& s) {
+  if (s.verify) return Step::Check;
+  return s.layered ? Step::Next : Step::Stop;
+}
+
+Step search_check(RegionSearch& s) {
+  MarvoEnv_ptr env = s.env;
+  SearchHeld& held = s.held;
+  if (s.verbose > 0) Logger_log(s.logger, "\nPARAM-LTL: IC3 check started.\n");
+  if (s.sat_combinational) {
+    if (s.verbose == 0 && (!s.layered || s.strict)) mark(env, "(SC!)");
+    if (s.verbose > 0) Logger_log(s.logger, "\nPARAM-LTL: No more solutions.\n");
+    if (!s.layered) s.proved = true;
+    return s.layered ? Step::Next : Step::Stop;
+  }
+  if (s.verbose == 0 && (!s.layered || s.strict)) mark(env, "(C)");
+  if (s.pending.due) {
+    // The pass's machine: the model under the pass's cardinality bound.
+    SexpFsm_destroy(held.working);
+    held.working = SexpFsm_copy(held.pristine);
+    teld::Owned<SexpFsm_destroy> bound_fsm(
+        get_cardinality_sexp(env, s.pending.c, s.pending.up_to, s.config.monotonicity, s.params, held.outputs));
+    SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
+    prepare_machines(env, s.work, held.working, true);
+    s.pending.due = false;
+  }
+  (void)check_compleness_with_ic3(env, s.found_all, s.work, s.params, s.kstart, s.smt);
+  if (Prop_get_status(s.work) == Prop_True) {
+    if (s.verbose > 0) Logger_log(s.logger, "\nPARAM-LTL: No more solutions.\n");
+    if (!s.layered) s.proved = true;
+    return s.layered ? Step::Next : Step::Stop;
+  }
+  if (Prop_get_status(s.work) != Prop_False) {
+    // An engine that gave no answer is no proof that violations
+    // remain: raising the bound would search on blindly. The region
+    // holds up to the bound reached and is marked so.
+    if (s.verbose > 0) Logger_log(s.logger, "\nPARAM-LTL: IC3 check gave no answer.\n");
+    s.cut_short = true;
+    return Step::Stop;
+  }
+  const int raised = s.K + 3;
+  if (s.verbose == 0) mark(env, "+");
+  if (s.verbose > 0) Logger_log(s.logger, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", raised);
+  if (s.verbose == 0) mark(env, "\n>>[k%d]: ", raised);
+  s.passes += 1;
+  if (s.up_to && s.strict) s.c -= 1;
+  s.kstart = s.strict && s.layered ? 0 : s.kmin;
+  s.K = raised;
+  if (s.config.bound < 0) set_bmc_pb_length(s.opts, s.K);
+  return Step::Next;
+}
+
+Step search_next(RegionSearch& s) {
+  if (s.up_to && s.config.layer_cb != nullptr && !s.config.layer_cb(s.c, s.config.user_data)) {
+    s.cut_short = true;
+    return Step::Stop;
+  }
+  if (s.c > s.last_layer) return Step::Stop;
+  s.stalled = s.passes == s.previous;
+  s.previous = s.passes;
+  return Step::Head;
+}
+
+Step search_stall(RegionSearch& s) {
+  s.stalled = false;
+  s.retries += 1;
+  if (s.retries > 2 || ExprMgr_is_true(s.exprs, s.found_all) || (s.retries > 1 && s.strict)) return Step::Stop;
+  if (s.retries == 1) {
+    if (s.c < s.cmax) {
+      s.c += 1;
+      s.retries = 0;
+      return s.up_to ? Step::UpTo : Step::Beyond;
+    }
+    // Probe for any violation with more counted parameters.
+    s.collect = false;
+    s.verify = false;
+    s.run = true;
+    return Step::Beyond;
+  }
+  if (!s.klive) return Step::Stop;
+  if (s.c < s.cmax) {
+    s.c += 1;
+    s.retries = 1;
+    return s.up_to ? Step::UpTo : Step::Beyond;
+  }
+  if (s.verbose == 0) mark(s.env, "(any)");
+  return Step::Stop;
+}
+
+// The region is the complement of what was found; the bound option keeps
+// the bound reached.
+node_ptr search_end(RegionSearch& s, bool* complete) {
+  if (s.verbose == 0) mark(s.env, "]\n");
+  // A bound taken from the option stays there as the one reached.
+  if (s.config.bound < 0) set_bmc_pb_length(s.opts, s.K);
+  node_ptr region = ExprMgr_not(s.exprs, s.found_all);
+  if (s.verbose > 0) Logger_nlog(s.logger, s.wff, "REGION FOUND = %N\n", region);
+  // Only a search that found every valuation violating, or proved that no
+  // further violation exists, has a region for every path.
+  if (complete != nullptr) *complete = ExprMgr_is_true(s.exprs, s.found_all) || (s.proved && !s.cut_short);
+  return region;
+}
+
 }  // namespace
 
 node_ptr param_compute_region_bmc_int(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool klive,
                                       ParamConfig config, bool smt, bool* complete) {
   if (complete != nullptr) *complete = false;
   if (!config.universal || !config.complete) error_unreachable_code();
-  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  MasterPrinter_ptr wff = MarvoEnv_get_wff_printer(env);
-  Logger_ptr logger = MarvoEnv_get_logger(env);
-  const int verbose = psynth_verbose(env);
-
-  SearchHeld held(env);
-  held.work = Prop_copy(property);
-  if (Prop_get_scalar_sexp_fsm(held.work) == nullptr) Prop_set_environment_fsms(env, held.work);
-  ZoltEnc_ptr zenc = nullptr;
-  if (smt) {
-    zenc = Zolt_get_zolt_encoding(env);
-    if (zenc == nullptr || Prop_get_scalar_sexp_fsm(held.work) == nullptr) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
-      return Nil;
-    }
-    // Inputs and next() in the property become monitor variables the
-    // encoder sees; the rewriter goes with the search.
-    ZoltEnc_reset_assertions(zenc);
-    held.rewriter.reset(
-        ZoltPropRewriter_create(env, held.work, static_cast<WffRewriteMethod>(1), false, zenc, nullptr));
-    held.rewritten = Prop_Rewriter_rewrite(PROP_REWRITER(held.rewriter.get()));
-  } else if (Prop_get_scalar_sexp_fsm(held.work) == nullptr || !MarvoEnv_has_value(env, ENV_BE_ENCODER)) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Parameter Synthesis: no model to search is built\n");
-    return Nil;
-  }
-  Prop_ptr work = held.rewritten != nullptr ? held.rewritten : held.work;
-  held.pristine = SexpFsm_copy(Prop_get_scalar_sexp_fsm(work));
-  held.working = SexpFsm_copy(held.pristine);
-  held.blocking = Olist_create();
-
-  const int n = Olist_get_size(params);
-  const int last_layer = config.atmost >= 1 ? config.atmost - 1 : n;
-  const bool cut = n > last_layer;
-  node_ptr found_all = ExprMgr_false(exprs);
-  int K = bound;
-  int kstart = 0;
-  int kmin = K;  // the lowest bound an enumerator left
-  int c = 0, cmax = 0;
-  bool up_to = true;
-  int retries = 0;
-  bool collect = true, run = true;
-  bool verify = klive;
-  bool strict = config.layer_check;
-  const bool layered = config.layer_check || config.layering;
-  int passes = 0, previous = -1;
-  bool stalled = false;
-  bool cut_short = false;
-  bool proved = false;
-  // A combinational invariant needs no deeper bound than 0: what BMC finds
-  // at bound 0 is all there is.
-  node_ptr trans = SexpFsm_get_trans(held.pristine);
-  const bool sat_combinational = Prop_get_type(work) == Prop_Invar && (trans == Nil || ExprMgr_is_true(exprs, trans));
-  // Over the SMT solver such an invariant cut by `atmost` is searched in
-  // one pass over its last layer.
-  const bool jump = sat_combinational && smt && cut;
-
-  if (verbose == 0) mark(env, "[");
-  held.outputs = sorting_network(env, params);
-  if (!layered) prepare_machines(env, work, held.working, true);
-  // Over the SAT solver every pass asks the enumerator's one solver, made
-  // from the model without a cardinality bound; a pass's bound goes to it
-  // as the restriction of that pass, and the pass's working machine is
-  // made only when the completeness check reads it: the layer and phase
-  // it is due for.
-  node_ptr restriction = Nil;
-  struct Pending {
-    bool due = false;
-    int c = 0;
-    bool up_to = true;
-  } pending;
+  RegionSearch s(env, params, config, smt, klive);
+  if (!search_start(s, property, bound)) return Nil;
 
   Step step = Step::Head;
   while (step != Step::Stop) {
     // Layers are entered one by one (a jump goes straight to the last), a
     // pass starts no deeper than its bound, and STALL counts at most three
     // passes in a row without a new cube before it stops.
-    TELD_ASSERT(c >= 0 && (jump || c <= cmax) && 0 <= kstart && kstart <= K && kmin <= K);
-    TELD_ASSERT(retries >= 0 && retries <= 3);
+    TELD_ASSERT(s.c >= 0 && (s.jump || s.c <= s.cmax) && 0 <= s.kstart && s.kstart <= s.K && s.kmin <= s.K);
+    TELD_ASSERT(s.retries >= 0 && s.retries <= 3);
     switch (step) {
-      case Step::Head: {
-        if (jump) c = last_layer;
-        if (!layered) {
-          step = run ? Step::Engine : Step::Nothing;
-          break;
-        }
-        if (smt) {
-          SexpFsm_destroy(held.working);
-          held.working = SexpFsm_copy(held.pristine);
-        }
-        if (stalled) {
-          step = Step::Stall;
-          break;
-        }
-        if (ExprMgr_is_true(exprs, found_all)) {
-          step = Step::Stop;
-          break;
-        }
-        c += 1;
-        cmax = std::max(cmax, c);
-        if (c <= last_layer || !cut) {
-          verify = strict;
-        } else {
-          verify = klive;
-          strict = true;
-        }
-        retries = 0;
-        collect = true;
-        run = true;
-        step = Step::UpTo;
+      case Step::Head:
+        step = search_head(s);
         break;
-      }
       case Step::UpTo:
-      case Step::Beyond: {
-        up_to = step == Step::UpTo;
-        restriction = cardinality_bound(env, c, up_to, config.monotonicity, params, held.outputs);
-        if (smt) {
-          teld::Owned<SexpFsm_destroy> bound_fsm(
-              get_cardinality_sexp(env, c, up_to, config.monotonicity, params, held.outputs));
-          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
-        } else {
-          pending = Pending{true, c, up_to};
-        }
-        if (verbose == 0) mark(env, up_to ? "(%d)" : "(>%d)", c);
-        step = Step::Prepare;
+      case Step::Beyond:
+        step = search_up_to_or_beyond(s, step == Step::UpTo);
         break;
-      }
       case Step::Prepare:
-        if (smt) prepare_machines(env, work, held.working, true);
-        step = run ? Step::Engine : Step::Nothing;
+        step = search_prepare(s);
         break;
-      case Step::Engine: {
-        Prop_set_status(work, Prop_Unchecked);
-        int left = K;
-        node_ptr found = Nil;
-        if (!smt) {
-          if (held.session == nullptr) {
-            teld::Owned<Prop_destroy> model(Prop_copy(work));
-            prepare_machines(env, model.get(), held.pristine, false);
-            held.session = param_bmc_session_create(env, model.get());
-            if (held.session != nullptr && layered) {
-              param_bmc_session_set_layers(held.session, params, held.outputs, config.monotonicity);
-            }
-          }
-          if (held.session != nullptr) {
-            found =
-                param_bmc_session_incr(held.session, work, restriction, config.monotonicity, kstart, K, held.blocking,
-                                       params, !collect, layered && up_to ? c : -1, layered && !up_to ? c : -1);
-          }
-        } else if (Prop_get_type(work) == Prop_Invar) {
-          found =
-              param_zolt_bmc_invar(env, zenc, held.blocking, work, config.monotonicity, kstart, K, params, !collect);
-        } else {
-          found = param_zolt_sbmc_zigzag_incr(env, zenc, work, config.monotonicity, kstart, &left, held.blocking,
-                                              !collect, collect, params);
-        }
-        kmin = std::min(kmin, left);
-        if (found == Nil) {
-          // No answer is never taken for "nothing found".
-          if (verbose == 0) mark(env, "]\n");
-          return Nil;
-        }
-        if (verbose > 0) Logger_nlog(logger, wff, "Current region: %N\n", found_all);
-        if (ExprMgr_is_false(exprs, found)) {
-          step = Step::Nothing;
-          break;
-        }
-        passes += 1;
-        step = Step::Decide;
-        if (!collect) break;
-        found_all = ExprMgr_or(exprs, found_all, found);
-        if (config.region_cb != nullptr) {
-          if (verbose == 0) mark(env, "\n");
-          const bool go_on = report_cubes(env, found, config);
-          if (verbose == 0) mark(env, "\n");
-          if (!go_on) {
-            cut_short = true;
-            step = Step::Stop;
-          }
-        }
+      case Step::Engine:
+        step = search_engine(s);
         break;
-      }
       case Step::Nothing:
-        if (config.layering) verify = strict;
-        step = Step::Decide;
+        step = search_nothing(s);
         break;
       case Step::Decide:
-        if (verify) {
-          step = Step::Check;
-        } else {
-          step = layered ? Step::Next : Step::Stop;
-        }
+        step = search_decide(s);
         break;
       case Step::Check:
-        if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: IC3 check started.\n");
-        if (sat_combinational) {
-          if (verbose == 0 && (!layered || strict)) mark(env, "(SC!)");
-          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
-          if (!layered) proved = true;
-          step = layered ? Step::Next : Step::Stop;
-          break;
-        }
-        if (verbose == 0 && (!layered || strict)) mark(env, "(C)");
-        if (pending.due) {
-          // The pass's machine: the model under the pass's cardinality bound.
-          SexpFsm_destroy(held.working);
-          held.working = SexpFsm_copy(held.pristine);
-          teld::Owned<SexpFsm_destroy> bound_fsm(
-              get_cardinality_sexp(env, pending.c, pending.up_to, config.monotonicity, params, held.outputs));
-          SexpFsm_apply_synchronous_product(held.working, bound_fsm.get());
-          prepare_machines(env, work, held.working, true);
-          pending.due = false;
-        }
-        (void)check_compleness_with_ic3(env, found_all, work, params, kstart, smt);
-        if (Prop_get_status(work) == Prop_True) {
-          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: No more solutions.\n");
-          if (!layered) proved = true;
-          step = layered ? Step::Next : Step::Stop;
-          break;
-        }
-        if (Prop_get_status(work) != Prop_False) {
-          // An engine that gave no answer is no proof that violations
-          // remain: raising the bound would search on blindly. The region
-          // holds up to the bound reached and is marked so.
-          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: IC3 check gave no answer.\n");
-          cut_short = true;
-          step = Step::Stop;
-          break;
-        }
-        {
-          const int raised = K + 3;
-          if (verbose == 0) mark(env, "+");
-          if (verbose > 0) Logger_log(logger, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", raised);
-          if (verbose == 0) mark(env, "\n>>[k%d]: ", raised);
-          passes += 1;
-          if (up_to && strict) c -= 1;
-          kstart = strict && layered ? 0 : kmin;
-          K = raised;
-          if (config.bound < 0) set_bmc_pb_length(opts, K);
-        }
-        step = Step::Next;
+        step = search_check(s);
         break;
       case Step::Next:
-        if (up_to && config.layer_cb != nullptr && !config.layer_cb(c, config.user_data)) {
-          cut_short = true;
-          step = Step::Stop;
-          break;
-        }
-        if (c > last_layer) {
-          step = Step::Stop;
-          break;
-        }
-        stalled = passes == previous;
-        previous = passes;
-        step = Step::Head;
+        step = search_next(s);
         break;
       case Step::Stall:
-        stalled = false;
-        retries += 1;
-        if (retries > 2 || ExprMgr_is_true(exprs, found_all) || (retries > 1 && strict)) {
-          step = Step::Stop;
-          break;
-        }
-        if (retries == 1) {
-          if (c < cmax) {
-            c += 1;
-            retries = 0;
-            step = up_to ? Step::UpTo : Step::Beyond;
-          } else {
-            // Probe for any violation with more counted parameters.
-            collect = false;
-            verify = false;
-            run = true;
-            step = Step::Beyond;
-          }
-          break;
-        }
-        if (!klive) {
-          step = Step::Stop;
-          break;
-        }
-        if (c < cmax) {
-          c += 1;
-          retries = 1;
-          step = up_to ? Step::UpTo : Step::Beyond;
-        } else {
-          if (verbose == 0) mark(env, "(any)");
-          step = Step::Stop;
-        }
+        step = search_stall(s);
         break;
       case Step::Stop:
         break;
     }
   }
-
-  if (verbose == 0) mark(env, "]\n");
-  // A bound taken from the option stays there as the one reached.
-  if (config.bound < 0) set_bmc_pb_length(opts, K);
-  node_ptr region = ExprMgr_not(exprs, found_all);
-  if (verbose > 0) Logger_nlog(logger, wff, "REGION FOUND = %N\n", region);
-  // Only a search that found every valuation violating, or proved that no
-  // further violation exists, has a region for every path.
-  if (complete != nullptr) *complete = ExprMgr_is_true(exprs, found_all) || (proved && !cut_short);
-  return region;
+  if (s.unanswered) return Nil;
+  return search_end(s, complete);
 }
 
 node_ptr param_compute_region_bmc_ltl(MarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, int bound, bool smt,

@@ -30,7 +30,8 @@ zolt_term zolt_make_xor(zolt_env e, zolt_term a, zolt_term b) { return zolt_make
 
 zolt_term zolt_make_ite(zolt_env e, zolt_term c, zolt_term t, zolt_term f) {
   if (ZOLT_ERROR_TERM(t) || !zolt_is_bool_type(e, zolt_term_get_type(t))) return zolt_make_term_ite(e, c, t, f);
-  return zolt_make_and(e, zolt_make_or(e, zolt_make_not(e, c), t), zolt_make_or(e, c, f));
+  zolt_term either_c = zolt_make_or(e, zolt_make_not(e, c), t);
+  return zolt_make_and(e, either_c, zolt_make_or(e, c, f));
 }
 
 zolt_term zolt_make_minus(zolt_env e, zolt_term a, zolt_term b) {
@@ -58,23 +59,30 @@ zolt_term zolt_make_int_divide(zolt_env e, zolt_term a, zolt_term b) {
   zolt_term b_pos = zolt_make_leq(e, zero, b);
   // Same signs: the quotient is not negative and floor truncates toward
   // zero; otherwise ceil does.
-  zolt_term same = zolt_make_or(e, zolt_make_and(e, a_pos, b_pos),
-                                zolt_make_and(e, zolt_make_not(e, a_pos), zolt_make_not(e, b_pos)));
-  return zolt_make_ite(e, same, zolt_make_floor(e, q), zolt_make_ceil(e, q));
+  zolt_term both_a_pos = zolt_make_and(e, a_pos, b_pos);
+  zolt_term neg_a_pos = zolt_make_not(e, a_pos);
+  zolt_term same = zolt_make_or(e, both_a_pos, zolt_make_and(e, neg_a_pos, zolt_make_not(e, b_pos)));
+  zolt_term floor_q = zolt_make_floor(e, q);
+  return zolt_make_ite(e, same, floor_q, zolt_make_ceil(e, q));
 }
 
 zolt_term zolt_make_cos(zolt_env e, zolt_term x) {
-  return zolt_make_sin(e, zolt_make_minus(e, zolt_make_divide(e, zolt_make_pi(e), zolt_make_number(e, "2")), x));
+  zolt_term pi = zolt_make_pi(e);
+  return zolt_make_sin(e, zolt_make_minus(e, zolt_make_divide(e, pi, zolt_make_number(e, "2")), x));
 }
 zolt_term zolt_make_tan(zolt_env e, zolt_term x) {
-  return zolt_make_divide(e, zolt_make_sin(e, x), zolt_make_cos(e, x));
+  zolt_term sin_x = zolt_make_sin(e, x);
+  return zolt_make_divide(e, sin_x, zolt_make_cos(e, x));
 }
 zolt_term zolt_make_acos(zolt_env e, zolt_term x) {
-  return zolt_make_minus(e, zolt_make_times(e, zolt_make_number(e, "1/2"), zolt_make_pi(e)), zolt_make_asin(e, x));
+  zolt_term num = zolt_make_number(e, "1/2");
+  zolt_term prod = zolt_make_times(e, num, zolt_make_pi(e));
+  return zolt_make_minus(e, prod, zolt_make_asin(e, x));
 }
 zolt_term zolt_make_sqrt(zolt_env e, zolt_term x) { return zolt_make_pow(e, x, zolt_make_number(e, "1/2")); }
 zolt_term zolt_make_atan(zolt_env e, zolt_term x) {
-  zolt_term root = zolt_make_sqrt(e, zolt_make_plus(e, zolt_make_number(e, "1"), zolt_make_times(e, x, x)));
+  zolt_term num = zolt_make_number(e, "1");
+  zolt_term root = zolt_make_sqrt(e, zolt_make_plus(e, num, zolt_make_times(e, x, x)));
   return zolt_make_asin(e, zolt_make_divide(e, x, root));
 }
 
@@ -221,7 +229,8 @@ zolt_term zolt_term_make_exp_number(MarvoEnv_ptr env, zolt_env e, node_ptr expr)
   }
   std::string power = exponent < 0 ? "1/1" : "1";
   power.append(static_cast<std::size_t>(exponent < 0 ? -exponent : exponent), '0');
-  return zolt_make_times(e, zolt_make_number(e, mantissa.c_str()), zolt_make_number(e, power.c_str()));
+  zolt_term num = zolt_make_number(e, mantissa.c_str());
+  return zolt_make_times(e, num, zolt_make_number(e, power.c_str()));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/zoltrix/tavox.h"
 
@@ -40,6 +41,7 @@ MarvoEnv_ptr brelan_env_utils_create(MarvoEnv_ptr source, cmp_struct_ptr* record
   *record = MarvoCore_init_beside(env, pairs, 3);
   OptsHandler_copy(OptsHandler_get_instance(source), OptsHandler_get_instance(env));
   kervil_kzeno_inherit_observer(source, env);
+  Ic3_smt_inherit_undecided(source, env);
   return env;
 }
 

@@ -141,9 +141,9 @@ int EqSplitter::visit(const Term_* t, bool pre) {
     if (term_manager->is_subtype(arg, term_manager->get_real_type()) && occurs_negatively(t)) {
       const Term_* a = t->get_child(0);
       const Term_* b = t->get_child(1);
+      const Term_* neg_b = term_manager->make_not(term_manager->make_leq(b, a));
       clauses.push_back(
-          term_manager->make_or(t, term_manager->make_or(term_manager->make_not(term_manager->make_leq(b, a)),
-                                                         term_manager->make_not(term_manager->make_leq(a, b)))));
+          term_manager->make_or(t, term_manager->make_or(neg_b, term_manager->make_not(term_manager->make_leq(a, b)))));
     }
   }
   return 2;

@@ -32,7 +32,8 @@ Solver::Lemma Solver::row_lemma(const Term_* w, const Term_* j) {
   Lemma l;
   const Term_* i = w->get_child(1);
   add_lit(l, mgr->make_equal(j, i), false);
-  add_lit(l, mgr->make_equal(make_read(mgr, w->get_child(0), j), make_read(mgr, w, j)), false);
+  const Term_* read_j = make_read(mgr, w->get_child(0), j);
+  add_lit(l, mgr->make_equal(read_j, make_read(mgr, w, j)), false);
   if (proofs_on()) {
     l.proof = new RoWProof(l.lits);
   }
@@ -51,7 +52,8 @@ Solver::Lemma Solver::ext_lemma(const ExtLemma& e) {
   if (eq != mgr->get_false_term()) {
     add_lit(l, eq, false);
   }
-  const Term_* req = mgr->make_equal(make_read(mgr, a, k), make_read(mgr, b, k));
+  const Term_* read_a = make_read(mgr, a, k);
+  const Term_* req = mgr->make_equal(read_a, make_read(mgr, b, k));
   if (req != mgr->get_true_term()) {
     add_lit(l, req, true);
   }

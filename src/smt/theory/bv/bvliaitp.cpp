@@ -74,7 +74,8 @@ const Term_* BvLiaEncoder::get(const Term_* t) const {
 }
 
 const Term_* BvLiaEncoder::in_range(const Term_* e, const QNumber& lo, const QNumber& hi) {
-  return lia_->make_and(lia_->make_leq(num(lo), e), lia_->make_leq(e, num(hi)));
+  const Term_* le_lo = lia_->make_leq(num(lo), e);
+  return lia_->make_and(le_lo, lia_->make_leq(e, num(hi)));
 }
 
 const Term_* BvLiaEncoder::range_var(const QNumber& lo, const QNumber& hi) {
@@ -99,12 +100,14 @@ void BvLiaEncoder::bitblast(const Term_* t) {
 
 const Term_* BvLiaEncoder::get_bit(const Term_* t, unsigned long i) {
   bitblast(t);
-  return lia_->make_equal(num(QNumber(1)), lia_variable(t, i, i));
+  const Term_* num2 = num(QNumber(1));
+  return lia_->make_equal(num2, lia_variable(t, i, i));
 }
 
 const Term_* BvLiaEncoder::neg_equal(const Term_* r, const Term_* p, unsigned long w) {
   const Term_* sum = lia_->make_plus(r, p);
-  return lia_->make_or(lia_->make_equal(sum, num(QNumber(0))), lia_->make_equal(sum, num(pow2(w))));
+  const Term_* eq_sum = lia_->make_equal(sum, num(QNumber(0)));
+  return lia_->make_or(eq_sum, lia_->make_equal(sum, num(pow2(w))));
 }
 
 std::pair<const Term_*, const Term_*> BvLiaEncoder::udiv_rem(const Term_* x, const Term_* y, unsigned long w) {
@@ -119,7 +122,8 @@ std::pair<const Term_*, const Term_*> BvLiaEncoder::udiv_rem(const Term_* x, con
     qbits = lia_->make_plus(qbits, lin(pow2(i), b));
     const Term_* p = lia_->make_term(fresh("sigma", lia_->get_int_type()), {});
     const Term_* set = lia_->make_equal(b, num(QNumber(1)));
-    emit(lia_->make_or(lia_->make_not(set), lia_->make_equal(p, y)));
+    const Term_* neg_set = lia_->make_not(set);
+    emit(lia_->make_or(neg_set, lia_->make_equal(p, y)));
     emit(lia_->make_or(set, lia_->make_equal(p, num(QNumber(0)))));
     product = lia_->make_plus(product, lin(pow2(i), p));
   }
@@ -127,9 +131,11 @@ std::pair<const Term_*, const Term_*> BvLiaEncoder::udiv_rem(const Term_* x, con
   const Term_* zero = lia_->make_equal(y, num(QNumber(0)));
   // A divisor of 0 has no x = q y + r with r < y: bvudiv then gives all
   // ones and bvurem the dividend.
-  emit(lia_->make_or(lia_->make_not(zero), lia_->make_and(lia_->make_equal(q, num(top)), lia_->make_equal(r, x))));
-  emit(lia_->make_or(zero, lia_->make_and(lia_->make_equal(x, lia_->make_plus(product, r)),
-                                          lia_->make_leq(lia_->make_plus(r, num(QNumber(1))), y))));
+  const Term_* neg_zero = lia_->make_not(zero);
+  const Term_* eq_q = lia_->make_equal(q, num(top));
+  emit(lia_->make_or(neg_zero, lia_->make_and(eq_q, lia_->make_equal(r, x))));
+  const Term_* eq_x = lia_->make_equal(x, lia_->make_plus(product, r));
+  emit(lia_->make_or(zero, lia_->make_and(eq_x, lia_->make_leq(lia_->make_plus(r, num(QNumber(1))), y))));
   return {q, r};
 }
 
@@ -138,8 +144,10 @@ void BvLiaEncoder::ite_constr(const Term_* b, const Term_* c, const Term_* p, co
   auto any = [this](const Term_* a, const Term_* b2, const Term_* c2) {
     return lia_->make_or(lia_->make_or(a, b2), c2);
   };
-  emit(any(nt(c), nt(p), b));
-  emit(any(nt(c), p, nt(b)));
+  const Term_* nt_c = nt(c);
+  emit(any(nt_c, nt(p), b));
+  const Term_* nt_c2 = nt(c);
+  emit(any(nt_c2, p, nt(b)));
   emit(any(c, nt(q), b));
   emit(any(c, q, nt(b)));
 }
@@ -219,7 +227,8 @@ const Term_* BvLiaEncoder::encode_shift(const Term_* t, SymbolTag::tag tag, unsi
     const Term_* r = lia_variable(t, w - 1, 0);
     const Term_* S = sign_atom(xe, w);
     if (!(c < QNumber(static_cast<long>(w)))) {
-      emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, num(pow2(w) - 1))));
+      const Term_* neg_S = lia_->make_not(S);
+      emit(lia_->make_or(neg_S, lia_->make_equal(r, num(pow2(w) - 1))));
       emit(lia_->make_or(S, lia_->make_equal(r, num(QNumber(0)))));
       return r;
     }
@@ -231,7 +240,8 @@ const Term_* BvLiaEncoder::encode_shift(const Term_* t, SymbolTag::tag tag, unsi
     const Term_* low = range_var(QNumber(0), pow2(f) - 1);
     emit(lia_->make_equal(xe, lia_->make_plus(lin(pow2(f), q), low)));
     const QNumber K = pow2(w) - pow2(w - f);
-    emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, lia_->make_plus(num(K), q))));
+    const Term_* neg_S2 = lia_->make_not(S);
+    emit(lia_->make_or(neg_S2, lia_->make_equal(r, lia_->make_plus(num(K), q))));
     emit(lia_->make_or(S, lia_->make_equal(r, q)));
     return r;
   }
@@ -389,8 +399,10 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       emit(lia_->make_equal(arg(0), sum));
       return B;
     }
-    case SymbolTag::BV_NOT:
-      return lia_->make_plus(num(pow2(w) - 1), lin(QNumber(-1), arg(0)));
+    case SymbolTag::BV_NOT: {
+      const Term_* num_w = num(pow2(w) - 1);
+      return lia_->make_plus(num_w, lin(QNumber(-1), arg(0)));
+    }
     case SymbolTag::BV_ULE:
       return lia_->make_leq(arg(0), arg(1));
     case SymbolTag::BV_ULT:
@@ -402,11 +414,13 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       const Term_* y = arg(1);
       const QNumber M = pow2(wx - 1) - 1;
       const Term_* N = sign_atom(x, wx);
-      const Term_* same = lia_->make_or(lia_->make_and(N, sign_atom(y, wx)),
-                                        lia_->make_and(lia_->make_leq(x, num(M)), lia_->make_leq(y, num(M))));
+      const Term_* both_N = lia_->make_and(N, sign_atom(y, wx));
+      const Term_* le_x = lia_->make_leq(x, num(M));
+      const Term_* same = lia_->make_or(both_N, lia_->make_and(le_x, lia_->make_leq(y, num(M))));
       const Term_* cmp =
           tag == SymbolTag::BV_SLE ? lia_->make_leq(x, y) : lia_->make_leq(lia_->make_plus(x, num(QNumber(1))), y);
-      return lia_->make_and(lia_->make_or(lia_->make_not(same), cmp), lia_->make_or(same, N));
+      const Term_* either_same = lia_->make_or(lia_->make_not(same), cmp);
+      return lia_->make_and(either_same, lia_->make_or(same, N));
     }
     case SymbolTag::BV_NEG:
     case SymbolTag::BV_ADD:
@@ -433,7 +447,12 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         }
         encode(u);
         const Term_* e = get(u);
-        sum = lia_->make_plus(sum, neg ? lia_->make_plus(num(pow2(w)), lin(QNumber(-1), e)) : e);
+        if (neg) {
+          const Term_* num_w = num(pow2(w));
+          sum = lia_->make_plus(sum, lia_->make_plus(num_w, lin(QNumber(-1), e)));
+        } else {
+          sum = lia_->make_plus(sum, e);
+        }
         ++n;
       }
       const Term_* s = range_var(QNumber(0), QNumber(static_cast<long>(n > 0 ? n - 1 : 0)));
@@ -458,7 +477,8 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         for (unsigned long i = 0; i < w; ++i) {
           const Term_* g = get_bit(t->get_child(0), i);
           const Term_* p = lia_->make_term(fresh("sigma", lia_->get_int_type()), {});
-          emit(lia_->make_or(lia_->make_not(g), lia_->make_equal(p, arg(1))));
+          const Term_* neg_g = lia_->make_not(g);
+          emit(lia_->make_or(neg_g, lia_->make_equal(p, arg(1))));
           emit(lia_->make_or(g, lia_->make_equal(p, num(QNumber(0)))));
           sum = lia_->make_plus(sum, lin(pow2(i), p));
         }
@@ -473,7 +493,8 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         return other;
       }
       const Term_* s = range_var(QNumber(0), c - 1);
-      const Term_* r = lia_->make_plus(lin(c, other), lin(-pow2(w), s));
+      const Term_* lin_c = lin(c, other);
+      const Term_* r = lia_->make_plus(lin_c, lin(-pow2(w), s));
       emit(in_range(r, QNumber(0), pow2(w) - 1));
       return r;
     }
@@ -511,7 +532,12 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
         } else if (tag == SymbolTag::BV_OR) {
           part = b ? num(pow2(lo) * ones) : T;
         } else {
-          part = b ? lin(pow2(lo), lia_->make_plus(num(ones), lin(QNumber(-1), p))) : T;
+          if (b) {
+            const Term_* num_ones = num(ones);
+            part = lin(pow2(lo), lia_->make_plus(num_ones, lin(QNumber(-1), p)));
+          } else {
+            part = T;
+          }
         }
         if (part) {
           result = lia_->make_plus(result, part);
@@ -550,7 +576,8 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
             return arg(0);
           }
           const Term_* s = range_var(QNumber(0), pow2(f) - 1);
-          const Term_* r = lia_->make_plus(lin(pow2(f), arg(0)), lin(-pow2(w), s));
+          const Term_* lin_f = lin(pow2(f), arg(0));
+          const Term_* r = lia_->make_plus(lin_f, lin(-pow2(w), s));
           emit(in_range(r, QNumber(0), pow2(w) - 1));
           return r;
         }
@@ -575,7 +602,8 @@ const Term_* BvLiaEncoder::encode_op(const Term_* t) {
       const unsigned long wx = get_width(t->get_child(0));
       const Term_* r = lia_variable(t, w - 1, 0);
       const Term_* S = sign_atom(arg(0), wx);
-      emit(lia_->make_or(lia_->make_not(S), lia_->make_equal(r, lia_->make_plus(arg(0), num(pow2(w) - pow2(wx))))));
+      const Term_* neg_S = lia_->make_not(S);
+      emit(lia_->make_or(neg_S, lia_->make_equal(r, lia_->make_plus(arg(0), num(pow2(w) - pow2(wx))))));
       emit(lia_->make_or(S, lia_->make_equal(r, arg(0))));
       return r;
     }
@@ -809,8 +837,13 @@ const Term_* BvLiaEncoder::make_bv(const Term_* f, bool unsigned_reading) {
           break;
         }
         const Term_* m = bv_->make_bv_number(mod, cw);
-        r = unsigned_reading ? bv_->make_equal(bv_->make_bv_urem(args[0], m), bv_->make_bv_urem(args[1], m))
-                             : bv_->make_equal(bv_->make_bv_srem(args[0], m), bv_->make_bv_srem(args[1], m));
+        if (unsigned_reading) {
+          const Term_* bv_urem_args = bv_->make_bv_urem(args[0], m);
+          r = bv_->make_equal(bv_urem_args, bv_->make_bv_urem(args[1], m));
+        } else {
+          const Term_* bv_srem_args = bv_->make_bv_srem(args[0], m);
+          r = bv_->make_equal(bv_srem_args, bv_->make_bv_srem(args[1], m));
+        }
         break;
       }
       default:

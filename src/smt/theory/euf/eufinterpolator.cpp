@@ -719,7 +719,8 @@ const Term_* Interpolator::get_A_justification(EufItpGraph& g, Path* p) {
   for (Path* r : get_B_premise_set(g, p)) {
     P = mgr->make_and(P, path_to_term(r));
   }
-  return mgr->make_or(mgr->make_not(P), path_to_term(p));
+  const Term_* neg_P = mgr->make_not(P);
+  return mgr->make_or(neg_P, path_to_term(p));
 }
 
 const Term_* Interpolator::get_B_interpolant(EufItpGraph& g, Path* p) {
@@ -824,8 +825,9 @@ const Term_* Interpolator::get_A_interpolant(EufItpGraph& g) {
       E = mgr->make_and(E, path_to_term(r));
     }
   }
+  const Term_* neg_E = mgr->make_not(E);
   const Term_* result =
-      mgr->make_and(Bm, mgr->make_and(C, mgr->make_or(mgr->make_not(E), mgr->make_not(path_to_term(middle.get())))));
+      mgr->make_and(Bm, mgr->make_and(C, mgr->make_or(neg_E, mgr->make_not(path_to_term(middle.get())))));
   return result;
 }
 

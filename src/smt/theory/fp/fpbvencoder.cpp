@@ -279,7 +279,8 @@ const Term_* FpBvEncoder::canonical_nan(Format f) {
 }
 
 void FpBvEncoder::constrain_nan(const Term_* r, Format f) {
-  side_.push_back(b_or(eq(enc_is_nan(r, f), zero_), eq(r, canonical_nan(f))));
+  const Term_* eq_r = eq(enc_is_nan(r, f), zero_);
+  side_.push_back(b_or(eq_r, eq(r, canonical_nan(f))));
 }
 
 const Term_* FpBvEncoder::wrap_fp(const Term_* encoded, const Type* sort) {
@@ -377,7 +378,8 @@ const Term_* FpBvEncoder::encode_array_write(const Term_* u) {
   const Type* index = nullptr;
   const Type* element = nullptr;
   src_->is_array_write(u->get_symbol(), &index, &element);
-  return dst_->make_array_write(arg(u, 0), wrap_fp(arg(u, 1), index), wrap_fp(arg(u, 2), element));
+  const Term_* wrap_fp_u = wrap_fp(arg(u, 1), index);
+  return dst_->make_array_write(arg(u, 0), wrap_fp_u, wrap_fp(arg(u, 2), element));
 }
 
 const Term_* FpBvEncoder::encode_array_const(const Term_* u) {
@@ -433,8 +435,8 @@ const Term_* FpBvEncoder::enc_get_mantissa(const Term_* x, Format f, bool hidden
     return frac;
   }
   const Term_* raw = extract(e + s - 1, s, x);
-  const Term_* h =
-      bv_and(bv_not(dst_->make_bv_comp(raw, num(0, e))), bv_not(dst_->make_bv_comp(raw, num(f.max_exponent(), e))));
+  const Term_* bv_not_raw = bv_not(dst_->make_bv_comp(raw, num(0, e)));
+  const Term_* h = bv_and(bv_not_raw, bv_not(dst_->make_bv_comp(raw, num(f.max_exponent(), e))));
   return concat(h, frac);
 }
 
@@ -442,32 +444,37 @@ const Term_* FpBvEncoder::enc_is_nan(const Term_* x, Format f) {
   const std::size_t e = f.exp_width, s = f.mant_width;
   const Term_* raw = extract(e + s - 1, s, x);
   const Term_* frac = extract(s - 1, 0, x);
-  return bv_and(dst_->make_bv_comp(raw, num(f.max_exponent(), e)), bv_not(dst_->make_bv_comp(frac, num(0, s))));
+  const Term_* bv_comp_raw = dst_->make_bv_comp(raw, num(f.max_exponent(), e));
+  return bv_and(bv_comp_raw, bv_not(dst_->make_bv_comp(frac, num(0, s))));
 }
 
 const Term_* FpBvEncoder::enc_is_inf(const Term_* x, Format f) {
   const std::size_t e = f.exp_width, s = f.mant_width;
   const Term_* raw = extract(e + s - 1, s, x);
   const Term_* frac = extract(s - 1, 0, x);
-  return bv_and(dst_->make_bv_comp(raw, num(f.max_exponent(), e)), dst_->make_bv_comp(frac, num(0, s)));
+  const Term_* bv_comp_raw = dst_->make_bv_comp(raw, num(f.max_exponent(), e));
+  return bv_and(bv_comp_raw, dst_->make_bv_comp(frac, num(0, s)));
 }
 
 const Term_* FpBvEncoder::enc_is_zero(const Term_* x, Format f) {
   const std::size_t n = f.exp_width + f.mant_width;
-  return dst_->make_bv_comp(extract(n - 1, 0, x), num(0, n));
+  const Term_* extract_n = extract(n - 1, 0, x);
+  return dst_->make_bv_comp(extract_n, num(0, n));
 }
 
 const Term_* FpBvEncoder::enc_bvbool(const Term_* b) { return eq(b, one_); }
 
 const Term_* FpBvEncoder::enc_make_ite(const Term_* c, const Term_* t, const Term_* f) {
   if (c->get_symbol()->get_output_type() == dst_->get_bool_type()) {
-    return b_and(b_or(b_not(c), t), b_or(c, f));
+    const Term_* b_or_c = b_or(b_not(c), t);
+    return b_and(b_or_c, b_or(c, f));
   }
   const std::size_t w = width(t);
   if (width(c) < w) {
     c = sext(w - width(c), c);
   }
-  return bv_and(bv_or(bv_not(c), t), bv_or(c, f));
+  const Term_* bv_or_c = bv_or(bv_not(c), t);
+  return bv_and(bv_or_c, bv_or(c, f));
 }
 
 void FpBvEncoder::debug_track_term(const Term_* x, const char* label) {

@@ -53,10 +53,12 @@ const Term_* FpBvEncoder::enc_add_sub_res_zero_sign(const Term_* rm, Format f, b
   const std::size_t top = f.exp_width + f.mant_width;
   const Term_* sx = bit(x, top);
   const Term_* sy = is_sub ? bv_not(bit(y, top)) : bit(y, top);
-  const Term_* both_pos = bv_and(bv_not(sx), bv_not(sy));
+  const Term_* bv_not_sx = bv_not(sx);
+  const Term_* both_pos = bv_and(bv_not_sx, bv_not(sy));
   const Term_* both_neg = bv_and(sx, sy);
   const Term_* rtn = dst_->make_bv_comp(rm, rm_numbers_[3]);
-  const Term_* both_zero = bv_and(enc_is_zero(x, f), enc_is_zero(y, f));
+  const Term_* enc_is_zero_x = enc_is_zero(x, f);
+  const Term_* both_zero = bv_and(enc_is_zero_x, enc_is_zero(y, f));
   // Two zeros keep a common sign (toward minus infinity everything but
   // +0 + +0 is -0); an exact cancellation is -0 only toward minus infinity.
   return enc_make_ite(both_zero, enc_make_ite(rtn, bv_not(both_pos), both_neg), rtn);
@@ -73,7 +75,8 @@ const Term_* FpBvEncoder::enc_add_sub(const Term_* u, bool is_sub) {
   debug_track_term(y, "add_sub_arg2");
   const Term_* zsign = enc_add_sub_res_zero_sign(rm, f, is_sub, x, y);
   if (is_sub) {
-    y = concat(bv_not(bit(y, e + s)), extract(e + s - 1, 0, y));
+    const Term_* bv_not_y = bv_not(bit(y, e + s));
+    y = concat(bv_not_y, extract(e + s - 1, 0, y));
   }
   const Parts px = unpack(*this, x, f);
   const Parts py = unpack(*this, y, f);
@@ -90,7 +93,8 @@ const Term_* FpBvEncoder::enc_add_sub(const Term_* u, bool is_sub) {
   // capped at s + 3, past which the smaller operand is all sticky, in a
   // width that holds both, so no format needs more significand than
   // exponent bits.
-  const Term_* diff = enc_make_term_ite(xbig, sub(px.exp, py.exp), sub(py.exp, px.exp));
+  const Term_* sub_exp = sub(px.exp, py.exp);
+  const Term_* diff = enc_make_term_ite(xbig, sub_exp, sub(py.exp, px.exp));
   const std::size_t dw = std::max(e, s + 1);
   const Term_* d0 = zext(dw - e, diff);
   const Term_* cap = num(static_cast<long>(s + 3), dw);
@@ -103,33 +107,40 @@ const Term_* FpBvEncoder::enc_add_sub(const Term_* u, bool is_sub) {
   debug_track_term(bigx, "add_mant1_ext");
   debug_track_term(smallx, "add_mant2_ext");
   // The bits of small that fall below the two guard bits.
-  const Term_* sticky = bv_not(
-      dst_->make_bv_comp(dst_->make_bv_lshl(small, sub(num(static_cast<long>(s + 3), s + 1), dist)), num(0, s + 1)));
+  const Term_* bv_lshl_small = dst_->make_bv_lshl(small, sub(num(static_cast<long>(s + 3), s + 1), dist));
+  const Term_* sticky = bv_not(dst_->make_bv_comp(bv_lshl_small, num(0, s + 1)));
   debug_track_term(sticky, "add_sticky_bit");
   const Term_* aligned = concat(dst_->make_bv_lshr(smallx, zext(2, dist)), sticky);
   const Term_* a = zext(2, bigx);
   const Term_* b = zext(2, aligned);
-  const Term_* res = enc_make_term_ite(eq(samesign, one_), add(a, b), sub(a, b));
+  const Term_* eq_samesign = eq(samesign, one_);
+  const Term_* add_a = add(a, b);
+  const Term_* res = enc_make_term_ite(eq_samesign, add_a, sub(a, b));
   debug_track_term(res, "add_addres");
   const Term_* negres = bit(res, s + 5);
   debug_track_term(negres, "add_mant_res_sign");
-  const Term_* magnitude = enc_make_term_ite(eq(negres, zero_), res, dst_->make_bv_neg(res));
+  const Term_* eq_negres = eq(negres, zero_);
+  const Term_* magnitude = enc_make_term_ite(eq_negres, res, dst_->make_bv_neg(res));
   debug_track_term(magnitude, "add_mant_res");
-  const Term_* resexp = add(sext(1, bigexp), num(2, e + 1));
+  const Term_* sext_bigexp = sext(1, bigexp);
+  const Term_* resexp = add(sext_bigexp, num(2, e + 1));
   debug_track_term(resexp, "add_res_exp");
-  const Term_* nan = bv_or(bv_or(bv_and(bv_and(px.inf, py.inf), bv_not(samesign)), px.nan), py.nan);
-  const Term_* inf = bv_and(bv_not(nan), bv_or(px.inf, py.inf));
+  const Term_* bv_and_inf = bv_and(px.inf, py.inf);
+  const Term_* nan = bv_or(bv_or(bv_and(bv_and_inf, bv_not(samesign)), px.nan), py.nan);
+  const Term_* bv_not_nan = bv_not(nan);
+  const Term_* inf = bv_and(bv_not_nan, bv_or(px.inf, py.inf));
   debug_track_term(nan, "add_nan");
   debug_track_term(inf, "add_inf");
   const Term_* bigsign = enc_make_term_ite(xbig, px.sign, py.sign);
-  const Term_* sign = enc_make_ite(inf, enc_make_ite(px.inf, px.sign, py.sign), bv_xor(bigsign, negres));
+  const Term_* ite_inf = enc_make_ite(px.inf, px.sign, py.sign);
+  const Term_* sign = enc_make_ite(inf, ite_inf, bv_xor(bigsign, negres));
   debug_track_term(sign, "add_add_sub_sign");
   const Term_* r = enc_do_rounding(rm, f, nan, inf, sign, resexp, magnitude, 0, false);
   debug_track_term(r, "add_absres");
   // A zero result is an exact one: its sign follows the operands and the
   // rounding mode.
-  const Term_* result = enc_make_term_cond({is_zero_vec(extract(e + s - 1, 0, r)), dst_->get_true_term()},
-                                           {concat(zsign, num(0, e + s)), r});
+  const Term_* is_zero_vec_r = is_zero_vec(extract(e + s - 1, 0, r));
+  const Term_* result = enc_make_term_cond({is_zero_vec_r, dst_->get_true_term()}, {concat(zsign, num(0, e + s)), r});
   debug_track_term(result, "add_sub_result");
   return result;
 }
@@ -147,14 +158,19 @@ const Term_* FpBvEncoder::encode_mul(const Term_* u) {
   const Parts py = unpack(*this, arg(u, 2), f);
   debug_track_term(px.mant, "mul_mant1");
   debug_track_term(py.mant, "mul_mant2");
-  const Term_* m = dst_->make_bv_mul(zext(s + 1, px.mant), zext(s + 1, py.mant));
+  const Term_* zext_s = zext(s + 1, px.mant);
+  const Term_* m = dst_->make_bv_mul(zext_s, zext(s + 1, py.mant));
   debug_track_term(m, "mul_mant");
   // The product's top bit weighs 2^(exp_x + exp_y + 1).
-  const Term_* exp = add(add(sext(2, px.exp), sext(2, py.exp)), num(1, f.exp_width + 2));
+  const Term_* sext_exp = sext(2, px.exp);
+  const Term_* add_exp = add(sext_exp, sext(2, py.exp));
+  const Term_* exp = add(add_exp, num(1, f.exp_width + 2));
   debug_track_term(exp, "mul_exp");
   const Term_* sign = bv_xor(px.sign, py.sign);
   const Term_* inf = bv_or(px.inf, py.inf);
-  const Term_* nan = bv_or(bv_or(px.nan, py.nan), bv_or(bv_and(px.zero, py.inf), bv_and(px.inf, py.zero)));
+  const Term_* bv_or_nan = bv_or(px.nan, py.nan);
+  const Term_* bv_and_zero = bv_and(px.zero, py.inf);
+  const Term_* nan = bv_or(bv_or_nan, bv_or(bv_and_zero, bv_and(px.inf, py.zero)));
   const Term_* r = enc_do_rounding(rm, f, nan, inf, sign, exp, m, 0, false);
   debug_track_term(r, "mul_result");
   return r;
@@ -192,22 +208,29 @@ const Term_* FpBvEncoder::encode_div(const Term_* u) {
   const Term_* r = dst_->make_bv_urem(dividend, divisor);
   debug_track_term(q, "div_div");
   debug_track_term(r, "div_rem");
-  const Term_* m = concat(extract(s + 4, 0, q), bv_not(dst_->make_bv_comp(r, num(0, 2 * s + 5))));
+  const Term_* extract_s = extract(s + 4, 0, q);
+  const Term_* m = concat(extract_s, bv_not(dst_->make_bv_comp(r, num(0, 2 * s + 5))));
   debug_track_term(m, "div_mant");
   const Term_* exp = sub(ex, ey);
   debug_track_term(exp, "div_exp");
   const Term_* sign = bv_xor(px.sign, py.sign);
-  const Term_* nan = bv_or(bv_or(px.nan, py.nan), bv_or(bv_and(px.zero, py.zero), bv_and(px.inf, py.inf)));
-  const Term_* inf = bv_and(bv_not(nan), bv_or(bv_and(bv_not(px.zero), py.zero), px.inf));
+  const Term_* bv_or_nan = bv_or(px.nan, py.nan);
+  const Term_* bv_and_zero = bv_and(px.zero, py.zero);
+  const Term_* nan = bv_or(bv_or_nan, bv_or(bv_and_zero, bv_and(px.inf, py.inf)));
+  const Term_* bv_not_nan = bv_not(nan);
+  const Term_* inf = bv_and(bv_not_nan, bv_or(bv_and(bv_not(px.zero), py.zero), px.inf));
   debug_track_term(nan, "div_nan");
   debug_track_term(inf, "div_inf");
   // The quotient of two normalised significands lies in (1/2, 2): the top
   // two bits are all the normaliser needs to look at.
   const Term_* d = enc_do_rounding(rm, f, nan, inf, sign, exp, m, 2, false);
-  const Term_* zero = bv_and(bv_not(nan), bv_or(bv_and(bv_not(inf), py.inf), bv_and(px.zero, bv_not(py.zero))));
+  const Term_* bv_not_nan2 = bv_not(nan);
+  const Term_* bv_and_inf = bv_and(bv_not(inf), py.inf);
+  const Term_* zero = bv_and(bv_not_nan2, bv_or(bv_and_inf, bv_and(px.zero, bv_not(py.zero))));
   debug_track_term(zero, "div_zero_cond");
   d = bv_and(sext(e + s, bv_not(zero)), d);
-  d = bv_or(d, concat(bv_and(bv_not(nan), sign), num(0, e + s)));
+  const Term_* bv_and_nan = bv_and(bv_not(nan), sign);
+  d = bv_or(d, concat(bv_and_nan, num(0, e + s)));
   debug_track_term(d, "div_result");
   return d;
 }
@@ -230,15 +253,18 @@ const Term_* FpBvEncoder::encode_sqrt(const Term_* u) {
   // exactly.
   const Term_* odd = bit(exp, 0);
   debug_track_term(odd, "sqrt_exp_odd_bit");
-  exp = dst_->make_bv_ashr(sub(exp, zext(we - 1, odd)), num(1, we));
+  const Term_* sub_exp = sub(exp, zext(we - 1, odd));
+  exp = dst_->make_bv_ashr(sub_exp, num(1, we));
   debug_track_term(exp, "sqrt_exp_divided");
   const std::size_t w = s + 5;
-  const Term_* M = dst_->make_bv_lshl(zext(4, mant), zext(s + 4, odd));
+  const Term_* zext_mant = zext(4, mant);
+  const Term_* M = dst_->make_bv_lshl(zext_mant, zext(s + 4, odd));
   debug_track_term(M, "sqrt_mant_shifted");
   // Restoring digit recurrence: q holds the root's bits found so far, r
   // the scaled remainder; each step tries the next bit.
   const Term_* q = num(BVNumber::pow2(s + 2), w);
-  const Term_* r = sub(dst_->make_bv_lshl(M, num(2, w)), num(BVNumber::pow2(s + 2), w));
+  const Term_* bv_lshl_M = dst_->make_bv_lshl(M, num(2, w));
+  const Term_* r = sub(bv_lshl_M, num(BVNumber::pow2(s + 2), w));
   debug_track_term(q, "sqrt_q0");
   debug_track_term(r, "sqrt_r0");
   exp = add(exp, num(3, we));
@@ -265,8 +291,8 @@ const Term_* FpBvEncoder::encode_sqrt(const Term_* u) {
   debug_track_term(exp, "sqrt_exp_result");
   // The root of a negative non-zero value or of a NaN is NaN; of a zero,
   // that zero (sign included).
-  const Term_* d =
-      enc_do_rounding(rm, f, bv_or(px.nan, px.sign), bv_and(px.inf, bv_not(px.sign)), px.sign, exp, m, 0, false);
+  const Term_* bv_or_nan = bv_or(px.nan, px.sign);
+  const Term_* d = enc_do_rounding(rm, f, bv_or_nan, bv_and(px.inf, bv_not(px.sign)), px.sign, exp, m, 0, false);
   const Term_* result = enc_make_ite(sext(e + s, px.zero), x, d);
   debug_track_term(result, "sqrt_result");
   return result;
@@ -286,14 +312,16 @@ const Term_* FpBvEncoder::encode_round_to_int(const Term_* u) {
   // it needs more than s + 1 bits when the exponent is wide, and the
   // magnitudes below need s + 2 bits for the carry.
   const std::size_t wr = std::max(s, e) + 2;
-  const Term_* dist = sub(num(static_cast<long>(s), wr), sext(wr - e, px.exp));
+  const Term_* num_s = num(static_cast<long>(s), wr);
+  const Term_* dist = sub(num_s, sext(wr - e, px.exp));
   debug_track_term(dist, "round_to_int_distance");
   const Term_* nothing = dst_->make_bv_slt(dist, num(0, wr));                           // already integral
   const Term_* too_small = dst_->make_bv_sle(num(static_cast<long>(s + 1), wr), dist);  // |x| < 1
   debug_track_term(too_small, "round_to_int_mant_too_small");
   const std::size_t W = std::max(s + 2, wr);
   const Term_* mw = zext(W - (s + 1), px.mant);
-  const Term_* one = dst_->make_bv_lshl(num(1, W), resize(dist, W, true));
+  const Term_* num_W = num(1, W);
+  const Term_* one = dst_->make_bv_lshl(num_W, resize(dist, W, true));
   debug_track_term(one, "round_to_int_one");
   const Term_* mask = sub(one, num(1, W));
   debug_track_term(mask, "round_to_int_mask");
@@ -302,7 +330,8 @@ const Term_* FpBvEncoder::encode_round_to_int(const Term_* u) {
   const Term_* need = b_not(eq(mw, trunc));
   debug_track_term(need, "round_to_int_need_rounding");
   const Term_* sum = add(trunc, one);
-  const Term_* carry = b_and(b_not(too_small), eq(bit(sum, s + 1), one_));
+  const Term_* b_not_too_small = b_not(too_small);
+  const Term_* carry = b_and(b_not_too_small, eq(bit(sum, s + 1), one_));
   debug_track_term(carry, "round_to_int_zmant_1_overflow");
   const Term_* hidden_one = num(BVNumber::pow2(s), W);
   // Away from zero: 1 (the significand 2^s at exponent 0) when |x| < 1, the
@@ -337,11 +366,13 @@ const Term_* FpBvEncoder::encode_round_to_int(const Term_* u) {
   debug_track_term(mant, "round_to_int_res_mant");
   const Term_* rounded_up = b_and(need, eq(up, one_));
   const Term_* exp = add(px.exp, zext(e - 1, flag(b_and(carry, rounded_up))));
-  exp = enc_make_term_ite(b_and(too_small, rounded_up), num(0, e), exp);
+  const Term_* b_and_too_small = b_and(too_small, rounded_up);
+  exp = enc_make_term_ite(b_and_too_small, num(0, e), exp);
   debug_track_term(exp, "round_to_int_exp_incr");
   // Only a format whose largest finite value is not integral (exponents
   // narrower than the significand) can carry past its largest exponent.
-  const Term_* overflow = flag(b_and(b_and(carry, rounded_up), eq(px.exp, num(f.bias(), e))));
+  const Term_* b_and_carry = b_and(carry, rounded_up);
+  const Term_* overflow = flag(b_and(b_and_carry, eq(px.exp, num(f.bias(), e))));
   const Term_* result = enc_pack_and_bias(f, px.nan, bv_or(px.inf, overflow), px.sign, exp, mant, nullptr);
   debug_track_term(result, "round_to_int_result");
   return result;
@@ -403,7 +434,8 @@ const Term_* FpBvEncoder::enc_from_bv(const Term_* u, bool is_signed) {
   }
   // The most negative value is its own negation and reads right unsigned.
   const Term_* sign = bit(b, w - 1);
-  const Term_* magnitude = enc_make_term_ite(eq(sign, zero_), b, dst_->make_bv_neg(b));
+  const Term_* eq_sign = eq(sign, zero_);
+  const Term_* magnitude = enc_make_term_ite(eq_sign, b, dst_->make_bv_neg(b));
   return enc_do_rounding(rm, f, zero_, zero_, sign, exp, magnitude, 0, false);
 }
 
@@ -414,22 +446,30 @@ const Term_* FpBvEncoder::encode_from_ubv(const Term_* u) { return enc_from_bv(u
 
 const Term_* FpBvEncoder::enc_compare(const Term_* x, const Term_* y, Format f, FpComp kind) {
   const std::size_t top = f.exp_width + f.mant_width;
-  const Term_* nan = eq(bv_or(enc_is_nan(x, f), enc_is_nan(y, f)), one_);
-  const Term_* both_zero = eq(bv_and(enc_is_zero(x, f), enc_is_zero(y, f)), one_);
+  const Term_* enc_is_nan_x = enc_is_nan(x, f);
+  const Term_* nan = eq(bv_or(enc_is_nan_x, enc_is_nan(y, f)), one_);
+  const Term_* enc_is_zero_x = enc_is_zero(x, f);
+  const Term_* both_zero = eq(bv_and(enc_is_zero_x, enc_is_zero(y, f)), one_);
   const Term_* same = eq(x, y);
   if (kind == FP_EQ) {
-    return b_and(b_or(same, both_zero), b_not(nan));
+    const Term_* b_or_same = b_or(same, both_zero);
+    return b_and(b_or_same, b_not(nan));
   }
   const Term_* negx = eq(bit(x, top), one_);
-  const Term_* diffsign = b_not(eq(bit(x, top), bit(y, top)));
+  const Term_* bit_x = bit(x, top);
+  const Term_* diffsign = b_not(eq(bit_x, bit(y, top)));
   const Term_* below = dst_->make_bv_ult(x, y);
-  const Term_* both_neg = eq(bv_and(bit(x, top), bit(y, top)), one_);
+  const Term_* bit_x2 = bit(x, top);
+  const Term_* both_neg = eq(bv_and(bit_x2, bit(y, top)), one_);
   // Of two negative values the larger pattern is the smaller value.
   const Term_* less = enc_make_ite(diffsign, negx, b_not(dst_->make_iff(below, both_neg)));
   if (kind == FP_LE) {
-    return b_and(b_not(nan), b_or(b_or(less, both_zero), same));
+    const Term_* b_not_nan = b_not(nan);
+    return b_and(b_not_nan, b_or(b_or(less, both_zero), same));
   }
-  return b_and(b_and(less, b_not(same)), b_and(b_not(both_zero), b_not(nan)));
+  const Term_* b_and_less = b_and(less, b_not(same));
+  const Term_* b_not_both_zero = b_not(both_zero);
+  return b_and(b_and_less, b_and(b_not_both_zero, b_not(nan)));
 }
 
 const Term_* FpBvEncoder::enc_fp_comparison(const Term_* u, FpComp kind) {
@@ -457,7 +497,8 @@ const Term_* FpBvEncoder::encode_iszero(const Term_* u) {
 const Term_* FpBvEncoder::encode_issubnormal(const Term_* u) {
   const Format f = format_of_sort(u->get_child(0));
   const Term_* x = arg(u, 0);
-  return b_and(is_zero_vec(enc_get_exponent(x, f, false)), b_not(enc_bvbool(enc_is_zero(x, f))));
+  const Term_* is_zero_vec_x = is_zero_vec(enc_get_exponent(x, f, false));
+  return b_and(is_zero_vec_x, b_not(enc_bvbool(enc_is_zero(x, f))));
 }
 
 const Term_* FpBvEncoder::encode_isnormal(const Term_* u) {
@@ -478,13 +519,15 @@ const Term_* FpBvEncoder::encode_isnormal(const Term_* u) {
 const Term_* FpBvEncoder::encode_isneg(const Term_* u) {
   const Format f = format_of_sort(u->get_child(0));
   const Term_* x = arg(u, 0);
-  return enc_bvbool(bv_and(bv_not(enc_is_nan(x, f)), bit(x, f.exp_width + f.mant_width)));
+  const Term_* bv_not_x = bv_not(enc_is_nan(x, f));
+  return enc_bvbool(bv_and(bv_not_x, bit(x, f.exp_width + f.mant_width)));
 }
 
 const Term_* FpBvEncoder::encode_ispos(const Term_* u) {
   const Format f = format_of_sort(u->get_child(0));
   const Term_* x = arg(u, 0);
-  return enc_bvbool(bv_and(bv_not(enc_is_nan(x, f)), bv_not(bit(x, f.exp_width + f.mant_width))));
+  const Term_* bv_not_x = bv_not(enc_is_nan(x, f));
+  return enc_bvbool(bv_and(bv_not_x, bv_not(bit(x, f.exp_width + f.mant_width))));
 }
 
 // ---- Sign operations ----
@@ -493,14 +536,17 @@ const Term_* FpBvEncoder::encode_neg(const Term_* u) {
   const Format f = format_of_sort(u);
   const std::size_t top = f.exp_width + f.mant_width;
   const Term_* x = arg(u, 0);
-  return concat(bv_or(bv_not(bit(x, top)), enc_is_nan(x, f)), extract(top - 1, 0, x));
+  const Term_* bv_not_x = bv_not(bit(x, top));
+  const Term_* bv_or_x = bv_or(bv_not_x, enc_is_nan(x, f));
+  return concat(bv_or_x, extract(top - 1, 0, x));
 }
 
 const Term_* FpBvEncoder::encode_abs(const Term_* u) {
   const Format f = format_of_sort(u);
   const std::size_t top = f.exp_width + f.mant_width;
   const Term_* x = arg(u, 0);
-  return concat(enc_is_nan(x, f), extract(top - 1, 0, x));
+  const Term_* enc_is_nan_x = enc_is_nan(x, f);
+  return concat(enc_is_nan_x, extract(top - 1, 0, x));
 }
 
 // ---- Minimum and maximum ----
@@ -539,7 +585,9 @@ const Term_* FpBvEncoder::enc_min_max(const Term_* u, bool is_min) {
       break;
     default: {
       // A fresh float, unless the operands cannot be opposite zeros.
-      const Term_* opposite = bv_and(bv_and(enc_is_zero(x, f), enc_is_zero(y, f)), bv_not(same));
+      const Term_* enc_is_zero_x = enc_is_zero(x, f);
+      const Term_* bv_and_x = bv_and(enc_is_zero_x, enc_is_zero(y, f));
+      const Term_* opposite = bv_and(bv_and_x, bv_not(same));
       z = opposite == zero_ ? x : encode_constant(u);
       break;
     }
@@ -558,7 +606,9 @@ const Term_* FpBvEncoder::encode_from_ieeebv(const Term_* u) {
   const Term_* r = encode_constant(u);
   // Every NaN pattern reads as the canonical NaN, every other pattern bit
   // for bit.
-  side_.push_back(enc_make_ite(enc_bvbool(enc_is_nan(b, f)), eq(r, canonical_nan(f)), eq(r, b)));
+  const Term_* enc_bvbool_b = enc_bvbool(enc_is_nan(b, f));
+  const Term_* eq_r = eq(r, canonical_nan(f));
+  side_.push_back(enc_make_ite(enc_bvbool_b, eq_r, eq(r, b)));
   return r;
 }
 
@@ -578,13 +628,14 @@ const Term_* FpBvEncoder::enc_to_bv(const Term_* u, bool is_signed) {
   // The value is mant * 2^(exp - s): sh = s - exp bits lie below the units
   // bit, or -sh zero bits are appended.
   const std::size_t ws = std::max(e, ops_bit_length(s)) + 2;
-  const Term_* sh = sub(num(static_cast<long>(s), ws), sext(ws - e, px.exp));
+  const Term_* num_s = num(static_cast<long>(s), ws);
+  const Term_* sh = sub(num_s, sext(ws - e, px.exp));
   const Term_* left_shift = dst_->make_bv_sle(sh, num(0, ws));
   // Left: S bits hold the low W bits of the integer and a spare one.
   const std::size_t S = std::max(s + 1, W) + 1;
   const std::size_t L = std::max(S, ws);
-  const Term_* left =
-      resize(dst_->make_bv_lshl(zext(L - (s + 1), px.mant), resize(dst_->make_bv_neg(sh), L, true)), S, false);
+  const Term_* zext_L = zext(L - (s + 1), px.mant);
+  const Term_* left = resize(dst_->make_bv_lshl(zext_L, resize(dst_->make_bv_neg(sh), L, true)), S, false);
   // Right: a shift of s + 2 or more leaves nothing and less than half, so
   // the amount is capped there and the arithmetic stays in s + 2 bits.
   const std::size_t T = s + 2;
@@ -593,8 +644,10 @@ const Term_* FpBvEncoder::enc_to_bv(const Term_* u, bool is_signed) {
   const Term_* mt = zext(1, px.mant);
   const Term_* right = dst_->make_bv_lshr(mt, shc);
   const Term_* rest = sub(mt, dst_->make_bv_lshl(right, shc));
-  const Term_* half = dst_->make_bv_lshl(num(1, T), sub(shc, num(1, T)));
-  const Term_* inexact = b_and(b_not(left_shift), b_not(is_zero_vec(rest)));
+  const Term_* num_T = num(1, T);
+  const Term_* half = dst_->make_bv_lshl(num_T, sub(shc, num(1, T)));
+  const Term_* b_not_left_shift = b_not(left_shift);
+  const Term_* inexact = b_and(b_not_left_shift, b_not(is_zero_vec(rest)));
   const Term_* more = dst_->make_bv_ult(half, rest);
   const Term_* tie = eq(rest, half);
   const Term_* odd = eq(bit(right, 0), one_);
@@ -607,7 +660,8 @@ const Term_* FpBvEncoder::enc_to_bv(const Term_* u, bool is_signed) {
   const Term_* v = enc_make_term_ite(negative, dst_->make_bv_neg(r), r);
   // NaN and the infinities give 0.
   const Term_* special = eq(bv_or(px.nan, px.inf), one_);
-  const Term_* res = enc_make_term_ite(special, num(0, W), resize(v, W, false));
+  const Term_* num_W = num(0, W);
+  const Term_* res = enc_make_term_ite(special, num_W, resize(v, W, false));
   return is_signed ? res : extract(W - 2, 0, res);
 }
 

@@ -40,7 +40,8 @@ const Term_* FpBvEncoder::enc_make_term_ite(const Term_* c, const Term_* t, cons
   bool fresh = false;
   const Term_* k = ite_name(r, fresh);
   if (fresh) {
-    side_.push_back(b_or(b_not(c), eq(k, t)));
+    const Term_* b_not_c = b_not(c);
+    side_.push_back(b_or(b_not_c, eq(k, t)));
     side_.push_back(b_or(c, eq(k, f)));
   }
   return k;
@@ -61,7 +62,8 @@ const Term_* FpBvEncoder::enc_make_term_cond(const TermList& conds, const TermLi
   if (fresh) {
     const Term_* g = dst_->get_true_term();
     for (std::size_t i = 0; i < n; ++i) {
-      side_.push_back(b_or(b_not(b_and(g, conds[i])), eq(k, values[i])));
+      const Term_* b_not_g = b_not(b_and(g, conds[i]));
+      side_.push_back(b_or(b_not_g, eq(k, values[i])));
       g = b_and(g, b_not(conds[i]));
     }
   }
@@ -123,7 +125,8 @@ void FpBvEncoder::enc_normalization_shift_linear(Format, const Term_*& exp, cons
   for (std::size_t i = 1; i < n; ++i) {
     const Term_* prefix = extract(wm - 1, wm - 1 - i, mant);
     const Term_* hit = dst_->make_bv_comp(prefix, num(1, i + 1));
-    z = bv_or(z, bv_and(num(static_cast<long>(i), zw), sext(zw - 1, hit)));
+    const Term_* num_i = num(static_cast<long>(i), zw);
+    z = bv_or(z, bv_and(num_i, sext(zw - 1, hit)));
   }
   mant = dst_->make_bv_lshl(mant, resize(z, wm, false));
   exp = sub(exp, resize(z, we, false));
@@ -143,8 +146,10 @@ void FpBvEncoder::enc_normalization_shift_log(Format, const Term_*& exp, const T
   for (std::size_t j = k; j > 0; --j) {
     const std::size_t c = std::size_t(1) << (j - 1);
     QNumber mask = BVNumber::pow2(2 * c) - BVNumber::pow2(c);
-    const Term_* any = bv_not(dst_->make_bv_comp(bv_and(m, num(mask, W)), num(0, W)));
-    const Term_* amount = bv_and(num(static_cast<long>(c), W), sext(W - 1, any));
+    const Term_* bv_and_mask = bv_and(m, num(mask, W));
+    const Term_* any = bv_not(dst_->make_bv_comp(bv_and_mask, num(0, W)));
+    const Term_* num_c = num(static_cast<long>(c), W);
+    const Term_* amount = bv_and(num_c, sext(W - 1, any));
     m = dst_->make_bv_lshr(m, amount);
     h = bv_or(h, amount);
   }
@@ -221,7 +226,8 @@ void FpBvEncoder::enc_round_mantissa(const Term_* rm, Format f, const Term_* sig
   const Term_* inc = enc_select_by_mode(rm, inc_rows);
   const Term_* c = enc_select_by_mode(rm, corr_rows);
   debug_track_term(inc, "round_increment");
-  const Term_* sum = add(zext(1, chopped), zext(g, inc));
+  const Term_* zext_chopped = zext(1, chopped);
+  const Term_* sum = add(zext_chopped, zext(g, inc));
   corr = c;
   debug_track_term(corr, "out_correction_bit");
   const Term_* overflow = bit(sum, g);
@@ -231,7 +237,8 @@ void FpBvEncoder::enc_round_mantissa(const Term_* rm, Format f, const Term_* sig
   }
   exp = add(exp, zext(width(exp) - 1, overflow));
   debug_track_term(sum, "mant_round_before_integer_part");
-  const Term_* integer = bv_not(dst_->make_bv_comp(extract(g, s, sum), num(0, 2)));
+  const Term_* extract_g = extract(g, s, sum);
+  const Term_* integer = bv_not(dst_->make_bv_comp(extract_g, num(0, 2)));
   debug_track_term(integer, "round_mant_integer_part");
   mant = concat(integer, extract(s - 1, 0, sum));
   debug_track_term(mant, "mant_round_mant");
@@ -248,10 +255,12 @@ void FpBvEncoder::enc_round_exponent(Format f, const Term_* nan, const Term_* ma
   // 2^(e-1) is the unbiased exponent of infinity.
   const Term_* max_exp = num(BVNumber::pow2(e - 1), w);
   debug_track_term(max_exp, "exp_max_exp");
-  const Term_* too_large = flag(b_and(b_not(dst_->make_bv_slt(exp, max_exp)), b_not(is_zero_vec(mant))));
+  const Term_* b_not_exp = b_not(dst_->make_bv_slt(exp, max_exp));
+  const Term_* too_large = flag(b_and(b_not_exp, b_not(is_zero_vec(mant))));
   debug_track_term(too_large, "exp_exponent_too_large");
   if (corr) {
-    corr = bv_and(bv_and(bv_and(bv_not(nan), bv_not(inf)), too_large), corr);
+    const Term_* bv_not_nan = bv_not(nan);
+    corr = bv_and(bv_and(bv_and(bv_not_nan, bv_not(inf)), too_large), corr);
     debug_track_term(corr, "exp_out_correction_bit");
   }
   inf = bv_or(inf, too_large);
@@ -303,14 +312,18 @@ const Term_* FpBvEncoder::enc_pack_and_bias(Format f, const Term_* nan, const Te
   // No hidden bit: raw exponent 0. A hidden bit at biased exponent 0 (a
   // denormal that rounded up to the smallest normal): raw exponent 1.
   const Term_* m = bv_and(bv_not(denormal), biased);
-  const Term_* field = concat(extract(e - 1, 1, m), bv_or(bit(m, 0), bv_and(dst_->make_bv_comp(m, num(0, e)), hidden)));
+  const Term_* extract2 = extract(e - 1, 1, m);
+  const Term_* bit2 = bit(m, 0);
+  const Term_* field = concat(extract2, bv_or(bit2, bv_and(dst_->make_bv_comp(m, num(0, e)), hidden)));
   debug_track_term(nan, "pack_nan");
   debug_track_term(inf, "pack_inf");
   const Term_* sign_bit = bv_or(nan, sign);
   debug_track_term(sign_bit, "pack_res_sign");
   const Term_* special = bv_or(nan, inf);
-  const Term_* fraction = concat(bv_and(sext(s - 2, bv_not(special)), extract(s - 1, 1, mant)),
-                                 bv_or(nan, bv_and(bv_not(inf), bit(mant, 0))));
+  const Term_* sext_s = sext(s - 2, bv_not(special));
+  const Term_* bv_and_s = bv_and(sext_s, extract(s - 1, 1, mant));
+  const Term_* bv_not_inf = bv_not(inf);
+  const Term_* fraction = concat(bv_and_s, bv_or(nan, bv_and(bv_not_inf, bit(mant, 0))));
   debug_track_term(fraction, "pack_res_mant");
   const Term_* exponent = bv_or(sext(e - 1, special), field);
   debug_track_term(exponent, "pack_res_exp");

@@ -404,7 +404,8 @@ void FpIntervalInterpolator::handle_res(FpIntervalRes* r) {
       // The clause so far holds the pivot's negation, the premise the
       // pivot p: (not p or I) and (p or Ii).
       const Term_* q = lit_term(s.first.negation().to_lit(mgr_));
-      itp = mgr_->make_and(mgr_->make_or(q, itp), mgr_->make_or(mgr_->make_not(q), ii));
+      const Term_* either_q = mgr_->make_or(q, itp);
+      itp = mgr_->make_and(either_q, mgr_->make_or(mgr_->make_not(q), ii));
     } else {
       throw error("bad status for pivot");
     }

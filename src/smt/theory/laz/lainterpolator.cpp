@@ -549,7 +549,8 @@ const Term_* Interpolator::build_leq_term(const Equation* e, bool as_atom) {
         continue;
       }
       only_eps = false;
-      const Term_* p = mgr->make_times(mgr->make_number(vc.coeff), mapper->to_term(vc.var));
+      const Term_* num_coeff = mgr->make_number(vc.coeff);
+      const Term_* p = mgr->make_times(num_coeff, mapper->to_term(vc.var));
       t = t ? mgr->make_plus(t, p) : p;
     }
     if (!e->get_const().is_zero()) {

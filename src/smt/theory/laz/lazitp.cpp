@@ -541,7 +541,8 @@ const Term_* Interpolator::build_laz_mod_eq_term(const Equation* e) {
 void Interpolator::map_laz_bb_tlit(int c, const LinearTerm& t) {
   const Term_* s = mgr->make_number(QNumber(0L));
   for (const auto& vc : t.lhs) {
-    s = mgr->make_plus(s, mgr->make_times(mgr->make_number(vc.coeff), mapper->to_term(vc.var)));
+    const Term_* num_coeff = mgr->make_number(vc.coeff);
+    s = mgr->make_plus(s, mgr->make_times(num_coeff, mapper->to_term(vc.var)));
   }
   const Term_* k = mgr->make_number(t.rhs);
   TheoryLit l = tlit_Undef;

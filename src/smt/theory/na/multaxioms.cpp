@@ -178,7 +178,8 @@ unsigned MultAxioms::make_sign_lemma(const Term_* m, LemmaList& lemmas, ProofLis
   // Three other product terms of the same value; the linear abstraction
   // knows nothing of that until a lemma says so.
   const Term_* others[3];
-  others[0] = make_mul(make_neg(x), make_neg(y));
+  const Term_* neg_x = make_neg(x);
+  others[0] = make_mul(neg_x, make_neg(y));
   others[1] = make_neg(make_mul(make_neg(x), y));
   others[2] = make_neg(make_mul(x, make_neg(y)));
   unsigned n = 0;
@@ -300,7 +301,8 @@ const Term_* MultAxioms::make_tangent_plane(const Term_* m, const QNumber& a, co
   const Term_* nb = mgr_->make_number(b);
   const Term_* bx = mgr_->make_times(nb, x);
   const Term_* ay = mgr_->make_times(na, y);
-  const Term_* ab = mgr_->make_times(mgr_->make_number(-1), mgr_->make_times(na, nb));
+  const Term_* num = mgr_->make_number(-1);
+  const Term_* ab = mgr_->make_times(num, mgr_->make_times(na, nb));
   return mgr_->make_plus(mgr_->make_plus(bx, ay), ab);
 }
 
@@ -334,10 +336,12 @@ unsigned MultAxioms::make_tangent_lemma(const Term_* m, const QNumber& a, const 
 
   // On the lines x = a and y = b the product is linear.
   const Term_* ay = mgr_->make_times(na, y);
-  lemma({{cmp(x, LT::EQ, na), true}, {cmp(m, LT::EQ, ay), false}}, {make_op(LT::EQ, x, na)}, make_op(LT::EQ, m, ay));
+  const TheoryLit eq_x = make_op(LT::EQ, x, na);
+  lemma({{cmp(x, LT::EQ, na), true}, {cmp(m, LT::EQ, ay), false}}, {eq_x}, make_op(LT::EQ, m, ay));
   if (!(square && a == b)) {
     const Term_* bx = mgr_->make_times(nb, x);
-    lemma({{cmp(y, LT::EQ, nb), true}, {cmp(m, LT::EQ, bx), false}}, {make_op(LT::EQ, y, nb)}, make_op(LT::EQ, m, bx));
+    const TheoryLit eq_y = make_op(LT::EQ, y, nb);
+    lemma({{cmp(y, LT::EQ, nb), true}, {cmp(m, LT::EQ, bx), false}}, {eq_y}, make_op(LT::EQ, m, bx));
   }
 
   // x·y - T = (x - a)·(y - b): the product is below the plane where the

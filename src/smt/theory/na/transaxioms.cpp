@@ -16,11 +16,13 @@ const Term_* make_secant(TermManager* mgr, const Term_* x, const QNumber& a, con
                          const QNumber& yb) {
   const QNumber sigma = (yb - ya) * (b - a).inv();
   const QNumber beta = ya - sigma * a;
-  return mgr->make_plus(mgr->make_times(mgr->make_number(sigma), x), mgr->make_number(beta));
+  const Term_* prod_sigma = mgr->make_times(mgr->make_number(sigma), x);
+  return mgr->make_plus(prod_sigma, mgr->make_number(beta));
 }
 
 const Term_* make_line(TermManager* mgr, const Term_* x, const QNumber& m, const QNumber& b) {
-  return mgr->make_plus(mgr->make_times(mgr->make_number(m), x), mgr->make_number(b));
+  const Term_* prod_x = mgr->make_times(mgr->make_number(m), x);
+  return mgr->make_plus(prod_x, mgr->make_number(b));
 }
 
 }  // namespace

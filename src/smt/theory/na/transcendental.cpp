@@ -696,16 +696,19 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
     log(4) << "adding bounds: " << b->first.to_str() << (strict ? " < " : " <= ") << outtermtext(g)
            << (strict ? " < " : " <= ") << b->second.to_str() << endlog;
     if (strict) {
-      bounds = mgr_->make_and(
-          bounds, mgr_->make_and(mgr_->make_not(mgr_->make_leq(g, lo)), mgr_->make_not(mgr_->make_leq(hi, g))));
+      const Term_* neg_g = mgr_->make_not(mgr_->make_leq(g, lo));
+      bounds = mgr_->make_and(bounds, mgr_->make_and(neg_g, mgr_->make_not(mgr_->make_leq(hi, g))));
     } else {
-      bounds = mgr_->make_and(bounds, mgr_->make_and(mgr_->make_leq(lo, g), mgr_->make_leq(g, hi)));
+      const Term_* le_lo = mgr_->make_leq(lo, g);
+      bounds = mgr_->make_and(bounds, mgr_->make_and(le_lo, mgr_->make_leq(g, hi)));
     }
   }
   const Term_* half_pi = mgr_->make_times(mgr_->make_number(QNumber(1, 2)), pi_);
   const Term_* mhalf_pi = mgr_->make_times(mgr_->make_number(QNumber(-1, 2)), pi_);
-  bounds = mgr_->make_and(bounds, mgr_->make_and(mgr_->make_equal(make_sin(half_pi), mgr_->make_number(1)),
-                                                 mgr_->make_equal(make_sin(mhalf_pi), mgr_->make_number(-1))));
+  const Term_* sin_half_pi = make_sin(half_pi);
+  const Term_* eq_half_pi = mgr_->make_equal(sin_half_pi, mgr_->make_number(1));
+  const Term_* sin_mhalf_pi = make_sin(mhalf_pi);
+  bounds = mgr_->make_and(bounds, mgr_->make_and(eq_half_pi, mgr_->make_equal(sin_mhalf_pi, mgr_->make_number(-1))));
   values.erase(pi_);
   std::vector<bool> marks;
   const Term_* k = mgr_->substitute(formula, values, marks, false);

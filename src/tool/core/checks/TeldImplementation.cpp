@@ -370,8 +370,11 @@ void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool 
 // The lines after a K-Zeno verdict that is no violation: an OK or a bound
 // reached over an implementation without any time-divergent run is no
 // pass of its runs, and a bound reached says what it did not find.
+// An undecided search (a refinement that found nothing) looked less far
+// than the bound, and says so in place of the bound's line.
 template <typename Ask>
-void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, int bound, Ask ask) {
+void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop_ptr result, int bound, bool undecided,
+                    Ask ask) {
   if (report == nullptr || Prop_get_status(result) == Prop_False) return;
   if (ti_time_diverges(env, ask) == TI_DIVERGENCE_NONE) {
     CheckImplementationDumper_print_note(report,
@@ -379,7 +382,13 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
                                          "such runs, so the verdict covers none of its runs");
     return;
   }
-  if (Prop_get_status(result) == Prop_Unchecked) ti_bound_note(env, report, true, bound);
+  if (Prop_get_status(result) != Prop_Unchecked) return;
+  if (undecided) {
+    CheckImplementationDumper_print_note(report,
+                                         ("-- " + TeldSat_undecided_note(true, "that violates the contract")).c_str());
+    return;
+  }
+  ti_bound_note(env, report, true, bound);
 }
 
 // The guarantee as an assertion of the hybrid analysis on the chain of
@@ -415,21 +424,26 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   Prop_ptr result = nullptr;
   {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
+    Ic3_smt_clear_undecided(env);
     result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
+  // K-Zeno leaves a search it could not finish unchecked, as one that
+  // reached its bound: only the latter is a bounded verdict.
+  const bool undecided = analysis_engine.alg == ReqanProxyAlg::Kzeno && Prop_get_status(result) == Prop_Unchecked &&
+                         Ic3_smt_was_undecided(env);
   if (cdr(named) != Nil) Prop_set_name(result, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_counterexample(report, result);
   if (opt_counter_examples(ti_opts(env)) && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
-  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result, true);
+  if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result, !undecided);
   if (analysis_engine.alg != ReqanProxyAlg::Kzeno) {
     if (report != nullptr && Prop_get_status(result) == Prop_Unchecked)
       ti_bound_note(env, report, false, problem.bound);
     return;
   }
-  ti_kzeno_notes(env, report, result, problem.bound, [&] {
+  ti_kzeno_notes(env, report, result, problem.bound, undecided, [&] {
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
@@ -591,6 +605,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // Whether an undecided answer is one up to the bound.
   bool bounded = true;
 
+  Ic3_smt_clear_undecided(env);
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
@@ -603,13 +618,16 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});
   }
+  // A search the engine could not finish is no bounded verdict.
+  const bool undecided = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_was_undecided(env);
+  if (undecided) bounded = false;
   if (report != nullptr) CheckImplementationDumper_print_counterexample(report, prop);
   if (opt_counter_examples(ti_opts(env)) && Prop_get_status(prop) == Prop_False && Prop_get_trace(prop) > 0) {
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop, bounded);
   if (kzeno_options.param.time_var == Nil) return;
-  ti_kzeno_notes(env, report, prop, bound, [&] {
+  ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
     {

@@ -22,6 +22,7 @@
 #include "checker/core/hrc/HrcNode.h"
 #include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
 #include "hybrid/core/prop/BrelanProp.h"
@@ -172,9 +173,12 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
   if (with_kzeno && opt_verbose_level_ge(MarvoEnv_get_opts_handler(env), 2)) {
     KervilZenoOpts_print(Logger_get_stream(MarvoEnv_get_logger(env)), MarvoEnv_get_wff_printer(env), kzeno);
   }
+  Ic3_smt_clear_undecided(env);
   const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     result = TeldReqan_check_consistency(proxy, properties, engine, with_kzeno ? &kzeno : nullptr, spec, component);
-    *verdict = TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete);
+    // A search the engine could not finish is no bound reached.
+    *verdict =
+        TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete || Ic3_smt_was_undecided(env));
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
@@ -214,6 +218,7 @@ const char* TeldSat_lasso_note(CrrVerdict verdict) {
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further) {
   if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return {};
+  if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) return TeldSat_undecided_note(kzeno, run);
   const int used = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
   const std::string within =
       std::string(run) + " within the bound of " + std::to_string(used) + (used == 1 ? " step" : " steps");
@@ -221,6 +226,12 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
       "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
   if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
   return "no lasso-shaped run " + within + ": " + larger;
+}
+
+std::string TeldSat_undecided_note(bool kzeno, const char* run) {
+  return std::string(kzeno ? "K-Zeno" : "the engine") + " could not decide whether a run it found is one " + run +
+         ": its refinement of the run found nothing more to learn (along a polynomial flow, a threshold crossed "
+         "where no fraction is), so such a run is neither shown nor excluded";
 }
 
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {

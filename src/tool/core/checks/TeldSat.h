@@ -31,9 +31,14 @@ const char* TeldSat_lasso_note(CrrVerdict verdict);
 // looked (bound, the option "bmc_length" when 0 or less: the length of its
 // bounded searches and, for K-Zeno, its IC3 frames) and what looks further
 // (further, the option that sets the bound: "-k N"). run names the runs
-// looked for ("that violates it"). Empty for any other verdict.
+// looked for ("that violates it"). Empty for any other verdict. After a
+// search the engine could not finish (Ic3_smt_was_undecided), an unknown
+// verdict's note says that instead of a bound.
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further);
+// The note of a search that ended undecided: a run found that the engine
+// could neither confirm nor refute.
+std::string TeldSat_undecided_note(bool kzeno, const char* run);
 
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
 // manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs

@@ -346,23 +346,40 @@ void tc_write_spec(TeldSpec_ptr spec, const TeldTightenOutput& output, int solut
   TeldSpec_print(spec, file);
 }
 
-}  // namespace
+// One tightening under way: the request, the refinement problem's table,
+// the guarded local contracts and parent, and the table the parameters
+// are declared in. Its members are released in the reverse order of
+// their declaration, the order the steps made them in.
+struct Tightening {
+  TeldSpec_ptr spec;
+  TeldContract_ptr contract;    // C, the refined contract
+  TeldComponent_ptr component;  // K, where C is refined
+  int approach;
+  bool same_level;  // -s: the contracts sharing C's members are steps of the region too
+  TightenContractRefinemDumper_ptr dumper;
+  const TeldTightenOutput* output;  // where each solution's specification goes, when given
+  MarvoEnv_ptr env;
+  StreamMgr_ptr streams;
+  MasterPrinter_ptr printer;
+  ExprMgr_ptr exprs;
+  bool top_down;
+  const char* label;  // "Top-down" or "Bottom-up"
 
-int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_ptr contract,
-                                                TeldComponent_ptr component, int approach, bool same_level,
-                                                TightenContractRefinemDumper_ptr dumper,
-                                                const TeldTightenOutput* output) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
-  if (approach != TELD_TIGHTEN_TOP_DOWN && approach != TELD_TIGHTEN_BOTTOM_UP) {
-    ErrorMgr_internal_error(errors, "reached invalid code");
-  }
-  const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;
-  const char* label = top_down ? "Top-down" : "Bottom-up";
-  StreamMgr_reset_indent_size(streams);
+  Tightening(TeldSpec_ptr s, TeldContract_ptr c, TeldComponent_ptr k, int a, bool same,
+             TightenContractRefinemDumper_ptr d, const TeldTightenOutput* out)
+      : spec(s),
+        contract(c),
+        component(k),
+        approach(a),
+        same_level(same),
+        dumper(d),
+        output(out),
+        env(TeldSpec_get_environment(s)),
+        streams(MarvoEnv_get_stream_mgr(env)),
+        printer(MarvoEnv_get_wff_printer(env)),
+        exprs(MarvoEnv_get_expr_mgr(env)),
+        top_down(a == TELD_TIGHTEN_TOP_DOWN),
+        label(top_down ? "Top-down" : "Bottom-up") {}
 
   // The refinement problem's table: its names are the ones the obligations
   // are flattened over, and the parameters are fresh in it.
@@ -374,210 +391,301 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
       if (st != nullptr) TeldSymbTable_destroy(st);
     }
   } problem;
-  problem.fh = Teld2Hrc_flatten_problem(spec, component, Teld2Hrc_build_refinement_problem_hrc);
-  problem.st = FlatHierarchy_get_symb_table(problem.fh);
 
-  teld::Owned<Olist_destroy> params(Olist_create());
-  LocalsHeld locals;
+  teld::Owned<Olist_destroy> params;  // every guard's parameter, in the order they were made
+  LocalsHeld locals;                  // one per member of C's refinement, in set order
   std::vector<std::unique_ptr<GuardedSub>> guarded_subs;
-  Set_t members = TeldComponent_get_contract_refinement(component, contract);
+  teld::Owned<TeldContract_destroy> tightened;  // C', C with its guarded part
+  node_ptr parent_guarded = Nil;                // C''s guarded assumption (top-down) or guarantee (bottom-up)
+  bool async = false;                           // K is asynchronous
+  teld::Owned<SymbTable_destroy> table;         // the problem's table with the parameters declared
+  node_ptr context = Nil;                       // K's context, the obligations are flattened in
+};
+
+// The tightened contracts of one solution: one per subcontract type, its
+// instances sharing their guards.
+struct Own {
+  const LocalContract* local;
+  node_ptr formula;
+};
+
+// Opens the refinement problem whose table the parameters are fresh in.
+void tc_open_problem(Tightening& t) {
+  StreamMgr_reset_indent_size(t.streams);
+  t.problem.fh = Teld2Hrc_flatten_problem(t.spec, t.component, Teld2Hrc_build_refinement_problem_hrc);
+  t.problem.st = FlatHierarchy_get_symb_table(t.problem.fh);
+}
+
+// The local contract of every member of the refinement, guarded.
+void tc_guard_locals(Tightening& t) {
+  t.params.reset(Olist_create());
+  Set_t members = TeldComponent_get_contract_refinement(t.component, t.contract);
   Set_Iterator_t it;
   SET_FOREACH(members, it) {
-    locals.list.push_back(tc_local_contract(spec, component, static_cast<node_ptr>(Set_GetMember(members, it)),
-                                            approach, problem.st, params.get(), &guarded_subs));
+    t.locals.list.push_back(tc_local_contract(t.spec, t.component, static_cast<node_ptr>(Set_GetMember(members, it)),
+                                              t.approach, t.problem.st, t.params.get(), &t.guarded_subs));
   }
-  teld::Owned<TeldContract_destroy> tightened(TeldContract_copy(contract));
-  node_ptr parent_guarded = Nil;
-  if (top_down) {
-    parent_guarded = fweaken(env, problem.st, TeldContract_get_assumption(contract), params.get());
-    TeldContract_set_assumption(tightened.get(), parent_guarded);
+}
+
+// C', a copy of the contract with its assumption weakened (top-down) or its
+// guarantee strengthened (bottom-up).
+void tc_guard_parent(Tightening& t) {
+  t.tightened.reset(TeldContract_copy(t.contract));
+  if (t.top_down) {
+    t.parent_guarded = fweaken(t.env, t.problem.st, TeldContract_get_assumption(t.contract), t.params.get());
+    TeldContract_set_assumption(t.tightened.get(), t.parent_guarded);
   } else {
-    parent_guarded = fstrengthen(env, problem.st, TeldContract_get_guarantee(contract), params.get());
-    TeldContract_set_guarantee(tightened.get(), parent_guarded);
+    t.parent_guarded = fstrengthen(t.env, t.problem.st, TeldContract_get_guarantee(t.contract), t.params.get());
+    TeldContract_set_guarantee(t.tightened.get(), t.parent_guarded);
   }
-  // Nothing to tighten: the specification stays as it is, and the scripts
-  // check it so.
-  auto nothing_to_tighten = [&](bool fails) {
-    if (fails) {
-      // With -s the refinements of the contracts sharing the members are
-      // steps of the region too.
-      StreamMgr_nprint_output(streams, printer,
-                              same_level ? "\nThe contract refinement of '%N' defined in '%N', or of a contract "
+}
+
+// Nothing to tighten: the specification stays as it is, and the scripts
+// check it so.
+void tc_nothing_to_tighten(const Tightening& t, bool fails) {
+  if (fails) {
+    // With -s the refinements of the contracts sharing the members are
+    // steps of the region too.
+    StreamMgr_nprint_output(t.streams, t.printer,
+                            t.same_level ? "\nThe contract refinement of '%N' defined in '%N', or of a contract "
                                            "sharing its subcontracts (-s), does not hold, so there is nothing to "
                                            "tighten (teld_check_refinement shows why)\n"
                                          : "\nThe contract refinement of '%N' defined in '%N' does not hold, so "
                                            "there is nothing to tighten (teld_check_refinement shows why)\n",
-                              TeldContract_get_id(contract), TeldComponent_get_name(component));
-    } else {
-      StreamMgr_nprint_output(streams, printer,
-                              "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
-                              TeldContract_get_id(contract), TeldComponent_get_name(component));
-    }
-    if (output != nullptr && output->spec_base != nullptr) tc_write_spec(spec, *output, 1);
-  };
-  if (Olist_is_empty(params.get())) {
-    nothing_to_tighten(false);
-    return 0;
+                            TeldContract_get_id(t.contract), TeldComponent_get_name(t.component));
+  } else {
+    StreamMgr_nprint_output(t.streams, t.printer,
+                            "\nThere is nothing to tighten for the contract refinement of '%N' defined in '%N'\n",
+                            TeldContract_get_id(t.contract), TeldComponent_get_name(t.component));
   }
-  StreamMgr_nprint_output(streams, printer, "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n",
-                          label, TeldContract_get_id(contract), TeldComponent_get_name(component));
+  if (t.output != nullptr && t.output->spec_base != nullptr) tc_write_spec(t.spec, *t.output, 1);
+}
 
-  const bool async = TeldComponent_is_async(component);
-  teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, problem.st, params.get()));
-  const node_ptr context = Teld2Hrc_component_context(spec, component);
-  // The region of parameter values under which every step of parent's
-  // refinement by locals holds (with -s, also of the contracts sharing
-  // its members). Every step holds when each obligation is unsatisfiable:
-  // the region is where the conjunction of their negations is valid.
-  // Validity of a conjunction is that of each conjunct, so the obligations
-  // may share their variables; the parameters are what ties them together.
-  // In an asynchronous component the steps hold on the paths of the
-  // problem's model, where every sub-component moves infinitely often, as
-  // the refinement check reads them.
-  auto region_of = [&](TeldContract_ptr parent, const LocalContracts& list) {
-    std::vector<node_ptr> obligations;
-    std::vector<TeldContract_ptr> shared;
-    tc_add_obligations(spec, component, parent, list, &obligations);
-    if (same_level) tc_add_shared_obligations(spec, component, contract, list, &obligations, &shared);
-    node_ptr goal = ExprMgr_true(exprs);
-    for (node_ptr po : obligations) {
-      if (async) po = TeldAsync_add_gf_not_stutter(component, po);
-      goal = ExprMgr_and(exprs, goal, ExprMgr_not(exprs, po));
-    }
-    node_ptr flat = Compile_FlattenSexp(table.get(), goal, context);
-    {
-      // The parameters are no names of the component: their flattened
-      // forms go back to the names the region is over.
-      std::vector<std::pair<node_ptr, node_ptr>> map;
-      for (node_ptr p : Olist_range<node_ptr>(params.get())) {
-        node_ptr f = Compile_FlattenSexp(table.get(), p, context);
-        if (f != p) map.emplace_back(f, p);
-      }
-      flat = tc_restore_params(MarvoEnv_get_node_mgr(env), flat, map);
-    }
-    if (async) return TeldParamUtil_compute_param_region_over(env, flat, params.get(), table.get(), problem.fh);
-    return TeldParamUtil_compute_param_region(env, flat, params.get(), table.get());
-  };
-  node_ptr region = region_of(tightened.get(), locals.list);
+void tc_print_heading(const Tightening& t) {
+  StreamMgr_nprint_output(t.streams, t.printer,
+                          "\n%s tightening contract refinement of '%N' defined in component '%N'\n\n", t.label,
+                          TeldContract_get_id(t.contract), TeldComponent_get_name(t.component));
+}
 
-  StreamMgr_reset_indent_size(streams);
-  TightenContractRefinemDumper_print_input_contract(dumper, tightened.get(), component, label);
-  // An empty region: not even the contracts as they stand (every parameter
-  // kept) make every step hold, as with -s when a contract sharing the
-  // members is not refined correctly. No solution is there to report.
-  if (ExprMgr_is_false(exprs, region)) {
-    nothing_to_tighten(true);
-    return 0;
+// The obligations of parent's refinement by list (with -s, also those of
+// the contracts sharing its members).
+std::vector<node_ptr> tc_obligations(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
+  std::vector<node_ptr> obligations;
+  std::vector<TeldContract_ptr> shared;
+  tc_add_obligations(t.spec, t.component, parent, list, &obligations);
+  if (t.same_level) tc_add_shared_obligations(t.spec, t.component, t.contract, list, &obligations, &shared);
+  return obligations;
+}
+
+// Every step holds when each obligation is unsatisfiable: the goal is the
+// conjunction of their negations, flattened. Validity of a conjunction is
+// that of each conjunct, so the obligations may share their variables;
+// the parameters are what ties them together. In an asynchronous
+// component the steps hold on the paths of the problem's model, where
+// every sub-component moves infinitely often, as the refinement check
+// reads them.
+node_ptr tc_goal(const Tightening& t, const std::vector<node_ptr>& obligations) {
+  node_ptr goal = ExprMgr_true(t.exprs);
+  for (node_ptr po : obligations) {
+    if (t.async) po = TeldAsync_add_gf_not_stutter(t.component, po);
+    goal = ExprMgr_and(t.exprs, goal, ExprMgr_not(t.exprs, po));
   }
+  node_ptr flat = Compile_FlattenSexp(t.table.get(), goal, t.context);
+  {
+    // The parameters are no names of the component: their flattened
+    // forms go back to the names the region is over.
+    std::vector<std::pair<node_ptr, node_ptr>> map;
+    for (node_ptr p : Olist_range<node_ptr>(t.params.get())) {
+      node_ptr f = Compile_FlattenSexp(t.table.get(), p, t.context);
+      if (f != p) map.emplace_back(f, p);
+    }
+    flat = tc_restore_params(MarvoEnv_get_node_mgr(t.env), flat, map);
+  }
+  return flat;
+}
 
-  // The parameters kept true, one list per solution: a valid region needs
-  // none of them (every tightening holds).
+// Declares the parameters in the problem's table, which the goals are
+// flattened and the regions computed over.
+void tc_declare_params(Tightening& t) {
+  t.async = TeldComponent_is_async(t.component);
+  t.table.reset(TeldParamUtil_declare_params(t.env, t.problem.st, t.params.get()));
+  t.context = Teld2Hrc_component_context(t.spec, t.component);
+}
+
+// The region of parameter values under which every step of parent's
+// refinement by list holds.
+node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
+  node_ptr flat = tc_goal(t, tc_obligations(t, parent, list));
+  if (t.async) return TeldParamUtil_compute_param_region_over(t.env, flat, t.params.get(), t.table.get(), t.problem.fh);
+  return TeldParamUtil_compute_param_region(t.env, flat, t.params.get(), t.table.get());
+}
+
+void tc_print_input(const Tightening& t) {
+  StreamMgr_reset_indent_size(t.streams);
+  TightenContractRefinemDumper_print_input_contract(t.dumper, t.tightened.get(), t.component, t.label);
+}
+
+// The parameters kept true, one list per solution: a valid region needs
+// none of them (every tightening holds).
+std::vector<std::unique_ptr<Olist_TAG, decltype(&Olist_destroy)>> tc_minimal_sets(const Tightening& t,
+                                                                                  node_ptr region) {
   std::vector<std::unique_ptr<Olist_TAG, decltype(&Olist_destroy)>> chosen;
-  if (ExprMgr_is_true(exprs, region)) {
+  if (ExprMgr_is_true(t.exprs, region)) {
     chosen.emplace_back(Olist_create(), &Olist_destroy);
   } else {
     struct SetHeld {
       Set_t set;
       ~SetHeld() { Set_ReleaseSet(set); }
-    } sets{TeldParamUtil_generate_minimal_params_set(env, region, table.get())};
+    } sets{TeldParamUtil_generate_minimal_params_set(t.env, region, t.table.get())};
     for (Set_Iterator_t s = Set_GetFirstIter(sets.set); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
       Olist_ptr list = Olist_create();
-      tc_positive_literals(env, static_cast<node_ptr>(Set_GetMember(sets.set, s)), list);
+      tc_positive_literals(t.env, static_cast<node_ptr>(Set_GetMember(sets.set, s)), list);
       chosen.emplace_back(list, &Olist_destroy);
     }
   }
+  return chosen;
+}
+
+// The parent's tightened formula under the kept parameters.
+node_ptr tc_solution_parent(const Tightening& t, Olist_ptr kept) {
+  return tc_kept(t.env, t.parent_guarded, kept, t.params.get());
+}
+
+// The subcontracts' tightened formulas under the kept parameters, one per
+// subcontract type.
+std::vector<Own> tc_solution_subcontracts(const Tightening& t, Olist_ptr kept) {
+  std::vector<Own> owns;
+  for (const LocalContract& l : t.locals.list) {
+    bool done = false;
+    for (const Own& o : owns) done = done || (o.local->type == l.type && o.local->name == l.name);
+    if (done) continue;
+    node_ptr own = remove_prefix_comp_vars(t.env, tc_kept(t.env, l.tightened, kept, t.params.get()), l.instance);
+    // What the stuttering rewrite put in goes again: the subcontract is
+    // written over its type's own ports.
+    if (t.async) own = ExprMgr_simplify(t.exprs, nullptr, tc_or_true(t.env, remove_internal_symbols(t.env, own)));
+    owns.push_back({&l, own});
+  }
+  return owns;
+}
+
+std::string tc_printed(MasterPrinter_ptr printer, node_ptr f) {
+  char* text = f != Nil ? sprint_node(printer, f) : nullptr;
+  std::string out = text != nullptr ? text : "";
+  if (text != nullptr) MMfree(text);
+  return out;
+}
+
+// The written subcontracts are read again with stuttering by every later
+// check; the region vouched for the stuttered forms the guards were
+// placed in. The solution is reported only when the refinement holds with
+// what is written.
+bool tc_holds_as_written(const Tightening& t, node_ptr parent, const std::vector<Own>& owns) {
+  teld::Owned<TeldContract_destroy> check_parent(TeldContract_copy(t.tightened.get()));
+  if (t.top_down) TeldContract_set_assumption(check_parent.get(), parent);
+  if (!t.top_down) TeldContract_set_guarantee(check_parent.get(), parent);
+  LocalsHeld check;
+  for (const LocalContract& l : t.locals.list) {
+    node_ptr own = Nil;
+    for (const Own& o : owns) {
+      if (o.local->type == l.type && o.local->name == l.name) own = o.formula;
+    }
+    check.list.push_back(
+        tc_local_contract(t.spec, t.component, l.member, t.approach, t.problem.st, nullptr, nullptr, own));
+  }
+  if (!ExprMgr_is_true(t.exprs, tc_region(t, check_parent.get(), check.list))) {
+    Teld_warning_or_error_message(t.env, true,
+                                  "Warning: a tightening of the refinement of '%N' cannot be written without "
+                                  "the stuttering of '%N': it is left out.\n",
+                                  TeldContract_get_id(t.contract), TeldComponent_get_name(t.component));
+    return false;
+  }
+  return true;
+}
+
+// Reports one solution, the parent first, and writes its specification
+// when asked for.
+void tc_report_solution(const Tightening& t, node_ptr parent, const std::vector<Own>& owns, int solution) {
+  // The specification of this solution, written when asked for.
+  teld::Owned<TeldSpec_destroy> written(t.output != nullptr && t.output->spec_base != nullptr ? TeldSpec_copy(t.spec)
+                                                                                              : nullptr);
+  TightenContractRefinemDumper_start_tighten_contracts(t.dumper);
+  TightenContractRefinemDumper_print_tighten_contract(t.dumper, TeldContract_get_id(t.contract), nullptr, parent, false,
+                                                      t.top_down);
+  if (written) {
+    TeldComponent_ptr c = TeldSpec_get_component(written.get(), TeldComponent_get_name(t.component));
+    TeldContract_ptr k = c != nullptr ? TeldComponent_get_contract(c, TeldContract_get_id(t.contract)) : nullptr;
+    if (k != nullptr && t.top_down) TeldContract_set_assumption(k, parent);
+    if (k != nullptr && !t.top_down) TeldContract_set_guarantee(k, parent);
+  }
+  for (const Own& o : owns) {
+    const LocalContract& l = *o.local;
+    TightenContractRefinemDumper_print_tighten_contract(t.dumper, l.name, l.type, o.formula, true, !t.top_down);
+    if (written) {
+      TeldComponent_ptr c = TeldSpec_get_component(written.get(), TeldComponent_get_name(l.type));
+      TeldContract_ptr k = c != nullptr ? TeldComponent_get_contract(c, l.name) : nullptr;
+      if (k != nullptr && t.top_down) TeldContract_set_guarantee(k, o.formula);
+      if (k != nullptr && !t.top_down) TeldContract_set_assumption(k, o.formula);
+    }
+  }
+  TightenContractRefinemDumper_end_tighten_contracts(t.dumper);
+  if (written) {
+    tc_write_spec(written.get(), *t.output, solution);
+  }
+}
+
+}  // namespace
+
+int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_ptr contract,
+                                                TeldComponent_ptr component, int approach, bool same_level,
+                                                TightenContractRefinemDumper_ptr dumper,
+                                                const TeldTightenOutput* output) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  if (approach != TELD_TIGHTEN_TOP_DOWN && approach != TELD_TIGHTEN_BOTTOM_UP) {
+    ErrorMgr_internal_error(errors, "reached invalid code");
+  }
+  Tightening t(spec, contract, component, approach, same_level, dumper, output);
+  tc_open_problem(t);
+  tc_guard_locals(t);
+  tc_guard_parent(t);
+  if (Olist_is_empty(t.params.get())) {
+    tc_nothing_to_tighten(t, false);
+    return 0;
+  }
+  tc_print_heading(t);
+  tc_declare_params(t);
+  node_ptr region = tc_region(t, t.tightened.get(), t.locals.list);
+  tc_print_input(t);
+  // An empty region: not even the contracts as they stand (every parameter
+  // kept) make every step hold, as with -s when a contract sharing the
+  // members is not refined correctly. No solution is there to report.
+  if (ExprMgr_is_false(t.exprs, region)) {
+    tc_nothing_to_tighten(t, true);
+    return 0;
+  }
+  auto chosen = tc_minimal_sets(t, region);
 
   std::vector<Olist_ptr> handled;
   // The tightened contracts of each solution reported, as printed: two sets
   // of kept parameters can make the same contracts, reported once.
   std::set<std::string> reported;
-  auto printed = [&](node_ptr f) {
-    char* text = f != Nil ? sprint_node(printer, f) : nullptr;
-    std::string out = text != nullptr ? text : "";
-    if (text != nullptr) MMfree(text);
-    return out;
-  };
   int solution = 0;
   for (auto& kept : chosen) {
     bool seen = false;
     for (Olist_ptr h : handled) seen = seen || tc_same_names(env, h, kept.get());
     if (seen) continue;
     handled.push_back(kept.get());
-    // The tightened contracts of this solution: the parent's, and one per
-    // subcontract type (its instances share their guards).
-    node_ptr parent = tc_kept(env, parent_guarded, kept.get(), params.get());
-    struct Own {
-      const LocalContract* local;
-      node_ptr formula;
-    };
-    std::vector<Own> owns;
-    for (const LocalContract& l : locals.list) {
-      bool done = false;
-      for (const Own& o : owns) done = done || (o.local->type == l.type && o.local->name == l.name);
-      if (done) continue;
-      node_ptr own = remove_prefix_comp_vars(env, tc_kept(env, l.tightened, kept.get(), params.get()), l.instance);
-      // What the stuttering rewrite put in goes again: the subcontract is
-      // written over its type's own ports.
-      if (async) own = ExprMgr_simplify(exprs, nullptr, tc_or_true(env, remove_internal_symbols(env, own)));
-      owns.push_back({&l, own});
-    }
-    std::string key = printed(parent);
+    node_ptr parent = tc_solution_parent(t, kept.get());
+    const std::vector<Own> owns = tc_solution_subcontracts(t, kept.get());
+    std::string key = tc_printed(t.printer, parent);
     for (const Own& o : owns) {
       key.push_back('\n');
-      key.append(printed(o.formula));
+      key.append(tc_printed(t.printer, o.formula));
     }
     if (!reported.insert(key).second) continue;
-    if (async) {
-      // The written subcontracts are read again with stuttering by every
-      // later check; the region vouched for the stuttered forms the
-      // guards were placed in. The solution is reported only when the
-      // refinement holds with what is written.
-      teld::Owned<TeldContract_destroy> check_parent(TeldContract_copy(tightened.get()));
-      if (top_down) TeldContract_set_assumption(check_parent.get(), parent);
-      if (!top_down) TeldContract_set_guarantee(check_parent.get(), parent);
-      LocalsHeld check;
-      for (const LocalContract& l : locals.list) {
-        node_ptr own = Nil;
-        for (const Own& o : owns) {
-          if (o.local->type == l.type && o.local->name == l.name) own = o.formula;
-        }
-        check.list.push_back(tc_local_contract(spec, component, l.member, approach, problem.st, nullptr, nullptr, own));
-      }
-      if (!ExprMgr_is_true(exprs, region_of(check_parent.get(), check.list))) {
-        Teld_warning_or_error_message(env, true,
-                                      "Warning: a tightening of the refinement of '%N' cannot be written without "
-                                      "the stuttering of '%N': it is left out.\n",
-                                      TeldContract_get_id(contract), TeldComponent_get_name(component));
-        continue;
-      }
-    }
+    if (t.async && !tc_holds_as_written(t, parent, owns)) continue;
     ++solution;
-    // The specification of this solution, written when asked for.
-    teld::Owned<TeldSpec_destroy> written(output != nullptr && output->spec_base != nullptr ? TeldSpec_copy(spec)
-                                                                                            : nullptr);
-    TightenContractRefinemDumper_start_tighten_contracts(dumper);
-    TightenContractRefinemDumper_print_tighten_contract(dumper, TeldContract_get_id(contract), nullptr, parent, false,
-                                                        top_down);
-    if (written) {
-      TeldComponent_ptr c = TeldSpec_get_component(written.get(), TeldComponent_get_name(component));
-      TeldContract_ptr k = c != nullptr ? TeldComponent_get_contract(c, TeldContract_get_id(contract)) : nullptr;
-      if (k != nullptr && top_down) TeldContract_set_assumption(k, parent);
-      if (k != nullptr && !top_down) TeldContract_set_guarantee(k, parent);
-    }
-    for (const Own& o : owns) {
-      const LocalContract& l = *o.local;
-      TightenContractRefinemDumper_print_tighten_contract(dumper, l.name, l.type, o.formula, true, !top_down);
-      if (written) {
-        TeldComponent_ptr t = TeldSpec_get_component(written.get(), TeldComponent_get_name(l.type));
-        TeldContract_ptr k = t != nullptr ? TeldComponent_get_contract(t, l.name) : nullptr;
-        if (k != nullptr && top_down) TeldContract_set_guarantee(k, o.formula);
-        if (k != nullptr && !top_down) TeldContract_set_assumption(k, o.formula);
-      }
-    }
-    TightenContractRefinemDumper_end_tighten_contracts(dumper);
-    if (written) {
-      tc_write_spec(written.get(), *output, solution);
-    }
+    tc_report_solution(t, parent, owns, solution);
   }
   return 0;
 }

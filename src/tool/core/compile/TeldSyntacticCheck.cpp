@@ -333,10 +333,16 @@ void tsc_check_tree(TeldSpec_ptr spec, bool list_unvisited) {
   TscTree tree{spec, env, path.table, unvisited.table};
   tree.descend(system);
   if (!list_unvisited) return;
-  auto rest = tsc_entries(unvisited.table);
+  // In file order: the table's own order follows the names' addresses,
+  // which differ from run to run.
+  std::vector<node_ptr> rest;
+  for (TeldComponent_ptr comp : tsc_list_components(spec)) {
+    node_ptr type = TeldComponent_get_name(comp);
+    if (find_assoc(unvisited.table, type) != nullptr) rest.push_back(type);
+  }
   if (rest.empty()) return;
   tsc_note(env, "Warning: the following component(s) do(es) not belong to the tree rooted in system:\n");
-  for (const auto& [type, comp] : rest) tsc_note(env, "%N\n", type);
+  for (node_ptr type : rest) tsc_note(env, "%N\n", type);
   tsc_warning(env, "");
 }
 

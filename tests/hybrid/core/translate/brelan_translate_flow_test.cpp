@@ -241,7 +241,9 @@ TEST_F(BrelanTranslateFlowTest, PolynomialSolutionsKeepTheInvariantAlongTheStep)
     std::size_t durations = 0;
     for (std::size_t at = printed.find("delta"); at != std::string::npos; at = printed.find("delta", at + 1))
       ++durations;
-    if (m.clock) EXPECT_EQ(durations, 2u) << m.name << ": " << printed;
+    if (m.clock) {
+      EXPECT_EQ(durations, 2u) << m.name << ": " << printed;
+    }
   }
 }
 

@@ -121,8 +121,9 @@ bool sbmc_has_successor(MarvoEnv_ptr env, BeFsm_ptr fsm, Trace_ptr trace) {
   be_ptr last =
       TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), SECTS_STATE_ALL, be_enc, MarvoEnv_get_bdd_enc(env));
   be_ptr invar = BeFsm_get_invar(fsm);
-  be_ptr step =
-      Be_And(be, Be_And(be, last, invar), Be_And(be, BeFsm_get_trans(fsm), BeEnc_shift_curr_to_next(be_enc, invar)));
+  be_ptr both = Be_And(be, last, invar);
+  be_ptr fsm_trans = BeFsm_get_trans(fsm);
+  be_ptr step = Be_And(be, both, Be_And(be, fsm_trans, BeEnc_shift_curr_to_next(be_enc, invar)));
   SbmcBoundGuard held;
   held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(MarvoEnv_get_opts_handler(env)));
   if (held.solver == nullptr) return true;
@@ -219,7 +220,8 @@ be_ptr sbmc_equal_vectors_formula(BeEnc_ptr enc, lsList vars, int t1, int t2) {
   lsGeneric data;
   lsForEachItem(vars, gen, data) {
     auto v = static_cast<node_ptr>(data);
-    r = Be_And(be, r, Be_Iff(be, BeEnc_name_to_timed(enc, v, t1), BeEnc_name_to_timed(enc, v, t2)));
+    be_ptr timed_v = BeEnc_name_to_timed(enc, v, t1);
+    r = Be_And(be, r, Be_Iff(be, timed_v, BeEnc_name_to_timed(enc, v, t2)));
   }
   return r;
 }

@@ -749,7 +749,8 @@ void sbmc_unroll_base_constraints(U& u, const char* file, node_ptr formula, int 
     // Without a loop the L state is all false.
     if (!U::kFalseLHeadEachDepth) u.log_node(" f: %N\n", n);
     for (unsigned d = 0; d <= pd; ++d) {
-      c = u.implies(u.neg(LoopExists), u.neg(u.tb(n, L, d)));
+      auto neg_LoopExists = u.neg(LoopExists);
+      c = u.implies(neg_LoopExists, u.neg(u.tb(n, L, d)));
       if (U::kFalseLHeadEachDepth) u.log_node(" f: %N\n", n);
       u.log_constraint(c, "  !LoopExists => ([[f]]_L^%d <=> FALSE): ", static_cast<int>(d));
       put(c);
@@ -896,7 +897,8 @@ void sbmc_simple_paths(E& e, array_t* InLoop, int k, List system, List pd0, List
     c = e.disj(c, e.differ(pd0, j, k));
     // Inside the loop two states may also differ in the deeper copies and
     // in the eventualities seen so far.
-    Expr deeper = e.disj(e.differ(pdx, j, k), e.differ(aux, j, k));
+    Expr differ_pdx = e.differ(pdx, j, k);
+    Expr deeper = e.disj(differ_pdx, e.differ(aux, j, k));
     c = e.disj(c, e.conj(e.conj(in_j, in_k), deeper));
     put(c);
     e.log_path(c, j, k);

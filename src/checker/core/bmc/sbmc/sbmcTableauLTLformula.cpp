@@ -112,10 +112,15 @@ class SbmcTableau {
     // At most one selector of 0..k-1 holds, and a selector makes its state
     // equal to state k.
     be_ptr loops = Be_Truth(be_);
-    for (int j = 0; j < k_; ++j)
-      loops = Be_And(be_, loops, Be_Implies(be_, lv(j), Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
+    for (int j = 0; j < k_; ++j) {
+      be_ptr lv_j = lv(j);
+      loops = Be_And(be_, loops, Be_Implies(be_, lv_j, Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
+    }
     be_ptr unique = Be_Truth(be_);
-    for (int i = 1; i < k_; ++i) unique = Be_And(be_, unique, Be_Implies(be_, il(i), Be_Not(be_, lv(i))));
+    for (int i = 1; i < k_; ++i) {
+      be_ptr il_i = il(i);
+      unique = Be_And(be_, unique, Be_Implies(be_, il_i, Be_Not(be_, lv(i))));
+    }
     return Be_And(be_, Be_And(be_, r, loops), unique);
   }
 
@@ -228,7 +233,13 @@ class SbmcTableau {
   be_ptr il(int i) {
     be_ptr* slot = il_cache_.empty() ? nullptr : &il_cache_[static_cast<size_t>(i - 1)];
     if (slot != nullptr && *slot != nullptr) return *slot;
-    be_ptr r = i == 1 ? lv(0) : Be_Or(be_, il(i - 1), lv(i - 1));
+    be_ptr r = nullptr;
+    if (i == 1) {
+      r = lv(0);
+    } else {
+      be_ptr il_prev = il(i - 1);
+      r = Be_Or(be_, il_prev, lv(i - 1));
+    }
     if (slot != nullptr) *slot = r;
     return r;
   }
@@ -265,7 +276,8 @@ class SbmcTableau {
     for (int i = 1; i <= k_; ++i) {
       be_ptr in = il(i);
       if (Be_IsFalse(be_, in)) continue;
-      r = Be_And(be_, r, Be_Or(be_, Be_Not(be_, in), f(theta, i, d)));
+      be_ptr neg = Be_Not(be_, in);
+      r = Be_And(be_, r, Be_Or(be_, neg, f(theta, i, d)));
     }
     return Be_And(be_, r, il(k_));
   }
@@ -290,7 +302,8 @@ class SbmcTableau {
       be_ptr starts = lv(i - 1);
       if (Be_IsTrue(be_, starts)) return f(g, k_, d - 1);
       if (Be_IsFalse(be_, starts)) return f(g, i - 1, d);
-      return Be_Ite(be_, starts, f(g, k_, d - 1), f(g, i - 1, d));
+      be_ptr f_k = f(g, k_, d - 1);
+      return Be_Ite(be_, starts, f_k, f(g, i - 1, d));
     }
     sbmc_unreachable(func);
   }
@@ -354,18 +367,24 @@ class SbmcTableau {
     bool to_cache = true;  // X, Y, Z and the propositional operators go to the memo only
     be_ptr r = nullptr;
     switch (kind) {
-      case AND:
-        r = Be_And(be_, f(a, i, d), f(b, i, d));
+      case AND: {
+        be_ptr f_a = f(a, i, d);
+        r = Be_And(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
-      case OR:
-        r = Be_Or(be_, f(a, i, d), f(b, i, d));
+      }
+      case OR: {
+        be_ptr f_a = f(a, i, d);
+        r = Be_Or(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
-      case IFF:
-        r = Be_Iff(be_, f(a, i, d), f(b, i, d));
+      }
+      case IFF: {
+        be_ptr f_a = f(a, i, d);
+        r = Be_Iff(be_, f_a, f(b, i, d));
         to_cache = false;
         break;
+      }
       case OP_PREC:
         r = first ? Be_Falsity(be_) : prev(a, i, d, "get_ZY_at_time");
         to_cache = false;
@@ -375,17 +394,38 @@ class SbmcTableau {
         to_cache = false;
         break;
       case OP_ONCE:
-        r = first ? f(a, 0, 0) : Be_Or(be_, f(a, i, d), prev(wff, i, d, "get_Once_at_time"));
+        if (first) {
+          r = f(a, 0, 0);
+        } else {
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_a, prev(wff, i, d, "get_Once_at_time"));
+        }
         break;
       case OP_HISTORICAL:
-        r = first ? f(a, 0, 0) : Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Historically_at_time"));
+        if (first) {
+          r = f(a, 0, 0);
+        } else {
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_a, prev(wff, i, d, "get_Historically_at_time"));
+        }
         break;
       case SINCE:
-        r = first ? f(b, 0, 0) : Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), prev(wff, i, d, "get_Since_at_time")));
+        if (first) {
+          r = f(b, 0, 0);
+        } else {
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, prev(wff, i, d, "get_Since_at_time")));
+        }
         break;
       case TRIGGERED:
-        r = first ? f(b, 0, 0)
-                  : Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), prev(wff, i, d, "get_Trigger_at_time")));
+        if (first) {
+          r = f(b, 0, 0);
+        } else {
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_b, Be_Or(be_, f_a, prev(wff, i, d, "get_Trigger_at_time")));
+        }
         break;
       case OP_NEXT:
         to_cache = false;
@@ -397,20 +437,32 @@ class SbmcTableau {
         break;
       case UNTIL:
         if (i < k_) {
-          r = Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), f(wff, i + 1, d)));
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, f(wff, i + 1, d)));
         } else if (d < pd) {
-          r = Be_Or(be_, f(b, k_, d), Be_And(be_, f(a, k_, d), last_f(wff, d + 1)));
+          be_ptr f_b2 = f(b, k_, d);
+          be_ptr f_a2 = f(a, k_, d);
+          r = Be_Or(be_, f_b2, Be_And(be_, f_a2, last_f(wff, d + 1)));
         } else {
-          r = Be_Or(be_, f(b, k_, pd), Be_And(be_, f(a, k_, pd), last_g(wff, pd)));
+          be_ptr f_b3 = f(b, k_, pd);
+          be_ptr f_a3 = f(a, k_, pd);
+          r = Be_Or(be_, f_b3, Be_And(be_, f_a3, last_g(wff, pd)));
         }
         break;
       case RELEASES:
         if (i < k_) {
-          r = Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), f(wff, i + 1, d)));
+          be_ptr f_b4 = f(b, i, d);
+          be_ptr f_a4 = f(a, i, d);
+          r = Be_And(be_, f_b4, Be_Or(be_, f_a4, f(wff, i + 1, d)));
         } else if (d < pd) {
-          r = Be_And(be_, f(b, k_, d), Be_Or(be_, f(a, k_, d), last_f(wff, d + 1)));
+          be_ptr f_b5 = f(b, k_, d);
+          be_ptr f_a5 = f(a, k_, d);
+          r = Be_And(be_, f_b5, Be_Or(be_, f_a5, last_f(wff, d + 1)));
         } else {
-          r = Be_And(be_, f(b, k_, pd), Be_Or(be_, f(a, k_, pd), last_g(wff, pd)));
+          be_ptr f_b6 = f(b, k_, pd);
+          be_ptr f_a6 = f(a, k_, pd);
+          r = Be_And(be_, f_b6, Be_Or(be_, f_a6, last_g(wff, pd)));
         }
         break;
       case OP_FUTURE:
@@ -420,7 +472,8 @@ class SbmcTableau {
           // G F and F G have the same value at every state of a lasso.
           r = i < k_ ? f(wff, k_, d) : last_gf(wff, pd);
         } else if (i < k_) {
-          r = future ? Be_Or(be_, f(a, i, d), f(wff, i + 1, d)) : Be_And(be_, f(a, i, d), f(wff, i + 1, d));
+          be_ptr f_a = f(a, i, d);
+          r = future ? Be_Or(be_, f_a, f(wff, i + 1, d)) : Be_And(be_, f_a, f(wff, i + 1, d));
         } else {
           be_ptr rest = d < pd ? last_f(wff, d + 1) : last_gf(wff, pd);
           r = future ? Be_Or(be_, f(a, k_, d), rest) : Be_And(be_, f(a, k_, d), rest);
@@ -452,16 +505,38 @@ class SbmcTableau {
     be_ptr r = nullptr;
     switch (kind) {
       case UNTIL:
-        r = i < k_ ? Be_Or(be_, f(b, i, d), Be_And(be_, f(a, i, d), g(wff, i + 1, d))) : f(b, k_, d);
+        if (i < k_) {
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_b, Be_And(be_, f_a, g(wff, i + 1, d)));
+        } else {
+          r = f(b, k_, d);
+        }
         break;
       case RELEASES:
-        r = i < k_ ? Be_And(be_, f(b, i, d), Be_Or(be_, f(a, i, d), g(wff, i + 1, d))) : f(b, k_, d);
+        if (i < k_) {
+          be_ptr f_b = f(b, i, d);
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_b, Be_Or(be_, f_a, g(wff, i + 1, d)));
+        } else {
+          r = f(b, k_, d);
+        }
         break;
       case OP_FUTURE:
-        r = i < k_ ? Be_Or(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        if (i < k_) {
+          be_ptr f_a = f(a, i, d);
+          r = Be_Or(be_, f_a, g(wff, i + 1, d));
+        } else {
+          r = f(a, k_, d);
+        }
         break;
       case OP_GLOBAL:
-        r = i < k_ ? Be_And(be_, f(a, i, d), g(wff, i + 1, d)) : f(a, k_, d);
+        if (i < k_) {
+          be_ptr f_a = f(a, i, d);
+          r = Be_And(be_, f_a, g(wff, i + 1, d));
+        } else {
+          r = f(a, k_, d);
+        }
         break;
       case IMPLIES:
         ErrorMgr_internal_error(errors_, "'Implies' should had been nnf-ed away!\n");
@@ -509,7 +584,8 @@ be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l) {
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-    r = Be_And(be, r, Be_Iff(be, BeEnc_index_to_timed(enc, i, l), BeEnc_index_to_timed(enc, i, k)));
+    be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
+    r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
   return r;
 }
@@ -530,5 +606,6 @@ be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/
 be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  return Be_And(be, Bmc_SBMCTableau_GetLoopCondition(enc, k, l), BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l));
+  be_ptr loop_condition = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
+  return Be_And(be, loop_condition, BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l));
 }

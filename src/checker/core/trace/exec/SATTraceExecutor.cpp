@@ -79,7 +79,8 @@ be_ptr transition_of(Trace_ptr trace, TraceIter step, BeEnc_ptr be_enc, BddEnc_p
 be_ptr invar_trans_invar(BeFsm_ptr fsm, BeEnc_ptr be_enc) {
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   be_ptr invar = BeFsm_get_invar(fsm);
-  return Be_And(be, Be_And(be, invar, BeFsm_get_trans(fsm)), BeEnc_shift_curr_to_next(be_enc, invar));
+  be_ptr both = Be_And(be, invar, BeFsm_get_trans(fsm));
+  return Be_And(be, both, BeEnc_shift_curr_to_next(be_enc, invar));
 }
 
 bool sat_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int* n_steps) {
@@ -95,7 +96,8 @@ bool sat_complete_execute(CompleteTraceExecutor_ptr cself, Trace_ptr trace, int*
   TraceIter step = Trace_first_iter(trace);
   be_ptr q = TraceUtils_fetch_as_be(trace, step, SECTS_STATE_ALL, self->be_enc, self->bdd_enc);
   SatGroup g = solver.new_group();
-  solver.add(g, Be_And(be, q, Be_And(be, BeFsm_get_init(self->fsm), BeFsm_get_invar(self->fsm))), self->be_enc);
+  be_ptr fsm_init = BeFsm_get_init(self->fsm);
+  solver.add(g, Be_And(be, q, Be_And(be, fsm_init, BeFsm_get_invar(self->fsm))), self->be_enc);
   const bool initial = solver.sat();
   solver.drop(g);
   int steps = 0;
@@ -149,7 +151,8 @@ Trace_ptr sat_partial_execute(PartialTraceExecutor_ptr pself, Trace_ptr trace, N
 
   TraceIter step = Trace_first_iter(trace);
   be_ptr first = TraceUtils_fetch_as_be(trace, step, SECTS_STATE_ALL, be_enc, self->bdd_enc);
-  solver.add(g, Be_And(be, BeEnc_untimed_expr_to_timed(be_enc, first, 0), Bmc_Model_GetInit0(self->fsm)), be_enc);
+  be_ptr timed_expr = BeEnc_untimed_expr_to_timed(be_enc, first, 0);
+  solver.add(g, Be_And(be, timed_expr, Bmc_Model_GetInit0(self->fsm)), be_enc);
   if (!solver.sat()) {
     StreamMgr_print_error(streams, "Error: starting state is not initial state\n");
     if (n_steps != nullptr) *n_steps = -1;

@@ -30,6 +30,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/abstraction/utils/E2E.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/compile/TavoxCompile.h"
 #include "extension/core/kltl/Kltl.h"
 #include "extension/core/prob/patterns/PatternPkg.h"
@@ -532,6 +533,7 @@ void tavox_translate_untime_init(TranslateUntime_ptr self, MarvoEnv_ptr env, Fla
   base->trans_property = untimed_trans;
   base->trans_trace = tavox_translate_untime_trace;
   self->disc_env = MarvoEnv_create();
+  Ic3_smt_inherit_undecided(env, self->disc_env);
   self->clock_type = nullptr;
   self->time_var = self->delta_var = self->is_timed_var = self->iota_var = Nil;
   self->diverging = nullptr;

@@ -182,7 +182,8 @@ int mcmillan_run(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr*
     }
     zolt_term i1 = zolt_get_interpolant(itp_instance, &group_a, 1);
     if (ZOLT_ERROR_TERM(i1)) no_interpolant(sv, itp_instance);
-    observe(env, itp_instance, {ZoltEnc_expr_to_term(itp, a)}, {ZoltEnc_expr_to_term(itp, b)}, i1);
+    zolt_term a_term = ZoltEnc_expr_to_term(itp, a);
+    observe(env, itp_instance, {a_term}, {ZoltEnc_expr_to_term(itp, b)}, i1);
     // The interpolant speaks of the states at step 1: it is moved to 0.
     node_ptr untimed = untimed_at(itp, i1, 1);
     if (untimed == Nil) no_interpolant(sv, itp_instance);

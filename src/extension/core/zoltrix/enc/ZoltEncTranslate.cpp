@@ -773,9 +773,11 @@ struct Translator {
         // A cast the flattener keeps: a word of width 1 is true when it is 1.
         return zolt_make_equal(e, L(numeric), bv_const(self, "1", 1));
       }
-      case CAST_WORD1:
+      case CAST_WORD1: {
         l = L(false);
-        return zolt_make_ite(e, l, bv_const(self, "1", 1), bv_const(self, "0", 1));
+        zolt_term bv_one = bv_const(self, "1", 1);
+        return zolt_make_ite(e, l, bv_one, bv_const(self, "0", 1));
+      }
       case CAST_SIGNED:
       case CAST_UNSIGNED:
         return L(numeric);
@@ -796,7 +798,10 @@ struct Translator {
         node_ptr pair = cdr(expr);
         const bool b = is_bool(type_of(self, cdr(pair)));
         zolt_term value = rec(cdr(pair), time, b ? false : numeric);
-        if (b) value = zolt_make_ite(e, value, bv_const(self, "1", 1), bv_const(self, "0", 1));
+        if (b) {
+          zolt_term bv_one = bv_const(self, "1", 1);
+          value = zolt_make_ite(e, value, bv_one, bv_const(self, "0", 1));
+        }
         zolt_term index = rec(car(pair), time, numeric);
         l = L(numeric);
         return zolt_make_array_write(e, l, index, value);
@@ -827,7 +832,10 @@ struct Translator {
         }
         const bool b = is_bool(type_of(self, cdr(expr)));
         zolt_term value = R(b ? false : numeric);
-        if (b) value = zolt_make_ite(e, value, bv_const(self, "1", 1), bv_const(self, "0", 1));
+        if (b) {
+          zolt_term bv_one = bv_const(self, "1", 1);
+          value = zolt_make_ite(e, value, bv_one, bv_const(self, "0", 1));
+        }
         return zolt_make_array_const(e, sort, value);
       }
       case CAST_TO_UNSIGNED_WORD: {

@@ -2,6 +2,8 @@
 // satisfy their parameter assumptions.
 #include "tool/core/param/param_refinement/TeldAssignmentsCollector.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -289,6 +291,49 @@ assoc_retval collector_entry_to_list(void* key, void* value, void* arg) {
   return ASSOC_CONTINUE;
 }
 
+std::string collector_text(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
+// Two values of a parameter in the order of the instances: numbers by their
+// value, FALSE before TRUE, any other value by its text; a number comes
+// before a truth value, and both before any other value.
+int collector_compare_values(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
+  auto rank = [](node_ptr v) {
+    if (v != Nil && node_get_type(v) == NUMBER) return 0;
+    if (v != Nil && (node_get_type(v) == FALSE || node_get_type(v) == TRUE)) return 1;
+    return 2;
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return node_get_int(a) == node_get_int(b) ? 0 : (node_get_int(a) < node_get_int(b) ? -1 : 1);
+  if (ra == 1) return node_get_type(a) == node_get_type(b) ? 0 : (node_get_type(a) == FALSE ? -1 : 1);
+  return collector_text(env, a).compare(collector_text(env, b));
+}
+
+// Whether assignment a comes before b: their pairs are compared in list
+// order, which is the order the parameters are declared in (the component's
+// own, then those of its subcomponents, one instance after the other), so
+// the first declared parameter varies slowest. Where two pairs name other
+// parameters their names decide; a shorter list that is a prefix comes
+// first. Nothing here depends on the order the solver gave the models in.
+bool collector_config_before(MarvoEnv_ptr env, node_ptr a, node_ptr b) {
+  for (; a != Nil && b != Nil; a = cdr(a), b = cdr(b)) {
+    node_ptr pa = car(a);
+    node_ptr pb = car(b);
+    if (car(pa) != car(pb)) {
+      const int names = collector_text(env, car(pa)).compare(collector_text(env, car(pb)));
+      if (names != 0) return names < 0;
+    }
+    const int values = collector_compare_values(env, cdr(pa), cdr(pb));
+    if (values != 0) return values < 0;
+  }
+  return a == Nil && b != Nil;
+}
+
 }  // namespace
 
 int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const char* prefix,
@@ -332,6 +377,11 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
   for (Set_Iterator_t it = Set_GetFirstIter(held.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     configs.push_back(static_cast<node_ptr>(Set_GetMember(held.set, it)));
   }
+  // The instances are numbered in the order of their parameters' values,
+  // not in the order the models were enumerated: the same specification
+  // gives the same instantiated_N files from every build.
+  std::stable_sort(configs.begin(), configs.end(),
+                   [env](node_ptr a, node_ptr b) { return collector_config_before(env, a, b); });
   if (configs.empty()) configs.push_back(Nil);
   int count = 0;
   for (auto config = configs.begin(); config != configs.end() && count < bound; ++config) {
