@@ -16,6 +16,9 @@ const std::vector<AtomKind> kAtoms{
     {"%o = 0", [](long, long o, long, long) { return o == 0; }},
     {"next(%i) = %i", [](long i, long, long ni, long) { return ni == i; }},
     {"%o > %i", [](long i, long o, long, long) { return o > i; }},
+    // Remainders by constants: the sign of the dividend, as in C.
+    {"%o mod 2 = 1", [](long, long o, long, long) { return o % 2 == 1; }},
+    {"%i mod 3 = %o mod -3", [](long i, long o, long, long) { return i % 3 == o % -3; }},
 };
 
 namespace {

@@ -38,10 +38,11 @@ constexpr TeldCmdOptRow kOptL{.letter = 'L',
                               .kind = TELD_CMD_OPT_FLAG,
                               .usage = " -L\t\tDisable printing of the contracts [default=enabled]\n",
                               .number = 1};
-constexpr TeldCmdOptRow kOptM{
-    .letter = 'M',
-    .kind = TELD_CMD_OPT_FLAG,
-    .usage = " -M\t\tPerform a monolithic verification by building the system implementation [default=no]\n"};
+constexpr TeldCmdOptRow kOptM{.letter = 'M',
+                              .kind = TELD_CMD_OPT_FLAG,
+                              .usage =
+                                  " -M\t\tPerform a monolithic verification by building the system implementation\n"
+                                  " \t\tinto the file given with -s, which it needs [default=no]\n"};
 constexpr TeldCmdOptRow kOptO{.letter = 'O',
                               .kind = TELD_CMD_OPT_FLAG,
                               .usage =

@@ -85,37 +85,53 @@ struct ReportDeleter {
 };
 using ReportHolder = std::unique_ptr<CheckImplementationDumper_TAG, ReportDeleter>;
 
-// Runs the checks the type asks for on one contract.
+// One check of a contract in a protected region of the leaf's
+// environment: an error (told where it happened) ends this check only, its
+// line is closed without a verdict, and *failed is set so that the
+// command fails once the leaf's other checks are done.
+template <typename Body>
+void impl_protected_check(MarvoEnv_ptr leaf, CheckImplementationDumper_ptr report, bool* failed, Body body) {
+  if (ErrorMgr_protect(MarvoEnv_get_error_mgr(leaf), body)) return;
+  *failed = true;
+  if (report != nullptr) CheckImplementationDumper_print_no_value(report);
+}
+
+bool impl_checks_implementation(int check_type) {
+  return check_type == TELD_CMD_LEAVES_IMPLEMENTATION || check_type == TELD_CMD_LEAVES_FULL;
+}
+
+// Runs the checks the type asks for on one contract, each on its own.
 void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                     CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound, int loop_bound,
-                    int check_type) {
-  switch (check_type) {
-    case TELD_CMD_LEAVES_IMPLEMENTATION:
+                    int check_type, bool* failed) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const bool implementation = impl_checks_implementation(check_type);
+  const bool receptiveness = check_type == TELD_CMD_LEAVES_RECEPTIVENESS || check_type == TELD_CMD_LEAVES_FULL;
+  if (implementation) {
+    impl_protected_check(env, report, failed, [&] {
       TeldImplementation_check_contract(spec, comp, contract, report, engine, bound, loop_bound);
-      break;
-    case TELD_CMD_LEAVES_FULL:
-      TeldImplementation_check_contract(spec, comp, contract, report, engine, bound, loop_bound);
-      TeldReceptiveness_check_contract(comp, contract, report);
-      break;
-    case TELD_CMD_LEAVES_RECEPTIVENESS:
-      TeldReceptiveness_check_contract(comp, contract, report);
-      break;
-    default:
-      break;
+    });
+  }
+  if (receptiveness) {
+    impl_protected_check(env, report, failed, [&] { TeldReceptiveness_check_contract(comp, contract, report); });
   }
 }
 
-void impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr only,
+// The checks of every contract of the component, or of the one given;
+// true when an error ended one of them.
+bool impl_check_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr only,
                           CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound, int loop_bound,
                           int check_type) {
+  bool failed = false;
   if (only != nullptr) {
-    impl_check_one(spec, comp, only, report, engine, bound, loop_bound, check_type);
-    return;
+    impl_check_one(spec, comp, only, report, engine, bound, loop_bound, check_type, &failed);
+    return failed;
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-    impl_check_one(spec, comp, element, report, engine, bound, loop_bound, check_type);
+    impl_check_one(spec, comp, element, report, engine, bound, loop_bound, check_type, &failed);
   }
+  return failed;
 }
 
 // A hybrid implementation is discretised for the engine it is checked
@@ -183,6 +199,11 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         TeldComponent_check_implementation_compatibility(comp, main.get());
       }
 
+      // An engine that cannot check the model is refused once, before the
+      // report.
+      if (impl_checks_implementation(check_type)) {
+        TeldImplementation_refuse_unavailable(leaf_spec, TeldEngine_row(second, corrected));
+      }
       TeldContract_ptr only = nullptr;
       if (contract_name != nullptr) {
         only = TeldComponent_get_contract(comp, impl_atom(second, contract_name));
@@ -194,20 +215,25 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
         report.reset(CheckImplementationDumper_create(second, output));
         CheckImplementationDumper_begin(report.get(), TeldComponent_get_name(comp));
       }
-      impl_check_contracts(leaf_spec, comp, only, report.get(), TeldEngine_row(second, corrected), bound, loop_bound,
-                           check_type);
+      const bool failed = impl_check_contracts(leaf_spec, comp, only, report.get(), TeldEngine_row(second, corrected),
+                                               bound, loop_bound, check_type);
       TeldEnvUtils_port_result(second, env, leaf_spec, spec);
       if (report != nullptr) CheckImplementationDumper_end(report.get());
+      if (failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
     });
   }
   if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
-void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
-                                    TeldEngine algorithm, int bound, int loop_bound, int check_type,
-                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
+namespace {
+
+// The leaves' checks of teld_cmd_check_contract_leaves, each leaf in its
+// own environment: a leaf that an error ended sets *failed and the other
+// leaves are still checked.
+void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
+                                TeldEngine algorithm, int bound, int loop_bound, int check_type,
+                                TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state, bool* failed) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  impl_refuse_hybrid_without_run(env, algorithm);
   hash_ptr grouped = TeldRefinement_get_contract_refinement_grouped_by_comp_type(spec, comp, contract);
   struct Grouped {
     hash_ptr map;
@@ -226,14 +252,15 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
       node_ptr contract_name = static_cast<node_ptr>(Set_GetMember(names, s));
       TeldContract_ptr refining = TeldComponent_get_contract(type, contract_name);
       if (!TeldComponent_is_leaf(type)) {
-        teld_cmd_check_contract_leaves(spec, type, refining, map, algorithm, bound, loop_bound, check_type, output,
-                                       opts, state);
+        impl_check_contract_leaves(spec, type, refining, map, algorithm, bound, loop_bound, check_type, output, opts,
+                                   state, failed);
         continue;
       }
       auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(type)));
       if (file == nullptr) continue;
       const char* impl_file = UStringMgr_get_string_text(file);
       bool done = false;
+      bool contract_failed = false;
       {
         LeafEnv leaf(env);
         MarvoEnv_ptr second = leaf.get();
@@ -245,6 +272,9 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
               TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
             ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
           }
+          if (impl_checks_implementation(check_type)) {
+            TeldImplementation_refuse_unavailable(leaf_spec, TeldEngine_row(second, algorithm));
+          }
           ReportHolder report;
           if (output != nullptr) {
             report.reset(CheckImplementationDumper_create(second, output));
@@ -254,15 +284,29 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, T
               TeldComponent_get_contract(leaf_comp, E2E_port_node(env, second, contract_name));
           if (leaf_contract != nullptr) {
             impl_check_one(leaf_spec, leaf_comp, leaf_contract, report.get(), TeldEngine_row(second, algorithm), bound,
-                           loop_bound, check_type);
+                           loop_bound, check_type, &contract_failed);
           }
           TeldEnvUtils_port_result(second, env, leaf_spec, spec);
           if (report != nullptr) CheckImplementationDumper_end(report.get());
+          if (contract_failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
         });
       }
-      if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+      if (!done) *failed = true;
     }
   }
+}
+
+}  // namespace
+
+void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, hash_ptr map,
+                                    TeldEngine algorithm, int bound, int loop_bound, int check_type,
+                                    TeldOutputMgr_ptr output, TeldCmdOpts_ptr opts, TeldCmdState_ptr state) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  impl_refuse_hybrid_without_run(env, algorithm);
+  bool failed = false;
+  impl_check_contract_leaves(spec, comp, contract, map, algorithm, bound, loop_bound, check_type, output, opts, state,
+                             &failed);
+  if (failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
 TeldComponent_ptr teld_cmd_leaf_component(TeldCmdOpts_ptr opts, TeldSpec_ptr spec, bool named, const char** name) {

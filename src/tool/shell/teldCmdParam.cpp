@@ -267,6 +267,8 @@ void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const 
   }
   TeldSpec_print(TeldInstantiator_get_teld_spec(instantiator), files[0]);
   TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), files[1]);
+  // The assignments are one line of text, ended as a line.
+  std::fputc('\n', files[1]);
 }
 
 TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {

@@ -363,6 +363,15 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       const TeldEngineChoice engine = TeldCmdOpts_decide_engine(opts, spec);
       const TeldEngine algorithm = engine.asked;
       if (teld_cmd_parse_and_set_time_port(env, spec, h) != 0) tpl_fail(env);
+      // The mapping file is read before any check starts, so that its
+      // errors come before the verdicts, not inside them.
+      {
+        std::FILE* probe = std::fopen(map_file, "r");
+        if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
+        std::fclose(probe);
+      }
+      MapHolder map;
+      map.map = tpl_read_map(env, spec, map_file, monolithic, "Map file %s could not be opened\n", true);
       parts.output = TeldOutputMgr_create(env, OptsHandler_get_enum_option_value(h, "f"));
       TeldOutputMgr_set_output_filename(parts.output, out_file != nullptr ? out_file : "-");
       TeldOutputMgr_begin(parts.output);
@@ -450,17 +459,24 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
 
       // The leaves' reports start at the margin, not inside the refinement's.
       StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
-      {
-        std::FILE* probe = std::fopen(map_file, "r");
-        if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
-        std::fclose(probe);
-      }
       char* system_name = TeldComponent_get_name_as_string(system);
       const std::string system_text(system_name);
       MMfree(system_name);
+      // An error ends the check of one leaf: the other leaves are still
+      // checked, the summary closes the report, and the command fails.
+      bool leaf_failed = false;
+      auto leaf_check = [&](auto&& check) {
+        if (ErrorMgr_protect(MarvoEnv_get_error_mgr(env), check)) return;
+        leaf_failed = true;
+        TeldOutputMgr_note_summary(parts.output, 5);
+        StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
+      };
+      auto finish = [&] {
+        summarize();
+        if (leaf_failed) tpl_fail(env);
+        return 0;
+      };
       if (monolithic) {
-        MapHolder map;
-        map.map = tpl_read_map(env, spec, map_file, true, "Map file %s could not be opened\n", true);
         tpl_require_writer(env);
         TranslatorHolder t(Teld2Hrc_create(spec, Nil));
         Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
@@ -470,26 +486,30 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
         tpl_build_and_dump(t.get(), file);
         LayersDown down(env);
-        teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output,
-                            opts, system_file);
-        return summarize();
+        leaf_check([&] {
+          teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type,
+                              parts.output, opts, system_file);
+        });
+        return finish();
       }
-      MapHolder map;
-      map.map = tpl_read_map(env, spec, map_file, false, "Map file %s could not be opened\n", true);
       LayersDown down(env);
       if (contract != nullptr) {
-        teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
-                                       parts.output, opts, state);
-        return summarize();
+        leaf_check([&] {
+          teld_cmd_check_contract_leaves(spec, system, contract, map.map, algorithm, bound, loop_bound, check_type,
+                                         parts.output, opts, state);
+        });
+        return finish();
       }
       for (const auto& [comp, file] : tpl_entries(spec, map.map)) {
         char* name = TeldComponent_get_name_as_string(comp);
         const std::string text(name);
         MMfree(name);
-        teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
-                            tpl_text(file));
+        leaf_check([&] {
+          teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
+                              tpl_text(file));
+        });
       }
-      return summarize();
+      return finish();
     });
   }
   return output_failed ? 1 : status;

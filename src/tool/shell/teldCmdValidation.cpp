@@ -261,13 +261,14 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         return 1;
       }
       formula = val_normal(env, teld_parsed);
-      TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
       // A formula of the wrong type is refused here, before a check would
       // meet it while building its tableau.
       TypeChecker_ptr tc = SymbTable_get_type_checker(TeldComponent_get_symb_table(comp));
       bool typed = false;
       {
+        // The reports about the formula name the command line.
         ParserInputFileGuard input(MarvoEnv_get_opts_handler(env), "<command-line>");
+        TeldSyntacticCheck_check_property(spec, comp, formula, val_atom(env, name), true);
         typed = TypeChecker_is_expression_wellformed(tc, formula, Nil) &&
                 SymbType_is_boolean(TypeChecker_get_expression_type(tc, formula, Nil));
       }

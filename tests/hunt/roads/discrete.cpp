@@ -204,7 +204,7 @@ class DiscreteSmtRoad : public Road {
     return "refinement over integer ports in discrete time: SMT bmc against ic3; traces replayed";
   }
   // Seeds whose ic3 run ends quickly (ic3 may not end where runs diverge).
-  std::vector<std::uint64_t> regression_seeds() const override { return {1, 4, 6, 8, 12}; }
+  std::vector<std::uint64_t> regression_seeds() const override { return {3, 6, 7, 8, 14, 21}; }
 
   Case generate(std::mt19937_64& rng) override {
     Case c;

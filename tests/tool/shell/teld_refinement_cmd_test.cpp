@@ -238,7 +238,8 @@ TEST_F(TeldRefinementCmdTest, AFailedCheckPutsEverythingBack) {
   // in.
   EXPECT_EQ(refine({"teld_check_refinement", "-s", "-k", "7", "-a", "bmc", "-f", "xml", "-o", xml.c_str()}), 1);
   TeldSat_set_check_hook(w.env, nullptr);
-  EXPECT_EQ(calls, 2);
+  // The failure ends its obligation only: the one after it is still checked.
+  EXPECT_EQ(calls, 3);
   EXPECT_NE(w.errors().find("engine failure"), std::string::npos);
   EXPECT_EQ(get_bmc_pb_length(opts), length);
   EXPECT_EQ(TraceMgr_get_default_plugin(traces), plugin);
@@ -278,7 +279,7 @@ TEST_F(TeldRefinementCmdTest, DynamicReorderingComesBackAfterEveryCheck) {
       TeldSat_set_check_hook(w.env, nullptr);
       EXPECT_EQ(opt_dynamic_reorder(opts), before);
       if (failing) {
-        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(calls, 3);
       }
       w.errors();
       output();

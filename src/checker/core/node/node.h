@@ -98,6 +98,21 @@ void node_pkg_quit(MarvoEnv_ptr env);
 // made without an explicit line.
 extern int marvo_yylineno;
 
+// The lexer's line set for a scope, so that the nodes made in it carry it,
+// and put back on every way out; a line of 0 or less leaves it as it is.
+class MarvoLineScope {
+ public:
+  explicit MarvoLineScope(int line) : held_(marvo_yylineno) {
+    if (line > 0) marvo_yylineno = line;
+  }
+  ~MarvoLineScope() { marvo_yylineno = held_; }
+  MarvoLineScope(const MarvoLineScope&) = delete;
+  MarvoLineScope& operator=(const MarvoLineScope&) = delete;
+
+ private:
+  int held_;
+};
+
 // Record accessors.
 inline node_ptr car(node_ptr n) { return n->left; }
 inline node_ptr cdr(node_ptr n) { return n->right; }

@@ -53,6 +53,10 @@ struct RefinementChecker_TAG {
   bool summarize;
   bool crosslevel;
   bool leaf_subcontracts;
+  // An obligation of the current run was ended by an error (told where it
+  // happened): the other obligations are still checked, and the run fails
+  // at its end, before the report's end.
+  bool obligation_failed;
   std::string output_base;
   bool has_output_base;
   unsigned file_counter;
@@ -126,6 +130,11 @@ void rc_log_end(RefinementChecker_ptr self, const char* operation) {
 // The status of a contract or component, a summary rank (CRR_SUMMARY_*):
 // a failure stays; otherwise the last bounded or unknown verdict sets it.
 void rc_update_status(int* status, CrrVerdict verdict) {
+  // No verdict: an error ended the obligation's check.
+  if (verdict == CRR_VERDICT_NONE) {
+    *status = CRR_SUMMARY_FAILED;
+    return;
+  }
   const TeldVerdictRow* row = TeldVerdict_row(verdict);
   const int rank = row != nullptr ? row->summary : 0;
   if (rank == CRR_SUMMARY_FAILED) {
@@ -274,9 +283,25 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   if (self->engine.row == nullptr)
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(rc_env(self)), "unknown algorithm %d", -1);
   bool lasso_only = false;
-  const CrrVerdict verdict = TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind,
-                                                          self->bound, true, &lasso_only);
+  CrrVerdict verdict = CRR_VERDICT_NONE;
+  // An error ends this obligation's check only: its line is closed without
+  // a verdict and the checks after it still run.
+  const bool decided = ErrorMgr_protect(MarvoEnv_get_error_mgr(rc_env(self)), [&] {
+    verdict = TeldSat_check_satisfiability(self->spec, model, obligation, *self->engine.row, 0, kind, self->bound, true,
+                                           &lasso_only);
+  });
   *no_trace = TraceMgr_get_size(traces) == traces_before;
+  if (!decided) {
+    self->obligation_failed = true;
+    CheckRefinementResult_set_res_summary(self->result, CRR_VERDICT_NOT_OK);
+    if (self->summarize) {
+      scope->reattach();
+      CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
+    }
+    CheckRefinementDumper_print_no_value(self->dumper);
+    if (self->summarize) scope->detach();
+    return CRR_VERDICT_NONE;
+  }
   CheckRefinementResult_set_res_summary(self->result, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
   // In summary mode the header is reported only now, once the verdict is
@@ -399,8 +424,11 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       rc_update_status(&status, verdict);
       reset.now();
       renamed.restore();
-      TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
-                                                      TELD_PO_IMPLEMENTATION, context, verdict, no_trace);
+      // An obligation without a verdict is no property with a status.
+      if (verdict != CRR_VERDICT_NONE) {
+        TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, nullptr,
+                                                        TELD_PO_IMPLEMENTATION, context, verdict, no_trace);
+      }
     }
     for (TeldContract_ptr sub : Olist_range<TeldContract_ptr>(scope.subcontracts)) {
       ContractRename renamed(env, sub, context);
@@ -412,8 +440,10 @@ int rc_perform_check_contract(RefinementChecker_ptr self, TeldComponent_ptr comp
       const CrrVerdict verdict = rc_decide_and_report(self, &scope, component, contract, sub, po, &no_trace);
       reset.now();
       rc_update_status(&status, verdict);
-      TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, sub, TELD_PO_ENVIRONMENT,
-                                                      context, verdict, no_trace);
+      if (verdict != CRR_VERDICT_NONE) {
+        TeldRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, component, contract, sub, TELD_PO_ENVIRONMENT,
+                                                        context, verdict, no_trace);
+      }
     }
   }
   // The footer only after a complete check: after a failure the output
@@ -692,6 +722,17 @@ void RefinementChecker_set_build_PO_env(RefinementChecker_ptr self, RefinementCh
   self->build_PO_env = fn != nullptr ? fn : TeldRefinement_build_PO_environment;
 }
 
+namespace {
+
+// The end of a run in which an error ended an obligation: the run fails.
+void rc_fail_after_errors(RefinementChecker_ptr self) {
+  if (!self->obligation_failed) return;
+  self->obligation_failed = false;
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(rc_env(self)), 1);
+}
+
+}  // namespace
+
 void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr component_name) {
   VisitedReset reset{self};
   TeldComponent_ptr component = rc_component(self, component_name);
@@ -701,7 +742,9 @@ void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr
   self->dumper = CheckRefinementDumper_create(rc_env(self), self->manager, result);
   CheckRefinementDumper_begin(self->dumper);
   CheckRefinementResult_begin_summary(result);
+  self->obligation_failed = false;
   rc_check_component(self, component, true);
+  rc_fail_after_errors(self);
   CheckRefinementDumper_end(self->dumper);
   rc_log_end(self, "RefinementChecker_check_component_tree");
 }
@@ -714,7 +757,9 @@ void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_p
   VisitedReset reset{self};
   TeldComponent_ptr component = rc_component(self, component_name);
   rc_log_begin(self, "RefinementChecker_check_component_single", TeldComponent_get_name(component));
+  self->obligation_failed = false;
   rc_check_component(self, component, false);
+  rc_fail_after_errors(self);
   rc_log_end(self, "RefinementChecker_check_component_single");
 }
 
@@ -727,7 +772,9 @@ void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contr
                 "RefinementChecker_check_contract", contract_name, TeldComponent_get_name(component));
     rc_log_settings(self);
   }
+  self->obligation_failed = false;
   rc_check_contract(self, contract_name, component);
+  rc_fail_after_errors(self);
   rc_log_end(self, "RefinementChecker_check_contract");
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
@@ -82,6 +84,74 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
+// A division or remainder whose divisor is a constant zero (a number, or
+// defines and arithmetic of numbers that come to 0) in an expression of
+// the model: refused at its line, as the .pexa reader refuses it, before
+// any check could take the value the model does not have (a warning
+// during the flattening and a verdict over an undefined term). A divisor
+// that is zero in some states only is the engines' to find. So is a
+// fraction constant with a zero denominator (f'1/0), told at the line of
+// the nearest expression around it that has one.
+bool ti_zero_denominator(node_ptr fraction) {
+  const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(fraction)));
+  const char* slash = text != nullptr ? std::strchr(text, '/') : nullptr;
+  if (slash == nullptr || slash[1] == '\0') return false;
+  for (const char* c = slash + 1; *c != '\0'; ++c) {
+    if (*c != '0') return false;
+  }
+  return true;
+}
+
+void ti_refuse_constant_division_by_zero(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, node_ptr context,
+                                         int outer_line = 0) {
+  // Each node with the line of the nearest node around it that has one.
+  std::vector<std::pair<node_ptr, int>> stack{{e, outer_line}};
+  std::unordered_set<node_ptr> seen;
+  while (!stack.empty()) {
+    auto [x, around] = stack.back();
+    stack.pop_back();
+    if (x == Nil || !seen.insert(x).second) continue;
+    const int kind = node_get_type(x);
+    const int line = node_get_lineno(x) > 0 ? node_get_lineno(x) : around;
+    if (kind == CONTEXT) {
+      ti_refuse_constant_division_by_zero(env, st, cdr(x), car(x), line);
+      continue;
+    }
+    if (kind == DIVIDE || kind == MOD) {
+      node_ptr divisor = CompileFlatten_resolve_number(st, cdr(x), context);
+      if (divisor != Nil && node_get_type(divisor) == NUMBER && node_get_int(divisor) == 0) {
+        const MarvoLineScope at(line);
+        ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
+      }
+    }
+    if (kind == NUMBER_FRAC && ti_zero_denominator(x)) {
+      const MarvoLineScope at(line);
+      ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
+    }
+    // The children of a leaf, a name or a bit are no expressions.
+    if (node_is_leaf(x) || kind == ATOM || kind == DOT || kind == BIT || kind == NUMBER) continue;
+    stack.push_back({cdr(x), line});
+    stack.push_back({car(x), line});
+  }
+}
+
+void ti_refuse_divisions_by_zero(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return;
+  FlatHierarchy_ptr fh = MarvoEnv_get_flat_hierarchy(env);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  for (node_ptr part :
+       {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh),
+        FlatHierarchy_get_assign(fh), FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)}) {
+    ti_refuse_constant_division_by_zero(env, st, part, Nil);
+  }
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr name = SymbTable_iter_get_symbol(st, &iter);
+    ti_refuse_constant_division_by_zero(env, st, SymbTable_get_define_body(st, name),
+                                        SymbTable_get_define_context(st, name));
+  }
+}
+
 }  // namespace
 
 // ---- Reading and building the model -----------------------------------------------
@@ -100,7 +170,12 @@ int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char*
 
 int TeldImplementation_compile_flatten_duz_model(MarvoEnv_ptr env, const char* file) {
   if (Parser_read_model(env, file) != 0) return 1;
-  return CompileFlatten_flatten_duz(env, true);
+  if (CompileFlatten_flatten_duz(env, true) != 0) return 1;
+  // Its reports name the model's file.
+  const ParserInputFileGuard named(ti_opts(env), file);
+  bool refused = false;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { ti_refuse_divisions_by_zero(env); })) refused = true;
+  return refused ? 1 : 0;
 }
 
 int TeldImplementation_compile_flatten_pexa_model(MarvoEnv_ptr env, const char* file, TeldComponent_ptr comp) {
@@ -480,6 +555,19 @@ bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl) 
   return true;
 }
 
+void TeldImplementation_refuse_unavailable(TeldSpec_ptr spec, const TeldEngineRow& engine) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return;
+  SexpFsm_ptr model = TeldImplementation_get_sexp_fsm(env);
+  const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
+  const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
+  if (!finite && !row.impl_theories) {
+    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
+  }
+  // A row without a run here is an engine not built for implementations.
+  if (row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
+}
+
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
@@ -488,6 +576,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     ti_check_contract_hybrid(spec, comp, contract, report, engine, bound);
     return;
   }
+  TeldImplementation_refuse_unavailable(spec, engine);
   // A model with theories goes to SMT IC3 when its constraints fit the
   // engine, to incremental SMT SBMC otherwise (and with the bmc
   // algorithm).
@@ -495,11 +584,6 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const bool finite = Tavox_compile_check_theory_fsm_language(env, model, 17) == 0;
   const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
   const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
-  if (!timed && !finite && !row.impl_theories) {
-    ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), "the SMT-based implementation check");
-  }
-  // A row without a run here is an engine not built for implementations.
-  if (!timed && row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
@@ -562,17 +646,28 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 void TeldImplementation_check(TeldSpec_ptr spec, TeldComponent_ptr comp, CheckImplementationDumper_ptr report,
                               const TeldEngineRow& engine, int bound, int loop_bound) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   CheckImplementationDumper_begin(report, TeldComponent_get_name(comp));
-  const bool done = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+  // Whether an error ended the check of some contract.
+  bool contract_failed = false;
+  const bool done = ErrorMgr_protect(errors, [&] {
     const TeldImplMainNode main(env);
     TeldComponent_check_implementation_compatibility(comp, main.get());
     Olist_ptr contracts = TeldComponent_get_contract_list(comp);
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-      TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);
+      // An error (told where it happened) ends this contract's check only:
+      // its line is closed without a verdict, the contracts after it are
+      // still checked, and the command fails at the report's end.
+      if (!ErrorMgr_protect(errors, [&] {
+            TeldImplementation_check_contract(spec, comp, element, report, engine, bound, loop_bound);
+          })) {
+        contract_failed = true;
+        if (report != nullptr) CheckImplementationDumper_print_no_value(report);
+      }
     }
   });
   CheckImplementationDumper_end(report);
-  if (!done) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+  if (!done || contract_failed) ErrorMgr_marvo_exit(errors, 1);
 }
 
 // ---- Mapping file ----------------------------------------------------------------------

@@ -56,6 +56,9 @@ class TeldImplMainNode {
   HrcNode_ptr main_ = nullptr;  // not owned without a compiler
 };
 
+// In discrete time, the error of an engine that cannot check contracts
+// on the current implementation's model (the same for all its contracts).
+void TeldImplementation_refuse_unavailable(TeldSpec_ptr spec, const TeldEngineRow& engine);
 // Checks the contract's normalised guarantee on env's implementation with
 // the engine of algorithm and reports it; a contract whose guarantee names
 // symbols the check cannot use is skipped with a message.

@@ -4,6 +4,7 @@
 #include "tool/core/compile/TeldCompile.h"
 
 #include <memory>
+#include <string>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -37,6 +38,44 @@ MarvoEnv_ptr compile_env(TeldSpec_ptr spec) { return TeldSpec_get_environment(sp
 node_ptr compile_normal(TeldSpec_ptr spec, node_ptr n) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(compile_env(spec)), n);
 }
+
+// The node of one of the kinds under e on the first line, for the notes;
+// Nil for none.
+node_ptr compile_first_of(node_ptr e, int kind, int other) {
+  if (e == Nil || !TeldNode_contains_node_types(e, 2, kind, other)) return Nil;
+  Set_t found = TeldNode_get_nodes_by_types(e, 2, kind, other);
+  node_ptr first = Nil;
+  for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* n = static_cast<node_ptr>(Set_GetMember(found, it));
+    if (first == Nil || node_get_lineno(n) < node_get_lineno(first)) first = n;
+  }
+  Set_ReleaseSet(found);
+  return first;
+}
+
+// A declaration that discrete time cannot read, noted at its line with the
+// time model that reads it.
+void compile_note_declaration(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr decl, const char* what,
+                              const char* reader) {
+  MarvoEnv_ptr env = compile_env(spec);
+  TeldSpec_note_discrete_obstacle(spec, node_get_lineno(decl),
+                                  std::string(what) + " " + TeldNode_sprint(env, compile_normal(spec, car(decl))) +
+                                      " of component " + TeldNode_sprint(env, TeldComponent_get_name(comp)) +
+                                      " needs " + reader);
+}
+
+const char* kTimedReader = "the timed domain (-teld-timed)";
+const char* kHybridReader = "hybrid time (teld started without -teld-discrete-time)";
+
+// An operator of hybrid time, noted at its line.
+void compile_note_operator(TeldSpec_ptr spec, node_ptr op) {
+  std::string text = "'";
+  text += TeldNode_sprint(compile_env(spec), op);
+  text += "' needs ";
+  text += kHybridReader;
+  TeldSpec_note_discrete_obstacle(spec, node_get_lineno(op), text);
+}
+
 node_ptr compile_find(TeldSpec_ptr spec, int kind, node_ptr left, node_ptr right) {
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(compile_env(spec)), kind, left, right);
 }
@@ -55,8 +94,9 @@ void compile_check_double(TeldSpec_ptr spec, hash_ptr table, node_ptr decl) {
 void compile_check_double_name(TeldSpec_ptr spec, hash_ptr table, node_ptr name, int line) {
   node_ptr key = compile_normal(spec, name);
   if (find_assoc(table, key) == nullptr) return;
-  Teld_warning_or_error_message(compile_env(spec), false, "Error at line %d: duplicated declaration of %N\n", line,
-                                key);
+  Teld_warning_or_error_message(
+      compile_env(spec), false,
+      Teld_located_format(compile_env(spec), "Error at line %d: duplicated declaration of %N\n", 0).c_str(), line, key);
 }
 
 // A set owned by this frame until released to its new owner.
@@ -207,6 +247,9 @@ void compile_refinement(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item
   compile_check_double(spec, TeldComponent_get_refinement_assoc(comp), item);
   compile_check_double(spec, TeldComponent_get_param_refine_assoc(comp), item);
   CompileHeldSet refining{Set_MakeEmpty()};
+  // The references made here carry the declaration's line, for the checks
+  // of what they name.
+  MarvoLineScope line(node_get_lineno(item));
   node_ptr refined_name = header == Nil ? compile_normal(spec, refined) : Nil;
   for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) {
     node_ptr reference = compile_normal(spec, car(l));
@@ -307,6 +350,7 @@ void compile_refinement_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
     case URGENT:
       TeldComponent_add_urgent(comp, car(item));
       if (!TeldSpec_is_there_urgent(spec)) TeldSpec_set_is_there_urgent(spec);
+      TeldSpec_note_discrete_obstacle(spec, node_get_lineno(item), std::string("URGENT needs ") + kTimedReader);
       break;
     case LTLSPEC:
       compile_check_double(spec, TeldComponent_get_ltlspec_ref_assoc(comp), car(item));
@@ -463,18 +507,23 @@ void TeldSpec_declare_symbol(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr
   if (element != Nil && element != type && node_get_type(element) == CLOCK) {
     TeldSpec_note_clock_decl(spec, TeldComponent_get_name(comp), compile_normal(spec, car(decl)),
                              node_get_type(decl) == TELD_PORT, node_get_lineno(decl));
+    compile_note_declaration(spec, comp, decl, "the clock array", kTimedReader);
   }
   if (type != Nil) {
     switch (node_get_type(type)) {
       case CONTINUOUS:
         TeldSpec_set_is_there_continuous(spec);
+        compile_note_declaration(spec, comp, decl, "the continuous variable", kHybridReader);
         break;
       case CLOCK:
         TeldSpec_note_clock_decl(spec, TeldComponent_get_name(comp), compile_normal(spec, car(decl)),
                                  node_get_type(decl) == TELD_PORT, node_get_lineno(decl));
+        compile_note_declaration(
+            spec, comp, decl, node_get_type(decl) == TELD_PORT ? "the clock port" : "the clock variable", kTimedReader);
         break;
       case NONCONTINUOUS:
         TeldSpec_set_is_there_noncontinuous(spec);
+        compile_note_declaration(spec, comp, decl, "the noncontinuous variable", kHybridReader);
         break;
       case SCALAR: {
         NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(compile_env(spec));
@@ -498,11 +547,14 @@ void teld_compile_set_time_interpretation(TeldSpec_ptr spec, node_ptr expr) {
   if (!TeldSpec_is_there_at_op(spec) && TeldNode_contains_node_types(expr, 2, AT_NEXT, AT_LAST)) {
     TeldSpec_set_is_there_at_op(spec);
   }
-  if (!TeldSpec_is_there_event_clock_op(spec) &&
-      TeldNode_contains_node_types(expr, 2, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE)) {
-    TeldSpec_set_is_there_event_clock_op(spec);
+  if (node_ptr op = compile_first_of(expr, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE)) {
+    if (!TeldSpec_is_there_event_clock_op(spec)) TeldSpec_set_is_there_event_clock_op(spec);
+    compile_note_operator(spec, op);
   }
-  if (!TeldSpec_is_there_der(spec) && TeldNode_contains_node_type(expr, HRELTL_DER)) TeldSpec_set_is_there_der(spec);
+  if (node_ptr op = compile_first_of(expr, HRELTL_DER, HRELTL_DER)) {
+    if (!TeldSpec_is_there_der(spec)) TeldSpec_set_is_there_der(spec);
+    compile_note_operator(spec, op);
+  }
 }
 
 TeldSpec_ptr teld_compile_compile_partial(TeldSpec_ptr spec, node_ptr tree, TypeCheckerTeld_ptr* checker) {

@@ -27,6 +27,7 @@
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/model/TeldEvent.h"
@@ -59,12 +60,20 @@ void tsc_note(MarvoEnv_ptr env, const char* fmt, ...) {
   OStream_flush(err);
 }
 
-// An error: printed, then the running operation ends.
+// An error: printed, with the file being read, then the running operation
+// ends.
 template <typename... Args>
 [[noreturn]] void tsc_error(MarvoEnv_ptr env, const char* fmt, Args... args) {
-  Teld_warning_or_error_message(env, false, fmt, args...);
+  Teld_warning_or_error_message(env, false, Teld_located_format(env, fmt, 0).c_str(), args...);
   // Teld_warning_or_error_message ends the operation for an error; the
   // exit here only tells the compiler so.
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+// The same for a message that names no line, at the given one.
+template <typename... Args>
+[[noreturn]] void tsc_error_at(MarvoEnv_ptr env, int line, const char* fmt, Args... args) {
+  Teld_warning_or_error_message(env, false, Teld_located_format(env, fmt, line).c_str(), args...);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
@@ -221,6 +230,24 @@ bool tsc_int_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefi
   }
 }
 
+// Whether a bounded operator's upper bound is "inf".
+bool tsc_has_unbounded_end(node_ptr op) {
+  switch (node_get_type(op)) {
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case BOUNDED_U:
+    case BOUNDED_S: {
+      node_ptr interval = cdr(op);
+      return interval != Nil && node_get_type(interval) == TWODOTS && cdr(interval) != Nil &&
+             node_get_type(cdr(interval)) == PLUS_INFINITY;
+    }
+    default:
+      return false;
+  }
+}
+
 // Whether a bound that is a constant (an integer, a real, an exponent or a
 // fraction literal, their negations, or a DEFINE of one) is below zero;
 // false when it is not such a constant. Real literals carry no sign: a
@@ -255,6 +282,17 @@ bool tsc_is_negative_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr
     default:
       return false;
   }
+}
+
+// What discrete time takes instead of a bound that is not two integer
+// constants.
+std::string tsc_unbounded_in_discrete_time(MarvoEnv_ptr env, node_ptr op) {
+  std::string text = "the bound of '";
+  text += TeldNode_sprint(env, op);
+  text +=
+      "' is not two integer constants: discrete time takes bounds [a, b] of steps (for F [a, inf] f, write a X "
+      "before F f: X X F f for a = 2); the timed domain (-teld-timed) takes lengths of time";
+  return text;
 }
 
 // ---- Tree of components --------------------------------------------------------------------
@@ -340,12 +378,23 @@ struct TscVarDecls {
   // untiming of each level multiplies the monitors and the formula below
   // it, so the timed domain refuses a nesting deeper than its limit.
   int timed_depth = 0;
+  // The nesting of the node being walked in its expression: the SMT
+  // engines refuse an expression deeper than they take, told here at its
+  // line rather than by the encoding of an obligation built from it.
+  int depth = 0;
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
   }
   void mark_timed() {
     if (!TeldSpec_is_there_timed_op(spec)) TeldSpec_set_is_there_timed_op(spec);
+  }
+  // A bound that is not a pair of integer constants (a length of time, or
+  // an unbounded end) makes the operator one of the timed domain: noted
+  // for the refusal of discrete time, which tells what it takes.
+  void mark_timed_bound(node_ptr op) {
+    mark_timed();
+    TeldSpec_note_discrete_obstacle(spec, node_get_lineno(op), tsc_unbounded_in_discrete_time(env, op));
   }
   bool interval_is_constant(node_ptr interval) {
     if (interval == Nil) return true;
@@ -469,6 +518,60 @@ struct TscVarDecls {
     }
   }
 
+  // Whether an operand reads a variable of the unbounded integer type,
+  // through DEFINE bodies.
+  bool reads_integer(node_ptr n) {
+    if (n == Nil || node_is_leaf(n)) return false;
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (tsc_is_define(comp, n)) {
+          node_ptr body = defines.enter(env, comp, n);
+          const bool found = reads_integer(body);
+          defines.leave();
+          return found;
+        }
+        SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, Nil);
+        if (ResolveSymbol_is_var(rs)) {
+          SymbType_ptr type = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
+          return type != nullptr && SymbType_is_integer(type);
+        }
+        return node_get_type(n) == ARRAY && (reads_integer(car(n)) || reads_integer(cdr(n)));
+      }
+      default:
+        return reads_integer(car(n)) || reads_integer(cdr(n));
+    }
+  }
+  // A division or remainder by a constant zero has no value in any
+  // engine: refused at its line, as the model readers refuse it, rather
+  // than by an engine while it encodes an obligation (which names the
+  // model's file, or no file).
+  void check_divisor(node_ptr op, long divisor) {
+    if (divisor == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
+  }
+  void check_division(node_ptr op) {
+    long divisor = 0;
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) check_divisor(op, divisor);
+  }
+  // The remainder of an unbounded integer is decided by the SMT engines
+  // for a constant divisor only (a linear term); by a variable no engine
+  // decides it.
+  void check_remainder(node_ptr op) {
+    long divisor = 0;
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
+      check_divisor(op, divisor);
+      return;
+    }
+    if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env,
+              "\nfile %s: line %d: the remainder '%N' of unbounded integers has a divisor that is no constant: no "
+              "engine decides it (a constant divisor is taken)\n",
+              given != nullptr ? given : "stdin", node_get_lineno(op), op);
+  }
+
   void symbol(node_ptr sym, node_ptr parent) {
     if (TeldComponent_is_symbol_declared(comp, sym) || TeldSpec_is_symbol_operation(spec, comp, sym)) {
       if (!interface_level || TeldComponent_is_interface_symbol(comp, sym)) return;
@@ -511,6 +614,17 @@ struct TscVarDecls {
 
   void walk(node_ptr n, node_ptr parent) {
     if (n == Nil) return;
+    if (node_is_leaf(n)) return walk_node(n, parent);
+    if (++depth > ZoltEnc_kMaxExprDepth && TeldSpec_is_zoltrix_required(spec)) {
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      tsc_error(env, "\nfile %s: line %d: the expression is nested more than %d levels deep for the SMT engine\n",
+                given != nullptr ? given : "stdin", node_get_lineno(n), ZoltEnc_kMaxExprDepth);
+    }
+    walk_node(n, parent);
+    --depth;
+  }
+
+  void walk_node(node_ptr n, node_ptr parent) {
     switch (node_get_type(n)) {
       case ATOM:
       case DOT:
@@ -528,7 +642,7 @@ struct TscVarDecls {
       case BOUNDED_S:
       case BOUNDED_U:
         mark_within();
-        if (!interval_is_constant(cdr(n))) mark_timed();
+        if (!interval_is_constant(cdr(n))) mark_timed_bound(n);
         if (cdr(n) != Nil) check_interval(n);
         enter_timed(n, kBoundedWeight, node_get_type(n) == BOUNDED_U ? "bounded U" : "bounded S");
         walk(car(n), n);
@@ -544,7 +658,7 @@ struct TscVarDecls {
           return;
         }
         mark_within();
-        if (!interval_is_constant(cdr(n))) mark_timed();
+        if (!interval_is_constant(cdr(n))) mark_timed_bound(n);
         check_interval(n);
         enter_timed(n, kBoundedWeight, bounded_name(node_get_type(n)));
         walk(car(n), n);
@@ -554,6 +668,9 @@ struct TscVarDecls {
       case X_TILDE:
       case Y_TILDE:
         mark_timed();
+        TeldSpec_note_discrete_obstacle(
+            spec, node_get_lineno(n),
+            "'" + TeldNode_sprint(env, n) + "' is an operator of the timed domain (-teld-timed)");
         enter_timed(n, 1, node_get_type(n) == X_TILDE ? "X~" : "Y~");
         walk(car(n), n);
         --timed_depth;
@@ -563,6 +680,12 @@ struct TscVarDecls {
         walk(car(n), n);
         walk(cdr(n), n);
         check_clock_product(n);
+        if (node_get_type(n) == DIVIDE) check_division(n);
+        return;
+      case MOD:
+        walk(car(n), n);
+        walk(cdr(n), n);
+        check_remainder(n);
         return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:
@@ -938,6 +1061,17 @@ struct TscProperty {
     if (node_get_type(f) == ATOM || node_get_type(f) == DOT) {
       symbol(f, whole);
       return;
+    }
+    // The unbounded end of a bound ("inf") has no children; discrete time
+    // refuses it, as in a contract.
+    if (node_get_type(f) == PLUS_INFINITY) return;
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME) && tsc_has_unbounded_end(f)) {
+      // A formula of the command line is its one line; the nodes made of
+      // it carry the line of the reader last run.
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      const bool command_line = given != nullptr && std::strcmp(given, "<command-line>") == 0;
+      tsc_error(env, "\nfile %s: line %d: %s\n", given != nullptr ? given : "stdin",
+                command_line ? 1 : node_get_lineno(f), tsc_unbounded_in_discrete_time(env, f).c_str());
     }
     if (node_is_leaf(f) || tsc_is_define(comp, f)) return;
     if (accept_declared && tsc_is_symbol(f) && TeldComponent_is_symbol_declared(comp, f)) return;
@@ -1385,14 +1519,14 @@ void tsc_check_refinedby_reference(TeldSpec_ptr spec, TeldComponent_ptr comp, no
   TeldComponent_ptr target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
                                         : TeldSpec_get_subcomponent(spec, comp, plain);
   if (target == nullptr) {
-    tsc_error(env,
-              two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"
-                         : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
-              plain, TeldComponent_get_name(comp));
+    tsc_error_at(env, node_get_lineno(reference),
+                 two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"
+                            : "Error: subcomponent \"%N\" has not been defined in component %N.\n",
+                 plain, TeldComponent_get_name(comp));
   }
   if (!has_contract(target, name)) {
-    tsc_error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", name,
-              TeldComponent_get_name(target));
+    tsc_error_at(env, node_get_lineno(reference), "Error: reference to non existing contract \"%N\" in component %N.\n",
+                 name, TeldComponent_get_name(target));
   }
 }
 
@@ -1711,16 +1845,31 @@ void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec) {
   } else if (req_timed) {
     tsc_error(env, "Error: the model requires timed domain interpretation, but -teld-timed has not been set\n");
   }
-  const char* discrete_reason =
+  // The reason is the first construct noted that discrete time cannot
+  // read, at its line, when one was noted.
+  std::string discrete_reason =
       "for the presence of continuous variables, or der and event clock operators, or "
       "timed operators";
+  int obstacle_line = 0;
+  if (const char* obstacle = TeldSpec_get_discrete_obstacle(spec, &obstacle_line)) {
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    discrete_reason = std::string("file ") + (given != nullptr ? given : "stdin") + ": line " +
+                      std::to_string(obstacle_line) + ": " + obstacle;
+  }
+  // A reason at its line names the file there.
+  auto discrete_error = [&](const char* fmt) {
+    if (obstacle_line > 0) {
+      Teld_warning_or_error_message(env, false, fmt, discrete_reason.c_str());
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+    }
+    tsc_error(env, fmt, discrete_reason.c_str());
+  };
   if (discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
-    tsc_error(env,
-              "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n",
-              discrete_reason);
+    discrete_error(
+        "Error: -teld-discrete-time has been set, but the model cannot be interpreted\nover discrete time\n%s\n");
   } else if (req_discrete && !TeldSpec_is_interpretable_over_discrete_time(spec)) {
-    tsc_error(env, "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n",
-              discrete_reason);
+    discrete_error(
+        "Error: the model requires discrete time interpretation, but it is not\ninterpretable over it\n%s\n");
   }
   const char* timed_reason = "for the presence of continuous variables, or der";
   if (timed && !TeldSpec_is_interpretable_over_timed(spec)) {

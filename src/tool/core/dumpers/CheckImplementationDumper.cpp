@@ -19,6 +19,9 @@
 
 struct CheckImplementationDumper_TAG {
   TeldCheckDumper_TAG parent;
+  // A contract's checking line was printed and its verdict not yet (its
+  // XML elements are open).
+  bool contract_open;
 };
 
 namespace {
@@ -78,6 +81,7 @@ CheckImplementationDumper_ptr CheckImplementationDumper_create(MarvoEnv_ptr env,
   teld_check_dumper_init(base, env, output, check_implementation_dumper_restore_default_trace_plugin);
   base->begin_action = check_implementation_dumper_begin_action;
   base->set_default_trace_plugin = check_implementation_dumper_set_default_trace_plugin;
+  self->contract_open = false;
   return self;
 }
 
@@ -94,6 +98,7 @@ void CheckImplementationDumper_end(CheckImplementationDumper_ptr self) { TeldChe
 
 void CheckImplementationDumper_print_checking(CheckImplementationDumper_ptr self, TeldContract_ptr contract,
                                               TeldComponent_ptr component) {
+  self->contract_open = true;
   teld_check_dumper_print_checking(impl_base(self), "implementation", TeldContract_get_id(contract),
                                    TeldComponent_get_name(component));
 }
@@ -130,6 +135,7 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
 
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property, bool bounded) {
   TeldCheckDumper_ptr base = impl_base(self);
+  self->contract_open = false;
   const char* value = impl_value(base->output, Prop_get_status(property), bounded);
   const char* text = Prop_get_status(property) == Prop_True    ? "[OK]\n"
                      : Prop_get_status(property) == Prop_False ? "[NOT OK]\n"
@@ -143,6 +149,26 @@ void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr s
     TeldOutputMgr_xml_end_element(base->output);
   }
   if (TeldOutputMgr_is_text(base->output)) StreamMgr_print_output(MarvoEnv_get_stream_mgr(base->env), "%s", text);
+}
+
+void CheckImplementationDumper_print_no_value(CheckImplementationDumper_ptr self) {
+  if (!self->contract_open) return;
+  self->contract_open = false;
+  TeldCheckDumper_ptr base = impl_base(self);
+  // A check ended by an error counts as a failed one in a held summary.
+  TeldOutputMgr_note_summary(base->output, 5);
+  if (TeldOutputMgr_is_xml(base->output)) {
+    TeldOutputMgr_xml_start_element(base->output, "Value");
+    TeldOutputMgr_xml_write_attribute(base->output, "value", "UNKNOWN");
+    TeldOutputMgr_xml_end_element(base->output);
+    TeldOutputMgr_xml_end_element(base->output);
+    TeldOutputMgr_xml_end_element(base->output);
+  }
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(base->env);
+    StreamMgr_print_output(streams, "\n");
+    StreamMgr_flush_streams(streams);
+  }
 }
 
 void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, const char* line) {

@@ -27,6 +27,11 @@ void CheckImplementationDumper_print_counterexample(CheckImplementationDumper_pt
 // The verdict of the property's status (true, false or unchecked): an
 // unchecked one is a bound reached when bounded, unknown otherwise.
 void CheckImplementationDumper_print_prop_status(CheckImplementationDumper_ptr self, Prop_ptr property, bool bounded);
+// The end of a contract's check that an error ended before its verdict
+// (the error has been told), when its checking line was printed: the text
+// line is ended, the XML check result gets the value "UNKNOWN", and a held
+// summary notes a failure.
+void CheckImplementationDumper_print_no_value(CheckImplementationDumper_ptr self);
 // A line after the verdict that says what it rests on (text formats).
 void CheckImplementationDumper_print_note(CheckImplementationDumper_ptr self, const char* line);
 // The receptiveness verdict of a contract (a property status: true,

@@ -239,6 +239,16 @@ void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldCompo
   self->print_value(self, component, contract, subcontract, proof_type);
 }
 
+void CheckRefinementDumper_print_no_value(CheckRefinementDumper_ptr self) {
+  TeldCheckDumper_ptr base = refinement_base(self);
+  if (TeldOutputMgr_is_xml(base->output)) TeldOutputMgr_xml_end_element(base->output);
+  if (TeldOutputMgr_is_text(base->output)) {
+    StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(base->env);
+    StreamMgr_print_output(streams, "\n");
+    StreamMgr_flush_streams(streams);
+  }
+}
+
 void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                               TeldContract_ptr contract, TeldContract_ptr subcontract) {
   TeldCheckDumper_ptr base = refinement_base(self);

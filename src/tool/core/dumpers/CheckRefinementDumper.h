@@ -40,6 +40,10 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Teld
 // The verdict stored under (component, contract, subcontract or null).
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                        TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type);
+// The end of a check that an error ended before its verdict (the error
+// has been told): the text line is ended, and the XML check result gets
+// the value "UNKNOWN".
+void CheckRefinementDumper_print_no_value(CheckRefinementDumper_ptr self);
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self);
 // For a stored result printed again: in XML, the counterexample of a NOT OK
 // verdict goes into the open check element, as the check wrote it.

@@ -2,6 +2,7 @@
 // engine predicates, the queries across component types and the iterator.
 #include "tool/core/model/TeldSpec.h"
 
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,10 @@ struct TeldSpecFlags {
   bool clock_is_port = false;
   int clock_line = 0;
   node_ptr clock_component = Nil;
+  // The first construct met that discrete time cannot read, and its line
+  // (0 when none was noted).
+  std::string discrete_obstacle;
+  int discrete_obstacle_line = 0;
 };
 
 struct TeldSpec_TAG {
@@ -383,6 +388,17 @@ void TeldSpec_note_clock_decl(TeldSpec_ptr self, node_ptr component, node_ptr na
   self->flags.clock_is_port = is_port;
   self->flags.clock_line = line;
   self->flags.clock_component = component;
+}
+
+void TeldSpec_note_discrete_obstacle(TeldSpec_ptr self, int line, const std::string& what) {
+  if (self->flags.discrete_obstacle_line > 0 || line <= 0) return;
+  self->flags.discrete_obstacle = what;
+  self->flags.discrete_obstacle_line = line;
+}
+
+const char* TeldSpec_get_discrete_obstacle(TeldSpec_ptr self, int* line) {
+  *line = self->flags.discrete_obstacle_line;
+  return *line > 0 ? self->flags.discrete_obstacle.c_str() : nullptr;
 }
 
 node_ptr TeldSpec_get_clock_decl(TeldSpec_ptr self, node_ptr* component, bool* is_port, int* line) {

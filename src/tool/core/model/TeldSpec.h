@@ -6,6 +6,8 @@
 #ifndef TELD_TOOL_CORE_MODEL_TELDSPEC_H
 #define TELD_TOOL_CORE_MODEL_TELDSPEC_H
 
+#include <string>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
@@ -107,6 +109,11 @@ void TeldSpec_unset_is_there_clock_var(TeldSpec_ptr self);
 void TeldSpec_note_clock_decl(TeldSpec_ptr self, node_ptr component, node_ptr name, bool is_port, int line);
 // The first clock declared (Nil when none), with its component, kind and line.
 node_ptr TeldSpec_get_clock_decl(TeldSpec_ptr self, node_ptr* component, bool* is_port, int* line);
+// Keeps the first construct noted that discrete time cannot read (a text
+// that names it and what reads it) with its line; a line of 0 is no note.
+void TeldSpec_note_discrete_obstacle(TeldSpec_ptr self, int line, const std::string& what);
+// That construct's text (null when none was noted) and *line its line.
+const char* TeldSpec_get_discrete_obstacle(TeldSpec_ptr self, int* line);
 bool TeldSpec_is_there_urgent(TeldSpec_ptr self);
 void TeldSpec_set_is_there_urgent(TeldSpec_ptr self);
 void TeldSpec_unset_is_there_urgent(TeldSpec_ptr self);

@@ -18,15 +18,17 @@ node_ptr tu_normal(MarvoEnv_ptr env, node_ptr n) {
 void TeldSyntacticCheck_check_for_double_definition(MarvoEnv_ptr env, hash_ptr table, node_ptr decl) {
   node_ptr name = tu_normal(env, car(decl));
   if (find_assoc(table, name) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(decl),
-                                name);
+  Teld_warning_or_error_message(env, false,
+                                Teld_located_format(env, "Error at line %d: duplicated declaration of %N\n", 0).c_str(),
+                                node_get_lineno(decl), name);
 }
 
 void TeldSyntacticCheck_check_for_double_definition_inst_contract(MarvoEnv_ptr env, hash_ptr table, node_ptr name) {
   node_ptr key = tu_normal(env, name);
   if (find_assoc(table, key) == nullptr) return;
-  Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(name),
-                                key);
+  Teld_warning_or_error_message(env, false,
+                                Teld_located_format(env, "Error at line %d: duplicated declaration of %N\n", 0).c_str(),
+                                node_get_lineno(name), key);
 }
 
 bool TeldSyntacticCheck_is_validation_prop_declared(TeldComponent_ptr comp, const char* name) {

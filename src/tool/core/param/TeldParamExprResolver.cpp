@@ -355,7 +355,9 @@ void TeldParamExprResolver_resolve_iteration_bound(TeldInstantiator_ptr inst, Te
   // a parameter still decides them.
   if (resolver_is_number(lower) && resolver_is_number(upper)) {
     IterationBound_set_bounds_from_written(bound, node_get_int(lower), node_get_int(upper));
-    IterationBound_check_instantiation(bound);
+    // An empty range is told when the text writes it so, not when a
+    // parameter's value makes it.
+    IterationBound_check_instantiation(bound, resolver_is_number(car(left)) && resolver_is_number(cdr(right)));
   } else {
     IterationBound_set_lower_bound(bound, -1);
     IterationBound_set_upper_bound(bound, -1);

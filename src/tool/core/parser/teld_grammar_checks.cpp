@@ -2,6 +2,7 @@
 // the error reporters and case items.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -195,11 +196,24 @@ bool warned_backward_compatibility = false;
 bool teld_is_correct_exp(node_ptr expression, int mask) { return check(expression, mask); }
 
 void teld_yyerror(const char* message) {
-  teld_yyerror_token(teld_yylineno, teld_yytext != nullptr ? teld_yytext : "", message);
+  const char* text = teld_yytext != nullptr ? teld_yytext : "";
+  // A model file given where the specification is read: said so.
+  if (std::strcmp(text, "MODULE") == 0) {
+    const std::string hinted = std::string(message) +
+                               " (a .qct specification is read here, and it opens with COMPONENT: a MODULE opens a "
+                               ".duz or .pexa model, which -I or a mapping file gives)";
+    teld_yyerror_token(teld_yylineno, text, hinted.c_str());
+    return;
+  }
+  teld_yyerror_token(teld_yylineno, text, message);
 }
 
 void teld_yyerror_at_word(bool keyword, const char* message) {
   const char* text = teld_yytext != nullptr ? teld_yytext : "";
+  if (std::strcmp(text, "MODULE") == 0) {
+    teld_yyerror(message);
+    return;
+  }
   const bool word = keyword && ((*text >= 'A' && *text <= 'Z') || (*text >= 'a' && *text <= 'z'));
   if (!word) {
     teld_yyerror(message);

@@ -349,6 +349,14 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
                                   "version > 1.2.0,\nbut %s has been set.\n",
                                   ic_input_file(env), TELD_OPT_OLD_DUZ_FORMAT);
   }
+  // The deprecated format is one of .duz files in discrete time, which
+  // hybrid time refuses: its hint would mislead there.
+  if (finding != nullptr && hybrid) {
+    Teld_warning_or_error_message(env, false,
+                                  "%s\nThe model in file %s declares the component as the MODULE named after it, "
+                                  "instantiated once in main.\n",
+                                  finding, ic_input_file(env));
+  }
   if (finding != nullptr && !old_format) {
     Teld_warning_or_error_message(env, false,
                                   "%s\nIf the model in file %s\nis written according to the deprecated format of "

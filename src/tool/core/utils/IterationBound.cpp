@@ -143,14 +143,14 @@ bool IterationBound_is_instantiated(IterationBound_ptr self) {
   return lower == self->lower && upper == self->upper;
 }
 
-void IterationBound_check_instantiation(IterationBound_ptr self) {
+void IterationBound_check_instantiation(IterationBound_ptr self, bool tell_empty) {
   const int line = node_get_lineno(self->left_side);
   if (self->lower > self->upper) {
     Teld_warning_or_error_message(self->env, false,
                                   "Error at line %d:\niterator '%N' has lower bound equal %d, which is greater than "
                                   "upper bound that is equal to %d.\n",
                                   line, IterationBound_get_index_var(self), self->lower, self->upper);
-  } else if (self->lower == self->upper) {
+  } else if (self->lower == self->upper && tell_empty) {
     Teld_warning_or_error_message(
         self->env, true,
         "Warning at line %d:\niterator '%N' has lower bound equal %d, which is equal to the upper bound.\n", line,

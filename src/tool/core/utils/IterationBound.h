@@ -57,8 +57,10 @@ node_ptr IterationBound_get_self_as_node(IterationBound_ptr self);
 // (a strict lower comparison adds one to the lower, a non-strict upper one
 // adds one to the upper).
 bool IterationBound_is_instantiated(IterationBound_ptr self);
-// Once evaluated: an inverted range is an error, an empty one a warning.
-void IterationBound_check_instantiation(IterationBound_ptr self);
+// Once evaluated: an inverted range is an error, an empty one a warning
+// when tell_empty is set (a range that a parameter's value makes empty,
+// as 1 <= i < n for n = 1, is what the text asks for).
+void IterationBound_check_instantiation(IterationBound_ptr self, bool tell_empty);
 // A single formula (not a CONS list): the cons list of its instances, the
 // last index value first, or the formula itself when it does not mention
 // the index. A cons list of formulas: the instances of each in ascending

@@ -3,6 +3,8 @@
 #include "tool/core/utils/TeldDomain.h"
 
 #include <cstdarg>
+#include <cstring>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -28,11 +30,28 @@ TeldTimeDomain TeldTimeDomain_get_time_domain(MarvoEnv_ptr env) {
   return TELD_TIME_HYBRID;
 }
 
+std::string Teld_located_format(MarvoEnv_ptr env, const char* fmt, int line) {
+  const char* file = get_input_file(OptsHandler_get_instance(env));
+  // An empty message only ends the operation after messages of its own.
+  if (file == nullptr || *fmt == '\0' || std::strstr(fmt, "file %s") != nullptr) return fmt;
+  std::string located;
+  while (*fmt == '\n') located += *fmt++;
+  located += "file ";
+  // The name goes into a format: its per cents are doubled.
+  for (const char* c = file; *c != '\0'; ++c) located += *c == '%' ? std::string("%%") : std::string(1, *c);
+  located += ": ";
+  if (line > 0) located += "line " + std::to_string(line) + ": ";
+  return located + fmt;
+}
+
 void Teld_warning_or_error_message(MarvoEnv_ptr env, bool is_warning, const char* fmt, ...) {
   const bool make_errors = option(env, TELD_OPT_MAKE_WARNINGS_ERRORS);
   const bool ignore = option(env, TELD_OPT_IGNORE_WARNINGS);
   if (!(is_warning && ignore && !make_errors)) {
     auto* streams = MarvoEnv_get_stream_mgr(env);
+    // What the output holds goes first: a message never lands inside a
+    // report line printed before it.
+    StreamMgr_flush_streams(streams);
     OStream_ptr err = StreamMgr_get_error_ostream(streams);
     OStream_reset_indent_size(err);
     va_list args;

@@ -3,6 +3,8 @@
 #ifndef TELD_TOOL_CORE_UTILS_TELDDOMAIN_H
 #define TELD_TOOL_CORE_UTILS_TELDDOMAIN_H
 
+#include <string>
+
 #include "checker/core/cinit/MarvoEnv.h"
 
 enum TeldTimeDomain {
@@ -14,6 +16,12 @@ enum TeldTimeDomain {
 // Discrete when "teld_discrete_time" is set, else timed when "teld_timed"
 // is set, else hybrid.
 TeldTimeDomain TeldTimeDomain_get_time_domain(MarvoEnv_ptr env);
+
+// The format of a reader's error with the file being read named in front
+// of it ("file NAME: ", then "line N: " for a line above 0), after its
+// leading line ends; a format that names a file itself ("file %s"), or one
+// given while no file is read, is kept.
+std::string Teld_located_format(MarvoEnv_ptr env, const char* fmt, int line);
 
 // Prints the message on the error stream ("%N" prints nodes) unless it is a
 // warning that "teld_ignore_warnings" silences; an error, or any message

@@ -34,6 +34,7 @@ void ZoltEncRandomTest::run(bool native, int rounds, int z3_every) {
     std::mt19937 rng(seed + (native ? 1u : 0u));
     for (int round = 0; round < rounds; ++round) {
       ZoltGen g{rng, {}, {}, 0, 0, {}, 0, native};
+      g.remainders = true;
       g.b[0] = g.pick(2) == 1;
       g.b[1] = g.pick(2) == 1;
       g.i[0] = g.pick(21) - 10;

@@ -183,10 +183,37 @@ TEST_F(ZoltEncBasicsTest, EnumerationSelfComparisonAcrossStepsIsRewrittenBitByBi
   EXPECT_TRUE(same(t, expected)) << smt(t);
 }
 
+// The remainder of an integer by a constant: the sign of the dividend
+// (ANSI C), or moved up by the divisor under the old division semantics,
+// as the BDD encoding computes them; a divisor that is no constant, and a
+// zero one, are refused.
+TEST_F(ZoltEncBasicsTest, IntegerRemainderByAConstantFollowsTheDivisionSemantics) {
+  struct Row {
+    const char* claim;
+    bool ansi;
+  };
+  const Row rows[] = {
+      {"(i = -7) -> (i mod 2 = -1 & i mod -2 = -1 & i mod 3 = -1 & i mod 7 = 0)", true},
+      {"(i = 7) -> (i mod 2 = 1 & i mod -2 = 1 & i mod -3 = 1 & i mod 1 = 0)", true},
+      {"(i mod 4 > -4) & (i mod 4 < 4) & (i mod -4 < 4) & (i = 2 * j -> i mod 2 = 0)", true},
+      // Other operators than above: a translation is kept for its node.
+      {"(i = -7) -> (i mod 9 = 2 & i mod 5 = 3 & i mod -5 = -7)", false},
+      {"(i = 5) -> (i mod 6 = 5 & i mod -6 = 5)", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.claim);
+    OptsHandler_set_bool_option_value(opts, OPT_USE_ANSI_C_DIV_OP, row.ansi);
+    zolt_term t = term(expr(row.claim));
+    EXPECT_TRUE(same(t, zolt_make_true(zenv()))) << smt(t);
+  }
+  OptsHandler_set_bool_option_value(opts, OPT_USE_ANSI_C_DIV_OP, true);
+  EXPECT_NE(report_of(expr("i mod j = 0")).find("the \"mod\" operator of the SMT engine takes words, or an integer"),
+            std::string::npos);
+  EXPECT_NE(report_of(node(EQUAL, node(MOD, name("i"), number(0)), number(0))).find("division by zero"),
+            std::string::npos);
+}
+
 TEST_F(ZoltEncBasicsTest, UnsupportedConstructsAreReported) {
-  EXPECT_NE(
-      report_of(expr("i mod 2 = 0")).find("The \"mod\" operator is only supported among words within the SMT engine"),
-      std::string::npos);
   EXPECT_NE(report_of(node(AG, name("b"))).find("Temporal ops not supported by zoltrix"), std::string::npos);
   EXPECT_NE(report_of(node(SMALLINIT, name("b"))).find("Unexpect init()"), std::string::npos);
   EXPECT_NE(report_of(node(EQUAL, node(LROTATE, name("u"), number(2)), name("u")))
@@ -408,7 +435,7 @@ TEST_F(ZoltEncFunctionsTest, MathematicalArgumentsAreKept) {
 TEST_F(ZoltEncFunctionsTest, DeepAbortedAndMiscountedApplications) {
   node_ptr deep = name("r");
   for (int i = 0; i < 200000; ++i) deep = app("f", deep);
-  EXPECT_NE(report_of(deep).find("The expression is nested more than 3000 levels deep for the SMT engine"),
+  EXPECT_NE(report_of(deep).find("the expression is nested more than 3000 levels deep for the SMT engine"),
             std::string::npos);
   EXPECT_TRUE(zenc->function_memo.empty());
   // An unknown function ends the walk with its resolution error: nothing

@@ -19,6 +19,9 @@ struct ZoltGen {
   unsigned w[2];
   int s0;
   bool native;  // words are bit-vectors for the solver
+  // Integer remainders by constants among the integers (whose terms the
+  // decoder does not read back).
+  bool remainders = false;
 
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
@@ -143,7 +146,7 @@ struct ZoltGen {
   }
 
   I integer(int d) {
-    int k = d <= 0 ? pick(4) : pick(10);
+    int k = d <= 0 ? pick(4) : pick(remainders ? 11 : 10);
     // Without native words a word has no integer value for the solver.
     if (k == 3 && !native) k = 0;
     switch (k) {
@@ -184,6 +187,13 @@ struct ZoltGen {
       case 8: {
         I l = integer(d - 1);
         return {"(-" + l.t + ")", "(-" + l.v + ")", -l.x};
+      }
+      case 10: {
+        I l = integer(d - 1);
+        long c = pick(9) - 4;
+        if (c == 0) c = 3;
+        // The remainder takes the sign of the dividend.
+        return {"(" + l.t + " mod " + num(c) + ")", "(" + l.v + " mod " + num(c) + ")", l.x % c};
       }
       default: {
         B c = boolean(d - 1);

@@ -5,8 +5,11 @@
 // invalid/NAME.out (invalid/NAME.tool.out where the tool's own printers
 // show the offending expression differently) and never reaches the
 // compiler. Each valid file is compiled over the time domain its
-// annotation asks for.
+// annotation asks for. With TELD_CORPUS_UPDATE=1 in the environment the
+// expected compile outputs that exist are rewritten with what this run
+// printed, for a change whose new output has been read and found right.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +35,15 @@ class TeldCompileCorpusTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // The expected text of a compile output, or the one printed under
+  // TELD_CORPUS_UPDATE=1, which then replaces it.
+  static std::string expected_text(const fs::path& expected, const std::string& printed) {
+    const char* update = std::getenv("TELD_CORPUS_UPDATE");
+    if (update != nullptr && std::string(update) == "1") {
+      std::ofstream(expected, std::ios::binary) << printed;
+    }
+    return teld_read_file(expected);
+  }
   int read(const fs::path& path) {
     set_input_file(w.opts, path.filename().c_str());
     marvo_yylineno = 0;
@@ -55,7 +67,8 @@ TEST_F(TeldCompileCorpusTest, ValidFilesCompileOrGiveTheirExpectedOutput) {
     expected.replace_extension(".compile.out");
     if (fs::exists(expected)) {
       EXPECT_EQ(spec, nullptr) << path;
-      EXPECT_EQ(w.errors(), teld_read_file(expected)) << path;
+      const std::string printed = w.errors();
+      EXPECT_EQ(printed, expected_text(expected, printed)) << path;
     } else {
       ASSERT_NE(spec, nullptr) << path << w.errors();
       EXPECT_TRUE(w.guarded([&] { TeldSpec_normalize(spec); })) << path;
@@ -124,7 +137,8 @@ TEST_F(TeldCompileCorpusTest, StaticChecksGiveTheirExpectedOutput) {
       w.set_option(TELD_OPT_MAKE_WARNINGS_ERRORS, m.strict);
       TeldSpec_ptr spec = TeldCompile_compile(TeldSpec_create(w.env), teld_parsed);
       EXPECT_EQ(spec != nullptr, compiles && !m.strict) << expected;
-      EXPECT_EQ(w.errors(), teld_read_file(expected)) << expected;
+      const std::string printed = w.errors();
+      EXPECT_EQ(printed, expected_text(expected, printed)) << expected;
       TeldSpec_destroy(spec);
     }
   }

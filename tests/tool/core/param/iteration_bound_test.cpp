@@ -71,22 +71,25 @@ TEST_F(IterationBoundTest, EmptyRangeWarnsAndInvertedRangeFails) {
   IterationBound_ptr b = IterationBound_create(env, bound_of("0 <= i < 0"));
   IterationBound_set_lower_bound(b, 0);
   IterationBound_set_upper_bound(b, 0);
-  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b); }));
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b, true); }));
   EXPECT_NE(err_text().find("Warning at line 1:\niterator 'i' has lower bound equal 0, which is equal to the upper "
                             "bound.\n"),
             std::string::npos)
       << err_text();
+  // Made empty by a parameter's value: nothing to tell.
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b, false); }));
+  EXPECT_EQ(err_text(), "");
   EXPECT_EQ(IterationBound_expand_formula(b, NodeMgr_cons(nodes, f("p[i]"), Nil)), Nil);
   IterationBound_set_lower_bound(b, 2);
   IterationBound_set_upper_bound(b, 1);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b); }));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b, false); }));
   EXPECT_NE(err_text().find("Error at line 1:\niterator 'i' has lower bound equal 2, which is greater than upper "
                             "bound that is equal to 1.\n"),
             std::string::npos)
       << err_text();
   IterationBound_set_lower_bound(b, 0);
   IterationBound_set_upper_bound(b, 3);
-  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b); }));
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { IterationBound_check_instantiation(b, true); }));
   IterationBound_destroy(b);
 }
 

@@ -23,6 +23,11 @@ typedef struct ZoltEnc_TAG* ZoltEnc_ptr;
 #define ZOLTRIX_UNTIMED_CURRENT (-2)
 #define ZOLTRIX_UNTIMED_DONTCARE (-3)
 
+// Expressions nested deeper than this are refused before any recursive
+// walk (the type checker's, the normalisers' or the translation's) could
+// exhaust the call stack.
+constexpr int ZoltEnc_kMaxExprDepth = 3000;
+
 // options: key, value, key, value, ... up to the first null key (never a
 // null array).
 ZoltEnc_ptr ZoltEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,

@@ -27,10 +27,7 @@
 
 namespace {
 
-// Expressions nested deeper than this are refused before any recursive
-// walk (the type checker's, the normalisers' or this translation's) could
-// exhaust the call stack.
-constexpr int kMaxExprDepth = 3000;
+constexpr int kMaxExprDepth = ZoltEnc_kMaxExprDepth;
 
 #define ZOLT_DET_LAYER_NUM "env_zolt_enc_det_layer_num"
 
@@ -46,6 +43,28 @@ SymbType_ptr type_of(ZoltEnc_ptr self, node_ptr e) {
 bool is_word(SymbType_ptr t) { return t != nullptr && SymbType_is_word(t); }
 bool is_signed_word(SymbType_ptr t) { return t != nullptr && SymbType_is_signed_word(t); }
 bool is_bool(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
+
+// The start of a report on an expression of the translation: the model
+// file being checked, when there is one, and no line, since the nodes it
+// gets have been rebuilt by the passes before it and the parser's line is
+// not the expression's. The readers' checks refuse at their line what
+// they can see of it.
+void report_start(ZoltEnc_ptr self) {
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(tr_env(self));
+  const char* file = get_input_file(tr_opts(self));
+  if (file != nullptr) {
+    StreamMgr_print_error(streams, "file %s: ", file);
+  } else {
+    StreamMgr_print_error(streams, "Error: ");
+  }
+}
+
+[[noreturn]] void expr_report(ZoltEnc_ptr self, const char* text, node_ptr expr) {
+  report_start(self);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)), "%s%N\n", text,
+                         expr);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(tr_env(self)), 1);
+}
 
 int resolved_int(ZoltEnc_ptr self, node_ptr e) {
   node_ptr n = CompileFlatten_resolve_number(tr_table(self), e, Nil);
@@ -162,8 +181,12 @@ Screen screen(node_ptr expr, bool* normalisable) {
                          expr);
   zolt_print_last_error(StreamMgr_get_error_stream(streams), self->env);
   // A refused term is a report of this expression, not the end of the run:
-  // the caller's protected region takes it.
-  ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)), "The SMT solver could not build the term of an expression\n");
+  // the caller's protected region takes it. It names the model's file
+  // without the parser's line, which is not the expression's.
+  StreamMgr_print_error(streams, "\n");
+  report_start(self);
+  StreamMgr_print_error(streams, "The SMT solver could not build the term of an expression\n\n");
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(tr_env(self)), 1);
 }
 
 // Declares the state, frozen and input variables of the layer at every
@@ -418,6 +441,29 @@ struct Translator {
     return is_signed_word(word_type) ? zolt_make_bv_asr(e, word, amount) : zolt_make_bv_lsr(e, word, amount);
   }
 
+  // An integer remainder by a constant c is linear: r = x - c * q, q the
+  // quotient of the division, truncated toward zero (the remainder takes
+  // the dividend's sign, as the BDD encoding's default "ANSI C" division
+  // computes it); with the old division semantics a negative remainder is
+  // moved up by c, as that encoding does. A divisor that is no constant
+  // would make the term non-linear: refused at the operator's line.
+  zolt_term int_mod(node_ptr expr, int time) {
+    node_ptr divisor = CompileFlatten_resolve_number(tr_table(self), cdr(expr), Nil);
+    if (divisor == Nil || node_get_type(divisor) != NUMBER) {
+      expr_report(self,
+                  "the \"mod\" operator of the SMT engine takes words, or an integer and a constant divisor: ", expr);
+    }
+    const int c = node_get_int(divisor);
+    if (c == 0) expr_report(self, "division by zero: ", expr);
+    zolt_term divisor_term = zolt_make_number(e, std::to_string(c).c_str());
+    zolt_term x = rec(car(expr), time, true);
+    zolt_term q = zolt_make_int_divide(e, x, divisor_term);
+    zolt_term r = zolt_make_minus(e, x, zolt_make_times(e, divisor_term, q));
+    if (opt_use_ansi_c_div_op(tr_opts(self))) return r;
+    zolt_term negative = zolt_make_lt(e, r, zolt_make_number(e, "0"));
+    return zolt_make_ite(e, negative, zolt_make_plus(e, r, divisor_term), r);
+  }
+
   zolt_term resize(node_ptr expr, int time, bool numeric) {
     SymbType_ptr type = type_of(self, car(expr));
     const int w = SymbType_get_word_width(type);
@@ -668,10 +714,7 @@ struct Translator {
         return choice(expr, time, numeric);
       case MOD: {
         SymbType_ptr t = type_of(self, car(expr));
-        if (!is_word(t)) {
-          ErrorMgr_error_msg(err, "The \"mod\" operator is only supported among words within the SMT engine");
-          ErrorMgr_error_mod_by_nonword(err, expr);
-        }
+        if (!is_word(t)) return int_mod(expr, time);
         both(numeric, &l, &r);
         return SymbType_is_signed_word(t) ? zolt_make_bv_srem(e, l, r) : zolt_make_bv_urem(e, l, r);
       }
@@ -855,8 +898,10 @@ zolt_term ZoltEnc_expr_to_term(ZoltEnc_ptr self, node_ptr expr) {
   bool normalisable = true;
   switch (screen(expr, &normalisable)) {
     case Screen::too_deep:
-      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(tr_env(self)),
-                      "The expression is nested more than %d levels deep for the SMT engine\n", kMaxExprDepth);
+      report_start(self);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(tr_env(self)),
+                            "the expression is nested more than %d levels deep for the SMT engine\n", kMaxExprDepth);
+      ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(tr_env(self)), 1);
     case Screen::temporal:
       ErrorMgr_internal_error(MarvoEnv_get_error_mgr(tr_env(self)), "Temporal ops not supported by zoltrix");
     case Screen::rotation:
