@@ -1,7 +1,10 @@
 // Literal-set properties of BDDs: essential variables, literal-set
 // intersection, largest cubes, prime expansion and the decreasing test.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bdd/bdxInt.h"
 
@@ -162,28 +165,18 @@ int costOf(BdxManager* dd, DiagramNode* n, std::unordered_map<DiagramNode*, Path
   return Bdx_IsComplement(n) ? p.neg : p.pos;
 }
 
-DiagramNode* extractCube(BdxManager* dd, DiagramNode* f, int cost, std::unordered_map<DiagramNode*, PathPair>& table) {
+// A cube made of literals given top-down (variable index, phase): it is
+// built from the deepest literal up, so that each conjunction adds one
+// node above the cube made so far; from the top down each one would walk
+// the whole cube again, quadratic in its length (a largest cube of the
+// rest of a function whose primes are being listed runs through every
+// variable whose primes were taken out).
+DiagramNode* cubeOfLiterals(BdxManager* dd, const std::vector<std::pair<unsigned int, bool>>& lits) {
   DiagramNode* cube = dd->trueLeaf;
   bdxRef(cube);
-  while (!bdxIsConstant(Bdx_Regular(f))) {
-    DiagramNode* F = Bdx_Regular(f);
-    DiagramNode* T = Bdx_NotCond(F->T, F != f);
-    DiagramNode* E = Bdx_NotCond(F->E, F != f);
-    DiagramNode* x = dd->vars[F->index];
-    DiagramNode* lit;
-    if (costOf(dd, T, table) == cost - 1) {
-      lit = x;
-      f = T;
-    } else if (costOf(dd, E, table) == cost - 1) {
-      lit = Bdx_Not(x);
-      f = E;
-    } else {
-      std::fprintf(dd->err, "We shouldn't be here!\n");
-      dd->errorCode = BDX_INTERNAL_ERROR;
-      Bdx_IterDerefBdd(dd, cube);
-      return nullptr;
-    }
-    DiagramNode* tmp = bdxBddAndRecur(dd, lit, cube);
+  for (auto it = lits.rbegin(); it != lits.rend(); ++it) {
+    DiagramNode* x = dd->vars[it->first];
+    DiagramNode* tmp = bdxBddAndRecur(dd, it->second ? x : Bdx_Not(x), cube);
     if (tmp == nullptr) {
       Bdx_IterDerefBdd(dd, cube);
       return nullptr;
@@ -191,10 +184,110 @@ DiagramNode* extractCube(BdxManager* dd, DiagramNode* f, int cost, std::unordere
     bdxRef(tmp);
     Bdx_IterDerefBdd(dd, cube);
     cube = tmp;
-    cost--;
   }
   bdxDeref(cube);
   return cube;
+}
+
+DiagramNode* extractCube(BdxManager* dd, DiagramNode* f, int cost, std::unordered_map<DiagramNode*, PathPair>& table) {
+  std::vector<std::pair<unsigned int, bool>> lits;
+  while (!bdxIsConstant(Bdx_Regular(f))) {
+    DiagramNode* F = Bdx_Regular(f);
+    DiagramNode* T = Bdx_NotCond(F->T, F != f);
+    DiagramNode* E = Bdx_NotCond(F->E, F != f);
+    if (costOf(dd, T, table) == cost - 1) {
+      lits.emplace_back(F->index, true);
+      f = T;
+    } else if (costOf(dd, E, table) == cost - 1) {
+      lits.emplace_back(F->index, false);
+      f = E;
+    } else {
+      std::fprintf(dd->err, "We shouldn't be here!\n");
+      dd->errorCode = BDX_INTERNAL_ERROR;
+      return nullptr;
+    }
+    cost--;
+  }
+  return cubeOfLiterals(dd, lits);
+}
+
+// The answers of one walk of cubeImplies per node: an open-addressed table
+// whose entries count only under the current generation, so that a new
+// walk starts in constant time (one walk per literal of each prime).
+class WalkMemo {
+ public:
+  WalkMemo() : slots_(64), mask_(63) {}
+  // The answer recorded for n in this walk, or nullptr.
+  const bool* find(DiagramNode* n) const {
+    for (std::size_t i = slot(n);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.gen != gen_) return nullptr;
+      if (s.key == n) return &s.value;
+    }
+  }
+  void insert(DiagramNode* n, bool value) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    // At most half the slots are taken: every probe meets a free one.
+    TELD_ASSERT(2 * (used_ + 1) <= slots_.size());
+    put(n, value);
+  }
+  void next_walk() {
+    used_ = 0;
+    if (++gen_ == 0) {  // wrapped: old entries would count again
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      gen_ = 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    DiagramNode* key = nullptr;
+    std::uint32_t gen = 0;  // the walk that wrote the entry
+    bool value = false;
+  };
+  std::size_t slot(DiagramNode* n) const {
+    return static_cast<std::size_t>((bdxWord(n) * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+  }
+  void put(DiagramNode* n, bool value) {
+    std::size_t i = slot(n);
+    while (slots_[i].gen == gen_) i = (i + 1) & mask_;
+    slots_[i] = Slot{n, gen_, value};
+    ++used_;
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.gen == gen_) put(s.key, s.value);
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  std::size_t used_ = 0;
+  std::uint32_t gen_ = 1;
+};
+
+// Whether the cube of the literals in value (per variable index: -1 free,
+// else the phase) implies f: f cofactored by them is the constant one,
+// which holds when every branch a free variable opens reaches it. The
+// walk only reads f, so no reordering can move it.
+bool cubeImplies(BdxManager* dd, DiagramNode* f, const std::vector<signed char>& value, WalkMemo& seen) {
+  DiagramNode* F = Bdx_Regular(f);
+  if (bdxIsConstant(F)) return f == dd->trueLeaf;
+  signed char v = value[F->index];
+  DiagramNode* T = Bdx_NotCond(F->T, F != f);
+  DiagramNode* E = Bdx_NotCond(F->E, F != f);
+  // A fixed variable has one way on and is walked without a record: a
+  // node met again is walked down to the first free variable only, whose
+  // answer is recorded, so each free node is expanded once per walk.
+  if (v >= 0) return cubeImplies(dd, v != 0 ? T : E, value, seen);
+  if (const bool* known = seen.find(f)) return *known;
+  bool r = cubeImplies(dd, T, value, seen) && cubeImplies(dd, E, value, seen);
+  seen.insert(f, r);
+  return r;
 }
 
 DiagramNode* decreasingRecur(BdxManager* dd, DiagramNode* f, int i) {
@@ -253,49 +346,44 @@ DiagramNode* Bdx_LargestCube(BdxManager* dd, DiagramNode* f, int* length) {
 
 DiagramNode* Bdx_bddMakePrime(BdxManager* dd, DiagramNode* cube, DiagramNode* f) {
   if (!Bdx_bddLeq(dd, cube, f)) return nullptr;
-  DiagramNode* one = dd->trueLeaf;
-  DiagramNode* zero = Bdx_Not(one);
+  DiagramNode* zero = Bdx_Not(dd->trueLeaf);
   BdxInterruptible interruptible(dd);
-  // The scan walks the inner nodes of the cube, which a reordering inside a
-  // quantification rebuilds: the quantification is the recursive one, so
-  // that a reordering ends the walk and the retry driver starts it again
-  // from the cube's root in the new order.
-  return bdxRetry(dd, [&]() -> DiagramNode* {
-    DiagramNode* res = cube;
-    Bdx_Ref(res);
-    DiagramNode* scan = cube;
-    while (!bdxIsConstant(Bdx_Regular(scan))) {
-      DiagramNode* S = Bdx_Regular(scan);
-      DiagramNode* expanded = bdxBddExistAbstractRecur(dd, res, dd->vars[S->index]);
-      if (expanded == nullptr) {
-        Bdx_RecursiveDeref(dd, res);
-        return nullptr;
-      }
-      Bdx_Ref(expanded);
-      if (Bdx_bddLeq(dd, expanded, f)) {
-        Bdx_RecursiveDeref(dd, res);
-        res = expanded;
-      } else {
-        Bdx_RecursiveDeref(dd, expanded);
-      }
-      DiagramNode* t = Bdx_NotCond(S->T, S != scan);
-      DiagramNode* e = Bdx_NotCond(S->E, S != scan);
-      if (t == zero) {
-        scan = e;
-      } else if (e == zero) {
-        scan = t;
-      } else {
-        Bdx_RecursiveDeref(dd, res);
-        return nullptr;
-      }
-    }
-    if (scan != one) {
-      Bdx_RecursiveDeref(dd, res);
+  // The literals of the cube, top-down; anything but a cube has none.
+  std::vector<std::pair<unsigned int, bool>> lits;
+  DiagramNode* scan = cube;
+  while (!bdxIsConstant(Bdx_Regular(scan))) {
+    DiagramNode* S = Bdx_Regular(scan);
+    DiagramNode* t = Bdx_NotCond(S->T, S != scan);
+    DiagramNode* e = Bdx_NotCond(S->E, S != scan);
+    if (t == zero) {
+      lits.emplace_back(S->index, false);
+      scan = e;
+    } else if (e == zero) {
+      lits.emplace_back(S->index, true);
+      scan = t;
+    } else {
       return nullptr;
     }
-    Bdx_Deref(res);
-    return res;
-  });
+  }
+  if (scan != dd->trueLeaf) return nullptr;
+  // Each literal in turn, from the top, is dropped when the cube without
+  // it still implies f: the expansion the cube's own quantifications would
+  // make, tested by a walk of f instead of a new cube and an inclusion per
+  // literal (both as long as the cube, so quadratic in it).
+  std::vector<signed char> value(static_cast<std::size_t>(dd->size), -1);
+  for (const auto& [index, phase] : lits) value[index] = phase ? 1 : 0;
+  WalkMemo seen;
+  std::vector<std::pair<unsigned int, bool>> kept;
+  for (const auto& [index, phase] : lits) {
+    if (bdxInterrupted(dd)) return nullptr;
+    value[index] = -1;
+    seen.next_walk();
+    if (!cubeImplies(dd, f, value, seen)) {
+      value[index] = phase ? 1 : 0;
+      kept.emplace_back(index, phase);
+    }
+  }
+  return bdxRetry(dd, [&] { return cubeOfLiterals(dd, kept); });
 }
 
 DiagramNode* Bdx_Decreasing(BdxManager* dd, DiagramNode* f, int i) { return decreasingRecur(dd, f, i); }

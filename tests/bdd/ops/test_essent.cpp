@@ -84,30 +84,34 @@ TEST_F(BdxEssentTest, MakePrimeAndDecreasing) {
   EXPECT_EQ(Bdx_Decreasing(dd, keep(Bdx_bddXor(dd, y, z)), 2), Bdx_Not(one));
 }
 
-// A reordering that fires inside the expansion rebuilds the inner nodes of
-// the cube the expansion walks: the walk starts again in the new order and
-// still gives a prime. f = OR of x_i & y_i with every x above every y, which
-// sifting interleaves; the walk keeps x5 and then makes a new node when it
-// drops y0, where the reordering fires.
+// A reordering that fires while the prime is built (the only step of the
+// expansion that makes nodes) restarts the build in the new order and still
+// gives the prime. f = OR of x_i & y_i with every x above every y, which
+// sifting interleaves; its top node is made from x0 & (y0 | rest), so
+// that no node of x0 & y0 exists before the build. The cube x0 & y0 with
+// every other variable negated keeps x0 and y0 and drops the rest.
 TEST_F(BdxEssentTest, MakePrimeAcrossAReordering) {
   const int n = 6;
   std::vector<DiagramNode*> x, y;
   for (int i = 0; i < n; i++) x.push_back(Bdx_bddIthVar(dd, i));
   for (int i = 0; i < n; i++) y.push_back(Bdx_bddIthVar(dd, n + i));
-  DiagramNode* f = keep(Bdx_Not(dd->trueLeaf));
+  DiagramNode* rest = keep(Bdx_Not(dd->trueLeaf));
   DiagramNode* cube = keep(dd->trueLeaf);
-  for (int i = 0; i < n; i++) {
-    f = disj(f, conj(x[i], y[i]));
-    cube = conj(cube, conj(x[i], y[i]));
+  for (int i = 1; i < n; i++) {
+    rest = disj(rest, conj(x[i], y[i]));
+    cube = conj(cube, conj(Bdx_Not(x[i]), Bdx_Not(y[i])));
   }
-  DiagramNode* last = conj(x[n - 1], y[n - 1]);
+  DiagramNode* f = disj(conj(x[0], disj(y[0], rest)), rest);
+  cube = conj(conj(cube, x[0]), y[0]);
+  // The next node made, the first of the prime (the test of the literals
+  // makes none), starts a reordering.
   Bdx_AutodynEnable(dd, BDX_REORDER_SIFT);
-  Bdx_SetNextReordering(dd, Bdx_ReadKeys(dd) - Bdx_ReadDead(dd) + 1);
-  DiagramNode* prime = Bdx_bddMakePrime(dd, cube, f);
+  Bdx_SetNextReordering(dd, Bdx_ReadKeys(dd) - Bdx_ReadDead(dd));
+  DiagramNode* prime = keep(Bdx_bddMakePrime(dd, cube, f));
   Bdx_AutodynDisable(dd);
   EXPECT_GT(Bdx_ReadReorderings(dd), 0);
   EXPECT_NE(dd->perm[n], n);  // the order did change
-  EXPECT_EQ(keep(prime), last);
+  EXPECT_EQ(prime, conj(x[0], y[0]));
   EXPECT_EQ(Bdx_DebugCheck(dd), 0);
 }
 
