@@ -5,6 +5,7 @@
 // names, and every abstract sine a shift variable within [-pi, pi).
 
 #include "ic3/linearization/axioms.h"
+#include "ic3/core/ic3result.h"
 #include "ic3/core/ic3util.h"
 #include "ic3/linearization/linearization.h"
 #include "ic3/model/modelmanager.h"
@@ -544,6 +545,16 @@ NtaRefiner::FData NtaRefiner::get_fterm_data(const Term_* t, std::size_t i) {
     approximated = a != p;
     p = a;
     used.push_back(a);
+  }
+  // A counterexample whose function arguments grow without settling (its
+  // values closing in on a point no small fraction reaches) makes every
+  // further lemma costlier than the last: past the size at which the
+  // non-linear solver gives up too, the path is undecided.
+  if (na::size_in_bits(p) > na::kMaxSettlingBits) {
+    throw Prover::error(
+        "Linearization refinement failure: the arguments of the counterexample's functions settle on "
+        "no exact values",
+        ZOLT_IC3_REFINEMENT_FAILED);
   }
   FData d;
   d.fterm = t;
