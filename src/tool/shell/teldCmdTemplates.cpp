@@ -504,9 +504,10 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         char* name = TeldComponent_get_name_as_string(comp);
         const std::string text(name);
         MMfree(name);
+        const char* leaf_file = tpl_text(file);
         leaf_check([&] {
           teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
-                              tpl_text(file));
+                              leaf_file);
         });
       }
       return finish();
