@@ -129,8 +129,26 @@ void note_moved(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr i)
   NodeList_append(self->moved, x);
 }
 
-// The increment a sum or a difference v adds to x.
-node_ptr increment_of(node_ptr x, node_ptr v) { return car(v) == x ? cdr(v) : car(v); }
+// The increment a sum or a difference v adds to x (x + i, i + x, x - i as
+// -i), or null when v is no shift of x (y + 1, 1 - x): such a v replaces x.
+node_ptr increment_of(ExprMgr_ptr em, node_ptr x, node_ptr v) {
+  if (node_get_type(v) == PLUS) {
+    if (car(v) == x) return cdr(v);
+    if (cdr(v) == x) return car(v);
+  } else if (node_get_type(v) == MINUS && car(v) == x) {
+    return ExprMgr_unary_minus(em, cdr(v));
+  }
+  return Nil;
+}
+
+// The move next(x) = v: an increment must be non-negative, a value that
+// replaces x must be one (and read no diverging variable).
+void assigned(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr v) {
+  node_ptr i = increment_of(MarvoEnv_get_expr_mgr(walker_env(self)), x, v);
+  if (i == Nil) i = v;
+  note_moved(self, map, x, i);
+  check_increment(self, map, x, i);
+}
 
 void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_ptr e) {
   MarvoEnv_ptr env = walker_env(self);
@@ -140,16 +158,12 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
          branch = cdr(branch)) {
       node_ptr c = car(car(branch));
       node_ptr v = cdr(car(branch));
-      if (node_get_type(v) == PLUS || node_get_type(v) == MINUS) {
-        note_moved(self, map, x, increment_of(x, v));
-        check_increment(self, map, x, increment_of(x, v));
-      } else if (node_get_type(v) == NUMBER) {
+      if (node_get_type(v) == NUMBER) {
         // A reset: x grows again only once it has passed the value.
         add_condition(map, x, ExprMgr_gt(em, x, v));
         check_increment(self, map, x, v);
       } else if (v != x) {
-        note_moved(self, map, x, v);
-        check_increment(self, map, x, v);
+        assigned(self, map, x, v);
       }
       if (in_map(map, x)) {
         DivergingVarsWalker fresh;
@@ -168,18 +182,14 @@ void next_assignment(DivergingVarsWalker* self, hash_ptr map, node_ptr x, node_p
     }
     return;
   }
-  if (node_get_type(e) == PLUS) {
-    note_moved(self, map, x, increment_of(x, e));
-    check_increment(self, map, x, increment_of(x, e));
-  } else if (node_get_type(e) == NUMBER) {
+  if (node_get_type(e) == NUMBER) {
     // A reset outside a case, as in a transition's conjunct next(x) = 0:
     // as in a case, x grows again only once it has passed the value, so a
     // loop through the reset keeps x's value rather than letting it grow.
     add_condition(map, x, ExprMgr_gt(em, x, e));
     check_increment(self, map, x, e);
   } else if (e != x) {
-    note_moved(self, map, x, e);
-    check_increment(self, map, x, e);
+    assigned(self, map, x, e);
   }
 }
 

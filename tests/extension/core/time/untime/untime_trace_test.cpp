@@ -349,6 +349,24 @@ TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
   EXPECT_TRUE(translate_untime_left_out_clock(translation)) << "w left the analysis";
 }
 
+// A next value of a case branch is a shift of the clock only when the clock
+// is one of its operands: a decrement is a negative increment, and a value
+// the clock is subtracted from or that reads it otherwise replaces it.
+TEST_F(DivergingMapTest, ACaseBranchShiftsAClockByItsSignedIncrement) {
+  untime(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR a : clock; b : clock; c : clock; d : clock; e : clock; l : 0..1;\n"
+      "FROZENVAR k : integer;\nINIT l = 0 & a = 0 & b = 0 & c = 0 & d = 0 & e = 0\nTRANS next(l) = 1 - l\n"
+      "TRANS next(a) = case l = 1 : a - 1; TRUE : a; esac & next(b) = case l = 1 : b + 1; TRUE : b; esac\n"
+      "TRANS next(c) = case l = 1 : 1 + c; TRUE : c; esac & next(d) = case l = 1 : 2 - d; TRUE : d; esac\n"
+      "TRANS next(e) = case l = 1 : e - k; TRUE : e; esac\n");
+  EXPECT_EQ(conditions("a"), "<gone>") << "a - 1 decreases a";
+  EXPECT_EQ(conditions("b"), "__delta >= 0");
+  EXPECT_EQ(conditions("c"), "__delta >= 0");
+  EXPECT_EQ(conditions("d"), "<gone>") << "2 - d is no shift of d";
+  EXPECT_EQ(conditions("e"), "__delta >= 0; -k >= 0") << "e - k grows e only where k <= 0";
+  EXPECT_TRUE(translate_untime_left_out_clock(translation));
+}
+
 // Which clocks the model's walk records as moved by a discrete transition:
 // an elapse, a reset and a step by 0 are no move.
 TEST_F(DivergingMapTest, TheModelsWalkRecordsTheMovedClocks) {
