@@ -308,13 +308,31 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
   }
 }
 
+namespace {
+
+// A declaration takes its type: one refused (an ambiguous or a taken name)
+// frees it before the error unwinds.
+void refuse_or_keep(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr full, SymbType_ptr type) {
+  struct FreeOnError {
+    SymbType_ptr type;
+    bool kept = false;
+    ~FreeOnError() {
+      if (!kept && type != nullptr) SymbType_destroy(type);
+    }
+  } guard{type};
+  check_not_ambiguous(st, layer, full);
+  if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
+  guard.kept = true;
+}
+
+}  // namespace
+
 bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type, node_ptr context,
                              int kind) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   NodeMgr_ptr nodes = decl_nodes(env);
   node_ptr full = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
-  check_not_ambiguous(st, layer, full);
-  if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
+  refuse_or_keep(st, layer, full, type);
   if (type == nullptr) return false;
   switch (SymbType_get_tag(type)) {
     case TAG_BOOLEAN:
@@ -397,8 +415,7 @@ bool Compile_DeclareVariableFolded(SymbTable_ptr st, SymbLayer_ptr layer, node_p
     return Compile_DeclareVariable(st, layer, name, type, context, kind);
   }
   node_ptr full = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
-  check_not_ambiguous(st, layer, full);
-  if (!SymbLayer_can_declare_var(layer, full)) refuse(st, full);
+  refuse_or_keep(st, layer, full, type);
   SymbLayer_declare_variable_array(layer, full, type);
   SymbTable_fold_variable_array(st, full, kind == 0 ? STT_STATE_VAR : kind == 1 ? STT_FROZEN_VAR : STT_INPUT_VAR);
   return true;
