@@ -7,9 +7,20 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/parser/psl/psl_private.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
 namespace {
+
+// A count [*n] is unfolded into n copies of its operand, and each later
+// rewriting walks the copies one recursive call per element of the
+// sequence: past this many elements a formula is refused, not unfolded
+// into a walk deeper than the stack.
+constexpr uint64_t kMaxUnfolded = 4096;
 
 bool sere_is_kind(PslNode_ptr e, int kind) { return e != Nil && node_get_type(e) == kind; }
 
@@ -57,6 +68,18 @@ PslNode_ptr rebuild(const Ctx& c, PslNode_ptr e, F f) {
 }
 
 // A [*n] with n > 0 becomes n copies of its SERE.
+// The elements (leaves) of e read as a tree, shared sub-terms counted each
+// time they are read, up to just past kMaxUnfolded.
+uint64_t tree_size(PslNode_ptr e, std::unordered_map<PslNode_ptr, uint64_t>& sizes) {
+  if (e == Nil) return 0;
+  if (simple(e)) return 1;
+  if (auto it = sizes.find(e); it != sizes.end()) return it->second;
+  uint64_t size = std::max<uint64_t>(1, tree_size(car(e), sizes) + tree_size(cdr(e), sizes));
+  if (size > kMaxUnfolded) size = kMaxUnfolded + 1;
+  sizes.emplace(e, size);
+  return size;
+}
+
 PslNode_ptr remove_star_count(const Ctx& c, PslNode_ptr e) {
   if (simple(e)) return e;
   if (sere_is_kind(e, PSL_SERE_BRACES) && psl_node_is_sere(car(e))) return remove_star_count(c, car(e));
@@ -68,6 +91,12 @@ PslNode_ptr remove_star_count(const Ctx& c, PslNode_ptr e) {
     if (n <= 0) return rebuild(c, e, [&](PslNode_ptr x) { return remove_star_count(c, x); });
     PslNode_ptr starred = psl_node_sere_star_get_starred(e);
     PslNode_ptr q = starred != Nil ? remove_star_count(c, starred) : c.truth();
+    std::unordered_map<PslNode_ptr, uint64_t> sizes;
+    if (static_cast<uint64_t>(n) * tree_size(q, sizes) > kMaxUnfolded) {
+      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(c.env),
+                      "The repetition [*%d] of a SERE unfolds into more than %d elements, the most it is unfolded into",
+                      n, static_cast<int>(kMaxUnfolded));
+    }
     PslNode_ptr chain = q;
     for (int i = 1; i < n; ++i) chain = c.concat(q, chain);
     return chain;

@@ -44,4 +44,25 @@ TEST_F(PslSereTest, TheEliminationLeavesOnlyTheLtlSubset) {
   EXPECT_EQ(sx(g), "(OR (NOT (AND a (PX! b))) (AND a (PX! (AND b c))))");
 }
 
+// A count is unfolded into copies of its operand, which every later
+// rewriting walks one call per element: a large one, or counts nested
+// into a large product, are refused instead of running the stack out.
+TEST_F(PslSereTest, ACountUnfoldedPastItsLimitIsRefused) {
+  struct Case {
+    const char* text;
+    bool refused;
+  } cases[] = {
+      {"{a[*4096]} |=> {c}!;", false},           {"{a[*4097]} |=> {c}!;", true},
+      {"{a[*66667]} |=> {c}!;", true},           {"{{a ; b[*60]}[*60]} |=> {c}!;", false},
+      {"{{a ; b[*100]}[*100]} |=> {c}!;", true},
+  };
+  for (const Case& c : cases) {
+    node_ptr tree = parse(c.text);
+    clear_errors();
+    const bool refused = reports([&] { PslNode_convert_psl_to_core(env, tree); });
+    EXPECT_EQ(refused, c.refused) << c.text << "\n" << error_text();
+    if (c.refused) EXPECT_NE(error_text().find("unfolds into more than 4096 elements"), std::string::npos) << c.text;
+  }
+}
+
 }  // namespace
