@@ -668,9 +668,10 @@ struct TscVarDecls {
       case X_TILDE:
       case Y_TILDE:
         mark_timed();
-        TeldSpec_note_discrete_obstacle(
-            spec, node_get_lineno(n),
-            "'" + TeldNode_sprint(env, n) + "' is an operator of the timed domain (-teld-timed)");
+        TeldSpec_note_discrete_obstacle(spec, node_get_lineno(n),
+                                        std::string("'")
+                                            .append(TeldNode_sprint(env, n))
+                                            .append("' is an operator of the timed domain (-teld-timed)"));
         enter_timed(n, 1, node_get_type(n) == X_TILDE ? "X~" : "Y~");
         walk(car(n), n);
         --timed_depth;
