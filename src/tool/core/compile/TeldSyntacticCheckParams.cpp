@@ -345,10 +345,14 @@ void tsc_check_param_contract(MarvoEnv_ptr env, ParamTeldContract_ptr pc) {
 
 // ==== Parametric declarations ===========================================================================
 
-void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  // A sub-component of a type that does not exist is told as such before
-  // any expression names its ports.
+namespace {
+
+// The steps of the check of parametric declarations, in its order: the
+// sub-component types first, then each component's declarations.
+
+// A sub-component of a type that does not exist is told as such before
+// any expression names its ports.
+void tsc_param_decl_sub_types(TeldSpec_ptr spec, MarvoEnv_ptr env) {
   for (TeldComponent_ptr comp : tsc_table_components(spec)) {
     for (node_ptr sub : tsc_olist<node_ptr>(TeldComponent_get_sub_list(comp))) {
       if (TeldSpec_get_component(spec, cdr(sub)) == nullptr) {
@@ -356,170 +360,224 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
       }
     }
   }
-  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
-    std::vector<node_ptr> sub_indexes;
-    for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
-      tsc_check_param_expr(spec, comp, cdr(guarded), true, sub_indexes);
-      node_ptr decl = car(guarded);
-      if (decl != Nil && node_get_type(decl) == TELD_SUB_ARRAY) tsc_check_sub_array(spec, comp, decl);
-    }
-    std::vector<node_ptr> port_indexes;
-    for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_ports(comp))) {
-      tsc_check_param_expr(spec, comp, cdr(guarded), true, port_indexes);
-      node_ptr decl = node_get_type(car(guarded)) == TELD_IO_PORT ? cdr(car(guarded)) : car(guarded);
-      tsc_check_param_expr(spec, comp, TeldComponent_get_array_port_size_node(comp, decl), true, port_indexes);
-      tsc_check_param_expr(spec, comp, TeldParamUtil_get_param_port_type(comp, decl), true, port_indexes);
-    }
-    tsc_check_parameter_assumptions(comp);
-    for (ParamTeldConnection_ptr pc : tsc_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
-      if (TeldComponent_is_param_connection_instantiated(comp, pc)) continue;
-      std::vector<node_ptr> indexes;
-      Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
-      if (bounds != nullptr) {
-        for (IterationBound_ptr bound : tsc_olist<IterationBound_ptr>(bounds)) {
-          std::vector<node_ptr> none;
-          tsc_check_iteration_bound(spec, comp, bound, none);
-          node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
-          const int line = node_get_lineno(IterationBound_get_lower_bound_node(bound));
-          for (node_ptr i : indexes) {
-            if (i == index) {
-              tsc_error(env, "Error at line %d:\nIndex variable '%N' declared twice in the same connection.\n", line,
-                        index);
-            }
+}
+
+// Parametric SUB declarations, sharing one index set.
+void tsc_param_decl_subs(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  std::vector<node_ptr> sub_indexes;
+  for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_sub_list(comp))) {
+    tsc_check_param_expr(spec, comp, cdr(guarded), true, sub_indexes);
+    node_ptr decl = car(guarded);
+    if (decl != Nil && node_get_type(decl) == TELD_SUB_ARRAY) tsc_check_sub_array(spec, comp, decl);
+  }
+}
+
+// Parametric ports: guard, array size and type, sharing one index set.
+void tsc_param_decl_ports(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  std::vector<node_ptr> port_indexes;
+  for (node_ptr guarded : tsc_olist<node_ptr>(TeldComponent_get_param_ports(comp))) {
+    tsc_check_param_expr(spec, comp, cdr(guarded), true, port_indexes);
+    node_ptr decl = node_get_type(car(guarded)) == TELD_IO_PORT ? cdr(car(guarded)) : car(guarded);
+    tsc_check_param_expr(spec, comp, TeldComponent_get_array_port_size_node(comp, decl), true, port_indexes);
+    tsc_check_param_expr(spec, comp, TeldParamUtil_get_param_port_type(comp, decl), true, port_indexes);
+  }
+}
+
+// Parametric connections not yet instantiated: their bounds, the index
+// variables their right side binds, and both sides.
+void tsc_param_decl_param_connections(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  for (ParamTeldConnection_ptr pc : tsc_olist<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+    if (TeldComponent_is_param_connection_instantiated(comp, pc)) continue;
+    std::vector<node_ptr> indexes;
+    Olist_ptr bounds = ParamTeldConnection_get_iteration_bounds(pc);
+    if (bounds != nullptr) {
+      for (IterationBound_ptr bound : tsc_olist<IterationBound_ptr>(bounds)) {
+        std::vector<node_ptr> none;
+        tsc_check_iteration_bound(spec, comp, bound, none);
+        node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+        const int line = node_get_lineno(IterationBound_get_lower_bound_node(bound));
+        for (node_ptr i : indexes) {
+          if (i == index) {
+            tsc_error(env, "Error at line %d:\nIndex variable '%N' declared twice in the same connection.\n", line,
+                      index);
           }
-          indexes.push_back(index);
         }
+        indexes.push_back(index);
       }
-      node_ptr right = ParamTeldConnection_get_right_side(pc);
-      Set_t bound_by_right = TeldNode_get_it_index_vars_from_formula(MarvoEnv_get_node_mgr(env), right);
-      TscSet held;
-      held.set = bound_by_right;
-      for (Set_Iterator_t it = Set_GetFirstIter(bound_by_right); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        node_ptr index = tsc_normal(env, static_cast<node_ptr>(Set_GetMember(bound_by_right, it)));
-        if (TeldComponent_is_symbol_declared(comp, index)) {
-          tsc_error(env, "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's variable.\n",
+    }
+    node_ptr right = ParamTeldConnection_get_right_side(pc);
+    Set_t bound_by_right = TeldNode_get_it_index_vars_from_formula(MarvoEnv_get_node_mgr(env), right);
+    TscSet held;
+    held.set = bound_by_right;
+    for (Set_Iterator_t it = Set_GetFirstIter(bound_by_right); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr index = tsc_normal(env, static_cast<node_ptr>(Set_GetMember(bound_by_right, it)));
+      if (TeldComponent_is_symbol_declared(comp, index)) {
+        tsc_error(env, "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's variable.\n",
+                  node_get_lineno(right), index);
+      }
+      for (node_ptr i : indexes) {
+        if (i == index) {
+          tsc_error(env,
+                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the same "
+                    "connection.\n",
                     node_get_lineno(right), index);
         }
+      }
+    }
+    tsc_check_param_expr(spec, comp, ParamTeldConnection_get_left_side(pc), true, indexes);
+    TscArraySides left_rule{comp, env, ParamTeldConnection_get_left_side(pc), "left", indexes};
+    left_rule.walk(ParamTeldConnection_get_left_side(pc));
+    tsc_check_param_expr(spec, comp, right, true, indexes);
+    TscArraySides right_rule{comp, env, right, "right", indexes};
+    right_rule.walk(right);
+  }
+}
+
+// Plain connections: a left side defined once, both sides checked.
+void tsc_param_decl_connections(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  TscSet defined;
+  for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    node_ptr left = tsc_normal(env, car(conn));
+    if (Set_IsMember(defined.set, left)) {
+      tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+                TeldComponent_get_name(comp), left, conn);
+    }
+    defined.set = Set_AddMember(defined.set, left);
+    std::vector<node_ptr> none;
+    tsc_check_param_expr(spec, comp, car(conn), true, none);
+    tsc_check_param_expr(spec, comp, cdr(conn), true, none);
+  }
+}
+
+// Contracts, sharing one index set unless a part names an assertion.
+void tsc_param_decl_contracts(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  std::vector<node_ptr> contract_indexes;
+  for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    std::vector<node_ptr> own;
+    tsc_check_param_expr(spec, comp, TeldContract_get_assumption(c), true,
+                         TeldContract_is_assumption_assertion(c) ? own : contract_indexes);
+    tsc_check_param_expr(spec, comp, TeldContract_get_guarantee(c), true,
+                         TeldContract_is_guarantee_assertion(c) ? own : contract_indexes);
+  }
+}
+
+// Parametric contracts with their iteration bounds.
+void tsc_param_decl_param_contracts(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  for (ParamTeldContract_ptr pc : tsc_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    tsc_check_param_contract(env, pc);
+    std::vector<node_ptr> indexes;
+    if (IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc); bound != nullptr) {
+      std::vector<node_ptr> none;
+      tsc_check_iteration_bound(spec, comp, bound, none);
+      indexes.push_back(tsc_normal(env, IterationBound_get_index_var(bound)));
+    }
+    tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
+    tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
+  }
+}
+
+// An iteration bound of a refinedby body, checked; its index variable.
+node_ptr tsc_check_bound_node(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr b) {
+  IterationBound_ptr bound = IterationBound_create(env, b);
+  node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+  try {
+    std::vector<node_ptr> none;
+    tsc_check_iteration_bound(spec, comp, bound, none);
+  } catch (...) {
+    IterationBound_destroy(bound);
+    throw;
+  }
+  IterationBound_destroy(bound);
+  return index;
+}
+
+// The refining references of a REFINE entry, under the index variable of
+// a parametric header (Nil for none).
+void tsc_check_refining(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp, Set_t refining,
+                        node_ptr header_index) {
+  std::vector<node_ptr> refs;
+  for (Set_Iterator_t it = Set_GetFirstIter(refining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    refs.push_back(static_cast<node_ptr>(Set_GetMember(refining, it)));
+  }
+  for (node_ptr r : refs) {
+    if (r != Nil && node_get_type(r) == TELD_REFINEDBY_BODY) {
+      std::vector<node_ptr> indexes;
+      if (header_index != Nil) indexes.push_back(tsc_normal(env, header_index));
+      node_ptr reference = car(r);
+      node_ptr guard = Nil;
+      if (reference != Nil && node_get_type(reference) == CONS) {
+        guard = cdr(reference);
+        reference = car(reference);
+      }
+      for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) {
+        IterationBound_ptr bound = IterationBound_create(env, b);
+        node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
+        IterationBound_destroy(bound);
         for (node_ptr i : indexes) {
           if (i == index) {
             tsc_error(env,
-                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the same "
-                      "connection.\n",
-                      node_get_lineno(right), index);
+                      "Error: index variable `%N` has been redefined inside refined-by element `%N` inside the "
+                      "component `%N`\n",
+                      index, r, TeldComponent_get_name(comp));
           }
         }
+        indexes.push_back(index);
       }
-      tsc_check_param_expr(spec, comp, ParamTeldConnection_get_left_side(pc), true, indexes);
-      TscArraySides left_rule{comp, env, ParamTeldConnection_get_left_side(pc), "left", indexes};
-      left_rule.walk(ParamTeldConnection_get_left_side(pc));
-      tsc_check_param_expr(spec, comp, right, true, indexes);
-      TscArraySides right_rule{comp, env, right, "right", indexes};
-      right_rule.walk(right);
+      tsc_check_param_expr(spec, comp, guard, false, indexes);
+      for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) tsc_check_bound_node(spec, env, comp, b);
+      r = reference;
     }
-    TscSet defined;
-    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
-      node_ptr left = tsc_normal(env, car(conn));
-      if (Set_IsMember(defined.set, left)) {
-        tsc_error(env,
-                  "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
-                  TeldComponent_get_name(comp), left, conn);
-      }
-      defined.set = Set_AddMember(defined.set, left);
-      std::vector<node_ptr> none;
-      tsc_check_param_expr(spec, comp, car(conn), true, none);
-      tsc_check_param_expr(spec, comp, cdr(conn), true, none);
+    if (tsc_is_symbol(r)) tsc_check_refinedby_reference(spec, comp, r, true);
+  }
+}
+
+// REFINE entries: the refined contract exists, then its references.
+void tsc_param_decl_refines(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
+    if (TeldComponent_get_contract(comp, refined) == nullptr) {
+      tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                node_get_lineno(refined), refined, TeldComponent_get_name(comp));
     }
-    std::vector<node_ptr> contract_indexes;
-    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
-      std::vector<node_ptr> own;
-      tsc_check_param_expr(spec, comp, TeldContract_get_assumption(c), true,
-                           TeldContract_is_assumption_assertion(c) ? own : contract_indexes);
-      tsc_check_param_expr(spec, comp, TeldContract_get_guarantee(c), true,
-                           TeldContract_is_guarantee_assertion(c) ? own : contract_indexes);
+    tsc_check_refining(spec, env, comp, reinterpret_cast<Set_t>(refining), Nil);
+  }
+}
+
+// Parametric REFINE entries: the parametric contract exists, then its
+// references under the header's index variable.
+void tsc_param_decl_param_refines(TeldSpec_ptr spec, MarvoEnv_ptr env, TeldComponent_ptr comp) {
+  for (const auto& [header, refining] : tsc_entries(TeldComponent_get_param_refine_assoc(comp))) {
+    node_ptr name = node_get_type(header) == CONS ? car(header) : header;
+    if (TeldComponent_get_param_contract(comp, tsc_normal(env, name)) == nullptr &&
+        TeldComponent_get_contract(comp, name) == nullptr) {
+      tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n", node_get_lineno(name),
+                name, TeldComponent_get_name(comp));
     }
-    for (ParamTeldContract_ptr pc : tsc_olist<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
-      tsc_check_param_contract(env, pc);
-      std::vector<node_ptr> indexes;
-      if (IterationBound_ptr bound = ParamTeldContract_get_iteration_bound(pc); bound != nullptr) {
-        std::vector<node_ptr> none;
-        tsc_check_iteration_bound(spec, comp, bound, none);
-        indexes.push_back(tsc_normal(env, IterationBound_get_index_var(bound)));
-      }
-      tsc_check_param_expr(spec, comp, ParamTeldContract_get_assumption(pc), true, indexes);
-      tsc_check_param_expr(spec, comp, ParamTeldContract_get_guarantee(pc), true, indexes);
+    // The header: (name . ((index . guard) . bound)); its bound is the
+    // parametric contract's, checked with it.
+    node_ptr header_index = Nil;
+    if (node_get_type(header) == CONS && cdr(header) != Nil && node_get_type(cdr(header)) == CONS) {
+      node_ptr index_guard = car(cdr(header));
+      if (index_guard != Nil && node_get_type(index_guard) == CONS) header_index = car(index_guard);
     }
-    auto check_bound_node = [&](node_ptr b) {
-      IterationBound_ptr bound = IterationBound_create(env, b);
-      node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
-      try {
-        std::vector<node_ptr> none;
-        tsc_check_iteration_bound(spec, comp, bound, none);
-      } catch (...) {
-        IterationBound_destroy(bound);
-        throw;
-      }
-      IterationBound_destroy(bound);
-      return index;
-    };
-    auto check_refining = [&](Set_t refining, node_ptr header_index) {
-      std::vector<node_ptr> refs;
-      for (Set_Iterator_t it = Set_GetFirstIter(refining); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        refs.push_back(static_cast<node_ptr>(Set_GetMember(refining, it)));
-      }
-      for (node_ptr r : refs) {
-        if (r != Nil && node_get_type(r) == TELD_REFINEDBY_BODY) {
-          std::vector<node_ptr> indexes;
-          if (header_index != Nil) indexes.push_back(tsc_normal(env, header_index));
-          node_ptr reference = car(r);
-          node_ptr guard = Nil;
-          if (reference != Nil && node_get_type(reference) == CONS) {
-            guard = cdr(reference);
-            reference = car(reference);
-          }
-          for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) {
-            IterationBound_ptr bound = IterationBound_create(env, b);
-            node_ptr index = tsc_normal(env, IterationBound_get_index_var(bound));
-            IterationBound_destroy(bound);
-            for (node_ptr i : indexes) {
-              if (i == index) {
-                tsc_error(env,
-                          "Error: index variable `%N` has been redefined inside refined-by element `%N` inside the "
-                          "component `%N`\n",
-                          index, r, TeldComponent_get_name(comp));
-              }
-            }
-            indexes.push_back(index);
-          }
-          tsc_check_param_expr(spec, comp, guard, false, indexes);
-          for (node_ptr b : ParamNodes_get_refinedby_body_bounds(cdr(r))) check_bound_node(b);
-          r = reference;
-        }
-        if (tsc_is_symbol(r)) tsc_check_refinedby_reference(spec, comp, r, true);
-      }
-    };
-    for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
-      if (TeldComponent_get_contract(comp, refined) == nullptr) {
-        tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
-                  node_get_lineno(refined), refined, TeldComponent_get_name(comp));
-      }
-      check_refining(reinterpret_cast<Set_t>(refining), Nil);
-    }
-    for (const auto& [header, refining] : tsc_entries(TeldComponent_get_param_refine_assoc(comp))) {
-      node_ptr name = node_get_type(header) == CONS ? car(header) : header;
-      if (TeldComponent_get_param_contract(comp, tsc_normal(env, name)) == nullptr &&
-          TeldComponent_get_contract(comp, name) == nullptr) {
-        tsc_error(env, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
-                  node_get_lineno(name), name, TeldComponent_get_name(comp));
-      }
-      // The header: (name . ((index . guard) . bound)); its bound is the
-      // parametric contract's, checked with it.
-      node_ptr header_index = Nil;
-      if (node_get_type(header) == CONS && cdr(header) != Nil && node_get_type(cdr(header)) == CONS) {
-        node_ptr index_guard = car(cdr(header));
-        if (index_guard != Nil && node_get_type(index_guard) == CONS) header_index = car(index_guard);
-      }
-      check_refining(reinterpret_cast<Set_t>(refining), header_index);
-    }
+    tsc_check_refining(spec, env, comp, reinterpret_cast<Set_t>(refining), header_index);
+  }
+}
+
+}  // namespace
+
+void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  tsc_param_decl_sub_types(spec, env);
+  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    tsc_param_decl_subs(spec, comp);
+    tsc_param_decl_ports(spec, comp);
+    tsc_check_parameter_assumptions(comp);
+    tsc_param_decl_param_connections(spec, env, comp);
+    tsc_param_decl_connections(spec, env, comp);
+    tsc_param_decl_contracts(spec, comp);
+    tsc_param_decl_param_contracts(spec, env, comp);
+    tsc_param_decl_refines(spec, env, comp);
+    tsc_param_decl_param_refines(spec, env, comp);
   }
 }
 
