@@ -441,6 +441,103 @@ void tsc_add_folded_elements(MarvoEnv_ptr env, SymbTable_ptr st, node_ptr array,
   }
 }
 
+// The steps of the check of single definitions and unconnected ports on
+// one refined component, in their order.
+
+// The referenced set: each connection's left side defined once and not
+// among the symbols of its own definition, which join the set.
+void tsc_connection_referenced(MarvoEnv_ptr env, Logger_ptr logger, MasterPrinter_ptr printer, TeldComponent_ptr comp,
+                               TscSet& referenced) {
+  for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    if (logger != nullptr) Logger_nlog(logger, printer, "Considering define %N\n", conn);
+    node_ptr left = tsc_resolve(comp, car(conn));
+    if (left == Nil) left = car(conn);
+    if (Set_IsMember(referenced.set, left)) {
+      tsc_error(env, "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
+                TeldComponent_get_name(comp), left, conn);
+    }
+    referenced.set = Set_AddMember(referenced.set, left);
+    TscSet vars;
+    vars.set = Teld_get_vars_in_formula(comp, cdr(conn));
+    if (Set_IsMember(vars.set, left)) tsc_error(env, "Error: Circular definition of %N\n", left);
+    referenced.set = Set_Union(referenced.set, vars.set);
+  }
+}
+
+// The ports of the interface and sub-components layers, with the elements
+// of folded arrays.
+void tsc_connection_ports(MarvoEnv_ptr env, SymbTable_ptr st, TscSet& ports) {
+  for (const char* layer_name : {TELD_INTERFACE_LAYER, TELD_SUB_COMPONENTS_LAYER}) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr port = SymbLayer_iter_get_symbol(layer, &iter);
+      ports.set = Set_AddMember(ports.set, port);
+      if (SymbTable_get_folded_element_kind(st, port) != STT_NONE) tsc_add_folded_elements(env, st, port, &ports.set);
+    }
+  }
+}
+
+// Both sets, in the log at verbosity 3.
+void tsc_connection_log_sets(Logger_ptr logger, MasterPrinter_ptr printer, const TscSet& ports,
+                             const TscSet& referenced) {
+  if (logger != nullptr) {
+    Logger_log(logger, "The set of symbols\n");
+    for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(ports.set, it)));
+    }
+    Logger_log(logger, "\nThe set of referenced symbols\n");
+    for (Set_Iterator_t it = Set_GetFirstIter(referenced.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(referenced.set, it)));
+    }
+  }
+}
+
+// The ports neither referenced nor kept out of the report.
+std::vector<node_ptr> tsc_connection_unconnected(TeldSpec_ptr spec, TeldComponent_ptr comp, SymbTable_ptr st,
+                                                 const TscSet& ports, const TscSet& referenced) {
+  std::vector<node_ptr> unconnected;
+  for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* port = static_cast<node_ptr>(Set_GetMember(ports.set, it));
+    if (Set_IsMember(referenced.set, port)) continue;
+    if (TeldSpec_is_stutter_var(spec, comp, port)) continue;
+    // Nor are the other bookkeeping variables of an asynchronous
+    // component's sub-instances ("state", "end" of truncated semantics):
+    // the user never connects them.
+    if (TeldComponent_is_async(comp) && TeldComponent_is_async_symbol(comp, port)) continue;
+    if (SymbTable_is_symbol_variable_array(st, port)) continue;
+    if (SymbTable_is_symbol_array_var_element(st, port) &&
+        Set_IsMember(referenced.set, SymbTable_get_var_array_from_element(st, port))) {
+      continue;
+    }
+    unconnected.push_back(port);
+  }
+  return unconnected;
+}
+
+// The warning on the unconnected ports it can name.
+void tsc_connection_report(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::vector<node_ptr>& unconnected) {
+  // Only the ports the warning can name are reported: a sub-component's
+  // port has no direction here, and a parameter is given its value by
+  // the instantiation, not by a connection.
+  std::vector<std::pair<const char*, node_ptr>> named;
+  for (node_ptr port : unconnected) {
+    node_ptr shown = TeldNode_remove_nil_context_from_expr(env, port);
+    if (!TeldComponent_does_var_have_direction(comp, shown)) continue;
+    if (TeldComponent_is_symbol_parameter(comp, shown)) continue;
+    const int direction = TeldComponent_get_var_direction(comp, shown);
+    const char* text = direction == TELD_DIRECTION_INPUT ? "input" : direction == TELD_DIRECTION_OUTPUT ? "output" : "";
+    named.emplace_back(text, shown);
+  }
+  if (named.empty()) return;
+  tsc_note(env, "Warning: in the refinement of component %N the following ports are not connected:\n",
+           TeldComponent_get_name(comp));
+  for (const auto& [text, shown] : named) tsc_note(env, "%s port %N\n", text, shown);
+  tsc_warning(env, "");
+}
+
 }  // namespace
 
 void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
@@ -460,79 +557,13 @@ void TeldSyntacticCheck_connection(TeldSpec_ptr spec) {
     if (!connects) continue;
     if (logger != nullptr) Logger_nlog(logger, printer, "Considering component %N\n", TeldComponent_get_name(comp));
     TscSet referenced;
-    for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
-      if (logger != nullptr) Logger_nlog(logger, printer, "Considering define %N\n", conn);
-      node_ptr left = tsc_resolve(comp, car(conn));
-      if (left == Nil) left = car(conn);
-      if (Set_IsMember(referenced.set, left)) {
-        tsc_error(env,
-                  "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been already referenced\n\n",
-                  TeldComponent_get_name(comp), left, conn);
-      }
-      referenced.set = Set_AddMember(referenced.set, left);
-      TscSet vars;
-      vars.set = Teld_get_vars_in_formula(comp, cdr(conn));
-      if (Set_IsMember(vars.set, left)) tsc_error(env, "Error: Circular definition of %N\n", left);
-      referenced.set = Set_Union(referenced.set, vars.set);
-    }
+    tsc_connection_referenced(env, logger, printer, comp, referenced);
     TscSet ports;
     SymbTable_ptr st = TeldComponent_get_symb_table(comp);
-    for (const char* layer_name : {TELD_INTERFACE_LAYER, TELD_SUB_COMPONENTS_LAYER}) {
-      SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
-      if (layer == nullptr) continue;
-      SymbLayerIter iter;
-      for (SymbLayer_gen_iter(layer, &iter, STT_VAR | STT_VARIABLE_ARRAY); !SymbLayer_iter_is_end(layer, &iter);
-           SymbLayer_iter_next(layer, &iter)) {
-        node_ptr port = SymbLayer_iter_get_symbol(layer, &iter);
-        ports.set = Set_AddMember(ports.set, port);
-        if (SymbTable_get_folded_element_kind(st, port) != STT_NONE) tsc_add_folded_elements(env, st, port, &ports.set);
-      }
-    }
-    if (logger != nullptr) {
-      Logger_log(logger, "The set of symbols\n");
-      for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(ports.set, it)));
-      }
-      Logger_log(logger, "\nThe set of referenced symbols\n");
-      for (Set_Iterator_t it = Set_GetFirstIter(referenced.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        Logger_nlog(logger, printer, "%N\n", static_cast<node_ptr>(Set_GetMember(referenced.set, it)));
-      }
-    }
-    std::vector<node_ptr> unconnected;
-    for (Set_Iterator_t it = Set_GetFirstIter(ports.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      auto* port = static_cast<node_ptr>(Set_GetMember(ports.set, it));
-      if (Set_IsMember(referenced.set, port)) continue;
-      if (TeldSpec_is_stutter_var(spec, comp, port)) continue;
-      // Nor are the other bookkeeping variables of an asynchronous
-      // component's sub-instances ("state", "end" of truncated semantics):
-      // the user never connects them.
-      if (TeldComponent_is_async(comp) && TeldComponent_is_async_symbol(comp, port)) continue;
-      if (SymbTable_is_symbol_variable_array(st, port)) continue;
-      if (SymbTable_is_symbol_array_var_element(st, port) &&
-          Set_IsMember(referenced.set, SymbTable_get_var_array_from_element(st, port))) {
-        continue;
-      }
-      unconnected.push_back(port);
-    }
-    // Only the ports the warning can name are reported: a sub-component's
-    // port has no direction here, and a parameter is given its value by
-    // the instantiation, not by a connection.
-    std::vector<std::pair<const char*, node_ptr>> named;
-    for (node_ptr port : unconnected) {
-      node_ptr shown = TeldNode_remove_nil_context_from_expr(env, port);
-      if (!TeldComponent_does_var_have_direction(comp, shown)) continue;
-      if (TeldComponent_is_symbol_parameter(comp, shown)) continue;
-      const int direction = TeldComponent_get_var_direction(comp, shown);
-      const char* text = direction == TELD_DIRECTION_INPUT    ? "input"
-                         : direction == TELD_DIRECTION_OUTPUT ? "output"
-                                                              : "";
-      named.emplace_back(text, shown);
-    }
-    if (named.empty()) continue;
-    tsc_note(env, "Warning: in the refinement of component %N the following ports are not connected:\n",
-             TeldComponent_get_name(comp));
-    for (const auto& [text, shown] : named) tsc_note(env, "%s port %N\n", text, shown);
-    tsc_warning(env, "");
+    tsc_connection_ports(env, st, ports);
+    tsc_connection_log_sets(logger, printer, ports, referenced);
+    const std::vector<node_ptr> unconnected = tsc_connection_unconnected(spec, comp, st, ports, referenced);
+    tsc_connection_report(env, comp, unconnected);
   }
 }
 
