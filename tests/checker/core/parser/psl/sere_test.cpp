@@ -61,7 +61,9 @@ TEST_F(PslSereTest, ACountUnfoldedPastItsLimitIsRefused) {
     clear_errors();
     const bool refused = reports([&] { PslNode_convert_psl_to_core(env, tree); });
     EXPECT_EQ(refused, c.refused) << c.text << "\n" << error_text();
-    if (c.refused) EXPECT_NE(error_text().find("unfolds into more than 4096 elements"), std::string::npos) << c.text;
+    if (c.refused) {
+      EXPECT_NE(error_text().find("unfolds into more than 4096 elements"), std::string::npos) << c.text;
+    }
   }
 }
 
