@@ -536,16 +536,14 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       if (is_expression_kind(op)) {
         return mk(env, psl_conv_op(env, type, op), conv(l), conv(r));
       }
-      // A SERE that elimination could not rewrite, or a CTL operator under an
-      // operator whose operands are not classified (a = AF b): a refusal,
-      // not a crash.
-      if (psl_node_is_sere(expr) || (op >= PSL_REPEAT_STAR && op <= PSL_REPEAT_PLUS) || (op >= EX && op <= AG) ||
-          op == EU || op == AU) {
-        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "psl_node_pslltl2ltl: operator type not supported \"%d\"\n",
-                              op);
-        ErrorMgr_error_psl_not_supported_feature(psl_env_errmgr(env));
-      }
-      PSL_UNSUPPORTED_KIND(env, "psl_node_pslltl2ltl", op);
+      // A SERE that elimination could not rewrite, a CTL operator under an
+      // operator whose operands are not classified (a = AF b), or any other
+      // kind the parser accepts where no LTL form reads it (a membership
+      // {a in {b}} as the premise of a suffix implication): a refusal, not
+      // a crash.
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "psl_node_pslltl2ltl: operator type not supported \"%d\"\n",
+                            op);
+      ErrorMgr_error_psl_not_supported_feature(psl_env_errmgr(env));
   }
 }
 
