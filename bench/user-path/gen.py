@@ -8,34 +8,11 @@ architectures) into the directory given, one .qct file per member.
 import os
 import sys
 
-
-def chain(n):
-    xs = " X" * n
-    subs = "\n".join(f"  SUB s{k} : Stage;" for k in range(1, n + 1))
-    links = "\n".join(f"  CONNECTION s{k}.i := s{k - 1}.o;" for k in range(2, n + 1))
-    refs = ", ".join(f"s{k}.step" for k in range(1, n + 1))
-    return f"""COMPONENT Pipeline system
-INTERFACE
-  INPUT PORT req : boolean;
-  OUTPUT PORT ack : boolean;
-  CONTRACT delivery
-    assume : TRUE;
-    guarantee : G (req ->{xs} ack);
-REFINEMENT
-{subs}
-  CONNECTION s1.i := req;
-{links}
-  CONNECTION ack := s{n}.o;
-  CONTRACT delivery REFINEDBY {refs};
-
-COMPONENT Stage
-INTERFACE
-  INPUT PORT i : boolean;
-  OUTPUT PORT o : boolean;
-  CONTRACT step
-    assume : TRUE;
-    guarantee : G (i -> X o);
-"""
+# The chains and the fault-tree architectures are those of the fault-tree
+# benchmark, written by its generator.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool", "faulttree"))
+from spec import chain, wires as faulttree  # noqa: E402
 
 
 def multiplier(bits):
@@ -106,49 +83,6 @@ INTERFACE
   CONTRACT late
     assume : TRUE;
     guarantee : now = 0 & G (next(now) >= now) & G (now >= 5 -> l1){shifts};
-"""
-
-
-def faulttree(shape, n):
-    subs = []
-    for k in range(n):
-        subs.append(f"  SUB w{k} : Wire;")
-        if shape == "series" and k > 0:
-            subs.append(f"  CONNECTION w{k}.i := w{k - 1}.o;")
-        else:
-            subs.append(f"  CONNECTION w{k}.i := x;")
-    system, wire = "G (x -> y)", "G (i -> o)"
-    if shape == "parallel":
-        y = " | ".join(f"w{k}.o" for k in range(n))
-    elif shape == "voter":
-        y = " | ".join(f"(w{i}.o & w{j}.o)" for i in range(n) for j in range(i + 1, n))
-    elif shape == "count":
-        # The 2-of-n voter written as a count of the wires that carry x.
-        y = " + ".join(f"(case w{k}.o : 1; TRUE : 0; esac)" for k in range(n)) + " >= 2"
-        system, wire = "G (y <-> x)", "G (o <-> i)"
-    else:
-        y = f"w{n - 1}.o"
-    refs = ", ".join(f"w{k}.d" for k in range(n))
-    body = "\n".join(subs)
-    return f"""COMPONENT Sys system
-INTERFACE
-  INPUT PORT x : boolean;
-  OUTPUT PORT y : boolean;
-  CONTRACT c
-    assume : TRUE;
-    guarantee : {system};
-REFINEMENT
-{body}
-  CONNECTION y := {y};
-  CONTRACT c REFINEDBY {refs};
-
-COMPONENT Wire
-INTERFACE
-  INPUT PORT i : boolean;
-  OUTPUT PORT o : boolean;
-  CONTRACT d
-    assume : TRUE;
-    guarantee : {wire};
 """
 
 
