@@ -51,6 +51,15 @@ TEST_F(PslPrinterTest, PropertiesPrintInPslSyntax) {
   }
 }
 
+// A name's numeric parts print as digits after a dot; reading them back
+// must not take "1.1" for a real.
+TEST_F(PslPrinterTest, NumericNamePartsReadBackAsPrinted) {
+  node_ptr dotted = parse("a.1.1;");
+  EXPECT_EQ(sx(dotted), "(DOT (DOT a 1) 1)");
+  EXPECT_EQ(parse(pr(dotted) + ";"), dotted);
+  EXPECT_EQ(sx(parse("x = 1.5;")).find("DOT"), std::string::npos);
+}
+
 TEST_F(PslPrinterTest, KindsWithoutAFormAreInternalErrors) {
   node_ptr star = op(PSL_REPEAT_STAR, atom("a"));
   EXPECT_TRUE(reports([&] { pr(star); }));
