@@ -137,8 +137,20 @@ node_ptr ComputeFaultsDeps_DPARAM(MarvoEnv_ptr env, node_ptr tle, int, SaNamePre
   for (void* e : Olist_range<void*>(made.params)) {
     parameters.set = Set_AddMember(parameters.set, e);
   }
-  // The search runs up to the bound of the proxy's problem.
-  node_ptr region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
+  // The search runs up to the bound of the proxy's problem. Its set-up
+  // booleanises the event through diagrams that live only until they are
+  // read back as an expression (a count of n failures builds partial sums
+  // of up to n^2 / 2 nodes for a result of 3n): reorderings there, dozens
+  // at n = 128 of a 2-of-n voter, each sifting every variable of the
+  // model, wait as for the region's diagrams below until the nodes outgrow
+  // those allocated now, so that a diagram that explodes in this order is
+  // still rescued. Every answer stays the same: an order never changes
+  // what a diagram means.
+  node_ptr region = Nil;
+  {
+    DdReorderingDeferred later(BddEnc_get_dd_manager(MarvoEnv_get_bdd_enc(env)), kRegionGrowthBeforeReordering);
+    region = ReqanProxy_get_param_region(proxy, requirements.set, parameters.set, engine, nullptr);
+  }
   // No region (a check inside answered unknown, or the search refused the
   // problem) is no cut set found: the answer is unknown, never the cut
   // sets of a part of the search.
