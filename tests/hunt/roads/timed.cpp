@@ -40,7 +40,7 @@ Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   runs_ = contracts::run_engines(ws, "-teld-timed", {"bmc -k " + c.param("bound"), "ic3"}, 20.0, &fatal);
   if (fatal.kind == Answer::Kind::Error) return fatal;
   // Every contract's assumption and guarantee, over its component's ports
-  // as the spec names them.
+  // as the generated .qct file names them.
   Hierarchy h = make(c);
   consistency_.clear();
   const std::vector<ClockAtom> clock_atoms = atoms(c);

@@ -18,6 +18,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_kinds.h"
@@ -800,23 +801,10 @@ std::vector<node_ptr> compared_clock_pairs(TranslateUntime_ptr self, node_ptr fo
       }
       continue;
     }
-    switch (kind) {
-      case NUMBER:
-      case NUMBER_REAL:
-      case NUMBER_FRAC:
-      case NUMBER_EXP:
-      case TRUE:
-      case FALSE:
-      case ATOM:
-      case DOT:
-      case ARRAY:
-      case BIT:
-      case FAILURE:
-        continue;
-      default:
-        pending.push_back(car(e));
-        pending.push_back(cdr(e));
-    }
+    // Constants (a word's children are no nodes) and names hold no comparison.
+    if (node_is_leaf(e) || kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT) continue;
+    pending.push_back(car(e));
+    pending.push_back(cdr(e));
   }
   return clocks;
 }
