@@ -4,8 +4,14 @@
 // run; every counterexample is read back and shown to violate the
 // obligation along a run that lets time pass infinitely often. The
 // consistency check of each contract (assumption and guarantee together)
-// runs after them, against the tableau over the same runs.
+// runs after them, against the tableau over the same runs. Two further
+// families: a leaf whose continuous ports drift at constant rates (rising
+// or falling for ever) under a goal over a linear form of them, and a leaf
+// whose event happens once under a goal over its clock (time_since after
+// the last event); each goal's refinement, and the consistency of goal and
+// leaf together, are worked out from the form's ray.
 #include "contracts.h"
+#include "drift.h"
 #include "hunt.h"
 
 namespace hunt {
@@ -106,10 +112,28 @@ class HybridRoad : public Road {
     static const std::vector<std::string> engines{"auto", "ic3", "bmc", "bdd"};
     c.params["engine"] = pick(rng, engines);
     c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    // Drawn last: the tableau cases of a seed stay those it drew before.
+    const int family = uniform(rng, 0, 4);
+    if (family >= 3) {
+      static const std::vector<std::string> kzeno{"auto", "ic3"};
+      c.params["engine"] = pick(rng, kzeno);
+      c.params["family"] = family == 3 ? "drift" : "since";
+      drift::Shape shape = drift::random_shape(rng, {"y", "z"});
+      if (family == 4) {
+        // The clock of e from the point after its one occurrence: 0, rate 1.
+        shape.vars = {"time_since(e)"};
+        shape.start = {0};
+        shape.rate = {1};
+        shape.coef = {1};
+      }
+      drift::store(shape, c);
+      c.files = ray_files(c);
+    }
     return c;
   }
 
   Answer under_test(const Case& c, Workspace& ws) override {
+    if (!c.param("family").empty()) return ray_under_test(c, ws);
     const std::string engine = c.param("engine");
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
@@ -133,6 +157,7 @@ class HybridRoad : public Road {
 
   Answer oracle(const Case& c, Workspace& ws) override {
     (void)ws;
+    if (!c.param("family").empty()) return drift::load(c).holds() ? Answer::holds() : Answer::fails();
     Hierarchy h = make(c);
     obligations_ = contracts::obligations(h);
     pool_ = std::move(h.pool);
@@ -169,6 +194,7 @@ class HybridRoad : public Road {
       why = "teld failed: " + t.why;
       return Outcome::Disagreed;
     }
+    if (!c.param("family").empty()) return ray_compare(c, o, why);
     if (o.kind == K::Error) {
       why = o.why;
       return Outcome::Unknown;
@@ -301,6 +327,136 @@ class HybridRoad : public Road {
   }
 
   static bool points(const Case& c) { return c.param("engine") != "bdd"; }
+
+  // The goal over the ray, the leaf that makes it, and the two together
+  // as one contract of consistency.qct.
+  static std::map<std::string, std::string> ray_files(const Case& c) {
+    const drift::Shape s = drift::load(c);
+    std::string ports, goal, leaf, connections;
+    if (c.param("family") == "since") {
+      ports = "  INPUT PORT e : event;\n";
+      goal = "X " + s.formula();
+      leaf = "e & X G !e";
+      connections = "  CONNECTION leaf.e := e;\n";
+    } else {
+      std::string init, frame, flow;
+      for (std::size_t i = 0; i < s.vars.size(); ++i) {
+        const std::string& v = s.vars[i];
+        const std::string sep = i == 0 ? "" : " & ";
+        ports += "  OUTPUT PORT " + v + " : continuous;\n";
+        init += sep + v + " = " + std::to_string(s.start[i]);
+        frame += sep + "next(" + v + ") = " + v;
+        flow += sep + "der(" + v + ") = " + std::to_string(s.rate[i]);
+        connections += "  CONNECTION " + v + " := leaf." + v + ";\n";
+      }
+      goal = s.formula();
+      leaf = init + " & G (X TRUE -> (" + frame + ")) & G (!(X TRUE) -> (" + flow + "))";
+    }
+    auto contract = [](const std::string& name, const std::string& g) {
+      return "  CONTRACT " + name + "\n    assume : TRUE;\n    guarantee : " + g + ";\n";
+    };
+    std::map<std::string, std::string> files;
+    files["spec.qct"] = "COMPONENT System system\nINTERFACE\n" + ports + contract("goal", goal) +
+                        "REFINEMENT\n  SUB leaf : Leaf;\n" + connections +
+                        "  CONTRACT goal REFINEDBY leaf.moves;\n\nCOMPONENT Leaf\nINTERFACE\n" + ports +
+                        contract("moves", leaf);
+    files["consistency.qct"] = "COMPONENT Both system\nINTERFACE\n" + ports + contract("both", leaf + " & " + goal);
+    return files;
+  }
+
+  Answer ray_under_test(const Case& c, Workspace& ws) {
+    const std::string cmd = "teld_check_refinement -i spec.qct -a " + c.param("engine") +
+                            "\nteld_show_traces -v -a\necho " + kConsistencyMark +
+                            "\nreset\nteld_check_consistency -i consistency.qct\n";
+    const Workspace::Run run = ws.teld("", cmd, "run.teld", 45.0);
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    if (run.stopped) return Answer::error("stopped at its time limit");
+    const std::size_t mark = run.text.rfind(kConsistencyMark);
+    if (mark == std::string::npos) return Answer::error("the consistency check did not run");
+    const std::string refinement = run.text.substr(0, mark);
+    verdicts_ = contracts::refinement_verdicts(refinement);
+    traces_ = contracts::read_traces(refinement);
+    loop_marks_ = contracts::loop_marks(refinement);
+    const std::string consistency = run.text.substr(mark);
+    consistency_.clear();
+    if (consistency.find("is not satisfiable!") != std::string::npos) {
+      consistency_["Both"] = Answer::Kind::Holds;
+    } else if (consistency.find("up to the bound") != std::string::npos) {
+      consistency_["Both"] = Answer::Kind::Unknown;
+    } else if (consistency.find("Success: all the contracts are consistent") != std::string::npos) {
+      consistency_["Both"] = Answer::Kind::Fails;
+    } else {
+      return Answer::error("the consistency check gave no answer");
+    }
+    return Answer::holds();
+  }
+
+  // The goal's implementation verdict against the ray (its counterexample
+  // replayed on the leaf's trajectory in the drift family), the leaf's
+  // environment OK, and the consistency of both: satisfiable exactly where
+  // the goal holds, as every run of the leaf gives the form the same ray.
+  // K-Zeno decides every case: a bound or unknown where the goal fails, or
+  // where the goal holds for the consistency, is a wrong answer.
+  Outcome ray_compare(const Case& c, const Answer& o, std::string& why) {
+    using K = Answer::Kind;
+    const drift::Shape s = drift::load(c);
+    const std::string what = s.formula() + ": ";
+    if (verdicts_.size() != 2) {
+      why = what + "teld printed " + std::to_string(verdicts_.size()) + " verdicts for 2 checks";
+      return Outcome::Disagreed;
+    }
+    if (verdicts_[1].answer.kind != K::Holds) {
+      why = what + "the leaf's environment is " + kind_name(verdicts_[1].answer.kind);
+      return Outcome::Disagreed;
+    }
+    const Answer& goal = verdicts_[0].answer;
+    bool unknown = false;
+    if (goal.kind == K::Fails) {
+      if (o.kind == K::Holds) {
+        why = what + "NOT OK, but every time-divergent run of the leaf meets it";
+        return Outcome::Disagreed;
+      }
+      auto it = traces_.find(verdicts_[0].trace);
+      if (it == traces_.end() || it->second.loop < 0) {
+        why = what + "the counterexample is not printed as a lasso";
+        return Outcome::Disagreed;
+      }
+      if (c.param("family") == "drift" && !drift::shows_violation(s, it->second, "System.", why)) {
+        why = what + "counterexample " + std::to_string(verdicts_[0].trace) + ": " + why;
+        return Outcome::Disagreed;
+      }
+    } else if (goal.kind == K::Holds) {
+      if (o.kind == K::Fails) {
+        why = what + "OK, but a time-divergent run of the leaf breaks it";
+        return Outcome::Disagreed;
+      }
+    } else if (o.kind == K::Fails) {
+      why = what + kind_name(goal.kind) + " where a run of the leaf breaks it";
+      return Outcome::Disagreed;
+    } else {
+      unknown = true;
+      why = what + "the proof was not found";
+    }
+    const K both = consistency_["Both"];
+    if (both == K::Holds && o.kind == K::Holds) {
+      why = what + "not satisfiable together with the leaf, though the leaf's runs meet it";
+      return Outcome::Disagreed;
+    }
+    if (both == K::Fails && o.kind == K::Fails) {
+      why = what + "consistent together with the leaf, though no run of the leaf meets it";
+      return Outcome::Disagreed;
+    }
+    if (both == K::Unknown && o.kind == K::Holds) {
+      why = what + "unsatisfiable up to the bound together with the leaf, though the leaf's runs meet it";
+      return Outcome::Disagreed;
+    }
+    if (both == K::Unknown) {
+      unknown = true;
+      why = what + "no proof that no run meets goal and leaf together";
+    }
+    return unknown ? Outcome::Unknown : Outcome::Agreed;
+  }
 
   static Hierarchy make(const Case& c) {
     std::mt19937_64 rng(std::stoull(c.param("shape", "0")));

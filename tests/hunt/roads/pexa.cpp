@@ -4,37 +4,17 @@
 // engine, ic3 and SMT bmc, against the timer's behaviour worked out from its
 // parameters over the runs along which time diverges; every counterexample
 // is read back: its loop lets time pass and its states show the violation.
+// Drift leaves (two variables at constant rates, rising or falling for
+// ever, never jumping) against a comparison of a linear form of them are
+// the other shape, worked out from the form's ray.
 #include <numeric>
 
 #include "contracts.h"
+#include "drift.h"
 #include "hunt.h"
 
 namespace hunt {
 namespace {
-
-// A rational read from a trace ("3", "-2", "0.0", "f'3/8", "-f'1/4").
-bool rational(const std::string& text, long& num, long& den) {
-  std::string t = text;
-  bool neg = false;
-  if (!t.empty() && t[0] == '-') {
-    neg = true;
-    t = t.substr(1);
-  }
-  if (t.rfind("f'", 0) == 0) {
-    const auto slash = t.find('/');
-    if (slash == std::string::npos) return false;
-    num = std::stol(t.substr(2, slash - 2));
-    den = std::stol(t.substr(slash + 1));
-  } else {
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || v != static_cast<double>(static_cast<long>(v))) return false;
-    num = static_cast<long>(v);
-    den = 1;
-  }
-  if (neg) num = -num;
-  return den > 0;
-}
 
 class PexaRoad : public Road {
  public:
@@ -62,6 +42,14 @@ class PexaRoad : public Road {
     static const std::vector<std::string> engines{"auto", "ic3", "bmc"};
     c.params["engine"] = pick(rng, engines);
     c.params["bound"] = std::to_string(uniform(rng, 4, 14));
+    // Drawn last: the timer cases of a seed stay those it drew before.
+    if (coin(rng, 0.4)) {
+      c.params["shape"] = "drift";
+      drift::store(drift::random_shape(rng, {"y", "z"}), c);
+      c.files["spec.qct"] = drift_qct(c);
+      c.files["Leaf.pexa"] = drift_pexa(c);
+      return c;
+    }
     c.files["spec.qct"] = qct(c);
     c.files["Leaf.pexa"] = pexa(c);
     return c;
@@ -86,7 +74,7 @@ class PexaRoad : public Road {
       auto mark = marks.find(traces.begin()->first);
       for (int loop : mark == marks.end() ? std::vector<int>{} : mark->second) {
         t.loop = loop;
-        shown = shown || shows_violation(c, t, why);
+        shown = shown || (is_drift(c) ? drift_shows_violation(c, t, why) : shows_violation(c, t, why));
       }
       if (!shown) return Answer::error("the counterexample: " + why);
     }
@@ -101,6 +89,7 @@ class PexaRoad : public Road {
   // with start false stays idle and lets time pass for ever.
   Answer oracle(const Case& c, Workspace& ws) override {
     (void)ws;
+    if (is_drift(c)) return drift::load(c).holds() ? Answer::holds() : Answer::fails();
     const int bound = c.int_param("inv", 1), guard = c.int_param("guard", 0), k = c.int_param("k", 0);
     const bool stuck = guard > bound;
     bool holds = true;
@@ -142,13 +131,16 @@ class PexaRoad : public Road {
       why = "a complete engine answered with a bound where the contract fails";
       return Outcome::Disagreed;
     }
-    if (t.kind == K::Bounded && bmc && o.kind == K::Fails && c.int_param("bound", 0) >= kViolationSteps) {
+    // A drift leaf whose variables move has no lasso for bmc to find.
+    if (t.kind == K::Bounded && bmc && o.kind == K::Fails && c.int_param("bound", 0) >= kViolationSteps &&
+        !is_drift(c)) {
       why = "bmc bounded at " + c.param("bound") + " though every failing contract of a timer fails within " +
             std::to_string(kViolationSteps) + " steps";
       return Outcome::Disagreed;
     }
     if (t.kind == K::Bounded || t.kind == K::Unknown) {
-      why = c.param("engine") + " " + kind_name(t.kind) + " on contract " + c.param("contract") + ", which " +
+      why = c.param("engine") + " " + kind_name(t.kind) + " on contract " +
+            (is_drift(c) ? drift::load(c).formula() : c.param("contract")) + ", which " +
             (o.kind == K::Holds ? "holds" : "fails");
       return Outcome::Unknown;
     }
@@ -167,6 +159,51 @@ class PexaRoad : public Road {
   // every timer). A bmc search of 8 steps or more must find one.
   static constexpr int kViolationSteps = 8;
 
+  static bool is_drift(const Case& c) { return c.param("shape") == "drift"; }
+
+  static std::string drift_qct(const Case& c) {
+    const std::string head = "COMPONENT Leaf system\nINTERFACE\n";
+    std::string ports;
+    const drift::Shape s = drift::load(c);
+    for (const std::string& v : s.vars) ports += "  OUTPUT PORT " + v + " : continuous;\n";
+    return head + ports + "  CONTRACT c\n    assume : TRUE;\n    guarantee : " + s.formula() + ";\n";
+  }
+
+  static std::string drift_pexa(const Case& c) {
+    const drift::Shape s = drift::load(c);
+    std::string vars, init, flow, trans;
+    for (std::size_t i = 0; i < s.vars.size(); ++i) {
+      const std::string& v = s.vars[i];
+      const std::string sep = i == 0 ? "" : " & ";
+      vars += "  " + v + " : continuous;\n";
+      init += sep + v + " = " + std::to_string(s.start[i]);
+      flow += sep + "der(" + v + ") = " + std::to_string(s.rate[i]);
+      trans += sep + "next(" + v + ") = " + v;
+    }
+    return "-- A drift leaf of the pexa hunt: no jump, constant rates.\nMODULE Leaf\nVAR\n" + vars + "INIT " + init +
+           "\nFLOW " + flow + "\nTRANS " + trans + "\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
+  }
+
+  // Whether the drift trace is a lasso whose loop lets time pass and
+  // whose states show the violation on the leaf's trajectory.
+  static bool drift_shows_violation(const Case& c, const contracts::Trace& t, std::string& why) {
+    const drift::Shape s = drift::load(c);
+    const int n = static_cast<int>(t.steps.size());
+    if (t.loop < 0 || n < 2) {
+      why = "no loop";
+      return false;
+    }
+    bool elapse = false;
+    for (int i = t.loop; i + 1 < n; ++i) {
+      auto e = t.steps[static_cast<std::size_t>(i)].find("Leaf.EVENT");
+      elapse = elapse || (e != t.steps[static_cast<std::size_t>(i)].end() && e->second == "timed");
+    }
+    if (!elapse) {
+      why = "its loop lets no time pass";
+      return false;
+    }
+    return drift::shows_violation(s, t, "Leaf.", why);
+  }
   static std::string qct(const Case& c) {
     const std::string k = c.param("k");
     static const std::vector<std::string> guarantees{"G (busy -> c <= %k)", "G (busy -> c < %k)",
@@ -228,7 +265,7 @@ class PexaRoad : public Road {
         return false;
       }
       long num = 0, den = 1;
-      if (!rational(clock, num, den)) {
+      if (!drift::rational(clock, num, den)) {
         why = "c = " + clock + " is no number";
         return false;
       }

@@ -154,9 +154,10 @@ class LassoCheck {
       node_ptr b = value_of(last, v);
       if (a == Nil || b == Nil) continue;
       if (a == b) continue;
+      // A continuous variable (a contract's event clock keeps that type
+      // in the discretised model) is a real number.
       SymbType_ptr type = SymbTable_get_var_type(st_, v);
-      const bool numeric = SymbType_is_integer(type) || SymbType_is_real(type);
-      if (!numeric) return "its loop does not close";
+      if (!SymbType_is_infinite_precision(type)) return "its loop does not close";
       // The pass number is of time's type: a variable of the other
       // numeric type cannot be moved on by it.
       if (SymbType_is_integer(type) != SymbType_is_integer(time_type)) return "its loop does not close";
@@ -169,7 +170,8 @@ class LassoCheck {
       return "time does not advance over its loop";
     }
     layer_ = std::make_unique<KervilArtifactLayer>(env_, enc_.get(), kRoundLayer);
-    pass_ = layer_->declare_frozen("kzeno_pass", SymbType_is_integer(time_type));
+    pass_is_integer_ = SymbType_is_integer(time_type);
+    pass_ = layer_->declare_frozen("kzeno_pass", pass_is_integer_);
     layer_->commit();
     return "";
   }
@@ -250,6 +252,11 @@ class LassoCheck {
     } pop{enc_.get()};
     if (pass_ != Nil) {
       ZoltEnc_assert_expr(enc_.get(), timed(ExprMgr_ge(em_, pass_, ExprMgr_number(em_, from), st_)));
+      // A pass number of real type (that of real time) still counts whole
+      // passes: a step may fail only between two of them.
+      if (!pass_is_integer_) {
+        ZoltEnc_assert_expr(enc_.get(), timed(ExprMgr_equal(em_, ExprMgr_floor(em_, pass_), pass_, st_)));
+      }
     }
     ZoltEnc_assert_expr(enc_.get(), timed(ExprMgr_not(em_, f)));
     return ZoltEnc_solve(enc_.get()) == 0;
@@ -561,6 +568,7 @@ class LassoCheck {
   teld::Owned<ZoltEnc_destroy> enc_{nullptr};        // the solver of the checks, apart from the model's own
   std::unique_ptr<KervilArtifactLayer> layer_;       // holds the pass number; goes before the solver
   node_ptr pass_ = Nil;                              // the symbolic pass number of the loop
+  bool pass_is_integer_ = true;                      // pass_ is of integer type, else real and kept integral
   std::unordered_map<node_ptr, node_ptr> growth_;    // variable -> what one pass of the loop adds to it
   std::unordered_map<node_ptr, Truth> atom_values_;  // atom -> its values at each word position
   std::unordered_map<node_ptr, Truth> evaluated_;    // subformula -> its values

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <unordered_set>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
@@ -175,6 +176,23 @@ bool is_number(node_ptr n) {
   return kind == NUMBER || kind == NUMBER_REAL || kind == NUMBER_FRAC || kind == NUMBER_EXP;
 }
 
+// The constants of e (numbers and frozen variables) added to set, read
+// through the defines e names, each node once.
+void consts_through_defines(SymbTable_ptr st, node_ptr e, NodeList_ptr set, std::unordered_set<node_ptr>& seen) {
+  if (e == Nil || !seen.insert(e).second) return;
+  const int kind = node_get_type(e);
+  if ((kind == ATOM || kind == DOT || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+    consts_through_defines(st, SymbTable_get_define_flatten_body(st, e), set, seen);
+    return;
+  }
+  if (is_number(e) || kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || node_is_leaf(e)) {
+    kervil_bounds_get_consts(st, e, set, false);
+    return;
+  }
+  consts_through_defines(st, car(e), set, seen);
+  consts_through_defines(st, cdr(e), set, seen);
+}
+
 }  // namespace
 
 // ---- Options ----
@@ -193,10 +211,12 @@ int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   teld::Owned<NodeList_destroy> found(NodeList_create());
-  kervil_bounds_get_consts(st, SexpFsm_get_init(fsm), found.get(), false);
-  kervil_bounds_get_consts(st, SexpFsm_get_invar(fsm), found.get(), false);
-  kervil_bounds_get_consts(st, SexpFsm_get_trans(fsm), found.get(), false);
-  kervil_bounds_get_consts(st, Prop_get_expr_core(prop), found.get(), false);
+  // Through the defines: the comparisons of a discretised property are
+  // defines of the model, and their numbers are points too.
+  std::unordered_set<node_ptr> seen;
+  for (node_ptr e : {SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm), Prop_get_expr_core(prop)}) {
+    consts_through_defines(st, e, found.get(), seen);
+  }
   // The points a variable that grows without bound passes for good: the
   // numbers, and the numeric parameters (a frozen boolean or word is none).
   std::vector<node_ptr> points;
@@ -213,16 +233,39 @@ int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3
     points.push_back(c);
   }
   PastConstantsSetup past{setup, setup_data, {}};
+  // Time first: along the loop it is past every point.
+  std::vector<node_ptr> above;
+  for (node_ptr c : points) above.push_back(ExprMgr_gt(em, time_var, c));
+  past.diverging.emplace_back(time_var, std::move(above));
+  // A linear form of the other numbers (2*z - y <= 3) is settled only once
+  // they are far enough past its constants: 1 plus the sum of every
+  // number's size is a further point. An elapse covers any distance in one
+  // step, so the lasso is no longer for it.
+  node_ptr far = ExprMgr_number(em, 1);
+  for (node_ptr c : points) {
+    if (!is_number(c)) continue;
+    far = ExprMgr_plus(em, far,
+                       ExprMgr_ite(em, ExprMgr_lt(em, c, ExprMgr_number(em, 0)), ExprMgr_unary_minus(em, c), c, st));
+  }
+  points.push_back(far);
+  // Then every other unbounded number of the model, which may grow or fall
+  // with time (a clock that runs while time passes, a level that drains):
+  // its loop may move it on when it stays above every point there, or
+  // below every point. Either way each comparison of it (or of a linear
+  // form of such numbers) with a point keeps its value from pass to pass.
+  // A negative constant is read as the negation of a number (-5 is - 5):
+  // each point counts with its opposite.
   auto past_all = [&](node_ptr var) {
-    std::vector<node_ptr> conditions;
-    for (node_ptr c : points) conditions.push_back(ExprMgr_gt(em, var, c));
-    past.diverging.emplace_back(var, std::move(conditions));
+    node_ptr over = ExprMgr_true(em);
+    node_ptr under = ExprMgr_true(em);
+    for (node_ptr c : points) {
+      for (node_ptr p : {c, ExprMgr_unary_minus(em, c)}) {
+        over = ExprMgr_and(em, over, ExprMgr_gt(em, var, p));
+        under = ExprMgr_and(em, under, ExprMgr_lt(em, var, p));
+      }
+    }
+    past.diverging.emplace_back(var, std::vector<node_ptr>{ExprMgr_or(em, over, under)});
   };
-  // Time first: along the loop it is past every point. Then every other
-  // unbounded number of the model, which may grow with time (a clock that
-  // runs while time passes): its loop may move it on when it stays past
-  // every point there.
-  past_all(time_var);
   NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
   NODE_LIST_FOREACH(vars, it) {
     auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));

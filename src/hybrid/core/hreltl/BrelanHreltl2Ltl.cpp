@@ -32,6 +32,7 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/hreltl/HreltlPreltl.h"
 #include "hybrid/core/hreltl/HreltlSat.h"
@@ -357,7 +358,16 @@ Prop_ptr h2l_translate(BrelanHreltl2Ltl_ptr self, Prop_ptr prop, MarvoEnv_ptr tm
     HreltlDiscretizerGuard discretizer(HreltlDiscretizer_create(h.get()));
     HreltlDiscretizer_set_time_point(discretizer.get(), time_point);
     HreltlDiscretizer_set_delta_time(discretizer.get(), delta);
+    // A rate over a variable that changes while time passes (der(x) = v
+    // with der(v) = 1) has no exact reading in the discrete model: the runs
+    // searched are those in which such variables keep their values while
+    // time passes, each a run of the problem, and a search that finds none
+    // shows nothing.
+    HreltlDiscretizer_keep_read_rates(discretizer.get());
     d.reset(HreltlDiscretizer_discretize(discretizer.get()));
+    if (HreltlDiscretizer_kept_read_rates(discretizer.get())) {
+      Ic3_smt_mark_undecided(base->src_env, HreltlDiscretizer_kept_rates_reason);
+    }
   }
   populate(tmp, d.get());
 

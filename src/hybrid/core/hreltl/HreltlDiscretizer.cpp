@@ -4,6 +4,7 @@
 // evolutions.
 #include "hybrid/core/hreltl/HreltlDiscretizer.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ struct HreltlDiscretizer_TAG {
   std::vector<node_ptr> flows;  // relations over derivatives, converted, last met first
   std::unordered_map<node_ptr, node_ptr> formula_memo;  // source formula -> translation
   std::unordered_map<node_ptr, node_ptr> term_memo;     // source term -> translation
+  bool keep_read_rates = false;                         // see HreltlDiscretizer_keep_read_rates
+  std::vector<node_ptr> read_rates;  // continuous variables a relation over derivatives reads outside them
+  bool kept = false;                 // the last run kept one of them over the evolutions
 };
 
 namespace {
@@ -168,6 +172,13 @@ class Run {
       node_ptr f = op(IMPLIES, evol, frame(car(v), cdr(v)));
       HrcNode_add_trans_expr(dest, f);
       log_node("Adding TRANS with frame condition\n%N\n", f);
+    }
+    self_->kept = false;
+    if (self_->keep_read_rates) {
+      for (node_ptr v : self_->read_rates) {
+        HrcNode_add_trans_expr(dest, op(IMPLIES, evol, op(EQUAL, op(NEXT, v), v)));
+        self_->kept = true;
+      }
     }
     return owned.release();
   }
@@ -349,6 +360,7 @@ class Run {
     node_ptr translated = op(node_get_type(p), left, term(cdr(p)));
     const bool next = hreltl_is_next_present(self_->source, p);
     if (has_derivative(p)) {
+      note_read_rates(p);
       flow_source_ = p;
       node_ptr flow = flow_of(translated);
       self_->flows.insert(self_->flows.begin(), flow);
@@ -362,6 +374,23 @@ class Run {
     }
     self_->plain.insert(self_->plain.begin(), translated);
     return HreltlDiscretizer_predicate_name(env_, translated);
+  }
+
+  // The continuous variables e reads outside its derivatives.
+  void note_read_rates(node_ptr e) {
+    if (e == Nil || is_derivative(node_get_type(e))) return;
+    const int kind = node_get_type(e);
+    if (kind == ATOM || kind == DOT || kind == ARRAY) {
+      node_ptr var = HrcNode_find_var_all(HRC_NODE(self_->source), e);
+      if (var != Nil && SymbType_is_continuous(type_of(e)) &&
+          std::find(self_->read_rates.begin(), self_->read_rates.end(), e) == self_->read_rates.end()) {
+        self_->read_rates.push_back(e);
+      }
+      return;
+    }
+    if (node_is_leaf(e) || hreltl_is_number_kind(kind)) return;
+    note_read_rates(car(e));
+    note_read_rates(cdr(e));
   }
 
   node_ptr term(node_ptr t) {
@@ -473,3 +502,11 @@ void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbo
 void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbol) { self->time_point = symbol; }
 
 HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self) { return Run(self).discretize(); }
+
+void HreltlDiscretizer_keep_read_rates(HreltlDiscretizer_ptr self) { self->keep_read_rates = true; }
+
+bool HreltlDiscretizer_kept_read_rates(HreltlDiscretizer_ptr self) { return self->kept; }
+
+const char* const HreltlDiscretizer_kept_rates_reason =
+    "a rate is another continuous variable (der(x) = v), read as constant while time passes, so runs along which "
+    "that variable changes meanwhile are not searched";

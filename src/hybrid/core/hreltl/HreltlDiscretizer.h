@@ -23,6 +23,19 @@ void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbo
 // The new node (the caller's), with no symbol table attached.
 HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self);
 
+// A relation over derivatives reads the other terms at the start of each
+// evolution (der(x) = v gives next(x) - x = v * delta_time), which is the
+// flow only while they keep their value. With the rates kept, every
+// continuous variable such a term reads keeps its value over each
+// evolution: the discrete model then has only runs of the specification,
+// but not all of them. Off by default.
+void HreltlDiscretizer_keep_read_rates(HreltlDiscretizer_ptr self);
+// Whether the last discretisation kept a variable so.
+bool HreltlDiscretizer_kept_read_rates(HreltlDiscretizer_ptr self);
+// Why a check over such a model cannot show that no run exists (the text
+// completes "... could not decide whether there is a run ...: ").
+extern const char* const HreltlDiscretizer_kept_rates_reason;
+
 // The name of a relation: the printed relation, line breaks as blanks and
 // double quotes dropped, between double quotes.
 node_ptr HreltlDiscretizer_predicate_name(MarvoEnv_ptr env, node_ptr relation);

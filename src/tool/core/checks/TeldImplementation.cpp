@@ -56,6 +56,7 @@
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
+#include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/compile/BrelanCompile.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "hybrid/core/reqan/BrelanReqan.h"
@@ -428,6 +429,11 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
+  // Over a model whose rates were kept constant while time passes, a run
+  // not found is no proof.
+  if (Prop_get_status(result) == Prop_True && Ic3_smt_undecided_reason(env) == HreltlDiscretizer_kept_rates_reason) {
+    Prop_set_status(result, Prop_Unchecked);
+  }
   // K-Zeno leaves a search it could not finish unchecked, as one that
   // reached its bound: only the latter is a bounded verdict.
   const bool undecided = analysis_engine.alg == ReqanProxyAlg::Kzeno && Prop_get_status(result) == Prop_Unchecked &&

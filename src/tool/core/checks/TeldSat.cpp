@@ -25,6 +25,7 @@
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
 #include "hybrid/core/hrc/BrelanHrcNode.h"
+#include "hybrid/core/hreltl/HreltlDiscretizer.h"
 #include "hybrid/core/prop/BrelanProp.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
@@ -179,6 +180,11 @@ int teld_sat_check(TeldSpec_ptr spec, TeldComponent_ptr component, ReqanProxy_pt
     // A search the engine could not finish is no bound reached.
     *verdict =
         TeldVerdict_of_answer(static_cast<int>(Prop_get_status(result)), engine.complete || Ic3_smt_was_undecided(env));
+    // Over a model whose rates were kept constant while time passes, no
+    // run found is no proof that none exists.
+    if (*verdict == CRR_VERDICT_OK && Ic3_smt_undecided_reason(env) == HreltlDiscretizer_kept_rates_reason) {
+      *verdict = CRR_VERDICT_UNKNOWN;
+    }
     if (*verdict == CRR_VERDICT_NONE) {
       Teld_warning_or_error_message(env, true, "Error in %s\n", "teld_sat_check");
       rc = 1;
