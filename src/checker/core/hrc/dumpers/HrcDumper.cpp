@@ -66,6 +66,12 @@ HrcDumper_ptr HrcDumper_create(MarvoEnv_ptr env, std::FILE* file) {
 
 void HrcDumper_destroy(HrcDumper_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
+std::FILE* HrcDumper_release_file(HrcDumper_ptr self) {
+  std::FILE* file = self->fout;
+  self->fout = nullptr;
+  return file;
+}
+
 void HrcDumper_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info) {
   self->dump_snippet(self, snippet, info);
 }
