@@ -194,6 +194,15 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
       status = -1;
       break;
     }
+    // A NUL byte would end the command where it stands and drop the rest
+    // of the line unseen ("-a bmc<NUL> -k 20" run with the default bound):
+    // such a line is not run at all.
+    if (read == CMD_READ_LINE && line.find('\0') != std::string::npos) {
+      std::fprintf(cmd_err(env), "A line with a NUL byte (\"\\x00\", character %zu) is not executed\n",
+                   line.find('\0') + 1);
+      status = 1;
+      break;
+    }
     if (flags.echo) std::fprintf(cmd_out(env), "%s", line.c_str());
 
     // History references are applied to what a user types, never to the
