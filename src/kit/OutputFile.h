@@ -58,6 +58,9 @@ enum class OutputMode {
 struct OutputOpen {
   int fd = -1;
   std::string error;
+  // The errno that stands for the reason (ELOOP for a link, EEXIST for an
+  // input or another output of the command), for callers that report one.
+  int code = 0;
   // The file of inputs the path names, when that is the reason.
   std::string clashing_input;
   bool clashing_written = false;
@@ -75,12 +78,14 @@ inline OutputOpen open_output_file(const char* path, OutputMode mode, const std:
   OutputOpen result;
   if (path == nullptr || path[0] == '\0') {
     result.error = std::strerror(ENOENT);
+    result.code = ENOENT;
     return result;
   }
   struct stat st;
   if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
     // For a new file, the link is just something already there.
     result.error = mode == OutputMode::kNew ? std::strerror(EEXIST) : "it is a symbolic link";
+    result.code = mode == OutputMode::kNew ? EEXIST : ELOOP;
     return result;
   }
   // A file made here is new: no input can be it.
@@ -91,21 +96,25 @@ inline OutputOpen open_output_file(const char* path, OutputMode mode, const std:
   }
   if (errno != EEXIST) {
     result.error = std::strerror(errno);
+    result.code = errno;
     return result;
   }
   fd = ::open(path, access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     result.error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    result.code = errno;
     return result;
   }
   if (::fstat(fd, &st) != 0) {
     result.error = std::strerror(errno);
+    result.code = errno;
     ::close(fd);
     return result;
   }
   for (const FileId& in : inputs) {
     if (in.device == st.st_dev && in.inode == st.st_ino) {
       result.error = "it is an input of the command";
+      result.code = EEXIST;
       result.clashing_input = in.name;
       result.clashing_written = in.written;
       ::close(fd);
@@ -115,12 +124,14 @@ inline OutputOpen open_output_file(const char* path, OutputMode mode, const std:
   if (S_ISREG(st.st_mode)) {
     if (mode == OutputMode::kNew) {
       result.error = std::strerror(EEXIST);
+      result.code = EEXIST;
       ::close(fd);
       return result;
     }
     const bool placed = mode == OutputMode::kAppend ? ::lseek(fd, 0, SEEK_END) >= 0 : ::ftruncate(fd, 0) == 0;
     if (!placed) {
       result.error = std::strerror(errno);
+      result.code = errno;
       ::close(fd);
       return result;
     }
@@ -138,6 +149,7 @@ inline std::FILE* fopen_output_file(const char* path, OutputMode mode, const std
     file = ::fdopen(opened.fd, mode == OutputMode::kAppend ? (read_back ? "a+" : "a") : (read_back ? "w+" : "w"));
     if (file == nullptr) {
       opened.error = std::strerror(errno);
+      opened.code = errno;
       ::close(opened.fd);
     }
     opened.fd = -1;
@@ -330,6 +342,7 @@ class OutputBatch {
     for (const Entry& other : entries_) {
       if (other.key == e.key) {
         w.error = "it is an output of the command";
+        w.code = EEXIST;
         w.clashing_input = other.target;
         w.clashing_written = true;
         return std::string();
@@ -345,17 +358,21 @@ class OutputBatch {
 
   // Stages the target and opens its file; null when refused, with the
   // reason in *why. The batch closes the stream: the caller never does.
+  // With private_file the file is its owner's alone (mode 0600), also when
+  // it replaces one that was not.
   std::FILE* open(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {}, OutputOpen* why = nullptr,
-                  bool read_back = false) {
+                  bool read_back = false, bool private_file = false) {
     OutputOpen local;
     OutputOpen& w = why != nullptr ? *why : local;
     const std::string temp = stage(path, mode, inputs, &w);
     if (temp.empty()) return nullptr;
-    const int fd =
-        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (private_file) entries_.back().existed_mode_kept = false;
+    const int fd = ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          private_file ? 0600 : 0666);
     std::FILE* file = fd >= 0 ? ::fdopen(fd, read_back ? "w+" : "w") : nullptr;
     if (file == nullptr) {
       w.error = std::strerror(errno);
+      w.code = errno;
       if (fd >= 0) ::close(fd);
       ::unlink(temp.c_str());
       StagedNames::forget(entries_.back().record);
@@ -449,9 +466,10 @@ class OutputBatch {
     std::string key;     // the target's directory resolved, and its base name
     std::string temp;    // where its content is written
     OutputMode mode = OutputMode::kNew;
-    bool special = false;  // a device or a pipe: written by copying
-    bool existed = false;  // a regular file is there, to be replaced
-    mode_t old_mode = 0;   // its permission bits, which the new file keeps
+    bool special = false;           // a device or a pipe: written by copying
+    bool existed = false;           // a regular file is there, to be replaced
+    mode_t old_mode = 0;            // its permission bits, which the new file keeps
+    bool existed_mode_kept = true;  // false for a private file: its own bits stay
     std::FILE* stream = nullptr;
     bool done = false;
     void* record = nullptr;  // temp, as the signal handler knows it
@@ -475,6 +493,7 @@ class OutputBatch {
   static bool check(const char* path, OutputMode mode, const std::vector<FileId>& inputs, Entry* e, OutputOpen* w) {
     if (path == nullptr || path[0] == '\0' || base_name(path).empty()) {
       w->error = std::strerror(path != nullptr && path[0] != '\0' ? EISDIR : ENOENT);
+      w->code = path != nullptr && path[0] != '\0' ? EISDIR : ENOENT;
       return false;
     }
     e->target = path;
@@ -483,15 +502,18 @@ class OutputBatch {
     if (::lstat(path, &st) == 0) {
       if (S_ISLNK(st.st_mode)) {
         w->error = mode == OutputMode::kNew ? std::strerror(EEXIST) : "it is a symbolic link";
+        w->code = mode == OutputMode::kNew ? EEXIST : ELOOP;
         return false;
       }
       if (S_ISDIR(st.st_mode)) {
         w->error = std::strerror(EISDIR);
+        w->code = EISDIR;
         return false;
       }
       for (const FileId& in : inputs) {
         if (in.device == st.st_dev && in.inode == st.st_ino) {
           w->error = "it is an input of the command";
+          w->code = EEXIST;
           w->clashing_input = in.name;
           w->clashing_written = in.written;
           return false;
@@ -500,6 +522,7 @@ class OutputBatch {
       if (S_ISREG(st.st_mode)) {
         if (mode != OutputMode::kReplace) {
           w->error = std::strerror(EEXIST);
+          w->code = EEXIST;
           return false;
         }
         e->existed = true;
@@ -509,11 +532,13 @@ class OutputBatch {
       }
     } else if (errno != ENOENT) {
       w->error = std::strerror(errno);
+      w->code = errno;
       return false;
     }
     e->key = output_key(path);
     if (e->key.empty()) {
       w->error = std::strerror(errno);
+      w->code = errno;
       return false;
     }
     return true;
@@ -537,6 +562,7 @@ class OutputBatch {
     }
     if (::mkdtemp(pattern.data()) == nullptr) {
       w->error = std::strerror(errno);
+      w->code = errno;
       return std::string();
     }
     dirs_.push_back(Dir{key, pattern, StagedNames::remember(pattern, true)});
@@ -557,7 +583,7 @@ class OutputBatch {
       fail(e, EEXIST, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
       return false;
     }
-    if (e.existed && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
+    if (e.existed && e.existed_mode_kept && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
     if (e.mode == OutputMode::kReplace) {
       if (::rename(e.temp.c_str(), e.key.c_str()) == 0) return true;
     } else if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, e.key.c_str(), RENAME_NOREPLACE) == 0) {
@@ -636,7 +662,10 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   if (!temp.empty()) {
     staged->fd =
         ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (staged->fd < 0) w.error = std::strerror(errno);
+    if (staged->fd < 0) {
+      w.error = std::strerror(errno);
+      w.code = errno;
+    }
   }
   if (staged->fd < 0) {
     delete staged;
@@ -683,10 +712,32 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   std::FILE* file = ::fopencookie(staged, read_back ? "w+" : "w", io);
   if (file == nullptr) {
     w.error = std::strerror(errno);
+    w.code = errno;
     ::close(staged->fd);
     delete staged;
   }
   return file;
+}
+
+// Writes text as the whole content of path through a batch of its own:
+// moved into place only when written, never through a link. False with the
+// reason (and its errno) when refused or not written; what was at the path
+// then stays.
+inline bool write_whole_file(const char* path, const std::string& text, OutputMode mode, std::string* why = nullptr,
+                             int* code = nullptr) {
+  OutputBatch batch;
+  OutputOpen refused;
+  std::FILE* file = batch.open(path, mode, {}, &refused);
+  if (file == nullptr) {
+    if (why != nullptr) *why = refused.error;
+    if (code != nullptr) *code = refused.code;
+    return false;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  if (batch.commit()) return true;
+  if (why != nullptr) *why = batch.failure();
+  if (code != nullptr) *code = batch.failed_errno();
+  return false;
 }
 
 }  // namespace teld

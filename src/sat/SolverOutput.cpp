@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/OutputFile.h"
 #include "sat/Solver.h"
 #include "sat/System.h"
 
@@ -25,13 +26,18 @@ void Solver::toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max) {
 }
 
 void Solver::toDimacs(const char* file, const vec<Lit>& assumps) {
-  FILE* f = std::fopen(file, "w");
+  // Written beside its place and moved in when closed, never through a
+  // symbolic link.
+  FILE* f = teld::fopen_staged(file, teld::OutputMode::kReplace);
   if (f == nullptr) {
     std::fprintf(stderr, "could not open file %s\n", file);
     std::exit(1);
   }
   toDimacs(f, assumps);
-  std::fclose(f);
+  if (std::fclose(f) != 0) {
+    std::fprintf(stderr, "could not write file %s\n", file);
+    std::exit(1);
+  }
 }
 
 void Solver::toDimacs(FILE* f, const vec<Lit>& assumps) {

@@ -45,6 +45,7 @@ const Writer kWriters[] = {
     {"constraint_to_behaviour", "c.qct", "go_teld -i sys.qct\n_teld_write_constraint_2_behaviour_model -o c.qct"},
     {"system_implementation", "s.duz", "teld_print_system_implementation -i sys.qct -m map.txt -o s.duz"},
     {"composite_system_file", "s.duz", "teld_check_composite_impl -i sys.qct -m map.txt -a bdd -M -s s.duz -R -S none"},
+    {"tighten_script", "test_sys.qct_bottom_up_safe_at_plant.cmd", "_teld_generate_tighten_script -i sys.qct"},
 };
 
 class OutputLinkTest : public testing::TestWithParam<Writer> {};

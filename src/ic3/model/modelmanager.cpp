@@ -13,9 +13,10 @@
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
 #include "smt/terms/typeuniverse.h"
+#include "kit/OutputFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -1130,13 +1131,10 @@ bool ModelManager::dump_smt2(const std::string& file_name) {
     std::cout.flush();
     return true;
   }
-  std::ofstream out(file_name, std::ios::trunc);
-  if (!out) {
-    return false;
-  }
-  printer.print_terms(out, terms);
-  out.close();
-  return static_cast<bool>(out);
+  // The text is moved into place only when whole, never through a link.
+  std::ostringstream text;
+  printer.print_terms(text, terms);
+  return teld::write_whole_file(file_name.c_str(), text.str(), teld::OutputMode::kReplace);
 }
 
 }  // namespace zolt::ic3

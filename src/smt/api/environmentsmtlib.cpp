@@ -5,6 +5,7 @@
 #include "smt/smtlib/smtlib2parser.h"
 #include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
+#include "kit/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,14 +63,13 @@ int Environment::dump_assertion_stack_smtlib(const char* filename) const {
     printer.print_formula(std::cout, f);
     return 0;
   }
-  std::ofstream out(filename, std::ios::trunc);
-  if (out) {
-    printer.print_formula(out, f);
-    out.close();
-  }
-  if (!out) {
+  // Moved into place only when whole, never through a symbolic link.
+  std::ostringstream text;
+  printer.print_formula(text, f);
+  std::string why;
+  if (!teld::write_whole_file(filename, text.str(), teld::OutputMode::kReplace, &why)) {
     // A debugging dump that silently went missing would mislead.
-    std::cerr << std::string("cannot write ").append(filename).append(": ").append(std::strerror(errno)) << std::endl;
+    std::cerr << std::string("cannot write ").append(filename).append(": ").append(why) << std::endl;
     return -1;
   }
   return 0;

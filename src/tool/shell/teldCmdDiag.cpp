@@ -197,7 +197,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
         StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
                                "The component name '%N' does not exist in the input spec. \n",
                                diag_name(env, comp_text));
-        return 0;
+        return 1;
       }
       comp_name = TeldComponent_get_name(comp);
     }
@@ -460,9 +460,11 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
                           argc - st.optind);
     return diag_show_traces_usage(env);
   }
+  // A trace asked for and not there is a failure; a count of none is an
+  // answer.
   if (count == 0) {
     StreamMgr_print_error(streams, "There are no traces currently available.\n");
-    return 0;
+    return count_only ? 0 : 1;
   }
   if (verbose && TraceMgr_get_default_plugin(mgr) != 0) StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
   if (st.optind < argc) {

@@ -73,6 +73,18 @@ std::string periph_base_name(const char* path) {
   return name;
 }
 
+// Fails the command for an output refused: the reason, then the message
+// naming the file's role.
+[[noreturn]] void periph_refused(MarvoEnv_ptr env, const char* path, const teld::OutputOpen& why, const char* fmt) {
+  if (!why.clashing_input.empty()) {
+    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(path, why).c_str());
+  } else {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(path, why).c_str());
+  }
+  Teld_warning_or_error_message(env, false, fmt, path);
+  periph_fail(env);
+}
+
 // The environment of one implementation: its build-state record current
 // while it lives; taken down and destroyed on every way out.
 class ImplEnv {
@@ -97,7 +109,8 @@ class ImplEnv {
 // with every identifier renamed: names already in the map file keep their
 // anonymous names, new ones get names with prefix "y"; the whole map goes
 // back to the map file.
-void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::string& out_name, std::FILE* map_file) {
+void periph_anonymize_impl(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* impl_file,
+                           const std::string& out_name, std::FILE* map_file) {
   bool done = false;
   {
     ImplEnv impl(env);
@@ -107,10 +120,12 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
           TeldImplementation_build_duz_model(second, impl_file, TeldEngine::Auto) != 0) {
         ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
-      // The files of the command are those of the first environment.
-      FileHolder out(TeldOutputs_open(env, out_name.c_str(), teld::OutputMode::kNew, nullptr, true));
+      // The files of the command are those of the first environment; the
+      // batch closes the stream.
+      teld::OutputOpen why;
+      std::FILE* out = TeldOutputs_open_in(env, batch, out_name.c_str(), teld::OutputMode::kNew, &why);
       if (out == nullptr) {
-        Teld_warning_or_error_message(second, false, "DUZ file %s could not be opened\n", out_name.c_str());
+        periph_refused(second, out_name.c_str(), why, "DUZ file %s could not be opened\n");
       }
       AnonymizerHolder anonymizer(NodeAnonymizerAtom_create(second, "y", 1000));
       std::rewind(map_file);
@@ -126,12 +141,8 @@ void periph_anonymize_impl(MarvoEnv_ptr env, const char* impl_file, const std::s
       }
       layers.push_back(nullptr);
       const TeldModelTextScope model_text(second);
-      Compile_WriteObfuscatedFlattenModel(second, out.get(), st, layers.data(), "MODULE main", fh, nullptr, false,
+      Compile_WriteObfuscatedFlattenModel(second, out, st, layers.data(), "MODULE main", fh, nullptr, false,
                                           anonymizer.get());
-      const bool out_written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-      if (std::fclose(out.release()) != 0 || !out_written) {
-        Teld_warning_or_error_message(second, false, "DUZ file %s could not be written\n", out_name.c_str());
-      }
       // The map only grows: written from the start, it covers the old text.
       std::rewind(map_file);
       if (ftruncate(fileno(map_file), 0) != 0 || !NodeAnonymizerBase_print_map(anonymizer.get(), map_file) ||
@@ -177,44 +188,33 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
           },
           &entries);
     }
-    // What this command creates goes again when it fails.
-    struct Made {
-      std::vector<std::string> files;
-      bool keep = false;
-      ~Made() {
-        if (!keep) {
-          for (const std::string& f : files) unlink(f.c_str());
-        }
-      }
-    } made;
-    // Without -d the map lives in a private temporary file that is gone
-    // once closed, whatever way the command ends.
+    // Every file of the command is written beside its place and moved in
+    // only when all are whole: a refused or failed output leaves the user's
+    // files (an old map, an earlier run's models) as they were. Without -d
+    // the map lives in a private temporary file that is gone once closed.
+    teld::OutputBatch batch;
     teld::OutputOpen why;
-    FileHolder map_file(map_name != nullptr ? TeldOutputs_open(env, map_name, teld::OutputMode::kReplace, &why, true)
-                                            : std::tmpfile());
-    if (map_file == nullptr && !why.clashing_input.empty()) {
-      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(map_name, why).c_str());
-    }
-    if (map_file == nullptr) {
-      Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n",
-                                    map_name != nullptr ? map_name : "(temporary)");
+    std::FILE* map_file = nullptr;
+    FileHolder scratch_map;
+    if (map_name != nullptr) {
+      map_file = TeldOutputs_open_in(env, batch, map_name, teld::OutputMode::kReplace, &why, true);
+      if (map_file == nullptr) periph_refused(env, map_name, why, "Map file %s could not be opened\n");
+    } else {
+      scratch_map.reset(std::tmpfile());
+      map_file = scratch_map.get();
+      if (map_file == nullptr) {
+        Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", "(temporary)");
+      }
     }
     const std::string out_name = periph_base_name(spec_file).append("_anonymous.qct");
-    FileHolder out(TeldOutputs_open(env, out_name.c_str(), teld::OutputMode::kNew, nullptr));
-    if (out == nullptr) {
-      Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be opened\n", out_name.c_str());
-    }
-    made.files.push_back(out_name);
+    std::FILE* out = TeldOutputs_open_in(env, batch, out_name.c_str(), teld::OutputMode::kNew, &why);
+    if (out == nullptr) periph_refused(env, out_name.c_str(), why, "Anonymization QCT file %s could not be opened\n");
     AnonymizerHolder anonymizer(NodeAnonymizerAtom_create(env, "x", 1000));
     TeldSpec_ptr anonymous = Teld_Anonymize_spec(spec, anonymizer.get());
-    TeldSpec_print(anonymous, out.get());
+    TeldSpec_print(anonymous, out);
     TeldSpec_destroy(anonymous);
-    const bool out_written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-    if (std::fclose(out.release()) != 0 || !out_written) {
-      Teld_warning_or_error_message(env, false, "Anonymization QCT file %s could not be written\n", out_name.c_str());
-    }
-    if (!NodeAnonymizerBase_print_map(anonymizer.get(), map_file.get()) || std::fflush(map_file.get()) != 0 ||
-        std::ferror(map_file.get()) != 0) {
+    if (!NodeAnonymizerBase_print_map(anonymizer.get(), map_file) || std::fflush(map_file) != 0 ||
+        std::ferror(map_file) != 0) {
       Teld_warning_or_error_message(env, false, "The anonymization map could not be written\n");
     }
 
@@ -225,13 +225,11 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     for (const auto& [component, impl_file] : entries) {
       std::string name = TeldNode_sprint(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
       name.append(duz ? ".duz" : ".pexa");
-      periph_anonymize_impl(env, impl_file, name, map_file.get());
+      periph_anonymize_impl(env, batch, impl_file, name, map_file);
       written.emplace_back(impl_file, name);
     }
-    if (std::fclose(map_file.release()) != 0) {
-      Teld_warning_or_error_message(env, false, "The anonymization map could not be written\n");
-    }
-    made.keep = true;
+    // A replaced map is named; a failure names its file and keeps the rest.
+    if (!TeldOutputs_commit(env, batch, true)) periph_fail(env);
 
     if (opt_verbose_level_ge(OptsHandler_get_instance(env), 0)) {
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);

@@ -114,44 +114,41 @@ std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr s
   return out;
 }
 
-// Opens a new output file: an existing one is kept (the file-clobbering
-// error) unless overwrite is given, and the file is created exclusively so
-// that nothing made meanwhile under that name is overwritten either. Null
-// when it cannot be opened.
-// An output of the command through the shared writer; a refusal because
-// the file is one the command reads is reported here, any other leaves
-// null to the caller's message.
-std::FILE* tpl_open(MarvoEnv_ptr env, const char* name, teld::OutputMode mode) {
+// Stages an output file in batch: an existing one is kept (the
+// file-clobbering error) unless overwrite is given. A refusal because the
+// file is one the command reads fails the command here; any other leaves
+// null with the reason printed, for the caller's message.
+std::FILE* tpl_open(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* name, teld::OutputMode mode) {
   teld::OutputOpen why;
-  std::FILE* file = TeldOutputs_open(env, name, mode, &why);
+  std::FILE* file = TeldOutputs_open_in(env, batch, name, mode, &why);
   if (file == nullptr && !why.clashing_input.empty()) {
     Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
   }
+  if (file == nullptr)
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(name, why).c_str());
   return file;
 }
 
-std::FILE* tpl_create(MarvoEnv_ptr env, const char* name, bool overwrite) {
+std::FILE* tpl_create(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* name, bool overwrite) {
   if (!overwrite) {
     struct stat st {};
     if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), name);
   }
-  return tpl_open(env, name, overwrite ? teld::OutputMode::kReplace : teld::OutputMode::kNew);
+  return tpl_open(env, batch, name, overwrite ? teld::OutputMode::kReplace : teld::OutputMode::kNew);
 }
 
-// Builds the translator's hierarchy and writes it into file (which the
-// writer closes).
+// Builds the translator's hierarchy and writes it into file (the caller's
+// to close or commit).
 void tpl_build_and_dump(Teld2Hrc_ptr t, std::FILE* file) {
-  // A build that fails leaves the file to be closed here.
-  struct Unwritten {
-    std::FILE* file;
-    ~Unwritten() {
-      if (file != nullptr) std::fclose(file);
-    }
-  } unwritten{file};
   HrcNode_ptr copy = Teld2Hrc_do(t);
   HrcNode_destroy_recur(copy);
-  unwritten.file = nullptr;
-  if (Teld2Hrc_dump(t, file) != 0) std::fclose(file);
+  Teld2Hrc_dump(t, file);
+}
+
+// Moves the batch's files into place, naming each one that replaced a
+// file; a failed write fails the command with its reason.
+void tpl_commit(MarvoEnv_ptr env, teld::OutputBatch& batch) {
+  if (!TeldOutputs_commit(env, batch, true)) tpl_fail(env);
 }
 
 // The PSL memo tables and the hybrid layer are down while leaf checks run
@@ -220,7 +217,8 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
       if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
       if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
       const char* name = tpl_text(file_name);
-      std::FILE* file = tpl_create(env, name, overwrite);
+      teld::OutputBatch batch;
+      std::FILE* file = tpl_create(env, batch, name, overwrite);
       if (file == nullptr) {
         Teld_warning_or_error_message(env, false,
                                       map.map != nullptr && comp_text == nullptr
@@ -229,6 +227,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
                                       name);
       }
       tpl_build_and_dump(t.get(), file);
+      tpl_commit(env, batch);
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", name);
     }
     return 0;
@@ -256,22 +255,16 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     if (!copy_only) tpl_require_writer(env);
     const bool to_stdout = out_name == "-";
     std::FILE* out = nullptr;
+    teld::OutputBatch batch;
     if (to_stdout) {
       out = StreamMgr_get_output_stream(MarvoEnv_get_stream_mgr(env));
     } else {
       // The system implementation never overwrites a file.
-      out = tpl_create(env, out_name.c_str(), false);
+      out = tpl_create(env, batch, out_name.c_str(), false);
       if (out == nullptr) {
         Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name.c_str());
       }
     }
-    struct OutHeld {
-      std::FILE* f;
-      bool own;
-      ~OutHeld() {
-        if (own && f != nullptr) std::fclose(f);
-      }
-    } out_held{out, !to_stdout};
 
     if (copy_only) {
       const char* impl = tpl_text(entries.front().second);
@@ -287,14 +280,14 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
       if (!copied) {
         Teld_warning_or_error_message(env, false, "An error occurred while copying %s to %s\n", impl, out_name.c_str());
       }
+      if (!to_stdout) tpl_commit(env, batch);
       return 0;
     }
     TranslatorHolder t(Teld2Hrc_create(spec, Nil));
     if (map.map != nullptr) Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
     if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
-    // The writer closes the file.
-    out_held.own = false;
     tpl_build_and_dump(t.get(), out);
+    if (!to_stdout) tpl_commit(env, batch);
     return 0;
   });
   return status;
@@ -481,10 +474,13 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         TranslatorHolder t(Teld2Hrc_create(spec, Nil));
         Teld2Hrc_set_component2impl_file(t.get(), copy_assoc(map.map));
         if (guarantees) Teld2Hrc_set_process_norm_guarantee(t.get());
-        std::FILE* file = tpl_open(env, system_file, teld::OutputMode::kReplace);
+        // The system model is in place, whole, before its check reads it.
+        teld::OutputBatch batch;
+        std::FILE* file = tpl_open(env, batch, system_file, teld::OutputMode::kReplace);
         if (file == nullptr)
           Teld_warning_or_error_message(env, false, "System file %s could not be opened\n", system_file);
         tpl_build_and_dump(t.get(), file);
+        tpl_commit(env, batch);
         LayersDown down(env);
         leaf_check([&] {
           teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type,
@@ -525,10 +521,14 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
     const char* out_text = OptsHandler_get_string_option_value(TeldCmdOpts_get_handler(opts), "o");
     const bool default_name = out_text == nullptr || std::strcmp(out_text, "-") == 0;
     const char* name = default_name ? "tmp.qct" : out_text;
-    // The default name is never overwritten.
+    // The default name is never overwritten. The file is moved into place
+    // only when whole: a failure on the way leaves what was there.
+    teld::OutputBatch batch;
     teld::OutputOpen why;
+    struct stat st {};
+    if (default_name && lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), name);
     std::FILE* file =
-        default_name ? tpl_create(env, name, false) : TeldOutputs_open(env, name, teld::OutputMode::kReplace, &why);
+        TeldOutputs_open_in(env, batch, name, default_name ? teld::OutputMode::kNew : teld::OutputMode::kReplace, &why);
     if (file == nullptr && !why.clashing_input.empty()) {
       Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
     }
@@ -536,20 +536,10 @@ int teld_cmd_write_constraint2behaviour_model(MarvoEnv_ptr env, int argc, const 
       Teld_warning_or_error_message(env, false, "%s: %s\n", name,
                                     why.error.empty() ? std::strerror(errno) : why.error.c_str());
     }
-    struct FileHeld {
-      std::FILE* f;
-      ~FileHeld() {
-        if (f != nullptr) std::fclose(f);
-      }
-    } held{file};
     TeldSpec_ptr copy = TeldSpec_constraint2behaviour(TeldCmdState_get_teld(state));
     teld::Owned<TeldSpec_destroy> spec_held(copy);
     TeldSpec_print(copy, file);
-    // The close moves the file into place: a failure there is a failure
-    // to write it.
-    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-    held.f = nullptr;
-    if (std::fclose(file) != 0 || !written) {
+    if (!TeldOutputs_commit(env, batch, true)) {
       Teld_warning_or_error_message(env, false, "Output file %s could not be written\n", name);
     }
     return 0;

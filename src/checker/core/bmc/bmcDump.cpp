@@ -23,6 +23,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/utils.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -111,14 +112,9 @@ int dump_dimacs_file(BeEnc_ptr enc, Be_Cnf_ptr cnf, const char* path, int length
 }  // namespace
 
 std::FILE* Bmc_Dump_OpenFile(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "w");
-  if (f == nullptr) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-  }
+  teld::OutputOpen why;
+  std::FILE* f = teld::fopen_staged(path, teld::OutputMode::kReplace, {}, &why);
+  if (f == nullptr) errno = why.code != 0 ? why.code : EIO;
   return f;
 }
 

@@ -35,11 +35,12 @@ int Bmc_Dump_DimacsInvarProblemFilename(BeEnc_ptr enc, Be_Cnf_ptr cnf, const cha
 // the bound, "@l" the text of the loop value, "@n" the property index or
 // "undef" for -1. No size limit.
 std::string Bmc_Dump_ExpandFilename(OptsHandler_ptr opts, const char* templ, int k, int loop, int index);
-// Creates (or empties) the file for writing without following a symbolic
-// link at its name, so a dump never writes through a link planted there;
-// null with errno set when it cannot.
+// Opens the file for writing through the safe writer: written beside its
+// place and moved in (replacing an old dump) when closed, never through a
+// symbolic link; null with errno set when it cannot.
 std::FILE* Bmc_Dump_OpenFile(const char* path);
-// Closes the file; the errno of the first write or close error, 0 when
+// Closes the file, moving it into place; the errno of the first write,
+// close or move error (the old file then left as it was), 0 when
 // everything reached the file.
 int Bmc_Dump_CloseFile(std::FILE* f);
 

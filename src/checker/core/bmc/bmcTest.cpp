@@ -18,6 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/wff.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -34,18 +35,14 @@ node_ptr test_state_var(BeEnc_ptr enc, int offset) {
   return BeEnc_index_to_name(enc, BeEnc_get_var_index_with_offset(enc, first, offset, BE_VAR_TYPE_CURR));
 }
 
-// Opens a property file inside dir, creating it with the model header when
-// fresh, appending otherwise; never through a symbolic link.
+// Opens a property file inside dir through the safe writer, never through
+// a symbolic link: when fresh, a new file (replacing an old one when
+// closed) with the model header; otherwise appended to.
 std::FILE* test_open(BeEnc_ptr enc, const char* dir, const char* name, bool fresh) {
   const std::string path = std::string(dir).append("/").append(name);
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, fresh ? "w" : "a");
-  if (f == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
+  std::FILE* f = fresh ? teld::fopen_staged(path.c_str(), teld::OutputMode::kReplace)
+                       : teld::fopen_output_file(path.c_str(), teld::OutputMode::kAppend);
+  if (f == nullptr) return nullptr;
   if (fresh) {
     std::fprintf(f, "MODULE main\nVAR\n");
     for (int i = 0; i < BeEnc_get_state_vars_num(enc); ++i) std::fprintf(f, "p%d: boolean;\n", i);

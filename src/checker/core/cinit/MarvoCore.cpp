@@ -1,8 +1,10 @@
 // The life of the process: keeping the init/quit pairs, the command phase,
 // shutdown and reset.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,17 @@ bool same_file(const char* a, const char* b) {
 }
 
 bool file_exists(const char* path) { return access(path, F_OK) == 0; }
+
+// Why a script that exists cannot be read as one (an errno), or 0. The
+// probe does not block on a FIFO.
+int script_unreadable(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  const int why = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  return why;
+}
 
 bool rc_file_is_trusted(const char* path) {
   struct stat st {};
@@ -99,6 +112,14 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
   if (script != nullptr) {
     if (!file_exists(script)) {
       std::fprintf(cinit_error_stream(env), "%s: No such file or directory. Exiting...\n", script);
+      *status = -1;
+      return true;
+    }
+    // A script there but not to be read (a directory, no permission) ends
+    // the run the same way, before any command reads standard input.
+    const int unreadable = script_unreadable(script);
+    if (unreadable != 0) {
+      std::fprintf(cinit_error_stream(env), "%s: %s. Exiting...\n", script, std::strerror(unreadable));
       *status = -1;
       return true;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/OutputFile.h"
+
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -230,10 +232,17 @@ int Compile_write_properties_coi(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, 
       if (!Set_IsEmpty(props)) {
         OStream_ptr out = StreamMgr_get_output_ostream(streams);
         bool own = false;
+        // Each file is written beside its place and moved in whole; one
+        // left half-written by an error keeps what was there.
+        teld::OutputBatch batch;
+        const std::string name =
+            file_prefix != nullptr ? std::string(file_prefix).append(".").append(std::to_string(written)) : "";
         if (file_prefix != nullptr) {
-          const std::string name = std::string(file_prefix).append(".").append(std::to_string(written));
-          std::FILE* file = std::fopen(name.c_str(), "w");
+          teld::OutputOpen why;
+          std::FILE* file = batch.open(name.c_str(), teld::OutputMode::kReplace, {}, &why);
           if (file == nullptr) {
+            StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", name.c_str(),
+                                  why.error.c_str());
             StreamMgr_print_error(streams, "Cannot open file '%s' for writing\n", name.c_str());
             result = 1;
             stop = true;
@@ -250,7 +259,14 @@ int Compile_write_properties_coi(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, 
             result = 1;
           }
           OStream_flush(out);
-          if (own) OStream_destroy(out);
+          // The batch closes the file.
+          if (own) OStream_destroy_safe(out);
+          if (own && !batch.commit()) {
+            StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", name.c_str(),
+                                  batch.failure().c_str());
+            result = 1;
+            stop = true;
+          }
         }
       }
       Set_ReleaseSet(props);

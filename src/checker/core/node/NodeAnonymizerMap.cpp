@@ -26,6 +26,7 @@
 #include "checker/core/node/NodeAnonymizer_private.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -221,32 +222,18 @@ int NodeAnonymizerBase_print_map_to_file(NodeAnonymizerBase_ptr self, const char
     std::fprintf(err, "Cannot write the map file \"%s\": %s\n", path, why);
     return 1;
   };
-  // No link is followed and nothing but a regular file is emptied: the map
-  // names every identifier of the model, so it must land where asked and be
-  // readable by its owner only. O_NONBLOCK keeps a FIFO from blocking the
-  // open before the check refuses it.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return report(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+  // The map names every identifier of the model: it must land where asked,
+  // whole, and be readable by its owner only. It is written beside its
+  // place and moved in at the end, never through a link; a device or a
+  // pipe is refused, since the map is a file to read back.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return report("not a regular file");
-  }
-  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return report(std::strerror(e));
-  }
-  std::FILE* opened = ::fdopen(fd, "w");
-  if (opened == nullptr) {
-    const int e = errno;
-    ::close(fd);
-    return report(std::strerror(e));
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
-  NodeAnonymizerBase_print_map(self, file.get());
-  const bool failed = std::ferror(file.get()) != 0;
-  if (std::fclose(file.release()) != 0 || failed) return report("write error");
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return report("not a regular file");
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  std::FILE* file = batch.open(path, teld::OutputMode::kReplace, {}, &why, false, true);
+  if (file == nullptr) return report(why.error.c_str());
+  NodeAnonymizerBase_print_map(self, file);
+  if (!batch.commit()) return report(batch.failure().c_str());
   return 0;
 }
 

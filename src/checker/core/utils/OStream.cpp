@@ -5,6 +5,7 @@
 #include "bdd/util.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/utils_io.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ OStream_ptr OStream_create(std::FILE* file) {
 }
 
 OStream_ptr OStream_create_file(const char* path, bool append) {
-  std::FILE* f = std::fopen(path, append ? "a" : "w");
+  // A new file is written beside its place and moved in when the stream
+  // is destroyed; neither way goes through a symbolic link.
+  std::FILE* f = append ? teld::fopen_output_file(path, teld::OutputMode::kAppend)
+                        : teld::fopen_staged(path, teld::OutputMode::kReplace);
   if (f == nullptr) error_unreachable_code_msg("Unable to create file %s", path);
   return OStream_create(f);
 }

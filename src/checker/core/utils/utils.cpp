@@ -13,6 +13,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/OutputFile.h"
 
 // ---- Option scanning ---------------------------------------------------------
 
@@ -109,7 +110,7 @@ bool Utils_file_exists(const char* path) { return access(path, F_OK) == 0; }
 bool Utils_exe_file_exists(const char* path) { return access(path, F_OK) == 0 && access(path, X_OK) == 0; }
 
 bool Utils_file_can_be_written(const char* path) {
-  std::FILE* f = std::fopen(path, "a");
+  std::FILE* f = teld::fopen_output_file(path, teld::OutputMode::kAppend);
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

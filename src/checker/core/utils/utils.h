@@ -91,7 +91,8 @@ void Utils_StripPathNoExtension(const char* path, char* buf);
 void Utils_StripPathNoFilenameNoExtension(const char* path, char* buf);
 bool Utils_file_exists(const char* path);
 bool Utils_exe_file_exists(const char* path);
-// Whether the file can be opened for appending; creates it when missing.
+// Whether the file can be opened for appending (never through a symbolic
+// link); creates it when missing.
 bool Utils_file_can_be_written(const char* path);
 bool Utils_files_are_the_same(const char* path1, const char* path2);
 bool Utils_file_exists_in_directory(const char* name, const char* dir);

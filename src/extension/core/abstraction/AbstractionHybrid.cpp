@@ -40,6 +40,7 @@
 #include "extension/core/zoltrix/enc/TCCZoltEnc.h"
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "kit/Assert.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -384,8 +385,13 @@ void read_input_order(AbsHybridCtx& c) {
 void write_output_order(AbsHybridCtx& c) {
   const char* name = user_option(c, ABSTRACTION_HYBRID_OUTPUT_ORDER);
   if (name == nullptr) return;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(BddEnc_open_order_file(name), std::fclose);
-  if (file == nullptr) ErrorMgr_rpterr(errors(c), "Unable to create the output order file \"%s\"\n", name);
+  // Moved into place only when whole: an error on the way keeps the old file.
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  std::FILE* out = batch.open(name, teld::OutputMode::kReplace, {}, &why);
+  if (out == nullptr) {
+    ErrorMgr_rpterr(errors(c), "Unable to create the output order file \"%s\": %s\n", name, why.error.c_str());
+  }
   BddEnc_ptr aenc = MarvoEnv_get_bdd_enc(c.abstract);
   DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
   const int size = dd_get_size(dd);
@@ -402,10 +408,10 @@ void write_output_order(AbsHybridCtx& c) {
     } else {
       row = "MM " + printed(c.abstract, v);
     }
-    std::fprintf(file.get(), "%s\n", row.c_str());
+    std::fprintf(out, "%s\n", row.c_str());
   }
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    ErrorMgr_rpterr(errors(c), "Unable to write the output order file \"%s\"\n", name);
+  if (!batch.commit()) {
+    ErrorMgr_rpterr(errors(c), "Unable to write the output order file \"%s\": %s\n", name, batch.failure().c_str());
   }
 }
 

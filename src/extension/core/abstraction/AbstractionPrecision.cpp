@@ -24,6 +24,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/abstraction/AbstractionMgr.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -225,8 +226,18 @@ int Abstraction_print_precision(MarvoEnv_ptr env) {
 int write_precision_to_file(MarvoEnv_ptr env, const char* path) {
   AbstractionMgr_ptr mgr = manager_of(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-  if (file == nullptr) return 1;
+  // Moved into place only when whole; a refusal or a failed write is told
+  // with its reason and keeps what was there.
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  std::FILE* file = path != nullptr ? batch.open(path, teld::OutputMode::kReplace, {}, &why) : nullptr;
+  if (file == nullptr) {
+    if (path != nullptr) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path,
+                            why.error.c_str());
+    }
+    return 1;
+  }
   std::fprintf(file, "PREDICATES\n");
   NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
   for (ListIter it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -237,7 +248,11 @@ int write_precision_to_file(MarvoEnv_ptr env, const char* path) {
     std::fprintf(file, "MIRROR %s;\n",
                  printed(printer, static_cast<node_ptr>(NodeList_get_elem_at(mirrors, it))).c_str());
   }
-  std::fclose(file);
+  if (!batch.commit()) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path,
+                          batch.failure().c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -41,6 +41,7 @@
 #include "extension/core/aig/Aig2Duz.h"
 #include "extension/core/aig/aig.h"
 #include "extension/core/aig/aigWalk.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -1271,13 +1272,20 @@ Olist_ptr Duz2Aig_write_aig(Duz2Aig_ptr self, bool binary, const char* name, con
   const std::string where = dir != nullptr ? dir : ".";
   Olist_ptr written = Olist_create();
   auto dump_to = [&](Duz2Aig_ptr translator, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    // Moved into place only when whole: a refusal (a link) or a failed
+    // write is told with its reason and keeps what was there.
+    teld::OutputBatch batch;
+    teld::OutputOpen why;
+    std::FILE* f = batch.open(path.c_str(), teld::OutputMode::kReplace, {}, &why);
     if (f == nullptr) {
-      ErrorMgr_warning_msg(errors, "File %s cannot be opened for writing\n", path.c_str());
+      ErrorMgr_warning_msg(errors, "File %s cannot be opened for writing\n(%s)\n", path.c_str(), why.error.c_str());
       return false;
     }
     Duz2Aig_dump(translator, f, binary);
-    std::fclose(f);
+    if (!batch.commit()) {
+      ErrorMgr_warning_msg(errors, "File %s cannot be written: %s\n", path.c_str(), batch.failure().c_str());
+      return false;
+    }
     char* copy = static_cast<char*>(MMalloc(path.size() + 1));
     std::memcpy(copy, path.c_str(), path.size() + 1);
     Olist_append(written, copy);

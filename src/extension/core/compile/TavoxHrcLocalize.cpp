@@ -33,6 +33,7 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "extension/core/compile/TavoxSymbTable.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -601,15 +602,23 @@ int Hrc_Localize_test_hrc_localization(MarvoEnv_ptr env, bool on_powerset, const
       HrcFlattener_flatten_hierarchy(flattener.get());
       teld::Owned<FlatHierarchy_destroy> flat(HrcFlattener_get_flat_hierarchy(flattener.get()));
       std::FILE* out = StreamMgr_get_error_stream(streams);
+      // The model is moved into place only when whole.
+      teld::OutputBatch batch;
       if (file_name != nullptr) {
-        out = std::fopen(file_name, "w");
+        teld::OutputOpen why;
+        out = batch.open(file_name, teld::OutputMode::kReplace, {}, &why);
         if (out == nullptr) {
+          StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", file_name, why.error.c_str());
           StreamMgr_print_error(streams, "cannot open file %s\n", file_name);
           return 1;
         }
       }
       HrcFlattener_write_flatten_model(flattener.get(), out);
-      if (file_name != nullptr) std::fclose(out);
+      if (file_name != nullptr && !batch.commit()) {
+        StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", file_name,
+                              batch.failure().c_str());
+        return 1;
+      }
       StreamMgr_print_error(streams, "OK\n");
     }
   }

@@ -275,8 +275,10 @@ class SilentStreams {
 
  private:
   static std::FILE* open_sink() {
+    // Without /dev/null a private temporary takes the text, never a file
+    // of the working directory.
     std::FILE* f = std::fopen("/dev/null", "w");
-    return f != nullptr ? f : std::fopen("nul", "w");
+    return f != nullptr ? f : std::tmpfile();
   }
   MarvoEnv_ptr env_;
   StreamMgr_ptr silent_ = nullptr;

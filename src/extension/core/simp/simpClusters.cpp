@@ -27,6 +27,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/simp/simp.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
 // ---- Named predicates ----------------------------------------------------------------------
@@ -114,25 +115,31 @@ void write_vars(std::FILE* out, MasterPrinter_ptr printer, SymbTable_ptr st, Set
   }
 }
 
-// "<prefix>_<n>.duz" opened for writing after the announcement on out;
-// null after the error message (which names what is cancelled).
-std::FILE* open_cluster_file(StreamMgr_ptr streams, std::FILE* out, const char* prefix, int n, const char* what,
-                             const char* cancelled) {
+// "<prefix>_<n>.duz" staged in batch after the announcement on out; null
+// after the error message (which names what is cancelled and why).
+std::FILE* open_cluster_file(StreamMgr_ptr streams, std::FILE* out, teld::OutputBatch& batch, const char* prefix, int n,
+                             const char* what, const char* cancelled) {
   // Names have no length limit: any prefix and number fit.
   const std::string name = std::string(prefix) + "_" + std::to_string(n) + ".duz";
   std::fprintf(out, "---- Printing %s for Cluster %d on file \"%s\"\n", what, n, name.c_str());
-  std::FILE* file = std::fopen(name.c_str(), "w");
+  teld::OutputOpen why;
+  std::FILE* file = batch.open(name.c_str(), teld::OutputMode::kReplace, {}, &why);
   if (file == nullptr) {
+    StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", name.c_str(), why.error.c_str());
     StreamMgr_print_error(streams, "Error: unable to open file '%s'.\n%s output is cancelled\n", name.c_str(),
                           cancelled);
   }
   return file;
 }
 
-struct Closer {
-  std::FILE* f;
-  ~Closer() { std::fclose(f); }
-};
+// Moves the batch's files into place; false after naming the one that
+// could not be written.
+bool commit_cluster_files(StreamMgr_ptr streams, teld::OutputBatch& batch) {
+  if (batch.commit()) return true;
+  StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", batch.failed_target().c_str(),
+                        batch.failure().c_str());
+  return false;
+}
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -289,17 +296,21 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
       std::fprintf(out, " \t )\n\n");
     }
     if (model_prefix != nullptr) {
-      std::FILE* file = open_cluster_file(streams, out, model_prefix, n, "FSM DUZ model", "FSM SVM model");
+      // The model and its map are moved into place together, when whole.
+      teld::OutputBatch batch;
+      std::FILE* file = open_cluster_file(streams, out, batch, model_prefix, n, "FSM DUZ model", "FSM SVM model");
       if (file == nullptr) break;
-      Closer closer{file};
       FlatHierarchy_ptr model = Simp_Abs_ComputeClusterFlatHierarchy(st, builder, fh, c);
       SymbTable_ptr model_st = st;
       if (abstract || aggressive) {
         std::FILE* map = nullptr;
         if (map_prefix != nullptr) {
           const std::string map_name = std::string(map_prefix) + "_" + std::to_string(n) + ".map";
-          map = std::fopen(map_name.c_str(), "w");
+          teld::OutputOpen why;
+          map = batch.open(map_name.c_str(), teld::OutputMode::kReplace, {}, &why);
           if (map == nullptr) {
+            StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", map_name.c_str(),
+                                  why.error.c_str());
             StreamMgr_print_error(streams,
                                   "Warning: unable to open file '%s'.\nThe boolean abstraction map will not be "
                                   "produced.\n",
@@ -308,7 +319,6 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
         }
         teld::Owned<FlatHierarchy_destroy> cluster_model(model);
         FlatHierarchy_ptr abstracted = Simp_Abs_boolean_abstract(env, model, c, aggressive, map);
-        if (map != nullptr) std::fclose(map);
         model = abstracted;
         model_st = FlatHierarchy_get_symb_table(abstracted);
       }
@@ -321,11 +331,12 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
       Compile_WriteRestrictedFlattenModel(env, file, model_st, layers.data(), "MODULE main", model, false);
       FlatHierarchy_destroy(model);
       if (model_st != st) SymbTable_destroy(model_st);
+      if (!commit_cluster_files(streams, batch)) break;
     }
     if (cegar_prefix != nullptr) {
-      std::FILE* file = open_cluster_file(streams, out, cegar_prefix, n, "CEGAR test model", "Cegar Test Model");
+      teld::OutputBatch batch;
+      std::FILE* file = open_cluster_file(streams, out, batch, cegar_prefix, n, "CEGAR test model", "Cegar Test Model");
       if (file == nullptr) break;
-      Closer closer{file};
       std::fprintf(file, "MODULE main\nVAR\n");
       write_vars(file, printer, st, c, "", ";\n");
       std::fprintf(file, "\n");
@@ -359,6 +370,7 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
       }
       Set_ReleaseSet(preds);
       std::fprintf(file, "\nINVARSPEC TRUE;\n");
+      if (!commit_cluster_files(streams, batch)) break;
     }
   }
   std::fprintf(out, "--------------------------------------------------\n");

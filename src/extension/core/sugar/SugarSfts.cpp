@@ -17,6 +17,7 @@
 #include "extension/core/sugar/SugarAutomaton.h"
 #include "extension/core/sugar/SugarScc.h"
 #include "extension/core/sugar/sugar_private.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -276,22 +277,20 @@ int CreateSFTSSMVFileAt(MarvoEnv_ptr env, const char* path, SugarAutomaton* a, i
     StreamMgr_print_error(streams, "CreateSFTSSMVFile: mode %d is not 1 to 5\n", mode);
     return 1;
   }
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    StreamMgr_print_error(streams, "CreateSFTSSMVFile: \"%s\" could not be created: %s\n", path, std::strerror(errno));
+  // A new file, moved into place only when whole (an existing file or a
+  // link is refused).
+  teld::OutputBatch batch;
+  teld::OutputOpen refused;
+  std::FILE* file = batch.open(path, teld::OutputMode::kNew, {}, &refused);
+  if (file == nullptr) {
+    StreamMgr_print_error(streams, "CreateSFTSSMVFile: \"%s\" could not be created: %s\n", path, refused.error.c_str());
     return 1;
   }
   const std::string text = sfts_text(a, g, mode, initial_style, fairness_style, header);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool closed = close(fd) == 0;
-  if (written < text.size() || !closed) {
-    StreamMgr_print_error(streams, "CreateSFTSSMVFile: \"%s\" could not be written: %s\n", path, std::strerror(errno));
+  std::fwrite(text.data(), 1, text.size(), file);
+  if (!batch.commit()) {
+    StreamMgr_print_error(streams, "CreateSFTSSMVFile: \"%s\" could not be written: %s\n", path,
+                          batch.failure().c_str());
     return 1;
   }
   return 0;

@@ -23,9 +23,11 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/WordNumber.h"
+#include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/trace_executor/Trie.h"
 #include "extension/core/trace_executor/runtime.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -65,8 +67,9 @@ struct LineGuard {
 }  // namespace
 
 struct TraceExecutor_TAG {
-  std::FILE* output;                    // the program being written
-  std::string path;                     // its file, removed when writing fails
+  std::FILE* output;                    // the program being written (closed by batch)
+  std::string path;                     // its file, moved into place when the program is whole
+  teld::OutputBatch batch;              // the program's file, staged beside its place
   SexpFsm_ptr fsm;                      // variables, INIT, INVAR and TRANS written
   SymbTable_ptr symb_table;             // defines, constants and types of the model
   MarvoEnv_ptr env;                     // the symbol table's environment
@@ -83,14 +86,11 @@ namespace {
 
 void out(TraceExecutor_ptr self, const std::string& text) { std::fputs(text.c_str(), self->output); }
 
-// Stops writing: the partial program goes, so that no incomplete file
-// stays behind, then the process ends as for invalid code.
+// Stops writing: the partial program goes and what was at the path stays,
+// so that no incomplete file is left behind.
 void discard_output(TraceExecutor_ptr self) {
-  if (self->output != nullptr) {
-    std::fclose(self->output);
-    self->output = nullptr;
-    std::remove(self->path.c_str());
-  }
+  self->batch.discard();
+  self->output = nullptr;
 }
 
 [[noreturn]] void unsupported(TraceExecutor_ptr self, const char* message) {
@@ -875,9 +875,15 @@ std::string TraceExecutor_escaped_name(const char* name) {
 TraceExecutor_ptr TraceExecutor_create(const char* path, SexpFsm_ptr fsm, SymbTable_ptr symb_table,
                                        bool check_completeness) {
   MarvoEnv_ptr env = SymbTable_get_environment(symb_table);
-  std::FILE* f = std::fopen(path, "wt");
-  if (f == nullptr) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unable to open nor create the output file.");
   TraceExecutor_ptr self = new TraceExecutor_TAG{};
+  teld::OutputOpen why;
+  std::FILE* f = self->batch.open(path, teld::OutputMode::kReplace, {}, &why);
+  if (f == nullptr) {
+    delete self;
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path,
+                          why.error.c_str());
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Unable to open nor create the output file.");
+  }
   self->output = f;
   self->path = path;
   self->fsm = fsm;
@@ -896,11 +902,15 @@ int TraceExecutor_output_model(TraceExecutor_ptr self) {
     discard_output(self);
     throw;
   }
+  self->output = nullptr;
+  if (!self->batch.commit()) {
+    ErrorMgr_rpterr(errors(self), "Unable to write the output file %s: %s", self->path.c_str(),
+                    self->batch.failure().c_str());
+  }
   return 0;
 }
 
 void TraceExecutor_destroy(TraceExecutor_ptr self) {
-  if (self->output != nullptr) std::fclose(self->output);
   Trie_destroy(self->names, true);
   delete self;
 }

@@ -11,12 +11,14 @@
 
 typedef struct TraceExecutor_TAG* TraceExecutor_ptr;
 
-// Opens path for writing; "Unable to open nor create the output file." is
-// fatal.
+// Opens path for writing (through the safe writer: the program is moved
+// into place once whole, never through a symbolic link); "Unable to open
+// nor create the output file." is fatal.
 TraceExecutor_ptr TraceExecutor_create(const char* path, SexpFsm_ptr fsm, SymbTable_ptr symb_table,
                                        bool check_completeness);
-// Writes the whole program, once per executor. On a fatal error the
-// partial file is removed before the error goes on.
+// Writes the whole program, once per executor, and moves it into place. On
+// a fatal error the partial program is dropped (what was at the path
+// stays) before the error goes on.
 int TraceExecutor_output_model(TraceExecutor_ptr self);
 void TraceExecutor_destroy(TraceExecutor_ptr self);
 

@@ -30,6 +30,7 @@
 #include "extension/core/zoltrix/simulate/zoltSimulate.h"
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "extension/core/zoltrix/zoltrixWrite.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -217,9 +218,14 @@ int Zoltrix_write_model_flat(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, cons
   if (verbose(env))
     Logger_log(logger, "Writing SMT model into file \"%s\"..", file_name != nullptr ? file_name : "stdout");
   std::FILE* out = StreamMgr_get_output_stream(streams);
+  // The model is moved into place only when whole: a failed write keeps
+  // what was there.
+  teld::OutputBatch batch;
   if (file_name != nullptr) {
-    out = std::fopen(file_name, "w");
+    teld::OutputOpen why;
+    out = batch.open(file_name, teld::OutputMode::kReplace, {}, &why);
     if (out == nullptr) {
+      StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", file_name, why.error.c_str());
       StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", file_name);
       return 1;
     }
@@ -244,9 +250,13 @@ int Zoltrix_write_model_flat(MarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, cons
   const bool ok = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     Zoltrix_write_hierarchy(out, out, enc, layer.layer, names.data(), nullptr, Nil, hierarchy, 0, 2);
   });
-  std::fflush(out);
-  if (file_name != nullptr) std::fclose(out);
   if (!ok) return 1;
+  if (file_name == nullptr) {
+    std::fflush(out);
+  } else if (!batch.commit()) {
+    StreamMgr_print_error(streams, "Error: output file %s cannot be written: %s\n", file_name, batch.failure().c_str());
+    return 1;
+  }
   if (verbose(env)) Logger_log(logger, ".. done.\n");
   return 0;
 }

@@ -46,6 +46,7 @@
 #include "extension/core/zoltrix/zoltrixPkg.h"
 #include "hybrid/core/hrc/HrcDumperPexa.h"
 #include "hybrid/core/hreltl/BrelanHreltlWrap.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
 struct ReqanProxy_TAG {
@@ -419,9 +420,7 @@ Prop_ptr proxy_check_hybrid(ReqanProxy_ptr self, ReqanQuestion question, Set_t r
 // opened the model goes to the error stream, so that it is not lost.
 void proxy_log_hybrid_model(ReqanProxy_ptr self) {
   MarvoEnv_ptr env = proxy_env(self);
-  const int fd = ::open("teld.log", O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  std::FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
-  if (log == nullptr && fd >= 0) ::close(fd);
+  std::FILE* log = teld::fopen_output_file("teld.log", teld::OutputMode::kAppend);
   std::FILE* out = log != nullptr ? log : StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env));
   if (self->problem.model == nullptr) {
     if (log != nullptr) std::fclose(log);

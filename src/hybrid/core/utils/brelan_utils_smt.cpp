@@ -17,6 +17,7 @@
 #include "checker/core/utils/EnvObject.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/NodeList.h"
+#include "kit/OutputFile.h"
 #include "extension/core/zoltrix/enc/ZoltEvaluator.h"
 #include "extension/core/zoltrix/zoltrixCompat.h"
 #include "hybrid/core/utils/brelan_utils.h"
@@ -215,8 +216,13 @@ char* brelan_utils_dump_smt_problem(ZoltEnc_ptr enc, node_ptr expr, const char* 
                                     const char* prefix, const char* suffix) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   zolt_term term = ZoltEnc_expr_to_term(enc, expr);
-  std::FILE* file = std::fopen(file_name, "w");
+  // Moved into place only when whole: a failed write keeps what was there.
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  std::FILE* file = batch.open(file_name, teld::OutputMode::kReplace, {}, &why);
   if (file == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", file_name,
+                          why.error.c_str());
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to open file \"%s\" for writing\n", file_name);
     return nullptr;
   }
@@ -224,8 +230,7 @@ char* brelan_utils_dump_smt_problem(ZoltEnc_ptr enc, node_ptr expr, const char* 
   const zolt_env solver = ZoltEnc_get_environment(enc);
   const int written = smtlib1 ? zolt_to_smtlib1_file(solver, term, file) : zolt_to_smtlib2_file(solver, term, file);
   if (suffix != nullptr) std::fputs(suffix, file);
-  const bool closed = std::fclose(file) == 0;
-  if (written != 0 || !closed) {
+  if (written != 0 || !batch.commit()) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to write the SMT problem to \"%s\"\n", file_name);
     return nullptr;
   }

@@ -15,6 +15,8 @@
 #include "safety/core/fault_ext/FMPredicate.h"
 #include "safety/core/fault_ext/FeCommonCause.h"
 #include "safety/core/fault_ext/FeUtils.h"
+#include "checker/core/hrc/dumpers/HrcDumper.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -80,12 +82,24 @@ int Fe_dump_extended_module(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_compo
                             const char* model_path, Olist_ptr preds, const char* preds_path,
                             NodeAnonymizerBase_ptr anonymizer) {
   int status = 0;
-  if (std::FILE* file = std::fopen(model_path, "w")) {
+  // Each file is moved into place only when whole.
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  if (std::FILE* file = batch.open(model_path, teld::OutputMode::kReplace, {}, &why)) {
     HrcDumper_ptr dumper = anonymizer != nullptr ? HRC_DUMPER(TavoxHrcDumperAnonymizer_create(env, file, anonymizer))
                                                  : HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
+    // The batch closes the file.
+    HrcDumper_leave_file_open(dumper);
     Hrc_DumpModel(root, dumper);
     HrcDumper_destroy(dumper);
+    if (!batch.commit()) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", model_path,
+                            batch.failure().c_str());
+      status = 1;
+    }
   } else {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", model_path,
+                          why.error.c_str());
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to create file %s\n", model_path);
     status = 1;
   }
@@ -108,8 +122,12 @@ namespace {
 int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, Olist_ptr preds, const char* path,
                     NodeAnonymizerBase_ptr anonymizer) {
   auto shown = [&](node_ptr n) { return anonymizer != nullptr ? NodeAnonymizerBase_map_expr(anonymizer, n) : n; };
-  std::FILE* file = std::fopen(path, "w");
+  teld::OutputBatch batch;
+  teld::OutputOpen why;
+  std::FILE* file = batch.open(path, teld::OutputMode::kReplace, {}, &why);
   if (file == nullptr) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path,
+                          why.error.c_str());
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to create file %s\n", path);
     return 1;
   }
@@ -143,8 +161,9 @@ int write_task_file(MarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_components, O
     std::fputs("  </cc>\n", file);
   }
   std::fputs(" </cclist>\n <obslist>\n </obslist>\n</vestrel>\n", file);
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
+  if (!batch.commit()) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path,
+                          batch.failure().c_str());
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Unable to write file %s\n", path);
     return 1;
   }

@@ -11,10 +11,11 @@
 #include "smt/terms/smtlibtermprinter.h"
 #include "smt/terms/symboltag.h"
 #include "smt/terms/termvisitor.h"
+#include "kit/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace zolt::existelim {
@@ -108,10 +109,8 @@ void ExistElimCallback::dump_proj(const std::string& dir, const std::vector<Theo
   }
   const std::string path =
       std::string(dir).append("/proj_model_").append(std::to_string(num_models - 1)).append(".txt");
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out) {
-    return;
-  }
+  // The text is moved into place whole, never through a symbolic link.
+  std::ostringstream out;
   out << ";; original model\n(and\n";
   {
     SmtLibTermPrinter printer(false, term_manager, nullptr, "", "");
@@ -124,6 +123,7 @@ void ExistElimCallback::dump_proj(const std::string& dir, const std::vector<Theo
   out << ")\n\n;; projection\n";
   SmtLibTermPrinter printer(false, term_manager, nullptr, "", "");
   printer.print_formula(out, projected);
+  teld::write_whole_file(path.c_str(), out.str(), teld::OutputMode::kReplace);
 }
 
 bool EqSplitter::occurs_negatively(const Term_* t) { return !polarity_checker || (*polarity_checker)(t) != 2; }

@@ -710,6 +710,8 @@ struct ScriptWriter {
   MarvoEnv_ptr env;
   std::string file;  // the specification the scripts read, as given
   bool same_level;
+  teld::OutputBatch batch;          // the scripts, moved into place together at the end
+  std::vector<std::string> staged;  // their names, in the order written (a type met twice, twice)
 
   std::string name_of(node_ptr n) const { return TeldNode_sprint(env, n); }
   static std::string q(const std::string& w) { return TeldTightenContractRefinem_quote_word(w); }
@@ -726,12 +728,21 @@ struct ScriptWriter {
     }
     const std::string path = "test_" + file + approach + c + "_at_" + k + ".cmd";
     const std::string base = file + approach + c + "_at_" + k;
-    std::FILE* out = std::fopen(path.c_str(), "w");
+    // A type instantiated twice gives the same script twice: it is written
+    // once and named each time.
+    for (const std::string& done : staged) {
+      if (done == path) {
+        staged.push_back(path);
+        return 0;
+      }
+    }
+    teld::OutputOpen why;
+    std::FILE* out = TeldOutputs_open_in(env, batch, path.c_str(), teld::OutputMode::kReplace, &why);
     if (out == nullptr) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s': %s\n", path.c_str(),
-                            std::strerror(errno));
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(path.c_str(), why).c_str());
       return 1;
     }
+    staged.push_back(path);
     std::string text = "set teld_discrete_time\nset on_failure_script_quits 1\nreset\n";
     text += "teld_check_refinement -C " + q(c) + " -c " + q(k) + " -i " + q(file) + " -a ic3 \n";
     text += "teld_tighten_contract_refinement -C " + q(c) + " -c " + q(k) + (top_down ? "" : " -g s") + " -f xml -o " +
@@ -753,13 +764,19 @@ struct ScriptWriter {
       }
     }
     text += "teld_check_validation_prop \nquit\n";
-    const bool written = std::fputs(text.c_str(), out) >= 0;
-    if (std::fclose(out) != 0 || !written) {
-      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to write the script '%s'\n", path.c_str());
-      return 1;
+    // The batch tells a failed write when it closes the stream.
+    std::fputs(text.c_str(), out);
+    return 0;
+  }
+
+  // Moves the scripts into place (each one replacing an old script named)
+  // and names them; 1 when one cannot be, with nothing of the user's lost.
+  int finish() {
+    if (!TeldOutputs_commit(env, batch, true)) return 1;
+    for (const std::string& path : staged) {
+      StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nA script called '%s' was generated successfully\n",
+                             path.c_str());
     }
-    StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nA script called '%s' was generated successfully\n",
-                           path.c_str());
     return 0;
   }
 
@@ -788,7 +805,8 @@ int TeldTightenContractRefinem_generate_script(TeldSpec_ptr spec, const char* fi
                           file_name);
     return 1;
   }
-  ScriptWriter writer{spec, env, file_name, same_level};
+  ScriptWriter writer{spec, env, file_name, same_level, {}, {}};
   TeldComponent_ptr system = TeldSpec_get_system_component(spec);
-  return system == nullptr ? 0 : writer.component(system);
+  if (system != nullptr && writer.component(system) != 0) return 1;
+  return writer.finish();
 }

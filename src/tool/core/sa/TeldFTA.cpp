@@ -734,8 +734,9 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   TeldContract_ptr only = nullptr;
   if (contract_name != nullptr) {
     only = TeldComponent_get_contract(system, fta_normal(env, sym_intern(env, contract_name)));
+    // A contract asked for and not there fails the command.
     if (only == nullptr) {
-      Teld_warning_or_error_message(env, true, "TELD Compute Fault Tree:\ncontract \"%s\" is not defined.\n",
+      Teld_warning_or_error_message(env, false, "TELD Compute Fault Tree:\ncontract \"%s\" is not defined.\n",
                                     contract_name);
       return nullptr;
     }

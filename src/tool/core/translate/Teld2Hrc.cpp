@@ -1244,6 +1244,20 @@ HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self) {
   return embedded;
 }
 
+namespace {
+
+// A model writer over the caller's file: destroyed on every way out without
+// closing the file, which the caller closes to learn whether it was written.
+struct DumperHeld {
+  HrcDumper_ptr dumper;
+  explicit DumperHeld(HrcDumper_ptr d) : dumper(d) { HrcDumper_leave_file_open(dumper); }
+  ~DumperHeld() { HrcDumper_destroy(dumper); }
+  DumperHeld(const DumperHeld&) = delete;
+  DumperHeld& operator=(const DumperHeld&) = delete;
+};
+
+}  // namespace
+
 int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
   if (self->result == nullptr) return 1;
   MarvoEnv_ptr env = t2h_env(self);
@@ -1253,14 +1267,14 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
   switch (TeldTimeDomain_get_time_domain(env)) {
     case TELD_TIME_DISCRETE: {
       HrcDumper_ptr dumper = HRC_DUMPER(TavoxHrcDumperDuz_create(env, file));
-      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
+      const DumperHeld dumper_held(dumper);
       HrcDumper_enable_indentation(dumper, true);
       Hrc_DumpModel(top, dumper);
       break;
     }
     case TELD_TIME_HYBRID: {
       HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperPexa_create(env, file));
-      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
+      const DumperHeld dumper_held(dumper);
       HrcDumper_enable_indentation(dumper, true);
       BrelanHrc_DumpModel(BRELAN_HRC_NODE(top), dumper);
       break;
@@ -1268,7 +1282,7 @@ int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file) {
     case TELD_TIME_TIMED: {
       // With the time-domain annotation, the clocks and the URGENT sections.
       HrcDumper_ptr dumper = HRC_DUMPER(TimedHrcDumperDuz_create(env, file));
-      teld::Owned<HrcDumper_destroy> dumper_held(dumper);
+      const DumperHeld dumper_held(dumper);
       HrcDumper_enable_indentation(dumper, true);
       Hrc_DumpModel(top, dumper);
       break;

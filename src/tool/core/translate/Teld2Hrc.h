@@ -58,8 +58,7 @@ HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self);
 // caller destroys it.
 HrcNode_ptr Teld2Hrc_get_hrc_node(Teld2Hrc_ptr self);
 // Writes the last hierarchy built, embedded as above, as a model into
-// file, which the model writer closes (unless it is the shell's output or
-// error stream); 1 when nothing was built, and the file is left alone.
+// file, which the caller closes; 1 when nothing was built.
 int Teld2Hrc_dump(Teld2Hrc_ptr self, std::FILE* file);
 
 // One of the problem builders above: Teld2Hrc_build_refinement_problem_hrc,

@@ -146,7 +146,16 @@ TEST_F(CoiWriterTest, GroupsOfOneKindGoToNumberedFiles) {
   EXPECT_TRUE(has(teld_read_file(prefix + ".0") + teld_read_file(prefix + ".1"), "b < 4"));
   // A directory that does not exist: the message and 1.
   EXPECT_EQ(Compile_write_properties_coi(env, flat(), Prop_NoType, false, (dir + "/none/coi").c_str()), 1);
-  EXPECT_EQ(err_text(), "Cannot open file '" + dir + "/none/coi.0' for writing\n");
+  EXPECT_EQ(err_text(), "Error: output file " + dir + "/none/coi.0 cannot be written: No such file or directory\n" +
+                            "Cannot open file '" + dir + "/none/coi.0' for writing\n");
+  // A link in a file's place is refused and the file it points to kept.
+  const std::string outside = dir + "/outside.txt";
+  { std::ofstream(outside) << "kept\n"; }
+  std::filesystem::remove(prefix + ".0");
+  std::filesystem::create_symlink(outside, prefix + ".0");
+  EXPECT_EQ(Compile_write_properties_coi(env, flat(), Prop_Invar, true, prefix.c_str()), 1);
+  EXPECT_TRUE(has(err_text(), "cannot be written: it is a symbolic link\n"));
+  EXPECT_EQ(teld_read_file(outside), "kept\n");
 }
 
 TEST_F(CoiWriterTest, UrgentConstraintsAreRefusedWithAFailingResult) {

@@ -11,6 +11,7 @@
 #define TELD_CHECKER_CORE_ENC_BDD_BDDENC_H
 
 #include <cstdio>
+#include <string>
 
 #include "checker/core/dd/AddArray.h"
 #include "checker/core/dd/VarsHandler.h"
@@ -78,9 +79,11 @@ enum VarOrderingType {
 void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
 // The same with the groups of an open ordering file, which stays open.
 void BddEnc_force_order_from_file(BddEnc_ptr self, std::FILE* order_file);
-// An ordering file opened for writing (created or truncated) without
-// following a symbolic link at that name; null when it cannot be opened.
-std::FILE* BddEnc_open_order_file(const char* name);
+// An ordering file opened for writing through the safe writer: written
+// beside its place and moved in (replacing an old one) when closed, never
+// through a symbolic link; null when it cannot be opened, with the reason
+// in *why when given.
+std::FILE* BddEnc_open_order_file(const char* name, std::string* why = nullptr);
 // The variable names in level order (owned by the caller).
 NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
 // Writes the order, one name per line, to the named file (it becomes the

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/ord/ParserOrd.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -46,14 +49,10 @@ struct OrdGroupsDeleter {
 
 }  // namespace
 
-// Opens the ordering file for writing without following a symbolic link at
-// that name: the default name lies in the working directory, where a link
-// could send the order over any file the user may write.
-std::FILE* BddEnc_open_order_file(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "w");
-  if (file == nullptr) close(fd);
+std::FILE* BddEnc_open_order_file(const char* name, std::string* why) {
+  teld::OutputOpen refused;
+  std::FILE* file = teld::fopen_staged(name, teld::OutputMode::kReplace, {}, &refused);
+  if (file == nullptr && why != nullptr) *why = refused.error;
   return file;
 }
 
@@ -183,9 +182,12 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_nam
   const bool to_file = output_order_file_name != nullptr && output_order_file_name[0] != '\0';
   std::FILE* out;
   if (to_file) {
-    out = BddEnc_open_order_file(output_order_file_name);
+    std::string why;
+    out = BddEnc_open_order_file(output_order_file_name, &why);
     if (out == nullptr) {
       NodeList_destroy(vars);
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n",
+                            output_order_file_name, why.c_str());
       ErrorMgr_rpterr(bdd_enc_errmgr(self), "output_order: unable to open file %s", output_order_file_name);
     }
   } else {
@@ -200,7 +202,14 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* output_order_file_nam
   NodeList_destroy(vars);
 
   if (to_file) {
-    if (std::fclose(out) != 0) ErrorMgr_rpterr(bdd_enc_errmgr(self), "cannot close %s", output_order_file_name);
+    // The close moves the file into place: its failure is a failure to
+    // write it, and the old file is kept.
+    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (std::fclose(out) != 0 || !written) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n",
+                            output_order_file_name, std::strerror(errno));
+      ErrorMgr_rpterr(bdd_enc_errmgr(self), "cannot close %s", output_order_file_name);
+    }
     if (opt_verbose_level_gt(opts, 0)) {
       Logger_log(bdd_enc_logger(self), "%s: variable order output to file %s\n", MarvoCore_get_tool_name(),
                  output_order_file_name);

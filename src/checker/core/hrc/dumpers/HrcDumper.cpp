@@ -28,6 +28,7 @@ void hrc_dumper_init(HrcDumper_ptr self, MarvoEnv_ptr env, std::FILE* file) {
   OBJECT(self)->finalize = hrc_dumper_finalize;
   self->printer = MarvoEnv_get_wff_printer(env);
   self->fout = file;
+  self->leaves_file_open = false;
   self->use_indentation = true;
   self->indent = 0;
   self->indent_size = 4;
@@ -44,8 +45,10 @@ void hrc_dumper_init(HrcDumper_ptr self, MarvoEnv_ptr env, std::FILE* file) {
 
 void hrc_dumper_deinit(HrcDumper_ptr self) {
   auto* streams = MarvoEnv_get_stream_mgr(ENV_OBJ_GET_ENV(self));
-  if (self->fout != nullptr && self->fout != StreamMgr_get_output_stream(streams) &&
-      self->fout != StreamMgr_get_error_stream(streams)) {
+  if (self->fout != nullptr && self->leaves_file_open) {
+    std::fflush(self->fout);
+  } else if (self->fout != nullptr && self->fout != StreamMgr_get_output_stream(streams) &&
+             self->fout != StreamMgr_get_error_stream(streams)) {
     std::fclose(self->fout);
   }
   self->fout = nullptr;
@@ -65,6 +68,8 @@ HrcDumper_ptr HrcDumper_create(MarvoEnv_ptr env, std::FILE* file) {
 }
 
 void HrcDumper_destroy(HrcDumper_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void HrcDumper_leave_file_open(HrcDumper_ptr self) { self->leaves_file_open = true; }
 
 void HrcDumper_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info) {
   self->dump_snippet(self, snippet, info);

@@ -97,6 +97,9 @@ struct HrcSnippetInfo {
 HrcDumper_ptr HrcDumper_create(MarvoEnv_ptr env, std::FILE* file);
 // Closes the output unless it is the environment's output or error stream.
 void HrcDumper_destroy(HrcDumper_ptr self);
+// Leaves the output to the caller, who closes it (and so learns whether it
+// was written): destroying the dumper then only flushes it.
+void HrcDumper_leave_file_open(HrcDumper_ptr self);
 
 void HrcDumper_dump_snippet(HrcDumper_ptr self, HrcDumperSnippet snippet, const HrcSnippetInfo* info);
 void HrcDumper_dump_comment(HrcDumper_ptr self, const char* text);

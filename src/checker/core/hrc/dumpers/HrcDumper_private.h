@@ -17,6 +17,7 @@ struct HrcDumper_TAG {
   EnvObject_TAG parent;
   MasterPrinter_ptr printer;
   std::FILE* fout;
+  bool leaves_file_open;  // the caller closes fout: destroying only flushes it
   bool use_indentation;
   int indent;
   std::size_t indent_size;

@@ -49,7 +49,15 @@ std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, ch
     }
   }
   if (path == nullptr) path = util_tilde_expand(name);
-  std::FILE* file = std::fopen(path, mode);
+  // A file opened to write (an output or error stream, the history) is a
+  // stream of the session: written as it goes, never through a symbolic
+  // link.
+  const bool write = mode[0] == 'w' || mode[0] == 'a';
+  teld::OutputOpen why;
+  std::FILE* file = write ? teld::fopen_output_file(
+                                path, mode[0] == 'a' ? teld::OutputMode::kAppend : teld::OutputMode::kReplace, {}, &why)
+                          : std::fopen(path, "r");
+  if (file == nullptr && write) errno = why.code != 0 ? why.code : EIO;
   // A directory opens for reading but reads as nothing: say so.
   struct stat st;
   if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -57,7 +65,13 @@ std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, ch
     file = nullptr;
     errno = EISDIR;
   }
-  if (file == nullptr && !silent) std::perror(path);
+  if (file == nullptr && !silent) {
+    if (write) {
+      std::fprintf(stderr, "%s: %s\n", path, why.error.c_str());
+    } else {
+      std::perror(path);
+    }
+  }
   if (real_name != nullptr) {
     *real_name = path;
   } else {
@@ -192,6 +206,15 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
         if (terminal) continue;
       }
       status = -1;
+      break;
+    }
+    // A NUL byte would end the command where it stands and drop the rest
+    // of the line unseen ("-a bmc<NUL> -k 20" run with the default bound):
+    // such a line is not run at all.
+    if (read == CMD_READ_LINE && line.find('\0') != std::string::npos) {
+      std::fprintf(cmd_err(env), "A line with a NUL byte (\"\\x00\", character %zu) is not executed\n",
+                   line.find('\0') + 1);
+      status = 1;
       break;
     }
     if (flags.echo) std::fprintf(cmd_out(env), "%s", line.c_str());

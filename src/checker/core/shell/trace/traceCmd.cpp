@@ -230,39 +230,41 @@ int traceCmd_parse_slice(MarvoEnv_ptr env, const char* text, int* trace, int* fr
   *from = 0;
   *to = 0;
   char* end = nullptr;
-  // Text without digits reads as 0; only a number out of range fails.
-  auto read = [&](const char* at, int* value) {
+  // A number of digits (a sign allowed) followed by what may follow it
+  // there: text with no digits, a number out of range or trailing text
+  // ("1x", "1.3x") fails, so that no other trace or state than the one
+  // meant is shown.
+  auto read = [&](const char* at, int* value, const char* followers) {
     *value = 0;
     char* stop = nullptr;
-    if (util_str2int_incr(at, &stop, value) == 0) {
-      end = stop;
-      return true;
-    }
-    std::strtol(at, &stop, 10);
-    if (stop == at) {
-      *value = 0;
-      end = const_cast<char*>(at);
-      return true;
-    }
-    return false;
+    if (util_str2int_incr(at, &stop, value) != 0) return false;
+    const char* digits = at + (*at == '-' || *at == '+' ? 1 : 0);
+    if (*digits < '0' || *digits > '9') return false;
+    end = stop;
+    return *end == '\0' || std::strchr(followers, *end) != nullptr;
   };
-  if (!read(text, trace)) {
+  if (!read(text, trace, ".")) {
     StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace number (must be a positive  integer).\n", text);
     return 1;
   }
   if (*end != '.') return 0;
   const char* after_point = end + 1;
-  if (!read(after_point, from)) {
+  if (!read(after_point, from, ":")) {
     StreamMgr_print_error(streams, "Error: \"%s\" is not a valid state number (must be an integer).\n", after_point);
     return 1;
   }
   if (*end != ':') return 0;
   const char* after_colon = end + 1;
-  if (!read(after_colon, to)) {
+  // Nothing after the colon is the last state.
+  if (*after_colon == '\0') {
+    *to = -1;
+    return 0;
+  }
+  if (!read(after_colon, to, "")) {
     StreamMgr_print_error(streams, "Error: \"%s\" is not a valid state number (must be an integer).\n", after_colon);
     return 1;
   }
-  if (*to == 0 && *end == '\0') *to = -1;
+  if (*to == 0) *to = -1;
   return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/TimerBench.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/OutputFile.h"
 
 namespace {
 
@@ -318,16 +321,17 @@ void qe_output_qformula(MarvoEnv_ptr env, node_ptr formula) {
   char index[16];
   std::snprintf(index, sizeof index, "%03d", output_index(env));
   const std::string path = std::string(dir) + "/qe" + index + ".aprob";
-  // A new file only: an existing one, or a link, is left as it is.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::FILE* file = ::fdopen(fd, "w");
-  if (file == nullptr) {
-    ::close(fd);
+  // A new file only, moved into place when whole: an existing one, or a
+  // link, is left as it is; a failed write is told.
+  teld::OutputBatch batch;
+  std::FILE* file = batch.open(path.c_str(), teld::OutputMode::kNew);
+  if (file == nullptr) return;
+  qe_write_aprob_file(env, formula, file);
+  if (!batch.commit()) {
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: output file %s cannot be written: %s\n", path.c_str(),
+                          batch.failure().c_str());
     return;
   }
-  qe_write_aprob_file(env, formula, file);
-  std::fclose(file);
   set_output_index(env, output_index(env) + 1);
 }
 
@@ -465,10 +469,20 @@ int Qe_utils_cmd_benchmark(QeBenchmarkPrinter printer, void* data, int argc, con
   }
   printer(data, stdout);
   if (file_name != nullptr) {
-    std::FILE* f = std::fopen(file_name, mode == 'w' ? "w" : "a");
-    if (f != nullptr) {
-      printer(data, f);
-      std::fclose(f);
+    // -w writes a new file beside its place and moves it in when closed;
+    // -a appends. Neither goes through a symbolic link.
+    teld::OutputOpen why;
+    std::FILE* f = mode == 'w' ? teld::fopen_staged(file_name, teld::OutputMode::kReplace, {}, &why)
+                               : teld::fopen_output_file(file_name, teld::OutputMode::kAppend, {}, &why);
+    if (f == nullptr) {
+      std::fprintf(stderr, "Error: output file %s cannot be written: %s\n", file_name, why.error.c_str());
+      return 1;
+    }
+    printer(data, f);
+    const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !written) {
+      std::fprintf(stderr, "Error: output file %s cannot be written: %s\n", file_name, std::strerror(errno));
+      return 1;
     }
   }
   return 0;

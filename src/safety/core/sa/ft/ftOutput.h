@@ -19,9 +19,11 @@
 // written, so that a refused tree leaves no half-written file behind.
 void ft_check_node_types(FaultTree_ptr root);
 
-// Opens path for writing. Without `replace` the file is created and must
-// not exist; in either case a symbolic link is never followed. Null when the
-// file cannot be opened.
+// Opens path for writing through the safe writer: the file is written
+// beside its place and moved in when closed (fclose fails when that does,
+// and the old file stays). Without `replace` the file must not exist; in
+// either case a symbolic link is never followed. Null, with errno set, when
+// the file cannot be opened.
 std::FILE* ft_open_output_file(const char* path, bool replace);
 
 // Writes the tree as XML to `path`, or to prefix followed by "ft.xml" when

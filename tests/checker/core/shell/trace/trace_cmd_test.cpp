@@ -67,8 +67,8 @@ TEST_F(TraceCmdTest, SlicesAreReadAsTraceStartAndEnd) {
     const char* text;
     int result, trace, from, to;
   } cases[] = {
-      {"3", 0, 3, 0, 0},         {"3.2", 0, 3, 2, 0}, {"3.2:", 0, 3, 2, -1}, {"3.2:0", 0, 3, 2, -1},
-      {"3.-2:-1", 0, 3, -2, -1}, {"3.x", 0, 3, 0, 0}, {"x", 0, 0, 0, 0},     {"3.2:5", 0, 3, 2, 5},
+      {"3", 0, 3, 0, 0},      {"3.2", 0, 3, 2, 0},       {"3.2:", 0, 3, 2, -1},
+      {"3.2:0", 0, 3, 2, -1}, {"3.-2:-1", 0, 3, -2, -1}, {"3.2:5", 0, 3, 2, 5},
   };
   for (const Case& c : cases) {
     int trace = -7, from = -7, to = -7;
@@ -83,6 +83,23 @@ TEST_F(TraceCmdTest, SlicesAreReadAsTraceStartAndEnd) {
   EXPECT_EQ(err_text(), "Error: \"99999999999\" is not a valid trace number (must be a positive  integer).\n");
   EXPECT_NE(traceCmd_parse_slice(env, "1.99999999999:2", &trace, &from, &to), 0);
   EXPECT_EQ(err_text(), "Error: \"99999999999:2\" is not a valid state number (must be an integer).\n");
+  // Text that is not wholly a slice names the part that is not.
+  const struct {
+    const char* text;
+    const char* said;
+  } refused[] = {
+      {"1x", "Error: \"1x\" is not a valid trace number (must be a positive  integer).\n"},
+      {"x", "Error: \"x\" is not a valid trace number (must be a positive  integer).\n"},
+      {"1.3x", "Error: \"3x\" is not a valid state number (must be an integer).\n"},
+      {"3.x", "Error: \"x\" is not a valid state number (must be an integer).\n"},
+      {"3.", "Error: \"\" is not a valid state number (must be an integer).\n"},
+      {"1.2:5 ", "Error: \"5 \" is not a valid state number (must be an integer).\n"},
+      {"1.2:-", "Error: \"-\" is not a valid state number (must be an integer).\n"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_NE(traceCmd_parse_slice(env, r.text, &trace, &from, &to), 0) << r.text;
+    EXPECT_EQ(err_text(), r.said) << r.text;
+  }
 }
 
 TEST_F(TraceCmdTest, ShowTracesChecksItsArguments) {
@@ -92,9 +109,8 @@ TEST_F(TraceCmdTest, ShowTracesChecksItsArguments) {
   store(2);
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "5"}), 1);
   EXPECT_EQ(err_text(), "Invalid trace number (valid values are 1-2).\n");
-  // The slice x reads as trace 0.
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "x"}), 1);
-  EXPECT_EQ(err_text(), "Invalid trace number (valid values are 1-2).\n");
+  EXPECT_EQ(err_text(), "Error: \"x\" is not a valid trace number (must be a positive  integer).\n");
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-t"}), 0);
   EXPECT_EQ(err_text(), "There are 2 traces currently available.\n");
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-o", "f", "-m"}), 1);
