@@ -466,7 +466,6 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     StreamMgr_print_error(streams, "There are no traces currently available.\n");
     return count_only ? 0 : 1;
   }
-  if (verbose && TraceMgr_get_default_plugin(mgr) != 0) StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
   if (st.optind < argc) {
     if (traceCmd_parse_slice(env, argv[st.optind], &number, &from, &to) != 0) return 1;
     if (number < 1 || number > count) {
@@ -527,6 +526,19 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
     if (explainer >= 0) TraceMgr_set_default_plugin(mgr, explainer);
     return get_default_trace_plugin(MarvoEnv_get_opts_handler(env));
   };
+  // -v shows every variable in each state: the explainer that prints only
+  // the changes gives way to the one that prints them all. Another plugin
+  // has no such form, and the option is ignored with a warning, once.
+  bool warned = false;
+  auto verbose_form = [&](int plugin) {
+    if (!verbose) return plugin;
+    if (plugin == 0) return 1;
+    if (plugin != 1 && !warned) {
+      StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
+      warned = true;
+    }
+    return plugin;
+  };
   auto footer = [&](int n, const char* performed) {
     StreamMgr_dec_indent_size(streams);
     StreamMgr_dec_indent_size(streams);
@@ -538,14 +550,14 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
                    spec != nullptr ? TeldSpec_get_categ_from_trace_as_string(spec, n - 1) : "Unknown check");
   };
   if (!all) {
-    const int plugin = plugin_for(number);
+    const int plugin = verbose_form(plugin_for(number));
     const int result = TraceMgr_show_traces(ENV_OBJECT(mgr), plugin, false, number, opts, count, from, to);
     if (result != 1) footer(number, "Check performed: %s\n\n");
     return commit(result);
   }
   int result = 0;
   for (int n = 1; n <= count; ++n) {
-    const int plugin = plugin_for(n);
+    const int plugin = verbose_form(plugin_for(n));
     if (plugin == 9) OStream_printf(out, "<!-- ################### Trace number: %d ################### -->\n", n);
     result = TraceMgr_show_traces(ENV_OBJECT(mgr), plugin, false, n, opts, count, from, to);
     footer(n, "Check Performed: %s\n\n ");

@@ -216,6 +216,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         parts.dumper = CheckRefinementDumper_create(env, parts.output, TeldCmdState_get_refinement(state));
         parts.checker = RefinementChecker_create(TeldCmdState_get_teld(state));
         RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        RefinementChecker_set_manager(parts.checker, parts.output);
         CheckRefinementDumper_begin(parts.dumper);
         RefinementChecker_dump_refinement_result(parts.checker);
         CheckRefinementDumper_end(parts.dumper);

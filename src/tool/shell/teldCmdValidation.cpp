@@ -118,6 +118,7 @@ struct ValidationOptions {
   bool unsat_cores;
   bool summary;
   const TeldEngineRow* engine;
+  bool engine_given;  // -a was given: a stored verdict of another engine is checked again
   const char* prop_name;
   const char* type;
   const char* comp;
@@ -153,6 +154,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     } else if (TeldValidationProp_prop_requires_check_whole_arch(env, property)) {
       val_need_whole_arch(env, spec, parts);
     }
+    TeldCheckValidationProp_keep_if_answers(spec, property, o.engine_given ? o.engine : nullptr, o.unsat_cores);
     CheckValidationPropDumper_begin(report);
     *code = Teld_CheckValidationProp_check_validation_prop(spec, parts->arch, *o.engine, property, wa(), o.unsat_cores,
                                                            o.summary, report);
@@ -312,6 +314,13 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
   } else if (val_any_requires_whole_arch(env, spec)) {
     val_need_whole_arch(env, spec, parts);
   }
+  for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+    Olist_ptr props = TeldCheckValidationProp_declared(spec, comp);
+    for (TeldValidationProp_ptr property : Olist_range<TeldValidationProp_ptr>(props)) {
+      TeldCheckValidationProp_keep_if_answers(spec, property, o.engine_given ? o.engine : nullptr, o.unsat_cores);
+    }
+    Olist_destroy(props);
+  }
   CheckValidationPropDumper_begin(report);
   *code = Teld_CheckValidationProp_check_all_validation_prop(spec, parts->arch, *o.engine, wa(), o.unsat_cores,
                                                              o.summary, report);
@@ -332,6 +341,7 @@ int Teld_Cmd_teld_check_validation_prop(MarvoEnv_ptr env, int argc, const char**
       TeldSpec_ptr spec = teld_cmd_build_teld(opts);
       ValidationOptions o{};
       o.engine = TeldCmdOpts_decide_engine(opts, spec).row;
+      o.engine_given = TeldCmdOpts_is_option_given(opts, 'a');
       o.whole_arch = OptsHandler_get_bool_option_value(h, "w");
       o.unsat_cores = OptsHandler_get_bool_option_value(h, "u");
       o.summary = OptsHandler_get_bool_option_value(h, "s");

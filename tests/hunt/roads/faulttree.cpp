@@ -18,6 +18,11 @@ namespace {
 // `delay` steps later (family 0), some time later (1), or in the same step
 // (2); now and then one contract leaves its family. Family -1: the shapes
 // of contracts at random, or random formulas.
+// A guarantee every run meets: a contract whose failure no fault causes.
+int unbreakable(ltl::Pool& p) {
+  return p.unary(Op::Globally, p.mk_implies(p.var(0), p.unary(Op::Next, p.unary(Op::Next, p.constant(true)))));
+}
+
 Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, int family, int delay) {
   const int i = p.var(0), o = p.var(1);
   Contract c;
@@ -40,6 +45,7 @@ Contract random_contract(ltl::Pool& p, std::mt19937_64& rng, int family, int del
                                     p.mk_and(response, p.unary(Op::Globally, p.unary(Op::Future, o))),
                                     p.unary(Op::Globally, p.mk_implies(o, p.unary(Op::Yesterday, i)))};
   c.guarantee = coin(rng, 0.8) ? pick(rng, guarantees) : ltl::random_formula(p, rng, 2, 2, go);
+  if (coin(rng, 0.05)) c.guarantee = unbreakable(p);
   return c;
 }
 
@@ -103,6 +109,14 @@ Architecture random_architecture(std::mt19937_64& rng) {
     }
     sys.output = series ? p.var(2) : p.mk_or(p.var(1), p.var(2));
     sys.parent = random_contract(p, rng, family, series ? mid_steps + (two_mids ? mid_steps : 1) : mid_steps);
+    // The middle component (its input the system's) assuming what the
+    // system does, so that the system's assumption failure stands in two
+    // branches of the tree; or guaranteeing what no failure breaks, so that
+    // its branch is the constant false.
+    if (coin(rng, 0.3)) mid.parent.assume = sys.parent.assume;
+    if (coin(rng, 0.15)) mid.parent.guarantee = unbreakable(p);
+    for (auto& m : sys.members)
+      if (m.type == "Mid") m.c = mid.parent;
     a.refinements.push_back(sys);
     a.refinements.push_back(mid);
     if (two_mids) {

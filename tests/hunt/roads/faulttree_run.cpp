@@ -108,6 +108,33 @@ class BoolReader {
   std::size_t at_ = 0;
 };
 
+// The basic events of one file, read by name: each event one basic fault
+// (its description) and each fault one event, so that the file read event by
+// event has the cut sets it has read fault by fault; a constant is no event.
+class EventNames {
+ public:
+  bool read(const std::string& name, const std::string& desc, Bool& out, std::string& why) {
+    if (!BoolReader(desc).read(out) || out.kind != Bool::Kind::Name) {
+      why = "event " + name + " is no basic fault: \"" + desc + "\"";
+      return false;
+    }
+    auto [by_name, new_name] = fault_of_.try_emplace(name, desc);
+    auto [by_fault, new_fault] = event_of_.try_emplace(desc, name);
+    if (!new_name && by_name->second != desc) {
+      why = "event " + name + " stands for " + by_name->second + " and " + desc;
+      return false;
+    }
+    if (!new_fault && by_fault->second != name) {
+      why = "fault " + desc + " written as two events, " + by_fault->second + " and " + name;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::map<std::string, std::string> fault_of_, event_of_;
+};
+
 }  // namespace
 
 Answer FaultTreeRoad::under_test(const Case& c, Workspace& ws) {
@@ -183,7 +210,7 @@ Answer FaultTreeRoad::under_test(const Case& c, Workspace& ws) {
 }
 
 // The XML tree: <gate type="AND|OR|NULL" ...> over gates and
-// <event description="..."/>, each event's description its fault.
+// <event name="..." description="..."/>, each event one fault.
 bool FaultTreeRoad::read_xml(const std::string& path, Bool& out, std::string& why) {
   std::string text;
   if (!read_file(path, text)) {
@@ -194,6 +221,7 @@ bool FaultTreeRoad::read_xml(const std::string& path, Bool& out, std::string& wh
   static const std::regex attr(R"x((\w+)="([^"]*)")x");
   std::vector<Bool> stack;
   std::vector<Bool> roots;
+  EventNames events;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     const std::string kind = m[2].str();
@@ -214,10 +242,7 @@ bool FaultTreeRoad::read_xml(const std::string& path, Bool& out, std::string& wh
     }
     Bool b;
     if (kind == "event") {
-      if (!BoolReader(at["description"]).read(b)) {
-        why = "event description \"" + at["description"] + "\"";
-        return false;
-      }
+      if (!events.read(at["name"], at["description"], b, why)) return false;
       (stack.empty() ? roots : stack.back().kids).push_back(b);
       continue;
     }
@@ -263,14 +288,12 @@ bool FaultTreeRoad::read_tables(const std::string& gates_path, const std::string
     return f;
   };
   std::map<std::string, Bool> events;
+  EventNames names;
   for (const std::string& l : lines(et)) {
     const auto f = split(l);
     if (f.size() < 3 || f[0] == "Name") continue;
     Bool b;
-    if (!BoolReader(f[2]).read(b)) {
-      why = "event description \"" + f[2] + "\"";
-      return false;
-    }
+    if (!names.read(f[0], f[2], b, why)) return false;
     events[f[0]] = b;
   }
   std::map<std::string, std::vector<std::string>> gates;

@@ -251,22 +251,28 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
 
 // After a verdict that no search decided, on a model whose runs may never
 // return to a state: the searches looked for lasso-shaped runs only.
-void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
-  if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return;
-  if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
-  // The note is the format, so that its line end leaves the stream at
-  // the start of a line (and the next line indented).
-  StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), TeldSat_lasso_note(verdict));
+std::string rc_lasso_note(CrrVerdict verdict) {
+  const char* note = TeldSat_lasso_note(verdict);
+  return note != nullptr ? note : "";
 }
 
 // After a bounded or unknown verdict in hybrid time: how far the engine
 // looked, and what looks further.
-void rc_print_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
-  if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
-  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID) return;
+std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
+  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID) return {};
   const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
                                               self->bound, "that violates it", "-k N");
-  if (!note.empty()) StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), "  (%s)\n", note.c_str());
+  return note.empty() ? note : "  (" + note + ")\n";
+}
+
+// The notes after a verdict's line, in text output only. They are printed
+// as the format, so that each line end leaves the stream at the start of a
+// line (and the next line indented).
+void rc_print_notes(RefinementChecker_ptr self, const std::string& notes) {
+  if (notes.empty() || self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
+  std::string format;
+  for (const char c : notes) format += c == '%' ? std::string("%%") : std::string(1, c);
+  StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), format.c_str());
 }
 
 // Decides one obligation and reports it; returns the verdict. *no_trace
@@ -302,8 +308,15 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
     if (self->summarize) scope->detach();
     return CRR_VERDICT_NONE;
   }
-  CheckRefinementResult_set_res_summary(self->result, verdict);
-  if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->reattach();
+  // A verdict filed before (a stored result checked again for one of its
+  // contracts) stays the obligation's and is the one its line shows: the
+  // summary and the notes follow it, as they did when it was filed.
+  CrrSingleResult_ptr filed = CheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+      subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
+  const CrrVerdict shown = filed != nullptr ? CrrSingleResult_get_value(filed) : verdict;
+  CheckRefinementResult_set_res_summary(self->result, shown);
+  if (self->summarize && shown == CRR_VERDICT_NOT_OK) scope->reattach();
   // In summary mode the header is reported only now, once the verdict is
   // known: silenced text for a verdict that is not printed, and a single
   // XML element either way.
@@ -311,9 +324,19 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
     CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
   CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
-  if (lasso_only) rc_print_lasso_note(self, verdict);
-  rc_print_bound_note(self, verdict);
-  if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
+  std::string notes;
+  if (filed != nullptr) {
+    notes = CrrSingleResult_get_notes(filed);
+  } else {
+    if (lasso_only) notes = rc_lasso_note(verdict);
+    notes += rc_bound_note(self, verdict);
+    CrrSingleResult_ptr now = CheckRefinementResult_get_single_result(
+        self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+        subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
+    if (now != nullptr) CrrSingleResult_set_notes(now, notes.c_str());
+  }
+  rc_print_notes(self, notes);
+  if (self->summarize && shown == CRR_VERDICT_NOT_OK) scope->detach();
   return verdict;
 }
 
@@ -536,6 +559,15 @@ void rc_check_contract(RefinementChecker_ptr self, node_ptr contract_name, TeldC
   }
 }
 
+// The notes filed with an obligation's verdict, after its reprinted line.
+void rc_print_filed_notes(RefinementChecker_ptr self, TeldComponent_ptr component, TeldContract_ptr contract,
+                          TeldContract_ptr member) {
+  CrrSingleResult_ptr filed = CheckRefinementResult_get_single_result(
+      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
+      member != nullptr ? TeldContract_get_id(member) : Nil);
+  if (filed != nullptr) rc_print_notes(self, CrrSingleResult_get_notes(filed));
+}
+
 void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr component) {
   MarvoEnv_ptr env = rc_env(self);
   CheckRefinementDumper_print_component(self->dumper, component);
@@ -567,10 +599,12 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
       CheckRefinementDumper_print_proof_type(self->dumper, contract, CRR_PROOF_IMPLEMENTATION);
       CheckRefinementDumper_print_stored_trace(self->dumper, component, contract, nullptr);
       CheckRefinementDumper_print_value(self->dumper, component, contract, nullptr, CRR_PROOF_IMPLEMENTATION);
+      rc_print_filed_notes(self, component, contract, nullptr);
       for (TeldContract_ptr member : members) {
         CheckRefinementDumper_print_proof_type(self->dumper, member, CRR_PROOF_ENVIRONMENT);
         CheckRefinementDumper_print_stored_trace(self->dumper, component, contract, member);
         CheckRefinementDumper_print_value(self->dumper, component, contract, member, CRR_PROOF_ENVIRONMENT);
+        rc_print_filed_notes(self, component, contract, member);
       }
     }
     CheckRefinementDumper_print_footer(self->dumper);

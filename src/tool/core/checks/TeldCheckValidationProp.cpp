@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -617,6 +618,11 @@ int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, c
                                                               scope, report)
                               : check_validation_comp_context(spec, comp, engine, property, unsat_cores, scope, report);
   CheckValidationPropDumper_end_result(report);
+  TeldValidationChecked checked;
+  checked.engine = static_cast<int>(engine.engine);
+  checked.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(TeldSpec_get_environment(spec)));
+  checked.cores = unsat_cores;
+  TeldValidationProp_set_checked(property, checked);
   return code;
 }
 
@@ -644,6 +650,22 @@ assoc_retval cvp_collect(void*, void* value, void* arg) {
 }
 
 }  // namespace
+
+void TeldCheckValidationProp_keep_if_answers(TeldSpec_ptr spec, TeldValidationProp_ptr property,
+                                             const TeldEngineRow* engine, bool unsat_cores) {
+  TeldProp_ptr entry = cvp_entry(spec, property);
+  if (entry == nullptr || TeldProp_get_status(entry) == TELD_PROP_STATUS_NA) return;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const TeldValidationChecked checked = TeldValidationProp_get_checked(property);
+  bool answers = !unsat_cores || checked.cores;
+  if (engine != nullptr && checked.engine != -1) {
+    const auto stored = static_cast<TeldEngine>(checked.engine);
+    answers =
+        answers && engine->engine == stored &&
+        (!TeldEngine_bound_matters(env, stored) || checked.bound == get_bmc_pb_length(MarvoEnv_get_opts_handler(env)));
+  }
+  if (!answers) TeldProp_set_status(entry, TELD_PROP_STATUS_NA);
+}
 
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp) {
   std::vector<TeldValidationProp_ptr> props;

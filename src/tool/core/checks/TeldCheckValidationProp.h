@@ -35,6 +35,14 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
                                                          const TeldEngineRow& engine, bool whole_arch, bool unsat_cores,
                                                          bool summary, CheckValidationPropDumper_ptr report);
 
+// Keeps the stored verdict of property for a reprint only where it answers
+// what the command asks: its unsat cores when they are asked for, and, with
+// an engine asked for (null: any), the same engine and, for an engine that
+// a bound limits, the same bound. Otherwise the verdict is forgotten, and
+// the property is checked again.
+void TeldCheckValidationProp_keep_if_answers(TeldSpec_ptr spec, TeldValidationProp_ptr property,
+                                             const TeldEngineRow* engine, bool unsat_cores);
+
 // The declared validation properties of comp in the order of their names.
 Olist_ptr TeldCheckValidationProp_declared(TeldSpec_ptr spec, TeldComponent_ptr comp);
 

@@ -23,11 +23,12 @@ struct TeldValidationProp_TAG {
   node_ptr assertion;
   Olist_ptr props;  // owned, nodes shared
   ValidationType kind;
+  TeldValidationChecked checked;  // how the stored verdict was checked
 };
 
 TeldValidationProp_ptr TeldValidationProp_create(MarvoEnv_ptr, node_ptr prop_id, node_ptr comp_id, Olist_ptr props,
                                                  node_ptr assertion, ValidationType kind) {
-  return new TeldValidationProp_TAG{prop_id, comp_id, assertion, props != nullptr ? props : Olist_create(), kind};
+  return new TeldValidationProp_TAG{prop_id, comp_id, assertion, props != nullptr ? props : Olist_create(), kind, {}};
 }
 
 void TeldValidationProp_destroy(TeldValidationProp_ptr self) {
@@ -41,6 +42,10 @@ node_ptr TeldValidationProp_get_prop_id(TeldValidationProp_ptr self) { return se
 node_ptr TeldValidationProp_get_comp_id(TeldValidationProp_ptr self) { return self->comp_id; }
 Olist_ptr TeldValidationProp_get_props(TeldValidationProp_ptr self) { return self->props; }
 node_ptr TeldValidationProp_get_assertion(TeldValidationProp_ptr self) { return self->assertion; }
+TeldValidationChecked TeldValidationProp_get_checked(TeldValidationProp_ptr self) { return self->checked; }
+void TeldValidationProp_set_checked(TeldValidationProp_ptr self, const TeldValidationChecked& checked) {
+  self->checked = checked;
+}
 
 const char* ValidationType_to_str(ValidationType kind) {
   switch (kind) {

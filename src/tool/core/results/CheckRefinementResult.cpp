@@ -34,6 +34,10 @@ int CrrSingleResult_get_proof_type(CrrSingleResult_ptr self) { return self->proo
 void CrrSingleResult_set_proof_type(CrrSingleResult_ptr self, int type) { self->proof_type = type; }
 node_ptr CrrSingleResult_get_contractName(CrrSingleResult_ptr self) { return self->contract_name; }
 void CrrSingleResult_set_contractName(CrrSingleResult_ptr self, node_ptr name) { self->contract_name = name; }
+const char* CrrSingleResult_get_notes(CrrSingleResult_ptr self) { return self->notes.c_str(); }
+void CrrSingleResult_set_notes(CrrSingleResult_ptr self, const char* notes) {
+  self->notes = notes != nullptr ? notes : "";
+}
 
 namespace {
 

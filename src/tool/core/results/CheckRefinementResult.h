@@ -60,6 +60,10 @@ void CrrSingleResult_set_proof_type(CrrSingleResult_ptr self, int type);
 // environment verdict.
 node_ptr CrrSingleResult_get_contractName(CrrSingleResult_ptr self);
 void CrrSingleResult_set_contractName(CrrSingleResult_ptr self, node_ptr name);
+// The text printed after the verdict's line when it was filed (the notes on
+// what limited it), empty for none.
+const char* CrrSingleResult_get_notes(CrrSingleResult_ptr self);
+void CrrSingleResult_set_notes(CrrSingleResult_ptr self, const char* notes);
 
 // ---- Results --------------------------------------------------------------------
 // spec is not owned. The summary starts unset.

@@ -5,6 +5,8 @@
 #ifndef TELD_TOOL_CORE_RESULTS_CHECKREFINEMENTRESULT_PRIVATE_H
 #define TELD_TOOL_CORE_RESULTS_CHECKREFINEMENTRESULT_PRIVATE_H
 
+#include <string>
+
 #include "tool/core/results/CheckRefinementResult.h"
 
 struct CrrSingleResult_TAG {
@@ -16,6 +18,9 @@ struct CrrSingleResult_TAG {
   // CRR_PROOF_IMPLEMENTATION or CRR_PROOF_ENVIRONMENT, 0 until set.
   int proof_type = 0;
   CrrVerdict value = CRR_VERDICT_NONE;
+  // The notes the text report printed after the verdict (what limited it),
+  // so that a reprint says them again; empty for none.
+  std::string notes;
 };
 
 struct CheckRefinementResult_TAG {

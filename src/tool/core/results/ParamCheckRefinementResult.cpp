@@ -1,9 +1,15 @@
 // The outcomes of parametric refinement checks.
 #include "tool/core/results/ParamCheckRefinementResult.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 #include "tool/core/results/CheckRefinementResult_private.h"
 
 struct ParamCrrSingleResult_TAG : CrrSingleResult_TAG {
@@ -25,6 +31,10 @@ struct ParamCheckRefinementResult_TAG : CheckRefinementResult_TAG {
       : CheckRefinementResult_TAG(checked), instantiator(inst) {}
   // The instantiator whose specification was checked, not owned.
   TeldInstantiator_ptr instantiator;
+  // Per (component, contract), the subcontracts of its environment
+  // obligations in the order they were filed: the report lists them so,
+  // also when reprinted over a specification whose iterators are named anew.
+  std::map<std::pair<node_ptr, node_ptr>, std::vector<node_ptr>> environment;
 };
 
 namespace {
@@ -123,7 +133,25 @@ void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, n
 
 void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component_name,
                                            node_ptr contract_id, ParamCrrSingleResult_ptr result) {
+  node_ptr sub = result->contract_name;
+  const bool environment = result->proof_type == CRR_PROOF_ENVIRONMENT;
   CheckRefinementResult_add_result(self, component_name, contract_id, result);
+  if (!environment) return;
+  std::vector<node_ptr>& members = self->environment[{component_name, contract_id}];
+  if (std::find(members.begin(), members.end(), sub) == members.end()) members.push_back(sub);
+}
+
+int ParamCheckRefinementResult_get_environment_count(ParamCheckRefinementResult_ptr self, node_ptr component_name,
+                                                     node_ptr contract_id) {
+  auto it = self->environment.find({component_name, contract_id});
+  return it == self->environment.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+node_ptr ParamCheckRefinementResult_get_environment_member(ParamCheckRefinementResult_ptr self, node_ptr component_name,
+                                                           node_ptr contract_id, int i) {
+  auto it = self->environment.find({component_name, contract_id});
+  TELD_ASSERT(it != self->environment.end() && i >= 0 && i < static_cast<int>(it->second.size()));
+  return it->second[static_cast<std::size_t>(i)];
 }
 
 ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheckRefinementResult_ptr self,

@@ -85,6 +85,13 @@ void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, n
                                           node_ptr invalid_region, int proof_type, int verdict, bool bound);
 void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component_name,
                                            node_ptr contract_id, ParamCrrSingleResult_ptr result);
+// The subcontracts of the environment obligations filed under (component,
+// contract), in the order they were first filed: how many, and the i-th
+// (0 <= i < count).
+int ParamCheckRefinementResult_get_environment_count(ParamCheckRefinementResult_ptr self, node_ptr component_name,
+                                                     node_ptr contract_id);
+node_ptr ParamCheckRefinementResult_get_environment_member(ParamCheckRefinementResult_ptr self, node_ptr component_name,
+                                                           node_ptr contract_id, int i);
 // The outcome of (component, contract, subcontract or null), or null.
 ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheckRefinementResult_ptr self,
                                                                       node_ptr component_name, node_ptr contract_id,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -563,6 +564,57 @@ FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, 
     return nullptr;
   }
   std::unordered_set<node_ptr> basic(g.basic.begin(), g.basic.end());
+  auto is_basic = [&](node_ptr e) { return basic.count(TeldFailuresUtil_expr_normalize(env, e)) != 0; };
+  // The disjuncts of an event's definition and the inputs of one disjunct,
+  // as the tree below reads them: a definition that is no disjunction is one
+  // disjunct (a conjunction stays one AND gate: its leaves taken apart would
+  // be read as alternatives), and a disjunct is the AND of its leaves.
+  auto disjuncts_of = [&](node_ptr def) {
+    std::vector<node_ptr> out;
+    get_all_subtrees(env, def, OR, out);
+    if (out.empty()) out.push_back(def);
+    return out;
+  };
+  auto inputs_of = [&](node_ptr dj) {
+    std::vector<node_ptr> out;
+    get_all_subtrees(env, dj, -1, out);
+    return out;
+  };
+  // What an event or a disjunct is whatever the basic faults: 1 always, 0
+  // never, -1 it depends on them. An event that can never happen is no
+  // event, and one that always happens needs none, so the constant parts are
+  // folded away and the written tree has the report's cut sets. An event met
+  // again inside its own definition depends on the faults.
+  std::unordered_map<node_ptr, int> constant;
+  std::function<int(node_ptr)> event_value;
+  auto disjunct_value = [&](node_ptr dj) {
+    if (is_basic(dj)) return -1;
+    int value = 1;
+    for (node_ptr leaf : inputs_of(dj)) {
+      const int t = node_get_type(leaf);
+      node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
+      const int v = t == TRUE ? 1 : t == FALSE ? 0 : g.def.count(l) != 0 ? event_value(l) : -1;
+      if (v == 0) return 0;
+      if (v == -1) value = -1;
+    }
+    return value;
+  };
+  event_value = [&](node_ptr e) {
+    auto known = constant.find(e);
+    if (known != constant.end()) return known->second;
+    constant[e] = -1;
+    int value = 0;
+    for (node_ptr dj : disjuncts_of(g.def.at(e))) {
+      const int v = disjunct_value(dj);
+      if (v == 1) {
+        value = 1;
+        break;
+      }
+      if (v == -1) value = -1;
+    }
+    constant[e] = value;
+    return value;
+  };
   int n = 1;
   // Built by appending: GCC 12 warns wrongly about a literal plus a
   // temporary string.
@@ -572,53 +624,70 @@ FaultTree_ptr TeldFailuresUtil_build_ftplus(MarvoEnv_ptr env, hash_ptr results, 
     return s;
   };
   auto gate_name = [&](int k) { return numbered("G", k); };
-  auto event_name = [&](int k) { return numbered("E", k); };
+  // One name per basic fault, per intermediate event and per disjunct,
+  // wherever the tree meets it again: a fault under two names would read as
+  // two faults, and every file would have a cut set the report has not.
+  std::unordered_map<node_ptr, std::string> event_names, or_names, and_names;
+  auto event_leaf = [&](node_ptr fault) {
+    node_ptr key = TeldFailuresUtil_expr_normalize(env, fault);
+    auto [it, fresh] = event_names.try_emplace(key);
+    if (fresh) it->second = numbered("E", ++n);
+    return ft_make_leaf(env, it->second.c_str(), printed(env, fault).c_str(), "", "");
+  };
   FaultTree_ptr root = ft_make_or(env, gate_name(1).c_str(), printed(env, top).c_str(), nullptr);
   if (g.def.count(top) == 0) {
     // A top event without definition (a contract nothing refines) is a
     // basic fault, as the report lists it: its only cut set is itself, so
     // the tree's one event is the top event.
-    ft_add_child(root, ft_make_leaf(env, event_name(++n).c_str(), printed(env, top).c_str(), "", ""));
-  } else {
-    // Breadth first: each gate's disjuncts below it, an AND gate per
-    // disjunct that is not a basic fault.
-    std::deque<std::pair<node_ptr, FaultTree_ptr>> queue{{top, root}};
-    while (!queue.empty()) {
-      auto [name, gate] = queue.front();
-      queue.pop_front();
-      node_ptr def = g.def.at(name);
-      // A definition that is no disjunction is one disjunct: a conjunction
-      // stays one AND gate (its leaves taken apart would be read as
-      // alternatives).
-      std::vector<node_ptr> disjuncts;
-      get_all_subtrees(env, def, OR, disjuncts);
-      if (disjuncts.empty()) disjuncts.push_back(def);
-      int reserved = n;
-      for (node_ptr dj : disjuncts) {
-        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) == 0) ++n;
+    ft_add_child(root, event_leaf(top));
+    return root;
+  }
+  const int top_value = event_value(top);
+  if (top_value != -1) {
+    // Never: an OR gate with no input. Always, with no fault: its one input
+    // an AND gate with none, the one empty cut set.
+    if (top_value == 1) ft_add_child(root, ft_make_and(env, gate_name(++n).c_str(), "TRUE", nullptr));
+    return root;
+  }
+  // Breadth first: each gate's disjuncts below it, an AND gate per disjunct
+  // that is not a basic fault. Only events that depend on the faults are
+  // queued, so every gate met has a disjunct that does too.
+  std::deque<std::pair<node_ptr, FaultTree_ptr>> queue{{top, root}};
+  while (!queue.empty()) {
+    auto [name, gate] = queue.front();
+    queue.pop_front();
+    std::vector<node_ptr> disjuncts;
+    for (node_ptr dj : disjuncts_of(g.def.at(name))) {
+      if (disjunct_value(dj) != 0) disjuncts.push_back(dj);
+    }
+    int reserved = n;
+    for (node_ptr dj : disjuncts) {
+      if (!is_basic(dj) && and_names.count(dj) == 0) ++n;
+    }
+    for (node_ptr dj : disjuncts) {
+      if (is_basic(dj)) ft_add_child(gate, event_leaf(dj));
+    }
+    for (node_ptr dj : disjuncts) {
+      if (is_basic(dj)) continue;
+      auto [named, fresh] = and_names.try_emplace(dj);
+      if (fresh) named->second = gate_name(++reserved);
+      FaultTree_ptr conj = ft_make_and(env, named->second.c_str(), printed(env, dj).c_str(), nullptr);
+      ft_add_child(gate, conj);
+      const std::vector<node_ptr> leaves = inputs_of(dj);
+      for (node_ptr leaf : leaves) {
+        node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
+        // An input that always happens adds nothing to its AND gate.
+        if (g.def.count(l) == 0 || event_value(l) == 1) continue;
+        auto [sub_name, sub_fresh] = or_names.try_emplace(l);
+        if (sub_fresh) sub_name->second = gate_name(++n);
+        FaultTree_ptr sub = ft_make_or(env, sub_name->second.c_str(), printed(env, l).c_str(), nullptr);
+        ft_add_child(conj, sub);
+        queue.emplace_back(l, sub);
       }
-      for (node_ptr dj : disjuncts) {
-        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) == 0) continue;
-        ft_add_child(gate, ft_make_leaf(env, event_name(++n).c_str(), printed(env, dj).c_str(), "", ""));
-      }
-      for (node_ptr dj : disjuncts) {
-        if (basic.count(TeldFailuresUtil_expr_normalize(env, dj)) != 0) continue;
-        FaultTree_ptr conj = ft_make_and(env, gate_name(++reserved).c_str(), printed(env, dj).c_str(), nullptr);
-        ft_add_child(gate, conj);
-        std::vector<node_ptr> leaves;
-        get_all_subtrees(env, dj, -1, leaves);
-        for (node_ptr leaf : leaves) {
-          node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
-          if (g.def.count(l) == 0) continue;
-          FaultTree_ptr sub = ft_make_or(env, gate_name(++n).c_str(), printed(env, l).c_str(), nullptr);
-          ft_add_child(conj, sub);
-          queue.emplace_back(l, sub);
-        }
-        for (node_ptr leaf : leaves) {
-          node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
-          if (g.def.count(l) != 0) continue;
-          ft_add_child(conj, ft_make_leaf(env, event_name(++n).c_str(), printed(env, l).c_str(), "", ""));
-        }
+      for (node_ptr leaf : leaves) {
+        node_ptr l = TeldFailuresUtil_expr_normalize(env, leaf);
+        if (g.def.count(l) != 0 || node_get_type(leaf) == TRUE) continue;
+        ft_add_child(conj, event_leaf(l));
       }
     }
   }

@@ -588,28 +588,23 @@ void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr com
 }
 
 // The implementation line, then one environment line per member, of the
-// contract given as named (the members as the checker filed them).
+// contract given as named: the members the check filed, in its order (a
+// reprint's specification names the iterators of the set anew).
 void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
-                          TeldContract_ptr named, Set_t set) {
+                          TeldContract_ptr named) {
   MarvoEnv_ptr env = self->env;
+  node_ptr comp_name = TeldComponent_get_name(comp);
+  node_ptr contract_id = TeldContract_get_id(named);
   CheckRefinementDumper_print_proof_type(dumper, named, TELD_PO_IMPLEMENTATION);
   CheckRefinementDumper_print_value(dumper, comp, named, nullptr, TELD_PO_IMPLEMENTATION);
-  prc_print_lasso_note(self, comp, TeldContract_get_id(named), Nil);
-  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    node_ptr sub = static_cast<node_ptr>(Set_GetMember(set, it));
-    if (prc_is(sub, TELD_REFINEDBY_BODY)) {
-      node_ptr guard = Nil;
-      ParamNodes_split_refinedby_body(static_cast<node_ptr>(Set_GetMember(set, it)), &sub, &guard);
-    }
-    PrcNamedContract member(env, teld_param_normal(env, sub));
-    if (ParamCheckRefinementResult_get_single_result(self->result, TeldComponent_get_name(comp),
-                                                     TeldContract_get_id(named),
-                                                     TeldContract_get_id(member.contract)) == nullptr) {
-      continue;
-    }
+  prc_print_lasso_note(self, comp, contract_id, Nil);
+  const int members = ParamCheckRefinementResult_get_environment_count(self->result, comp_name, contract_id);
+  for (int i = 0; i < members; ++i) {
+    PrcNamedContract member(env,
+                            ParamCheckRefinementResult_get_environment_member(self->result, comp_name, contract_id, i));
     CheckRefinementDumper_print_proof_type(dumper, member.contract, TELD_PO_ENVIRONMENT);
     CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
-    prc_print_lasso_note(self, comp, TeldContract_get_id(named), TeldContract_get_id(member.contract));
+    prc_print_lasso_note(self, comp, contract_id, TeldContract_get_id(member.contract));
   }
 }
 
@@ -629,7 +624,7 @@ void prc_dump_component(ParamRefinementChecker_ptr self, CheckRefinementDumper_p
     if (!prc_has_result(self, comp, TeldContract_get_id(c))) continue;
     Set_t set = TeldParamRefinement_get_refinement(comp, c, false);
     CheckRefinementDumper_print_refinedby(dumper, comp, c, set);
-    prc_dump_obligations(self, dumper, comp, c, set);
+    prc_dump_obligations(self, dumper, comp, c);
     CheckRefinementDumper_print_footer(dumper);
   }
   for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
@@ -638,7 +633,7 @@ void prc_dump_component(ParamRefinementChecker_ptr self, CheckRefinementDumper_p
     if (set == nullptr) continue;
     PrcNamedContract named(env, ParamTeldContract_get_id(c));
     CheckRefinementDumper_print_param_refinedby(dumper, ParamTeldContract_get_id(c), set);
-    prc_dump_obligations(self, dumper, comp, named.contract, set);
+    prc_dump_obligations(self, dumper, comp, named.contract);
     CheckRefinementDumper_print_footer(dumper);
     some_refined = true;
   }
