@@ -68,7 +68,8 @@ struct FractionSearch {
     }
     if (kind == CONTEXT) return int_value(cdr(n), car(n), v);
     if (!is_name(kind)) return false;
-    return through(n, ctx, [&](node_ptr body, node_ptr body_ctx) { return int_value(body, body_ctx, v); }, false);
+    return through(
+        n, ctx, [&](node_ptr body, node_ptr body_ctx) { return int_value(body, body_ctx, v); }, false);
   }
 
   bool reads_real(node_ptr n, node_ptr ctx) {
@@ -83,7 +84,8 @@ struct FractionSearch {
         return type != nullptr && (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_clock(type));
       }
       if (ResolveSymbol_is_define(rs)) {
-        return through(n, ctx, [&](node_ptr body, node_ptr body_ctx) { return reads_real(body, body_ctx); }, false);
+        return through(
+            n, ctx, [&](node_ptr body, node_ptr body_ctx) { return reads_real(body, body_ctx); }, false);
       }
       // An element of an array read at an index.
       return kind == ARRAY && (reads_real(car(n), ctx) || reads_real(cdr(n), ctx));
