@@ -4,7 +4,7 @@
 // difference, and bounded operators (F, G, O, H, U and S over [0, k], F, G,
 // O and H over [lo, +oo]), against each other and against an oracle of two
 // halves; and the consistency check of every assertion against the same
-// oracle. The hunts' own untiming (point instants
+// oracle, over boolean ports and over an event input. The hunts' own untiming (point instants
 // and open intervals, timed and discrete transitions, ports held while
 // time elapses, time diverging) and tableau decide each obligation, exactly
 // where it reads neither the clock nor a bound and over an abstraction of
@@ -30,10 +30,34 @@ Case TimedRoad::generate(std::mt19937_64& rng) {
   c.params["shape"] = std::to_string(rng());
   c.params["ops"] = "bounded-until forever";
   c.params["clocks"] = coin(rng, 0.5) ? "two" : "one";
+  c.params["events"] = "input";
   c.files["spec.qct"] = make(c).qct();
   c.params["bound"] = std::to_string(uniform(rng, 4, 10));
   return c;
 }
+
+namespace {
+
+// Whether the untimed tableau decides f exactly: it reads no clock
+// comparison (no variable past the ports) and no bounded operator.
+bool decided_exactly(const ltl::Pool& pool, int f, int ports) {
+  const ltl::Pool::Node& n = pool.node(f);
+  switch (n.op) {
+    case Op::Var:
+      return n.var < ports;
+    case Op::BoundedUntil:
+    case Op::BoundedSince:
+    case Op::BoundedFuture:
+    case Op::BoundedOnce:
+    case Op::BoundedGlobally:
+    case Op::BoundedHistorically:
+      return false;
+    default:
+      return (n.a < 0 || decided_exactly(pool, n.a, ports)) && (n.b < 0 || decided_exactly(pool, n.b, ports));
+  }
+}
+
+}  // namespace
 
 Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   Answer fatal = Answer::holds();
@@ -45,18 +69,29 @@ Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   consistency_.clear();
   const std::vector<ClockAtom> clock_atoms = atoms(c);
   const bool two = h.two_clocks();
-  auto add = [&](const contracts::Contract& k, const char* in, const char* out, const char* clock, const char* clock2) {
+  // An event input (a case kept from before they were drawn has none)
+  // happens only at an instant left by a discrete transition; the oracle
+  // decides such an assertion where its tableau is exact, and only those
+  // are asked.
+  auto add = [&](const contracts::Contract& k, const char* in, const char* out, const char* clock, const char* clock2,
+                 bool event) {
     std::vector<std::string> names{in, out};
     for (const ClockAtom& a : clock_atoms) names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
-    std::string ports = std::string("  INPUT PORT ") + in + " : boolean;\n  OUTPUT PORT " + out + " : boolean;\n";
+    std::string ports = std::string("  INPUT PORT ") + in + (event ? " : event;\n" : " : boolean;\n") +
+                        "  OUTPUT PORT " + out + " : boolean;\n";
     if (!clock_atoms.empty()) ports += std::string("  INPUT PORT ") + clock + " : clock;\n";
     if (two) ports += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
-    consistency_.add(ports, h.pool.text(k.assume, names), k.assume);
-    consistency_.add(ports, h.pool.text(k.guarantee, names), k.guarantee);
+    for (const int f : {k.assume, k.guarantee}) {
+      if (event && !decided_exactly(h.pool, f, 2)) continue;
+      consistency_.add(ports, h.pool.text(f, names), f, event ? 1u : 0u);
+    }
   };
-  add(h.system, "x", "y", "t", "u");
-  if (h.three_levels) add(h.mid, "i", "o", "k", "v");
-  add(h.leaf, "i", "o", "k", "v");
+  for (const bool event : {false, true}) {
+    if (event && c.param("events") != "input") continue;
+    add(h.system, "x", "y", "t", "u", event);
+    if (h.three_levels) add(h.mid, "i", "o", "k", "v", event);
+    add(h.leaf, "i", "o", "k", "v", event);
+  }
   return consistency_.run(ws, 20.0);
 }
 

@@ -31,7 +31,9 @@ using ltl::Op;
 // whether it admits no more.
 class Untimer {
  public:
-  Untimer(ltl::Pool& pool, int held, int free)
+  // Ports whose bit is set in `events` are event ports: not held across an
+  // elapse, and true only at an instant that a discrete transition leaves.
+  Untimer(ltl::Pool& pool, int held, int free, unsigned events = 0)
       : pool_(pool),
         held_(held),
         iota_(pool.var(held + free)),
@@ -43,12 +45,17 @@ class Untimer {
     // transitions never stop.
     const int flips = pool.mk_not(pool.binary(Op::Iff, iota_, pool.unary(Op::Next, iota_)));
     int hold = pool.constant(true);
+    int instants = pool.constant(true);
     for (int p = 0; p < held; ++p) {
+      if ((events >> p & 1u) != 0) {
+        instants = pool.mk_and(instants, pool.mk_implies(pool.var(p), pool.mk_not(tau_)));
+        continue;
+      }
       hold = pool.mk_and(hold, pool.binary(Op::Iff, pool.var(p), pool.unary(Op::Next, pool.var(p))));
     }
     const int timed = pool.mk_implies(tau_, pool.mk_and(flips, hold));
     const int discrete = pool.mk_implies(pool.mk_not(tau_), pool.mk_and(iota_, pool.unary(Op::Next, iota_)));
-    model_ = pool.mk_and(iota_, pool.unary(Op::Globally, pool.mk_and(timed, discrete)));
+    model_ = pool.mk_and(iota_, pool.unary(Op::Globally, pool.mk_and(pool.mk_and(timed, discrete), instants)));
     model_ = pool.mk_and(model_, pool.unary(Op::Globally, pool.unary(Op::Future, tau_)));
   }
   int variables() const { return next_; }
@@ -372,7 +379,7 @@ enum class Known { Yes, No, Unknown };
 // unsatisfiable, a search of timed runs finds one otherwise; an oracle
 // fault sets `error`.
 Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector<ClockAtom>& atoms,
-                            std::mt19937_64& rng, std::string& error);
+                            std::mt19937_64& rng, std::string& error, unsigned events = 0);
 
 // An assertion teld_check_consistency found not satisfiable (or, bounded,
 // unsatisfiable up to the bound): its component and its text as printed.
@@ -395,7 +402,7 @@ class ConsistencyCheck {
   // An assertion of the case: the port declarations of its component (the
   // INTERFACE lines), its text over those ports, and its formula over the
   // ports and atoms.
-  void add(const std::string& ports, const std::string& text, int formula);
+  void add(const std::string& ports, const std::string& text, int formula, unsigned events = 0);
   Answer run(Workspace& ws, double seconds);
   // False (with why) on a disagreement.
   bool compare(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms, std::mt19937_64& rng,
@@ -406,6 +413,7 @@ class ConsistencyCheck {
   struct Assertion {
     std::string ports, text;
     int formula;
+    unsigned events;  // the event ports among its ports, as the Untimer takes them
   };
   std::vector<Assertion> assertions_;
   std::vector<ConsistencyReport> reports_;

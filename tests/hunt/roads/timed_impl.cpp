@@ -1,6 +1,7 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
-// with small constants) against contracts over its ports (a boolean input,
+// with small constants, guards comparing the two clocks) against contracts
+// over its ports (a boolean input,
 // a boolean output, its clocks as clock ports, compared with constants and,
 // with two, through their difference), by ic3 and by bmc, against each
 // other; and the consistency check of the contracts against the timed
@@ -15,14 +16,16 @@
 namespace hunt::timed {
 namespace {
 
-// A comparison of a clock of the leaf (0: x, 1: y) with a constant.
+// A comparison of a clock of the leaf (0: x, 1: y), or of its difference
+// with the other one, with a constant.
 struct Cmp {
   int clock = -1;  // -1: none (true)
+  int other = -1;  // the clock subtracted, or -1
   const char* op = ">=";
   int k = 0;
   bool holds(const Q (&v)[2]) const {
     if (clock < 0) return true;
-    const Q a = v[clock], b(k);
+    const Q a = other >= 0 ? v[clock] - v[other] : v[clock], b(k);
     const std::string o = op;
     if (o == ">=") return b <= a;
     if (o == ">") return b < a;
@@ -30,7 +33,10 @@ struct Cmp {
     return a < b;  // "<"
   }
   std::string text() const {
-    return clock < 0 ? "TRUE" : std::string(clock == 0 ? "x" : "y") + " " + op + " " + std::to_string(k);
+    if (clock < 0) return "TRUE";
+    std::string t = clock == 0 ? "x" : "y";
+    if (other >= 0) t += other == 0 ? " - x" : " - y";
+    return t + " " + op + " " + std::to_string(k);
   }
 };
 
@@ -113,6 +119,7 @@ class TimedImplRoad : public Road {
     // The second clock as a port, compared with the first (a case kept
     // from before it was drawn has none).
     c.params["clocks"] = "diff";
+    c.params["guards"] = "diff";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -263,6 +270,17 @@ class TimedImplRoad : public Road {
     }
     if (coin(rng, 0.25)) l.urgent = uniform(rng, 0, 1);
     l.port_w = l.two && c.param("clocks") == "diff";
+    // Guards that compare the two clocks, which the loop analysis does not
+    // decide (a case kept from before they were drawn has none): drawn
+    // apart, so that the rest of the shape stays as it was.
+    if (l.two && c.param("guards") == "diff") {
+      std::mt19937_64 g(std::stoull(c.param("shape", "0")) ^ 0x9e3779b97f4a7c15ULL);
+      for (int e = 0; e < 2; ++e) {
+        if (l.guard[e].clock < 0 || !coin(g, 0.5)) continue;
+        l.guard[e].other = 1 - l.guard[e].clock;
+        l.guard[e].k = uniform(g, -2, 2);
+      }
+    }
     leaf_ = l;
 
     pool_ = ltl::Pool();

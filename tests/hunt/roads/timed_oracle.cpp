@@ -102,8 +102,8 @@ bool reads_atom(const ltl::Pool& pool, int f, int ports) {
 }  // namespace
 
 Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector<ClockAtom>& atoms,
-                            std::mt19937_64& rng, std::string& error) {
-  Untimer u(pool, ports, static_cast<int>(atoms.size()));
+                            std::mt19937_64& rng, std::string& error, unsigned events) {
+  Untimer u(pool, ports, static_cast<int>(atoms.size()), events);
   const bool clocked = !atoms.empty() && reads_atom(pool, f, ports);
   if (clocked) clock_axioms(pool, u, ports, atoms);
   const int untimed = u.violations(f);
@@ -114,6 +114,8 @@ Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector
   }
   if (s.result == ltl::Sat::Result::Unsat) return Known::No;
   if (s.result == ltl::Sat::Result::Sat && u.exact()) return Known::Yes;
+  // The search's runs hold every port across an elapse.
+  if (events != 0) return Known::Unknown;
   // An abstraction's witness may be no timed run: a timed run that
   // satisfies the assertion decides it.
   Search search(pool, ports, clocked ? atoms : std::vector<ClockAtom>{});
@@ -133,8 +135,8 @@ bool consistency_reports(const std::string& output, std::vector<ConsistencyRepor
   return !out.empty() || output.find("Success: all the contracts are consistent") != std::string::npos;
 }
 
-void ConsistencyCheck::add(const std::string& ports, const std::string& text, int formula) {
-  assertions_.push_back({ports, text, formula});
+void ConsistencyCheck::add(const std::string& ports, const std::string& text, int formula, unsigned events) {
+  assertions_.push_back({ports, text, formula, events});
 }
 
 Answer ConsistencyCheck::run(Workspace& ws, double seconds) {
@@ -175,7 +177,7 @@ bool ConsistencyCheck::compare(ltl::Pool& pool, int ports, const std::vector<Clo
       said = reports_[k].bounded ? 2 : 1;
     }
     std::string error;
-    const Known known = assertion_satisfiable(pool, a.formula, ports, atoms, rng, error);
+    const Known known = assertion_satisfiable(pool, a.formula, ports, atoms, rng, error, a.events);
     if (!error.empty()) {
       why = error;
       return false;

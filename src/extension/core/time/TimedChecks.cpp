@@ -437,6 +437,14 @@ int run_engine(TranslateUntime_ptr translation, const MonitorScope& scope, bool 
   collect_diverging_vars(&walker, map.get(),
                          Compile_FlattenSexp(scope.symb_table(), Prop_get_expr_core(scope.untimed()), Nil));
   *left_out = walker.left_out || translate_untime_left_out_clock(translation);
+  // With a clock left out of the loops no proof can stand, and only a
+  // counterexample can answer: the proof search would go on without end
+  // where the bounded one ends. It looks as deep as K-Zeno's own search
+  // for counterexamples does.
+  if (*left_out && !bmc) {
+    options.use_bmc = true;
+    options.bmc_max_k = kervil_kzeno_search_depth(bound);
+  }
   diverging_vars_walker_deinit(&walker);
   map.fill_empty(ExprMgr_true(MarvoEnv_get_expr_mgr(disc)));
   log_diverging_vars_map(disc, map.get(), 4);

@@ -15,6 +15,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileCheck.h"
+#include "checker/core/compile/compileFractions.h"
 #include "checker/core/compile/compileHrc.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
@@ -487,6 +488,20 @@ struct Checker {
   SymbTable_ptr st;
   TypeChecker_ptr tc;
 
+  // A division of two integer constants is their integer quotient, also
+  // beside a real value (a flow, a reset, a comparison), where a fraction
+  // was likely meant: told at its line.
+  void warn_integer_fractions(Oiter list, node_ptr ctx) const {
+    const char* file = get_input_file(MarvoEnv_get_opts_handler(env));
+    for (node_ptr e : Olist_range<node_ptr>(list)) {
+      Compile_find_integer_fractions(st, e, ctx, [&](node_ptr division, long long dividend, long long divisor) {
+        StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "\nfile %s: line %d: %s", file != nullptr ? file : "stdin",
+                              node_get_lineno(division),
+                              Compile_integer_fraction_warning(env, division, dividend, divisor).c_str());
+      });
+    }
+  }
+
   bool mentions_continuous(node_ptr e, node_ptr ctx) const {
     return brelan_compile_utils_has_var_of_type(env, st, e, ctx, SymbType_is_continuous);
   }
@@ -833,6 +848,11 @@ struct Checker {
                     "Error, found the declaration of a continuous variable.\n"
                     "Continuous variables cannot be used when using the discrete semantic.\n");
       }
+    }
+
+    for (Oiter list : {HrcNode_get_init_exprs_iter(h), HrcNode_get_invar_exprs_iter(h), HrcNode_get_trans_exprs_iter(h),
+                       BrelanHrcNode_get_flow_exprs_iter(n), BrelanHrcNode_get_explicit_flow_exprs_iter(n)}) {
+      if (r) warn_integer_fractions(list, c);
     }
 
     node_ptr events = BrelanHrcNode_get_event_var(n);

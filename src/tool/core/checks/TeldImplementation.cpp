@@ -574,6 +574,29 @@ void TeldImplementation_refuse_unavailable(TeldSpec_ptr spec, const TeldEngineRo
   if (row.impl == nullptr) ErrorMgr_not_available(MarvoEnv_get_error_mgr(env), row.missing);
 }
 
+namespace {
+
+// In the timed domain an event happens at an instant, with a discrete step,
+// as the contract checks read it: runs of the leaf in which its environment
+// gives an input event while time passes are no runs of the contract.
+node_ptr ti_timed_input_events_premise(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr formula) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  node_ptr premise = Nil;
+  teld::Owned<TeldCompSymbIter_destroy> it(TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS));
+  for (; !TeldCompSymbIter_is_end(it.get()); TeldCompSymbIter_next(it.get())) {
+    node_ptr sym = TeldCompSymbIter_element(it.get());
+    if (!TeldEvent_is_symbol_event(comp, sym)) continue;
+    node_ptr name = TeldNode_remove_nil_context_from_expr(env, sym);
+    node_ptr instant = NodeMgr_find_node(nodes, OP_NEXT, ExprMgr_true(em), Nil);
+    node_ptr each = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(em, name, instant), Nil);
+    premise = premise == Nil ? each : ExprMgr_and(em, premise, each);
+  }
+  return premise == Nil ? formula : ExprMgr_implies(em, premise, formula);
+}
+
+}  // namespace
+
 void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                                        CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound,
                                        int loop_bound) {
@@ -594,6 +617,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   node_ptr formula = TeldNode_remove_nil_context_from_expr(env, car(named));
+  if (timed) formula = ti_timed_input_events_premise(env, comp, formula);
   PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);

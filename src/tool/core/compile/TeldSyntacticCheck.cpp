@@ -13,6 +13,7 @@
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileFractions.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -792,10 +793,33 @@ bool TeldSyntacticCheck_contains_subsubcomponent_symbols(TeldComponent_ptr comp,
          TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, cdr(expr));
 }
 
+namespace {
+
+// A division of two integer constants is their integer quotient, also beside
+// a real value, where a fraction was likely meant: told at its line, or at
+// line when it is given.
+void tsc_warn_integer_fractions(TeldComponent_ptr comp, node_ptr expr, int line = 0) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  Compile_find_integer_fractions(
+      TeldComponent_get_symb_table(comp), expr, Nil, [&](node_ptr division, long long dividend, long long divisor) {
+        tsc_warning(env, "\nfile %s: line %d: %s", given != nullptr ? given : "stdin",
+                    line != 0 ? line : node_get_lineno(division),
+                    Compile_integer_fraction_warning(env, division, dividend, divisor).c_str());
+      });
+}
+
+}  // namespace
+
 void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
   for (TeldComponent_ptr comp : tsc_table_components(spec)) {
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
       TeldSyntacticCheck_check_refinement_var_decls(spec, comp, conn);
+      // A connection sets its port to the source, an equality; its source
+      // is built anew, without the lines of its parts.
+      tsc_warn_integer_fractions(
+          comp, NodeMgr_find_node(MarvoEnv_get_node_mgr(TeldSpec_get_environment(spec)), EQUAL, car(conn), cdr(conn)),
+          node_get_lineno(conn));
     }
     SymbTable_ptr st = TeldComponent_get_symb_table(comp);
     for (const auto& [layer_name, interface] :
@@ -822,6 +846,8 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
     for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
       TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_assumption(c));
       TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_guarantee(c));
+      tsc_warn_integer_fractions(comp, TeldContract_get_assumption(c));
+      tsc_warn_integer_fractions(comp, TeldContract_get_guarantee(c));
     }
     for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_list(comp))) {
       TeldSyntacticCheck_check_local_var_decls(spec, comp, cdr(car(a)));
@@ -830,6 +856,7 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
       TeldSyntacticCheck_check_refinement_var_decls(spec, comp, cdr(car(a)));
     }
     TeldSyntacticCheck_check_refinement_var_decls(spec, comp, TeldComponent_get_constraint(comp));
+    tsc_warn_integer_fractions(comp, TeldComponent_get_constraint(comp));
     tsc_check_parameter_assumptions(comp);
     for (const auto& [name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {
       auto* prop = reinterpret_cast<TeldValidationProp_ptr>(value);

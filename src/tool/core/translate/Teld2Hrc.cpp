@@ -175,6 +175,15 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
 
 bool t2h_hybrid(MarvoEnv_ptr env) { return TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID; }
 
+// Declares an event port as an input variable of module. In the timed
+// domain an event happens at an instant, with a discrete step: as in hybrid
+// time, no time passes from a state where it holds.
+void t2h_declare_event(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  HrcNode_add_input_variable(module, NodeMgr_cons(nodes, name, NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil)));
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) HrcNode_add_urgent_expr(module, name);
+}
+
 // A module node of the time domain: hybrid hierarchies are made of hybrid
 // nodes only, which the Pexa writer and the hybrid compiler rely on.
 HrcNode_ptr t2h_new_node(MarvoEnv_ptr env) {
@@ -241,7 +250,7 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     } else if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
       HrcNode_add_formal_parameter(m.get(), NodeMgr_cons(nodes, name, Nil));
     } else if (TeldEvent_is_symbol_event(comp, sym)) {
-      HrcNode_add_input_variable(m.get(), NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
+      t2h_declare_event(env, m.get(), name);
     } else {
       HrcNode_add_state_variable(m.get(), NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
     }
@@ -381,6 +390,9 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
     node_ptr decl = NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym));
     if (kind == VAR) {
       inputs.push_back(decl);
+    } else if (TeldEvent_is_symbol_event(comp, sym)) {
+      NodeMgr_free_node(nodes, decl);
+      t2h_declare_event(env, module, name);
     } else {
       t2h_declare(module, kind, decl);
     }
@@ -496,7 +508,7 @@ void t2h_declare_dangling_variable(Teld2Hrc_ptr self, HrcNode_ptr module, TeldCo
   node_ptr sym = t2h_resolve(type, formal);
   node_ptr decl_type = element_type != Nil ? element_type : TeldComponent_get_symbol_node_type(type, sym);
   if (TeldEvent_is_symbol_event(type, sym)) {
-    HrcNode_add_input_variable(module, NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
+    t2h_declare_event(env, module, name);
   } else if (TeldComponent_is_symbol_parameter(type, sym)) {
     if (SymbTable_is_symbol_function(TeldComponent_get_symb_table(type), sym)) {
       HrcNode_add_frozen_function(module, NodeMgr_cons(nodes, name, decl_type));
@@ -1105,7 +1117,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
       if (type != Nil && node_get_type(type) == SCALAR) type = t2h_find(env, SCALAR, reverse_ns(nodes, car(type)), Nil);
       node_ptr decl = NodeMgr_cons(nodes, name, type);
       if (TeldEvent_is_symbol_event(comp, sym)) {
-        HrcNode_add_input_variable(top, NodeMgr_cons(nodes, name, t2h_find(env, BOOLEAN, Nil, Nil)));
+        t2h_declare_event(env, top, name);
       } else {
         const int kind = t2h_local_kind(comp, t2h_resolve(comp, sym));
         if (kind == 0) {

@@ -280,6 +280,10 @@ int get_children_code(node_ptr node) {
     case PSYNTH_MONONEG:
     case PSYNTH_MONONONE:
       return BASE_NODE_WALKER_NO_CHILD;
+    // A contract's event clocks, over their event.
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
+      return BASE_NODE_WALKER_LEFT;
     default:
       return base_node_walker_get_children_code(node);
   }
@@ -292,7 +296,7 @@ int visit_check_subexpr_type(BaseNodeWalker_ptr walker, node_ptr node, int phase
   bool clock = false;
   if (walker->get_children_code(node) == BASE_NODE_WALKER_NO_CHILD || is_monotonicity_marker(node)) {
     clock = TypeChecker_find_type_in_expr(self->checker, node, Nil, self->wanted) != Nil;
-  } else if (kind == TIME_UNTIL || kind == TIME_SINCE) {
+  } else if (kind == TIME_UNTIL || kind == TIME_SINCE || kind == HRELTL_TIME_UNTIL || kind == HRELTL_TIME_SINCE) {
     clock = true;
   } else if (kind == KLTL_KNOWS) {
     if (TypeChecker_get_expression_type(self->checker, node, Nil) != self->wanted) return BASE_NODE_WALKER_SKIP;

@@ -345,6 +345,38 @@ node_ptr untime_bounded(UntimeWalker* w, node_ptr node) {
                      ExprMgr_implies(de, none, tp));
 }
 
+bool is_event_clock(node_ptr n) {
+  return n != Nil && (node_get_type(n) == HRELTL_TIME_UNTIL || node_get_type(n) == HRELTL_TIME_SINCE);
+}
+
+// A contract's relation over time_until(e) or time_since(e) means what it
+// means over hybrid time: at an occurrence of e, time_until counts that
+// occurrence (0) and time_since measures from the one before; where there
+// is no such occurrence (after the last e, before the first) the relation
+// is false. The monitors of the model language's operators measure from
+// the occurrence after (before) the current one and are free where there
+// is none, so the relation is untimed over them and guarded: time_since
+// by an occurrence strictly before, time_until by 0 at an occurrence and
+// by an occurrence ahead elsewhere. Null for any other node.
+node_ptr untime_event_clock_relation(UntimeWalker* w, node_ptr node) {
+  const int kind = node_get_type(node);
+  if (!is_comparison(kind)) return Nil;
+  node_ptr l = car(node);
+  node_ptr r = cdr(node);
+  const bool left = is_event_clock(l);
+  if (!left && !is_event_clock(r)) return Nil;
+  node_ptr op = left ? l : r;
+  const bool until = node_get_type(op) == HRELTL_TIME_UNTIL;
+  auto over = [&](node_ptr side) { return left ? snode(w, kind, side, r) : snode(w, kind, l, side); };
+  node_ptr measured = untime_by_clone(w, over(snode(w, until ? TIME_UNTIL : TIME_SINCE, car(op), Nil)));
+  node_ptr p = untime_by_clone(w, car(op));
+  ExprMgr_ptr de = dem(w);
+  if (!until) return ExprMgr_and(de, dnode(w, OP_PREC, dnode(w, OP_ONCE, p, Nil), Nil), measured);
+  node_ptr at_zero = untime_by_clone(w, over(ExprMgr_number(sem(w), 0)));
+  node_ptr ahead = ExprMgr_and(de, dnode(w, OP_FUTURE, p, Nil), measured);
+  return ExprMgr_or(de, ExprMgr_and(de, p, at_zero), ExprMgr_and(de, ExprMgr_not(de, p), ahead));
+}
+
 // Checks on the direct operands of a node before its children are walked.
 void check_operands(UntimeWalker* w, node_ptr node) {
   const int kind = node_get_type(node);
@@ -432,6 +464,12 @@ int visit_untime_expression(BaseNodeWalker_ptr walker, node_ptr node, int phase)
   if (node == Nil) return BASE_NODE_WALKER_CONTINUE;
   if (phase == BASE_NODE_WALKER_PRE_VISIT) {
     if (find_assoc(w->memo, node) != Nil) return BASE_NODE_WALKER_SKIP;
+    // A contract's event clocks are untimed with their relation, which
+    // leaves their nodes unwalked.
+    if (node_ptr relation = untime_event_clock_relation(w, node)) {
+      insert_assoc(w->memo, node, relation);
+      return BASE_NODE_WALKER_SKIP;
+    }
     check_operands(w, node);
     return BASE_NODE_WALKER_CONTINUE;
   }

@@ -3,6 +3,7 @@
 // executor.
 #include "extension/core/time/infinite_trace/exec/InfiniteTraceExecutor.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +26,17 @@
 #include "kit/Owned.h"
 
 namespace {
+
+// Writes to an executor's stream; a caller that silenced its output (a
+// check completing a counterexample between a check's name and its verdict)
+// leaves the stream null, and the message is dropped.
+[[gnu::format(printf, 2, 3)]] void say(std::FILE* stream, const char* fmt, ...) {
+  if (stream == nullptr) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stream, fmt, ap);
+  va_end(ap);
+}
 
 // ---------------------------------------------------------------- replace walker
 
@@ -179,12 +191,12 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
   ZoltEnc_ptr enc = self->enc;
   SexpFsm_ptr fsm = self->fsm;
   if (enc == nullptr || fsm == nullptr) {
-    std::fprintf(err, "SMT model not built. Use the 'go_zolt' command.\n");
+    say(err, "SMT model not built. Use the 'go_zolt' command.\n");
     return false;
   }
   if (!Trace_is_complete(trace, Trace_get_sf_vars(trace), false) ||
       !Trace_is_complete(trace, Trace_get_i_vars(trace), false)) {
-    std::fprintf(err, "Error: This executor does not support partial traces.\n");
+    say(err, "Error: This executor does not support partial traces.\n");
     return false;
   }
   ExprMgr_ptr em = em_of(enc);
@@ -222,7 +234,7 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
   ZoltEnc_assert_expr(enc, infinite_trace_executor_get_transition_relation(fsm));
   bt.push();
   if (!initial) {
-    std::fprintf(out, "-- Trace execution failed!(%d steps performed).\n", 0);
+    say(out, "-- Trace execution failed!(%d steps performed).\n", 0);
     return false;
   }
   int steps = 0;
@@ -236,7 +248,7 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     bt.pop();
     bt.push();
     if (!taken) {
-      std::fprintf(out, "-- Trace execution failed!(%d steps performed).\n", steps);
+      say(out, "-- Trace execution failed!(%d steps performed).\n", steps);
       if (n_steps != nullptr) *n_steps = steps;
       return false;
     }
@@ -252,14 +264,13 @@ bool complete_infinite_trace_executor_execute(CompleteTraceExecutor_ptr cself, T
     int counter = steps;
     int n = 0;
     if (!loop_holds(eval.get(), env, enc, fsm, &it, &counter, &n)) {
-      std::fprintf(out, "-- Trace execution failed!loop iteration %d failed, transition from %d to %d.\n", counter,
-                   n - 1, n);
+      say(out, "-- Trace execution failed!loop iteration %d failed, transition from %d to %d.\n", counter, n - 1, n);
       if (n_steps != nullptr) *n_steps = steps;
       return false;
     }
     steps = counter;
   }
-  std::fprintf(out, "-- Trace execution completed succesfully(%d steps performed).\n", steps);
+  say(out, "-- Trace execution completed succesfully(%d steps performed).\n", steps);
   if (talk) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
   if (n_steps != nullptr) *n_steps = steps;
   return true;
@@ -352,11 +363,11 @@ Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself
   SexpFsm_ptr fsm = self->fsm;
   auto fail = [&](int steps) -> Trace_ptr {
     if (n_steps != nullptr) *n_steps = steps;
-    std::fprintf(out, "-- Trace could not be completed.\n");
+    say(out, "-- Trace could not be completed.\n");
     return nullptr;
   };
   if (enc == nullptr || fsm == nullptr) {
-    std::fprintf(err, "SMT model not built. Use the 'go_zolt' command.\n");
+    say(err, "SMT model not built. Use the 'go_zolt' command.\n");
     return fail(0);
   }
   ExprMgr_ptr em = em_of(enc);
@@ -379,7 +390,7 @@ Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself
       enc, ExprMgr_and(em, ZoltBmc_Model_GetInit0(enc, fsm),
                        ZoltBmc_untimed_expr_to_time(em, InfiniteTraceIter_get_sexp(it, SECTS_STATE_ALL), 0)));
   if (solve(enc) != 1) {
-    std::fprintf(err, "Error: starting state is not initial state\n");
+    say(err, "Error: starting state is not initial state\n");
     return fail(0);
   }
   Segments segments;
@@ -422,7 +433,7 @@ Trace_ptr partial_infinite_trace_executor_execute(PartialTraceExecutor_ptr pself
   bt.pushed = 0;
   ZoltEnc_assert_expr(enc, rigid);
   if (!check_loop_of(env, enc, fsm, result.get())) return fail(count);
-  std::fprintf(out, "-- Trace was succesfully completed.\n");
+  say(out, "-- Trace was succesfully completed.\n");
   if (talk) Logger_log(logger, "PartialInfiniteTraceExecutor: finished trace completion\n");
   if (n_steps != nullptr) *n_steps = count;
   return result.release();
@@ -492,8 +503,8 @@ bool infinite_trace_executor_check_trace_loop(InfiniteTraceEval_ptr eval, ZoltEn
     if (model_round(enc, k, &round)) {
       checks = round;
     } else {
-      std::fprintf(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)), "%s\n",
-                   zolt_last_error_message(ZoltEnc_get_environment(enc)));
+      say(StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)), "%s\n",
+          zolt_last_error_message(ZoltEnc_get_environment(enc)));
     }
     if (counter != nullptr) *counter = checks;
     return false;
