@@ -792,7 +792,11 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   if (!built) return 2;
   if (!reachability) return 0;
   zolt_ic3 handle = held.get();
-  set_options(env, engine, handle, opts, false);
+  // The target lies one step past the witnessed prefix: a bound on the
+  // prefix's steps is one frame more.
+  Ic3ZoltIc3Opts reach = *opts;
+  if (reach.max_frames > 0) ++reach.max_frames;
+  set_options(env, engine, handle, &reach, false);
   engine->init(handle, opts->mode);
   int answer = 0;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
