@@ -259,11 +259,11 @@ void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), TeldSat_lasso_note(verdict));
 }
 
-// After a bounded or unknown verdict in hybrid time: how far the engine
-// looked, and what looks further.
+// After a bounded verdict, or an unknown one in hybrid time: how far the
+// engine looked, and what looks further.
 void rc_print_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
-  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID) return;
+  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK) return;
   const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
                                               self->bound, "that violates it", "-k N");
   if (!note.empty()) StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), "  (%s)\n", note.c_str());
@@ -311,8 +311,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
     CheckRefinementDumper_print_proof_type(self->dumper, subcontract != nullptr ? subcontract : contract, type);
   CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
-  if (lasso_only) rc_print_lasso_note(self, verdict);
   rc_print_bound_note(self, verdict);
+  if (lasso_only) rc_print_lasso_note(self, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
   return verdict;
 }
