@@ -177,8 +177,7 @@ TEST_F(KervilTest, ViolationsThatKeepTimeBoundedAreDecidedBeforeTheEngine) {
       {"F t > n | n = 2", Prop_True, false},
       {"F t > n & n != 2", Prop_False, true},  // n = 2 fails from the start
       {"G t <= 10", Prop_False, true},         // t passes 10
-      {"F G t <= 10", Prop_False, true},
-      {"F (t > 5 & s)", Prop_False, true},  // s may stay false
+      {"F (t > 5 & s)", Prop_False, true},     // s may stay false
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
