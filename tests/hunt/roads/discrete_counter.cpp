@@ -15,7 +15,7 @@ namespace {
 struct Step {
   const char* text;
   bool (*allows)(long v, long next, long d);
-  bool grows;  // some run passes every bound (with a positive shift for "=")
+  bool grows;  // some run passes every bound (with a positive shift for the "=" ones)
 };
 const Step kSteps[] = {
     {"next(t) > t", [](long v, long n, long) { return n > v; }, true},
@@ -27,6 +27,11 @@ const Step kSteps[] = {
     {"next(t) != t", [](long v, long n, long) { return n != v; }, true},
     {"next(t) < t", [](long v, long n, long) { return n < v; }, false},
     {"next(t) <= t - %d", [](long v, long n, long d) { return n <= v - d; }, false},
+    // Steps whose syntax shows no next value for every state: ic3 tries a
+    // few next values, kzeno and bmc keep to lassos.
+    {"next(t) > t & next(t) < t + 3", [](long v, long n, long) { return n > v && n < v + 3; }, true},
+    {"next(t) >= t - 1 & next(t) <= t + 1", [](long v, long n, long) { return n >= v - 1 && n <= v + 1; }, true},
+    {"next(t) = t + %d | next(t) = t - 1", [](long v, long n, long d) { return n == v + d || n == v - 1; }, true},
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 
@@ -69,7 +74,7 @@ std::string fill(const char* text, char mark, long value) {
 
 bool allows(const Shape& s, long v, long next) { return kSteps[s.step].allows(v, next, s.shift); }
 
-bool grows(const Shape& s) { return kSteps[s.step].grows && (s.step != 4 || s.shift > 0); }
+bool grows(const Shape& s) { return kSteps[s.step].grows && ((s.step != 4 && s.step != 11) || s.shift > 0); }
 
 // Whether the state, or the step from it to next (next unused where the
 // guarantee bounds a state), breaks the guarantee.

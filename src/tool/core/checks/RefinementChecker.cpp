@@ -26,6 +26,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
 #include "tool/core/compile/TeldCompile.h"
@@ -260,10 +261,14 @@ void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
 }
 
 // After a bounded verdict, or an unknown one in hybrid time: how far the
-// engine looked, and what looks further.
+// engine looked, and what looks further; after a search in discrete time
+// that ended undecided, why.
 void rc_print_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
-  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK) return;
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(rc_env(self));
+  const bool undecided =
+      domain == TELD_TIME_DISCRETE && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
+  if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return;
   const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
                                               self->bound, "that violates it", "-k N");
   if (!note.empty()) StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), "  (%s)\n", note.c_str());
@@ -312,7 +317,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   CheckRefinementResult_add_value(self->result, verdict, component, contract, subcontract, type, *no_trace);
   CheckRefinementDumper_print_value(self->dumper, component, contract, subcontract, type);
   rc_print_bound_note(self, verdict);
-  if (lasso_only) rc_print_lasso_note(self, verdict);
+  // An undecided search said why; it was no search of lassos.
+  if (lasso_only && !Ic3_smt_was_undecided(rc_env(self))) rc_print_lasso_note(self, verdict);
   if (self->summarize && verdict == CRR_VERDICT_NOT_OK) scope->detach();
   return verdict;
 }

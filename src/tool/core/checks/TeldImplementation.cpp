@@ -629,7 +629,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // Bmc searches the untiming directly; the other engines of the timed
   // domain go through K-Zeno.
   const bool kzeno = timed ? row.engine != TeldEngine::Bmc : row.engine == TeldEngine::Kzeno;
-  if (timed && undecided && report != nullptr) {
+  if (undecided && report != nullptr) {
     CheckImplementationDumper_print_note(
         report, ("-- " + TeldSat_undecided_note(env, kzeno, "that violates the contract")).c_str());
   }
