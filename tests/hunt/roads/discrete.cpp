@@ -1,8 +1,10 @@
 // Road "discrete": refinement checks in discrete time by every engine (bdd,
 // SAT bmc, ic3, auto) on random hierarchies with LTL contracts over boolean
 // ports, against the hunts' tableau on each obligation; every counterexample
-// is read back and the obligation evaluated on it.
+// is read back and the obligation evaluated on it. A share of the cases are
+// growing counters instead (discrete_counter.h), K-Zeno among their engines.
 #include "contracts.h"
+#include "discrete_counter.h"
 #include "hunt.h"
 
 namespace hunt {
@@ -28,11 +30,19 @@ class DiscreteRoad : public Road {
     static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
     c.params["engine"] = pick(rng, engines);
     c.params["bound"] = std::to_string(uniform(rng, 4, 12));
+    if (coin(rng, 0.3)) {
+      c.params["counter"] = std::to_string(rng());
+      const counter::Shape s = counter::make(std::stoull(c.params["counter"]));
+      c.files["spec.qct"] = s.qct();
+      static const std::vector<std::string> counter_engines{"bmc", "ic3", "auto", "kzeno"};
+      c.params["engine"] = s.liveness() ? "kzeno" : pick(rng, counter_engines);
+    }
     return c;
   }
 
   Answer under_test(const Case& c, Workspace& ws) override {
     const std::string engine = c.param("engine");
+    if (!c.param("counter").empty()) return counter_under_test(c, ws);
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nteld_show_traces -v -a\n");
@@ -47,6 +57,10 @@ class DiscreteRoad : public Road {
 
   Answer oracle(const Case& c, Workspace& ws) override {
     (void)ws;
+    if (!c.param("counter").empty()) {
+      known_ = counter::oracle(counter::make(std::stoull(c.param("counter"))), c.param("engine") == "kzeno");
+      return Answer::holds();
+    }
     Hierarchy h = make(c);
     obligations_ = contracts::obligations(h);
     pool_ = std::move(h.pool);
@@ -74,6 +88,7 @@ class DiscreteRoad : public Road {
       why = o.why;
       return Outcome::Unknown;
     }
+    if (!c.param("counter").empty()) return counter_compare(c, t, why);
     if (verdicts_.size() != obligations_.size()) {
       why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " +
             std::to_string(obligations_.size()) + " obligations";
@@ -146,6 +161,86 @@ class DiscreteRoad : public Road {
   }
 
  private:
+  // The counter shapes: one engine, every trace shown; a run past its
+  // time is undecided (K-Zeno may look for a proof for long).
+  Answer counter_under_test(const Case& c, Workspace& ws) {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    if (engine == "kzeno") cmd += " -t now";
+    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nteld_show_traces -v -a\n", "run.teld", 20.0);
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    verdicts_ = contracts::refinement_verdicts(run.text);
+    traces_ = contracts::read_traces(run.text);
+    return Answer::holds();
+  }
+
+  // A complete engine (ic3, auto, K-Zeno) answers each obligation as the
+  // oracle does or leaves it unknown; bmc finds every violation within its
+  // bound and proves nothing false. Every counterexample is a run of the
+  // counter that breaks the guarantee.
+  Outcome counter_compare(const Case& c, const Answer& t, std::string& why) {
+    if (t.kind == Answer::Kind::Unknown) {
+      why = t.why;
+      return Outcome::Unknown;
+    }
+    if (verdicts_.size() != known_.size()) {
+      why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " + std::to_string(known_.size()) +
+            " obligations";
+      return Outcome::Disagreed;
+    }
+    const counter::Shape shape = counter::make(std::stoull(c.param("counter")));
+    const bool bmc = c.param("engine") == "bmc";
+    const int bound = c.int_param("bound", 0);
+    Undecided undecided;
+    using K = Answer::Kind;
+    for (std::size_t i = 0; i < known_.size(); ++i) {
+      const std::string what = i == 0 ? "implementation of c: " : "environment of s.g: ";
+      const counter::Known& k = known_[i];
+      const K v = verdicts_[i].answer.kind;
+      if (v == K::Error) {
+        why = what + verdicts_[i].answer.why;
+        return Outcome::Disagreed;
+      }
+      if (v == K::Fails) {
+        if (!k.violated) {
+          why = what + "NOT OK, but no run violates it";
+          return Outcome::Disagreed;
+        }
+        auto it = traces_.find(verdicts_[i].trace);
+        std::string reason = "not printed";
+        if (it == traces_.end() || !counter::replays(shape, it->second, c.param("engine") == "kzeno", reason)) {
+          why = what + "counterexample " + std::to_string(verdicts_[i].trace) + ": " + reason;
+          return Outcome::Disagreed;
+        }
+        continue;
+      }
+      if (v == K::Holds && k.violated) {
+        why = what + "OK, but a run violates it in " + std::to_string(k.steps) + " steps";
+        return Outcome::Disagreed;
+      }
+      if (v == K::Bounded || v == K::Unknown) {
+        if (bmc && k.violated && k.steps <= bound) {
+          why = what + letter(v) + " though a violation of " + std::to_string(k.steps) + " steps is within the bound " +
+                std::to_string(bound);
+          return Outcome::Disagreed;
+        }
+        if (!bmc && v == K::Bounded && c.param("engine") != "kzeno") {
+          why = what + "a complete engine answered with a bound";
+          return Outcome::Disagreed;
+        }
+        if (k.violated || !bmc) undecided(what + "answered " + kind_name(v));
+      }
+    }
+    if (undecided.unknown) {
+      why = undecided.why;
+      return Outcome::Unknown;
+    }
+    return Outcome::Agreed;
+  }
+
   static char letter(Answer::Kind k) {
     switch (k) {
       case Answer::Kind::Holds:
@@ -187,6 +282,7 @@ class DiscreteRoad : public Road {
   std::vector<ltl::Sat::Result> sat_;
   std::vector<int> lengths_;
   ltl::Pool pool_;
+  std::vector<counter::Known> known_;
 };
 
 HUNT_ROAD(DiscreteRoad);

@@ -385,6 +385,60 @@ bool numeric_selection(SymbTable_ptr st, node_ptr e, const StateVar& state_var, 
   return numeric_selection(st, cdr(car(e)), state_var, out) && numeric_selection(st, cdr(e), state_var, out);
 }
 
+// Whether kind compares two numbers.
+bool relation_kind(int kind) {
+  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == GT || kind == LE || kind == GE;
+}
+
+// The numeric variable under next() that e moves by a sum: e is next(v)
+// plus or minus expressions over the current state, v a selection
+// (numeric_selection); Nil otherwise. Whatever the current state, such an
+// e takes every value of an interval unbounded on both sides as next(v)
+// ranges over the integers or the reals.
+node_ptr shifted_next(node_ptr e) {
+  if (e == Nil) return Nil;
+  switch (node_get_type(e)) {
+    case NEXT:
+      return e;
+    case UMINUS:
+      return shifted_next(car(e));
+    case PLUS:
+    case MINUS: {
+      if (one_state(cdr(e))) return shifted_next(car(e));
+      if (one_state(car(e))) return shifted_next(cdr(e));
+      return Nil;
+    }
+    default:
+      return Nil;
+  }
+}
+
+// Whether part puts a numeric state variable of its own (numeric_selection
+// admits it, and its variables go to out) under a relation that some next
+// value meets in every state: next(v) = e with e over the current state,
+// or any other comparison of next(v), moved by a sum, with an expression
+// over the current state. An unbounded domain always holds a value above,
+// below or apart from a given one; an equality through a sum is left out,
+// since an integer shifted by a real need not meet its target.
+template <typename StateVar>
+bool numeric_step(SymbTable_ptr st, node_ptr part, const StateVar& state_var, std::vector<node_ptr>& out) {
+  // A negated comparison is the opposite comparison: only an equality
+  // (a negated !=) keeps to next(v) itself.
+  bool negated = false;
+  while (part != Nil && node_get_type(part) == NOT) {
+    negated = !negated;
+    part = car(part);
+  }
+  if (part == Nil || !relation_kind(node_get_type(part))) return false;
+  const bool equality = node_get_type(part) == (negated ? NOTEQUAL : EQUAL);
+  node_ptr lhs = car(part);
+  node_ptr rhs = cdr(part);
+  if (one_state(lhs)) std::swap(lhs, rhs);
+  if (!one_state(rhs)) return false;
+  node_ptr moved = equality ? (node_get_type(lhs) == NEXT ? lhs : Nil) : shifted_next(lhs);
+  return moved != Nil && numeric_selection(st, car(moved), state_var, out);
+}
+
 // At most this many boolean variables are read under next() by the step
 // constraints whose every choice of next values is tried.
 constexpr std::size_t kMaxChoiceTargets = 6;
@@ -394,8 +448,8 @@ constexpr std::size_t kMaxChoiceTargets = 6;
 // of the restricted machine goes on. A one-state constraint qualifies when
 // it reads only variables that nothing else constrains (the model and the
 // step constraints taken leave them free at every step); a step constraint
-// when each of its conjuncts either sets next(x) = e for a numeric state
-// variable x of its own (e over the current state), or reads under next()
+// when each of its conjuncts either sets or bounds next(x) for a numeric
+// state variable x of its own (numeric_step), or reads under next()
 // boolean state variables of their own only, for which some choice of next
 // values satisfies them all in every state (the choices are tried on the
 // formulas, which must simplify to TRUE).
@@ -423,15 +477,10 @@ std::set<node_ptr> total_step_constraints(SymbTable_ptr st, const std::vector<st
     for (node_ptr part : parts) {
       std::set<node_ptr> targets;
       read_vars(st, part, true, false, targets);
-      if (node_get_type(part) == EQUAL) {
-        node_ptr lhs = car(part);
-        node_ptr rhs = cdr(part);
-        if (node_get_type(rhs) == NEXT) std::swap(lhs, rhs);
-        std::vector<node_ptr> set;
-        if (node_get_type(lhs) == NEXT && one_state(rhs) && numeric_selection(st, car(lhs), state_var, set)) {
-          numeric.insert(numeric.end(), set.begin(), set.end());
-          continue;
-        }
+      std::vector<node_ptr> set;
+      if (numeric_step(st, part, state_var, set)) {
+        numeric.insert(numeric.end(), set.begin(), set.end());
+        continue;
       }
       for (node_ptr t : targets) {
         if (!state_var(t) || !SymbType_is_boolean(SymbTable_get_var_type(st, t))) fits = false;

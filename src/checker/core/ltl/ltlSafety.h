@@ -24,9 +24,10 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
 // given the model's own constraints: a one-state constraint over variables
 // nothing else constrains, and step constraints whose every conjunct sets a
 // numeric state variable of its own to an expression over the current state
-// (next(x) = e), or reads under next() boolean state variables of their own
-// only, with some choice of their next values satisfying all of them in
-// every state. A finite prefix of the restricted machine then goes on as
+// (next(x) = e) or bounds it by one (next(x) > x, next(x) - x >= 1, any
+// comparison but an equality through a sum), or reads under next() boolean
+// state variables of their own only, with some choice of their next values
+// satisfying all of them in every state. A finite prefix of the restricted machine then goes on as
 // far as one of the model does. The others stay in the formula.
 node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,
                                                node_ptr* invar, node_ptr* trans);

@@ -37,6 +37,7 @@
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltStepTotal.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"
@@ -695,6 +696,13 @@ bool steps_advance(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr 
   return zolt_solve(solver.e) == ZOLT_UNSAT;
 }
 
+// Why a prefix found under step constraints not shown to go on decides
+// nothing.
+const char* const kPrefixMayEnd =
+    "a finite prefix violates it under constraints over a step (G with next()) that were not shown to leave every "
+    "state a successor, and the search for runs that return to a state they passed found none, nor a proof, "
+    "within its bounds";
+
 }  // namespace
 
 void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer) {
@@ -718,9 +726,15 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   *layer = held.release();
 }
 
-int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
-                             bool* decided) {
+namespace {
+
+// The finite-prefix road of Ic3_smt_check_ltl_safety; *may_end tells that
+// the prefix it found runs under step constraints not shown total (the
+// property is then left unchecked and undecided).
+int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging, bool* decided,
+                      bool* may_end_found) {
   *decided = false;
+  *may_end_found = false;
   if (Prop_get_type(prop) != Prop_Ltl) return 0;
   const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
@@ -742,6 +756,9 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   int idx = -1;
   bool reachability = false;
   bool exact = true;
+  // Whether the constraints taken may leave a prefix without a run that
+  // goes on from it.
+  bool may_end = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
     if (phi == Nil || node_get_type(phi) == CONTEXT) return;
@@ -752,10 +769,27 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
     node_ptr trans = ExprMgr_true(em);
     node_ptr formula = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
                                                              SexpFsm_get_trans(fsm), &invar, &trans);
+    exact = LtlSafety_is_finitely_witnessed(formula);
+    if (!exact) {
+      // Step constraints whose syntax does not show them total, taken all,
+      // may leave a formula that a finite prefix witnesses: a prefix is
+      // then searched under them. Its unreachability proves the property;
+      // its reachability refutes it where a few next values show the
+      // constraints total, and decides nothing otherwise.
+      node_ptr all_invar = ExprMgr_true(em);
+      node_ptr all_trans = ExprMgr_true(em);
+      node_ptr all = LtlSafety_take_step_constraints(st, ExprMgr_not(em, phi), &all_invar, &all_trans);
+      if (LtlSafety_is_finitely_witnessed(all)) {
+        may_end = !ZoltBmc_step_constraints_go_on(env, enc.get(), fsm, all_invar, all_trans);
+        formula = all;
+        invar = all_invar;
+        trans = all_trans;
+        exact = true;
+      }
+    }
     // Where some of it needs an infinite run, the part that a finite
     // prefix witnesses is searched: its reachability refutes the property,
     // its unreachability decides nothing.
-    exact = LtlSafety_is_finitely_witnessed(formula);
     if (!exact) formula = LtlSafety_finitely_witnessed_part(env, formula);
     if (ExprMgr_is_false(em, formula)) return;
     // Inputs and next() of what is left are read through monitors.
@@ -792,7 +826,11 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   if (!built) return 2;
   if (!reachability) return 0;
   zolt_ic3 handle = held.get();
-  set_options(env, engine, handle, opts, false);
+  // The target lies one step past the witnessed prefix: a bound on the
+  // prefix's steps is one frame more.
+  Ic3ZoltIc3Opts reach = *opts;
+  if (reach.max_frames > 0) ++reach.max_frames;
+  set_options(env, engine, handle, &reach, false);
   engine->init(handle, opts->mode);
   int answer = 0;
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
@@ -802,6 +840,10 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   // to the lasso road.
   if (!exact && answer != ZOLT_IC3_VIOLATED) return 0;
   *decided = true;
+  if (may_end && answer == ZOLT_IC3_VIOLATED) {
+    *may_end_found = true;
+    return 0;
+  }
   // The verdict is the property's; its trace is made here, from the
   // witness of the target.
   Ic3ZoltIc3Opts no_trace = *opts;
@@ -811,6 +853,35 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
     store_prefix_trace(env, engine, handle, enc.get(), prop);
   }
   return rc;
+}
+
+// The bounds of the lasso search after a prefix that may end: IC3 frames
+// and the k-liveness counter, where the caller's options set none lower.
+constexpr int kMayEndFrames = 50;
+constexpr int kMayEndLiveness = 10;
+
+}  // namespace
+
+int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
+                             bool* decided) {
+  bool may_end = false;
+  const int rc = ltl_safety_prefix(env, prop, opts, diverging, decided, &may_end);
+  if (rc != 0 || !may_end) return rc;
+  // A prefix that may have no run going on from it refutes nothing: the
+  // lasso search decides, within bounds of its own so that it ends where
+  // runs never return to a state (a counter that grows), and what it
+  // leaves open is told as undecided. Where only runs along which a
+  // variable diverges count, the caller's own search of them decides.
+  if (diverging != Nil) {
+    *decided = false;
+    return 0;
+  }
+  Ic3ZoltIc3Opts lasso = *opts;
+  if (lasso.max_frames <= 0 || lasso.max_frames > kMayEndFrames) lasso.max_frames = kMayEndFrames;
+  if (lasso.klive_max_k <= 0 || lasso.klive_max_k > kMayEndLiveness) lasso.klive_max_k = kMayEndLiveness;
+  const int lasso_rc = Ic3_smt_check_ltl_property(env, prop, &lasso, nullptr, nullptr);
+  if (lasso_rc == 0 && Prop_get_status(prop) == Prop_Unchecked) mark_undecided(env, kPrefixMayEnd);
+  return lasso_rc;
 }
 
 int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, BddEnc_ptr bdd_enc,

@@ -9,8 +9,10 @@
 #include <vector>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
@@ -77,6 +79,119 @@ KervilZenoCallbackParam engine_param(const KervilZenoOpts& opts, node_ptr factor
   return p;
 }
 
+// Whether e has the same value in every state: numbers, frozen variables
+// and the arithmetic over them.
+bool fixed_value(SymbTable_ptr st, node_ptr e) {
+  if (e == Nil) return false;
+  switch (node_get_type(e)) {
+    case NUMBER:
+    case NUMBER_REAL:
+    case NUMBER_FRAC:
+    case NUMBER_EXP:
+      return true;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      return SymbTable_is_symbol_frozen_var(st, e);
+    case UMINUS:
+      return fixed_value(st, car(e));
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+      return fixed_value(st, car(e)) && fixed_value(st, cdr(e));
+    default:
+      return false;
+  }
+}
+
+// Whether every state where e holds (fails, with positive false) has time
+// at most some fixed value: time <= c, time < c or time = c (either way
+// round), a conjunction with such a part, a disjunction of such parts.
+bool bounds_time(SymbTable_ptr st, node_ptr e, node_ptr time, bool positive) {
+  if (e == Nil) return false;
+  node_ptr a = car(e);
+  node_ptr b = cdr(e);
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case NOT:
+      return bounds_time(st, a, time, !positive);
+    case AND:
+    case OR:
+      // A conjunction read positively, or a disjunction negatively, needs
+      // one bounded part; the other two need both.
+      if ((kind == AND) == positive) return bounds_time(st, a, time, positive) || bounds_time(st, b, time, positive);
+      return bounds_time(st, a, time, positive) && bounds_time(st, b, time, positive);
+    case IMPLIES:
+      if (positive) return bounds_time(st, a, time, false) && bounds_time(st, b, time, true);
+      return bounds_time(st, a, time, true) || bounds_time(st, b, time, false);
+    case EQUAL:
+    case LT:
+    case LE:
+    case GT:
+    case GE: {
+      // Read with time on the left; the relation that holds in the states
+      // of e.
+      int rel = kind;
+      if (b == time && a != time) {
+        std::swap(a, b);
+        rel = kind == LT ? GT : kind == LE ? GE : kind == GT ? LT : kind == GE ? LE : kind;
+      }
+      if (a != time || !fixed_value(st, b)) return false;
+      if (!positive) rel = rel == LT ? GE : rel == LE ? GT : rel == GT ? LE : rel == GE ? LT : NOTEQUAL;
+      return rel == LT || rel == LE || rel == EQUAL;
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether f (negated, with positive false) holds at no point of a run
+// along which time grows past every bound, by its syntax: G over a
+// formula that bounds time, or a temporal or boolean form that needs such
+// a part (F G of it, its conjunction with anything). K-Zeno counts only
+// those runs, so a counterexample formula that this refutes is decided
+// before the engine: a liveness that time meets once it passes a bound is
+// otherwise proved by lemmas over each value time takes below it.
+bool refuted_by_divergence(SymbTable_ptr st, node_ptr f, node_ptr time, bool positive) {
+  if (f == Nil) return false;
+  node_ptr a = car(f);
+  node_ptr b = cdr(f);
+  const int kind = node_get_type(f);
+  switch (kind) {
+    case FALSE:
+      return positive;
+    case TRUE:
+      return !positive;
+    case NOT:
+      return refuted_by_divergence(st, a, time, !positive);
+    case AND:
+    case OR:
+      if ((kind == AND) == positive) {
+        return refuted_by_divergence(st, a, time, positive) || refuted_by_divergence(st, b, time, positive);
+      }
+      return refuted_by_divergence(st, a, time, positive) && refuted_by_divergence(st, b, time, positive);
+    case IMPLIES:
+      if (positive) return refuted_by_divergence(st, a, time, false) && refuted_by_divergence(st, b, time, true);
+      return refuted_by_divergence(st, a, time, true) || refuted_by_divergence(st, b, time, false);
+    case OP_GLOBAL:
+      // G a, or F !a read negatively.
+      if (positive) return bounds_time(st, a, time, true) || refuted_by_divergence(st, a, time, true);
+      return refuted_by_divergence(st, a, time, false);
+    case OP_FUTURE:
+      // F a, or G !a read negatively.
+      if (positive) return refuted_by_divergence(st, a, time, true);
+      return bounds_time(st, a, time, false) || refuted_by_divergence(st, a, time, false);
+    case OP_NEXT:
+      return refuted_by_divergence(st, a, time, positive);
+    case UNTIL:
+      // a U b needs b at some point.
+      return positive && refuted_by_divergence(st, b, time, true);
+    default:
+      return false;
+  }
+}
+
 // The common road of the two checks; diverging is null for the plain one.
 int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr diverging, NodeList_ptr out_vars,
                 const KervilZenoOpts& opts, bool divergent_only) {
@@ -114,6 +229,15 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   KervilZenoCallbackParam param = engine_param(opts, layer.factor(), bound);
   node_ptr constant = kervil_kzeno_bound_constant(bound, layer.factor());
   if (out_bound != nullptr) *out_bound = constant;
+  // Only runs along which time passes every bound count: a property whose
+  // every violation keeps time below one holds on all of them.
+  if (divergent_only && diverging == nullptr && Prop_get_type(prop) == Prop_Ltl) {
+    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+    if (phi != Nil && node_get_type(phi) != CONTEXT && refuted_by_divergence(st, phi, opts.param.time_var, false)) {
+      Prop_set_status(prop, Prop_True);
+      return 0;
+    }
+  }
   KervilDivergingData data{&param, diverging};
   auto run = [&] {
     if (diverging == nullptr) return Ic3_smt_check_ltl_property(env, prop, &ic3, kervil_kzeno_init_callback, &param);

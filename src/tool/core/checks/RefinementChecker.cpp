@@ -26,6 +26,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "hybrid/core/hreltl/walkers/HreltlWalkers.h"
 #include "tool/core/compile/TeldCompile.h"
@@ -256,10 +257,14 @@ std::string rc_lasso_note(CrrVerdict verdict) {
   return note != nullptr ? note : "";
 }
 
-// After a bounded or unknown verdict in hybrid time: how far the engine
-// looked, and what looks further.
+// After a bounded verdict, or an unknown one in hybrid time: how far the
+// engine looked, and what looks further; after a search in discrete time
+// that ended undecided, why.
 std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
-  if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID) return {};
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(rc_env(self));
+  const bool undecided =
+      domain == TELD_TIME_DISCRETE && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
+  if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return {};
   const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
                                               self->bound, "that violates it", "-k N");
   return note.empty() ? note : "  (" + note + ")\n";
@@ -328,8 +333,9 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   if (filed != nullptr) {
     notes = CrrSingleResult_get_notes(filed);
   } else {
-    if (lasso_only) notes = rc_lasso_note(verdict);
-    notes += rc_bound_note(self, verdict);
+    notes = rc_bound_note(self, verdict);
+    // An undecided search said why; it was no search of lassos.
+    if (lasso_only && !Ic3_smt_was_undecided(rc_env(self))) notes += rc_lasso_note(verdict);
     CrrSingleResult_ptr now = CheckRefinementResult_get_single_result(
         self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
         subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);

@@ -656,12 +656,20 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop, bounded);
-  if (timed && undecided && report != nullptr) {
-    const bool kzeno = row.engine != TeldEngine::Bmc;
+  // Bmc searches the untiming directly; the other engines of the timed
+  // domain go through K-Zeno.
+  const bool kzeno = timed ? row.engine != TeldEngine::Bmc : row.engine == TeldEngine::Kzeno;
+  if (undecided && report != nullptr) {
     CheckImplementationDumper_print_note(
         report, ("-- " + TeldSat_undecided_note(env, kzeno, "that violates the contract")).c_str());
   }
-  if (kzeno_options.param.time_var == Nil) return;
+  // A bound reached says how far the search looked; K-Zeno's own notes
+  // say it after asking whether time diverges at all.
+  if (kzeno_options.param.time_var == Nil) {
+    if (report != nullptr && bounded && Prop_get_status(prop) == Prop_Unchecked)
+      ti_bound_note(env, report, kzeno, bound);
+    return;
+  }
   ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);

@@ -231,7 +231,10 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   const std::string larger =
       "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
   if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
-  return "no lasso-shaped run " + within + ": " + larger;
+  // Hybrid time is searched through lassos alone; the other time models
+  // also through finite prefixes where those show a violation.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) return "no lasso-shaped run " + within + ": " + larger;
+  return "no run " + within + ": " + larger;
 }
 
 std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run) {

@@ -144,6 +144,19 @@ TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {
       {"a counter a state variable picks", both(picked_step(a), reach), truth, false, false, false},
       {"a picked counter also set on its own", both(both(picked_step(by_parameter), G(eq(next(w), plus(w, 2)))), reach),
        truth, false, false, false},
+      // A bound on the next value leaves some value above, below or apart
+      // from it in every state of an unbounded number.
+      {"a counter that must grow", both(G(op(GT, next(v), v)), reach), truth, true, false, true},
+      {"growth read from the right", both(G(op(LT, v, next(v))), reach), truth, true, false, true},
+      {"growth by a difference", both(G(op(GE, op(MINUS, next(v), v), num(1))), reach), truth, true, false, true},
+      {"a negated bound", both(G(no(op(LE, next(v), v))), reach), truth, true, false, true},
+      {"a next value apart from the current", both(G(op(NOTEQUAL, next(v), v)), reach), truth, true, false, true},
+      {"growth the model drives too", both(G(op(GT, next(v), v)), reach), eq(next(v), v), false, false, false},
+      {"growth bounded from both sides", both(G(both(op(GT, next(v), v), op(LT, next(v), plus(v, 3)))), reach), truth,
+       false, false, false},
+      {"an equality through a sum", both(G(eq(op(MINUS, next(v), v), num(1))), reach), truth, false, false, false},
+      {"an equality negated twice over a sum", both(G(no(op(NOTEQUAL, op(MINUS, next(v), v), num(1)))), reach), truth,
+       false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -151,6 +151,44 @@ TEST_F(KervilTest, VerdictsAgreeWithHandAndPlainIc3AndCounterexamplesDiverge) {
   }
 }
 
+// A violation that keeps time at most a fixed value for ever has no run
+// along which time diverges: such properties are decided before the
+// engine starts, however far the bound; the others still go to it, and a
+// bound read with the wrong polarity would turn their verdicts.
+TEST_F(KervilTest, ViolationsThatKeepTimeBoundedAreDecidedBeforeTheEngine) {
+  load(
+      "MODULE main\n"
+      "VAR t : integer; s : boolean;\n"
+      "FROZENVAR n : 1..3;\n"
+      "INIT t = 0\n"
+      "TRANS next(t) = t + 1\n");
+  struct Case {
+    const char* formula;
+    Prop_Status kzeno;  // hand-derived, on the runs along which t diverges
+    bool engine;        // whether the engine is needed
+  };
+  const Case cases[] = {
+      {"F t > 1000", Prop_True, false},
+      {"G F t >= 500", Prop_True, false},
+      {"!(G t <= 40)", Prop_True, false},
+      {"F t > 10 | G s", Prop_True, false},         // its violations keep t at 10
+      {"G (t < 5 -> F t >= 5)", Prop_True, false},  // F G t < 5 violates it
+      {"F (t > 1000 & t > n)", Prop_True, false},   // a parameter bounds too
+      {"F t > n | n = 2", Prop_True, false},
+      {"F t > n & n != 2", Prop_False, true},  // n = 2 fails from the start
+      {"G t <= 10", Prop_False, true},         // t passes 10
+      {"F (t > 5 & s)", Prop_False, true},     // s may stay false
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    kervil_inits = 0;
+    Prop_ptr a = ltl_prop(c.formula);
+    ASSERT_EQ(kzeno(a, options()), 0) << err_text();
+    EXPECT_EQ(Prop_get_status(a), c.kzeno);
+    EXPECT_EQ(kervil_inits > 0, c.engine);
+  }
+}
+
 // Time and a clock that both grow for ever once busy, with a parameter N:
 // the violations below lie on runs along which no state recurs, and the
 // first lockstep's lassos (the loop read with time fixed) either miss them
@@ -236,9 +274,11 @@ TEST_F(KervilTest, TheEngineGetsItsKZenoOptionsAndOneInitialisation) {
     }
     return v;
   };
+  // A property the engine proves (time alone below a bound would be
+  // decided before it).
   KervilZenoOpts o = options();
   o.param.k_zeno_max_k = 0;
-  ASSERT_EQ(kzeno(ltl_prop("F t > 10"), o), 0) << err_text();
+  ASSERT_EQ(kzeno(ltl_prop("F t - 10 > 0"), o), 0) << err_text();
   EXPECT_EQ(last("live.klive_max_k"), "0");
   EXPECT_EQ(last("live.klive_use_bmc"), "true");
   EXPECT_EQ(kervil_inits, 1);
@@ -250,7 +290,7 @@ TEST_F(KervilTest, TheEngineGetsItsKZenoOptionsAndOneInitialisation) {
   kervil_inits = 0;
   o.param.k_zeno_max_k = -1;
   o.param.bmc_lockstep = false;
-  ASSERT_EQ(kzeno(ltl_prop("F t > 10"), o), 0) << err_text();
+  ASSERT_EQ(kzeno(ltl_prop("F t - 10 > 0"), o), 0) << err_text();
   EXPECT_EQ(last("live.klive_max_k"), std::to_string(ltl.klive_max_k));
   EXPECT_EQ(last("live.klive_use_bmc"), "false");
   EXPECT_EQ(kervil_inits, 1);

@@ -33,6 +33,7 @@
 #include "extension/core/zoltrix/bmc/sbmc/sbmcUtils.h"
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltStepTotal.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
 #include "kit/Owned.h"
 
@@ -439,12 +440,26 @@ int Zolt_Sbmc_zigzag_incr_prefixes(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr p
   // formula: a path of the restricted machine must go on as the model's do.
   node_ptr rest = LtlSafety_take_total_step_constraints(st, ExprMgr_not(em, phi), SexpFsm_get_invar(fsm),
                                                         SexpFsm_get_trans(fsm), &invar, &trans);
+  bool exact = LtlSafety_is_finitely_witnessed(rest);
+  if (!exact) {
+    // Step constraints whose syntax does not show them total, taken all,
+    // restrict the machine as well where a few next values show that
+    // every state keeps a successor.
+    node_ptr all_invar = ExprMgr_true(em);
+    node_ptr all_trans = ExprMgr_true(em);
+    node_ptr all = LtlSafety_take_step_constraints(st, ExprMgr_not(em, phi), &all_invar, &all_trans);
+    if (LtlSafety_is_finitely_witnessed(all) && ZoltBmc_step_constraints_go_on(env, enc, fsm, all_invar, all_trans)) {
+      rest = all;
+      invar = all_invar;
+      trans = all_trans;
+      exact = true;
+    }
+  }
   // Without step constraints the check above was this one.
   if (ExprMgr_is_true(em, invar) && ExprMgr_is_true(em, trans)) return rc;
   // Where some of what is left needs an infinite run, the part of it that
   // a finite prefix witnesses is looked for: a path of that part refutes
   // the property, and none found decides nothing.
-  const bool exact = LtlSafety_is_finitely_witnessed(rest);
   if (!exact) rest = LtlSafety_finitely_witnessed_part(env, rest);
   if (ExprMgr_is_false(em, rest)) return rc;
   // The step constraints restrict the machine: what is left is refuted on
