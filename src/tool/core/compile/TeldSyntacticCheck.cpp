@@ -257,10 +257,7 @@ struct TscVarDecls {
   // checker runs in discrete time; the timed and hybrid readers would take
   // a negative bound for an open interval).
   void check_interval(node_ptr op) {
-    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) {
-      check_discrete_steps(op);
-      return;
-    }
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
     node_ptr interval = cdr(op);
     long low = 0;
     long high = 0;
@@ -285,23 +282,18 @@ struct TscVarDecls {
     }
   }
 
-  // In discrete time a bounded operator is expanded into one step per
-  // unit of its upper bound (of its lower one when the upper is not a
-  // number): refused here, at its line, beyond what the expansion takes.
-  void check_discrete_steps(node_ptr op) {
+  // In discrete time each bound is expanded into one tableau step per unit
+  // of its upper end (of its lower one when the upper is not a number):
+  // its steps, counted for the formula's limit.
+  long long bound_steps(node_ptr op) {
     node_ptr interval = cdr(op);
+    if (interval == Nil) return 0;
     long low = 0;
     long high = 0;
     const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
     const bool high_known =
         node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
-    const long steps = high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
-    if (steps <= Compile_kMaxBoundedSteps) return;
-    const char* given = get_input_file(OptsHandler_get_instance(env));
-    tsc_error(env,
-              "\nfile %s: line %d: the bounded operator '%N' takes %ld steps in discrete time, more than the %lld "
-              "allowed\n",
-              given != nullptr ? given : "stdin", node_get_lineno(op), op, steps, Compile_kMaxBoundedSteps);
+    return high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
   }
 
   // Enters a timed operator of the given weight in levels, refused beyond
@@ -556,9 +548,26 @@ struct TscVarDecls {
   }
 };
 
+// In discrete time a formula that takes more steps than the engines answer
+// in reasonable time is refused at its line, before any is made.
+void tsc_check_discrete_steps(TscVarDecls& check, node_ptr expr) {
+  MarvoEnv_ptr env = check.env;
+  if (expr == Nil || !tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+  int line = node_get_lineno(expr);
+  const long long steps = Compile_discrete_steps(expr, [&](node_ptr op) {
+    if (line <= 0) line = node_get_lineno(op);
+    return check.bound_steps(op);
+  });
+  if (steps <= Compile_kMaxDiscreteSteps) return;
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  tsc_error(env, "\nfile %s: line %d: the formula takes %lld steps in discrete time, more than the %lld allowed\n",
+            given != nullptr ? given : "stdin", line, steps, Compile_kMaxDiscreteSteps);
+}
+
 void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
   check.walk(expr, expr);
+  tsc_check_discrete_steps(check, expr);
 }
 
 }  // namespace
