@@ -216,6 +216,13 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
   MarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const int kind = node_get_type(section);
+  // The instances declared so far: one declared twice would declare its
+  // clock twice, and is refused at its second declaration.
+  std::unordered_set<node_ptr> instances;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(HRC_NODE(n));
+  for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
+    instances.insert(normalize(env, HrcNode_get_instance_name(HRC_NODE(Siter_element(it)))));
+  }
   for (node_ptr decl : in_order(car(section))) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
@@ -223,6 +230,10 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
     if (tk == MODTYPE || tk == PROCESS) {
       if (kind != VAR) {
         ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: Instance cannot be declared outside VAR");
+      }
+      if (!instances.insert(normalize(env, name)).second) {
+        if (node_get_lineno(decl) != 0) marvo_yylineno = node_get_lineno(decl);
+        ErrorMgr_rpterr_node(errors_of(env), name, "multiple declaration of ");
       }
       // Processes of a network run asynchronously anyway: "process M" is an
       // instance of M.
