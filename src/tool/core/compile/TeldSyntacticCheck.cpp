@@ -467,8 +467,103 @@ struct TscVarDecls {
     --depth;
   }
 
+  // The value of a condition under an assignment of its atoms (bit i of
+  // bits for atoms[i]).
+  static bool case_value(node_ptr e, const std::vector<node_ptr>& atoms, unsigned bits, MarvoEnv_ptr env) {
+    switch (node_get_type(e)) {
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case NOT:
+        return !case_value(car(e), atoms, bits, env);
+      case AND:
+        return case_value(car(e), atoms, bits, env) && case_value(cdr(e), atoms, bits, env);
+      case OR:
+        return case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
+      case IMPLIES:
+        return !case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
+      case IFF:
+      case XNOR:
+        return case_value(car(e), atoms, bits, env) == case_value(cdr(e), atoms, bits, env);
+      case XOR:
+        return case_value(car(e), atoms, bits, env) != case_value(cdr(e), atoms, bits, env);
+      default: {
+        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+          if (atoms[i] == atom) return ((bits >> i) & 1U) != 0;
+        }
+        return false;
+      }
+    }
+  }
+
+  // The boolean variables a condition is made of, when it is made of them
+  // and the connectives only; false for anything else (a comparison, a
+  // DEFINE, a temporal operator), whose values the check cannot tell apart.
+  bool case_atoms(node_ptr e, std::vector<node_ptr>& atoms) {
+    switch (node_get_type(e)) {
+      case TRUE:
+      case FALSE:
+        return true;
+      case NOT:
+        return case_atoms(car(e), atoms);
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF:
+      case XNOR:
+      case XOR:
+        return case_atoms(car(e), atoms) && case_atoms(cdr(e), atoms);
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (!TeldComponent_is_symbol_declared(comp, e) || TeldComponent_is_symbol_define(comp, e) ||
+            TeldComponent_is_symbol_constant(comp, e) || TeldComponent_is_symbol_parameter(comp, e)) {
+          return false;
+        }
+        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
+        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) atoms.push_back(atom);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // A case whose conditions leave some values of the variables they read
+  // without a branch has no value there: refused at its line, where the
+  // engines would stop at the first state without one. Conditions over
+  // anything but boolean variables are left to the engines.
+  void check_case_exhaustive(node_ptr n) {
+    constexpr std::size_t kMostAtoms = 12;
+    std::vector<node_ptr> conditions;
+    std::vector<node_ptr> atoms;
+    node_ptr e = n;
+    for (; e != Nil && node_get_type(e) == CASE; e = cdr(e)) {
+      node_ptr item = car(e);
+      if (item == Nil || node_get_type(item) != COLON || !case_atoms(car(item), atoms)) return;
+      conditions.push_back(car(item));
+    }
+    if (e == Nil || node_get_type(e) != FAILURE || atoms.size() > kMostAtoms) return;
+    for (unsigned bits = 0; bits < (1U << atoms.size()); ++bits) {
+      bool covered = false;
+      for (node_ptr c : conditions) covered = covered || case_value(c, atoms, bits, env);
+      if (covered) continue;
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      tsc_error(env, "\nfile %s: line %d: case conditions are not exhaustive\n", given != nullptr ? given : "stdin",
+                node_get_lineno(n));
+    }
+  }
+
   void walk_node(node_ptr n, node_ptr parent) {
     switch (node_get_type(n)) {
+      case CASE:
+        // Once per case, at its first branch.
+        if (parent == Nil || node_get_type(parent) != CASE || cdr(parent) != n) check_case_exhaustive(n);
+        walk(car(n), n);
+        walk(cdr(n), n);
+        return;
       case ATOM:
       case DOT:
         symbol(n, parent);
