@@ -1,7 +1,9 @@
 // Minterm counting and density, picking one cube or minterm, cubes from
 // variable indices, and the printers of minterms and nodes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bdd/bdxInt.h"
 #include "bdd/st.h"
@@ -155,6 +157,26 @@ struct PickArrays {
   }
 };
 
+// The minterm of the chosen literals of vars, referenced (null when out
+// of memory). The literals are conjoined from the deepest level up: each
+// one then lands above the cube built so far in one step, where an order
+// across the levels would rebuild the cube at every literal (quadratic in
+// the count of variables, for each state of a long trace).
+DiagramNode* conjoinLiterals(BdxManager* dd, DiagramNode** vars, int n, const PickArrays& a, bool useIte) {
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; i++) order[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int x, int y) { return dd->perm[a.indices[x]] > dd->perm[a.indices[y]]; });
+  DiagramNode* minterm = dd->trueLeaf;
+  Bdx_Ref(minterm);
+  for (int i : order) {
+    DiagramNode* lit = a.string[a.indices[i]] == 1 ? vars[i] : Bdx_Not(vars[i]);
+    minterm = conjoinInto(dd, minterm, lit, useIte);
+    if (minterm == nullptr) return nullptr;
+  }
+  return minterm;
+}
+
 }  // namespace
 
 double Bdx_CountMinterm(BdxManager* dd, DiagramNode* node, int nvars) {
@@ -249,13 +271,8 @@ DiagramNode* Bdx_bddPickOneMinterm(BdxManager* dd, DiagramNode* f, DiagramNode**
   for (int i = 0; i < n; i++) {
     if (a.string[a.indices[i]] == 2) a.string[a.indices[i]] = static_cast<char>((Bdx_Random() & 0x20) >> 5);
   }
-  DiagramNode* minterm = dd->trueLeaf;
-  Bdx_Ref(minterm);
-  for (int i = n - 1; i >= 0; i--) {
-    DiagramNode* lit = a.string[a.indices[i]] == 1 ? vars[i] : Bdx_Not(vars[i]);
-    minterm = conjoinInto(dd, minterm, lit, false);
-    if (minterm == nullptr) return nullptr;
-  }
+  DiagramNode* minterm = conjoinLiterals(dd, vars, n, a, false);
+  if (minterm == nullptr) return nullptr;
   Bdx_Deref(minterm);
   return minterm;
 }
@@ -267,13 +284,8 @@ DiagramNode* Bdx_bddPickOneMintermNR(BdxManager* dd, DiagramNode* f, DiagramNode
   for (int i = 0; i < n; i++) {
     if (a.string[a.indices[i]] == 2) a.string[a.indices[i]] = 0;
   }
-  DiagramNode* minterm = dd->trueLeaf;
-  Bdx_Ref(minterm);
-  for (int i = 0; i < n; i++) {
-    DiagramNode* lit = a.string[a.indices[i]] == 1 ? vars[i] : Bdx_Not(vars[i]);
-    minterm = conjoinInto(dd, minterm, lit, true);
-    if (minterm == nullptr) return nullptr;
-  }
+  DiagramNode* minterm = conjoinLiterals(dd, vars, n, a, true);
+  if (minterm == nullptr) return nullptr;
   if (!Bdx_bddLeq(dd, minterm, f)) {
     Bdx_RecursiveDeref(dd, minterm);
     return nullptr;

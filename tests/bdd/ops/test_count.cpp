@@ -99,6 +99,24 @@ TEST_F(BdxCountTest, RandomPicksImplyTheFunction) {
   }
 }
 
+// The minterm is the same whatever the order of the listed variables (a
+// listed variable repeated included): the literals are conjoined level by
+// level from the bottom, not in the order given.
+TEST_F(BdxCountTest, MintermPicksIgnoreTheListOrder) {
+  DiagramNode* f = keep(Bdx_bddAnd(dd, x, keep(Bdx_bddXor(dd, y, z))));
+  DiagramNode* shuffled[] = {z, x, y, z};
+  DiagramNode* sorted[] = {x, y, z};
+  DiagramNode* m = keep(Bdx_bddPickOneMintermNR(dd, f, shuffled, 4));
+  EXPECT_EQ(m, keep(Bdx_bddPickOneMintermNR(dd, f, sorted, 3)));
+  EXPECT_EQ(m, keep(Bdx_bddAnd(dd, keep(Bdx_bddAnd(dd, x, y)), Bdx_Not(z))));
+  Bdx_Srandom(3);
+  for (int i = 0; i < 10; i++) {
+    DiagramNode* r = keep(Bdx_bddPickOneMinterm(dd, f, shuffled, 4));
+    EXPECT_TRUE(Bdx_bddLeq(dd, r, f));
+    EXPECT_EQ(Bdx_CountMinterm(dd, r, 3), 1.0);
+  }
+}
+
 // A variable list entry that is no projection function has no entry in the
 // cube string: the pick is refused instead of writing past it.
 TEST_F(BdxCountTest, MintermPicksRefuseNonVariables) {

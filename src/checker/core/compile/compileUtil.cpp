@@ -5,8 +5,11 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -130,49 +133,115 @@ struct BoundedExpander {
   }
 };
 
-// The largest number of steps the expansion of one bounded operator of a
-// formula makes, and that operator; each node is visited once.
-struct BoundedCounter {
-  std::unordered_set<node_ptr> seen;
-  long long most = 0;
-  node_ptr widest = Nil;
+bool is_bounded(node_ptr e) {
+  const int kind = node_get_type(e);
+  if (kind == BOUNDED_U || kind == BOUNDED_S) return true;
+  return (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) && cdr(e) != Nil;
+}
 
-  static long long own_steps(node_ptr e) {
+// The steps of a formula: the sum over its distinct sub-formulas, and the
+// deepest nesting of bounded operators. Sub-formulas are told apart by
+// their structure, not their cells: a rewrite that copies a shared
+// operand (negation normal form does) makes no new tableau variable.
+struct StepCounter {
+  static constexpr long long kCap = 1LL << 40;
+  const std::function<long long(node_ptr)>& bound;
+  struct Shape {
+    int kind;
+    long long left;
+    long long right;
+    long long steps;  // of a bounded operator: its range counts in its shape
+    bool operator==(const Shape& o) const {
+      return kind == o.kind && left == o.left && right == o.right && steps == o.steps;
+    }
+  };
+  struct ShapeHash {
+    std::size_t operator()(const Shape& s) const {
+      const auto u = [](long long v) { return static_cast<unsigned long long>(v); };
+      return std::hash<unsigned long long>()((u(s.left) * 1000003ULL + u(s.right)) * 31ULL + u(s.steps)) ^
+             std::hash<int>()(s.kind);
+    }
+  };
+  std::unordered_map<node_ptr, long long> ids;             // the structure of each cell walked
+  std::unordered_map<Shape, long long, ShapeHash> shapes;  // one id per distinct structure
+  std::vector<int> levels;  // per id: bounded operators on the deepest path below, itself included
+  long long sum = 0;
+
+  void add(long long steps) { sum = std::min(kCap, sum + std::min(kCap, std::max(0LL, steps))); }
+
+  // The id of e's structure; its steps are added when the structure is new.
+  long long walk(node_ptr e) {
+    if (e == Nil) return -1;
+    auto known = ids.find(e);
+    if (known != ids.end()) return known->second;
     const int kind = node_get_type(e);
-    if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      node_ptr range = cdr(e);
-      if (range == Nil) return 0;
-      const long long lo = std::max(0, node_get_int(car(range)));
-      node_ptr hi = cdr(range);
-      if (hi == Nil || node_get_type(hi) != NUMBER) return lo;
-      return std::max<long long>(lo, node_get_int(hi));
-    }
+    if (is_leaf(kind)) return ids[e] = leaf(e, kind);
+    long long left = -1;
+    long long right = -1;
     if (kind == BOUNDED_U || kind == BOUNDED_S) {
-      const long long lo = std::max(0, node_get_int(car(cdr(e))));
-      return std::max<long long>(lo, node_get_int(cdr(cdr(e))));
+      left = walk(car(car(e)));
+      right = walk(cdr(car(e)));
+    } else if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
+      left = walk(car(e));
+    } else {
+      left = walk(car(e));
+      right = walk(cdr(e));
     }
-    return 0;
+    const bool bounded = is_bounded(e);
+    const long long steps = bounded ? std::min(kCap, std::max(0LL, bound(e))) : 0;
+    const Shape shape{kind, left, right, steps};
+    if (shapes.count(shape) != 0) return ids[e] = shapes[shape];
+    if (kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT) add(1);
+    if (bounded) add(steps);
+    return ids[e] = intern(shape, std::max(level(left), level(right)) + (bounded ? 1 : 0));
   }
 
-  void walk(node_ptr e) {
-    if (e == Nil || is_leaf(node_get_type(e)) || !seen.insert(e).second) return;
-    const int kind = node_get_type(e);
-    const long long own = own_steps(e);
-    if (own > most) {
-      most = own;
-      widest = e;
-    }
-    if (kind == BOUNDED_U || kind == BOUNDED_S) {
-      walk(car(car(e)));
-      walk(cdr(car(e)));
-    } else if (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) {
-      walk(car(e));
-    } else {
-      walk(car(e));
-      walk(cdr(e));
-    }
+  long long intern(const Shape& shape, int level) {
+    auto found = shapes.find(shape);
+    if (found != shapes.end()) return found->second;
+    const long long id = static_cast<long long>(levels.size());
+    shapes.emplace(shape, id);
+    levels.push_back(level);
+    return id;
+  }
+
+  // A name or a constant, by what it names: names by their parts, the rest
+  // by their words (atoms and numbers are unique already).
+  long long leaf(node_ptr e, int kind) {
+    const auto raw = [](node_ptr n) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(n)); };
+    if (kind == DOT || kind == ARRAY) return intern(Shape{kind, walk(car(e)), walk(cdr(e)), -1}, 0);
+    if (kind == BIT) return intern(Shape{kind, walk(car(e)), raw(cdr(e)), -1}, 0);
+    if (kind == NUMBER) return intern(Shape{kind, node_get_int(e), 0, -2}, 0);
+    return intern(Shape{kind, raw(car(e)), raw(cdr(e)), -2}, 0);
+  }
+
+  int level(long long id) const { return id >= 0 ? levels[static_cast<std::size_t>(id)] : 0; }
+
+  long long total(node_ptr formula) {
+    const int nesting = level(walk(formula));
+    long long steps = sum;
+    for (int i = 1; i < nesting && steps < kCap; ++i) steps = std::min(kCap, steps * 2);
+    return steps;
   }
 };
+
+// The conjuncts of a formula, through its top-level conjunctions and the
+// negations of disjunctions and implications (an obligation conjoins the
+// user's formulas and the negation of one).
+void conjuncts(node_ptr e, bool negated, std::vector<node_ptr>& out) {
+  if (e != Nil && node_get_type(e) == CONTEXT) return conjuncts(cdr(e), negated, out);
+  if (e != Nil && node_get_type(e) == NOT) return conjuncts(car(e), !negated, out);
+  const int kind = e != Nil ? node_get_type(e) : 0;
+  if ((!negated && kind == AND) || (negated && kind == OR)) {
+    conjuncts(car(e), negated, out);
+    conjuncts(cdr(e), negated, out);
+  } else if (negated && kind == IMPLIES) {
+    conjuncts(car(e), false, out);
+    conjuncts(cdr(e), true, out);
+  } else {
+    out.push_back(e);
+  }
+}
 
 // Backslashes and double quotes escaped, for text inside a quoted name.
 std::string escaped(const char* text) {
@@ -199,20 +268,37 @@ node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
   return result;
 }
 
-long long Compile_bounded_steps(node_ptr formula, node_ptr* widest) {
-  BoundedCounter counter;
-  counter.walk(formula);
-  if (widest != nullptr) *widest = counter.widest;
-  return counter.most;
+long long Compile_bounded_operator_steps(node_ptr op) {
+  const int kind = node_get_type(op);
+  if (kind == BOUNDED_U || kind == BOUNDED_S) {
+    const long long lo = std::max(0, node_get_int(car(cdr(op))));
+    return std::max<long long>(lo, node_get_int(cdr(cdr(op))));
+  }
+  node_ptr range = cdr(op);
+  if (range == Nil) return 0;
+  const long long lo = std::max(0, node_get_int(car(range)));
+  node_ptr hi = cdr(range);
+  if (hi == Nil || node_get_type(hi) != NUMBER) return lo;
+  return std::max<long long>(lo, node_get_int(hi));
+}
+
+long long Compile_discrete_steps(node_ptr formula, const std::function<long long(node_ptr)>& bound) {
+  return StepCounter{bound, {}, {}, {}, 0}.total(formula);
+}
+
+long long Compile_discrete_steps(node_ptr formula) {
+  return Compile_discrete_steps(formula, Compile_bounded_operator_steps);
 }
 
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
-  node_ptr widest = Nil;
-  if (Compile_bounded_steps(formula, &widest) > Compile_kMaxBoundedSteps) {
-    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
-                           "Error: the bounded operator '%N' takes %lld steps in discrete time, more than the %lld "
-                           "allowed\n",
-                           widest, Compile_bounded_steps(formula, nullptr), Compile_kMaxBoundedSteps);
+  std::vector<node_ptr> parts;
+  conjuncts(formula, false, parts);
+  for (node_ptr part : parts) {
+    const long long steps = Compile_discrete_steps(part);
+    if (steps <= Compile_kMaxObligationSteps) continue;
+    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                          "Error: the formula takes %lld steps in discrete time, more than the %lld allowed\n", steps,
+                          Compile_kMaxObligationSteps);
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   node_ptr result = BoundedExpander{MarvoEnv_get_node_mgr(env)}.rewrite(formula);

@@ -9,24 +9,42 @@
 #include "checker/core/set/set.h"
 #include "checker/core/utils/NodeList.h"
 
+#include <functional>
+
 typedef struct SymbTable_TAG* SymbTable_ptr;
 
 // G G p -> G p, G p & G q -> G (p & q), G (G p & q) -> G (p & q), and the
 // same for AG and H over AND, for F, EF and O over OR.
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula);
 // Bounded G, F, H, O, U and S rewritten into nested X, Y and Z operators.
-// A bounded operator that would take more than Compile_kMaxBoundedSteps
-// steps is an error naming it, raised before any step is made.
+// A conjunct of the formula that takes more than Compile_kMaxObligationSteps
+// steps (Compile_discrete_steps) is an error, raised before any step is
+// made.
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula);
-// The most X, Y or Z steps the expansion of one bounded operator makes:
-// each step is a tableau variable of the discrete engines (measured: 16384
-// steps take about 20 s and 450 MB in the BDD check of a refinement, and
-// the cost grows with them).
-constexpr long long Compile_kMaxBoundedSteps = 1LL << 14;
-// The most steps the expansion of one bounded operator of the formula
-// makes (its upper bound, or its lower one when the upper is not a
-// number); *widest is that operator (Nil when there is none).
-long long Compile_bounded_steps(node_ptr formula, node_ptr* widest);
+// What a formula costs the discrete engines, in steps: each X, Y and Z
+// counts one and each bounded operator its bound (its upper end, or its
+// lower one when the upper is not a number), summed over the formula's
+// distinct sub-formulas (each step is a tableau variable); the sum doubles
+// for each level of bounded operators nested in another, whose tableau
+// variables tie every step of the inner operator to every step of the
+// outer one. bound gives the steps of a bounded operator; the default
+// takes its numbers. Saturates far above the limit.
+long long Compile_discrete_steps(node_ptr formula);
+long long Compile_discrete_steps(node_ptr formula, const std::function<long long(node_ptr)>& bound);
+// The most steps a formula may take. Measured on the BDD check of the
+// refinement of a two-stage pipeline (15-core machine under load): F [0,
+// 512] 1 s, a chain of 512 X 10 s, G [0, 128] F [0, 128] under G 5 s,
+// four bounds of 16 nested 1 s; the time grows with the square of the
+// steps or faster (a chain of 1000 X: 57 s, G [0, 250] F [0, 250]: over
+// 90 s, four bounds of 100 nested: out of memory).
+constexpr long long Compile_kMaxDiscreteSteps = 512;
+// The most steps of one conjunct of what an engine is handed: an
+// obligation conjoins formulas that each passed the limit above (or a
+// formula given on the command line, which nothing checked before), and
+// beyond this no check ends in the hour.
+constexpr long long Compile_kMaxObligationSteps = 1LL << 14;
+// The steps of one bounded operator, taken from its numbers.
+long long Compile_bounded_operator_steps(node_ptr op);
 
 // The ATOM of a text, escaped for use as an atom.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);

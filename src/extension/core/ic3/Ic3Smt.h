@@ -119,6 +119,18 @@ const char* Ic3_smt_undecided_reason(MarvoEnv_ptr env);
 // from, which outlives it) are recorded in from as well.
 void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to);
 
+// ---- Effort ----
+// The work of the SMT IC3 engine, counted in the polls of its termination
+// test (each a step of one of its solvers), summed over the proves run on
+// env (and the environments that inherit for it) since the last start. A
+// limit above 0 stops a prove once the count passes it: the prove ends
+// unchecked, as an interrupted one, and Ic3_smt_effort_exhausted tells it.
+// Nothing is counted while no count was started.
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit);
+long long Ic3_smt_effort_spent(MarvoEnv_ptr env);
+bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env);
+void Ic3_smt_effort_stop(MarvoEnv_ptr env);
+
 // ---- Lists (of Prop_ptr) ----
 // Every unchecked property in order; the first non-zero result stops and
 // is returned.

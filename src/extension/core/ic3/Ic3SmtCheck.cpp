@@ -50,6 +50,10 @@ const char* const kEngineKey = "ic3_smt_engine";
 const char* const kBoundFailureKey = "ic3_smt_bound_failure";
 // While a prove runs: set once the notice on lassos has been printed.
 const char* const kLassoNoticeKey = "ic3_smt_lasso_notice";
+// The environment a check runs on for another one (a translation of its
+// model): an undecided answer there is one of the other's check too, and
+// its work counts in the other's effort.
+const char* const kUndecidedParentKey = "ic3smtundecidedparent";
 
 const Ic3SmtEngine kLibraryEngine = {
     zolt_create_ic3,
@@ -154,9 +158,38 @@ int zoltic3_live_search_bound_cb(int bound, void* data) {
   return search_bound_reached(bound, static_cast<MarvoEnv_ptr>(data), true);
 }
 
+// The count of a check's work, kept in the environment of the check.
+struct Ic3Effort {
+  long long spent = 0;     // polls of the termination test since the start
+  long long limit = 0;     // the polls after which a prove stops; 0 for none
+  bool exhausted = false;  // a prove was stopped at the limit
+};
+const char* const kEffortKey = "ic3_smt_effort";
+
+// The count of env or of the environment it inherits for, or null.
+Ic3Effort* find_effort(MarvoEnv_ptr env) {
+  for (MarvoEnv_ptr e = env; e != nullptr; e = static_cast<MarvoEnv_ptr>(MarvoEnv_get_value(e, kUndecidedParentKey))) {
+    if (MarvoEnv_has_value(e, kEffortKey)) return static_cast<Ic3Effort*>(MarvoEnv_get_value(e, kEffortKey));
+  }
+  return nullptr;
+}
+
+struct StopTestData {
+  std::exception_ptr* failure;
+  Ic3Effort* effort;  // null when no count was started
+};
+
 int ic3_stop_test(void* data) {
-  auto* failure = static_cast<std::exception_ptr*>(data);
-  return ErrorMgr_interrupt_pending() || *failure != nullptr ? 1 : 0;
+  auto* stop = static_cast<StopTestData*>(data);
+  if (ErrorMgr_interrupt_pending() || *stop->failure != nullptr) return 1;
+  Ic3Effort* effort = stop->effort;
+  if (effort == nullptr) return 0;
+  ++effort->spent;
+  if (effort->limit > 0 && effort->spent > effort->limit) {
+    effort->exhausted = true;
+    return 1;
+  }
+  return 0;
 }
 
 // The prove of the property, stopped by an interrupt or a failure of the
@@ -173,7 +206,8 @@ int ic3_prove(MarvoEnv_ptr env, const Ic3SmtEngine* engine, ZoltEnc_ptr enc, zol
     }
   } scope{env, ZoltEnc_get_environment(enc)};
   MarvoEnv_set_value(env, kBoundFailureKey, &failure);
-  zolt_set_termination_test(scope.e, ic3_stop_test, &failure);
+  StopTestData stop{&failure, find_effort(env)};
+  zolt_set_termination_test(scope.e, ic3_stop_test, &stop);
   const int answer = engine->prove(h, idx);
   if (failure != nullptr) std::rethrow_exception(failure);
   ErrorMgr_poll_interrupt();
@@ -303,9 +337,6 @@ void store_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
 }
 
 const char* const kUndecidedFlag = "ic3smtundecided";
-// The environment a check runs on for another one (a translation of its
-// model): an undecided answer there is one of the other's check too.
-const char* const kUndecidedParentKey = "ic3smtundecidedparent";
 
 // Why the last undecided answer was given (a static text), when a caller
 // said so; absent for a refinement that found nothing.
@@ -1188,4 +1219,31 @@ const char* Ic3_smt_undecided_reason(MarvoEnv_ptr env) {
 
 void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to) {
   MarvoEnv_set_or_replace_value(to, kUndecidedParentKey, from);
+}
+
+// ---- Effort ----
+
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit) {
+  Ic3Effort* effort =
+      MarvoEnv_has_value(env, kEffortKey) ? static_cast<Ic3Effort*>(MarvoEnv_get_value(env, kEffortKey)) : nullptr;
+  if (effort == nullptr) {
+    effort = new Ic3Effort();
+    MarvoEnv_set_value(env, kEffortKey, effort);
+  }
+  *effort = Ic3Effort{0, limit, false};
+}
+
+long long Ic3_smt_effort_spent(MarvoEnv_ptr env) {
+  const Ic3Effort* effort = find_effort(env);
+  return effort != nullptr ? effort->spent : 0;
+}
+
+bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env) {
+  const Ic3Effort* effort = find_effort(env);
+  return effort != nullptr && effort->exhausted;
+}
+
+void Ic3_smt_effort_stop(MarvoEnv_ptr env) {
+  if (!MarvoEnv_has_value(env, kEffortKey)) return;
+  delete static_cast<Ic3Effort*>(MarvoEnv_remove_value(env, kEffortKey));
 }

@@ -176,14 +176,22 @@ std::vector<node_ptr> in_order(node_ptr list) {
 void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordered_set<node_ptr>& visited,
                 BrelanHrcNode_ptr n, node_ptr module_name);
 
+// An instance declared at line (0: unknown) of a module type: an unknown
+// type, or one whose instances lead back to it, is refused there.
 void add_instance(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordered_set<node_ptr>& visited,
-                  BrelanHrcNode_ptr n, node_ptr name, node_ptr modtype) {
+                  BrelanHrcNode_ptr n, node_ptr name, node_ptr modtype, int line) {
   MarvoEnv_ptr env = env_of(self);
   node_ptr module_name = normalize(env, car(modtype));
+  if (line == 0) line = node_get_lineno(modtype);
   auto it = modules.find(module_name);
   if (it == modules.end()) {
-    if (node_get_lineno(modtype) != 0) marvo_yylineno = node_get_lineno(modtype);
+    if (line != 0) marvo_yylineno = line;
     ErrorMgr_error_undefined(errors_of(env), car(modtype));
+  }
+  if (visited.count(module_name) != 0 && line != 0) {
+    marvo_yylineno = line;
+    ErrorMgr_rpterr(errors_of(env), "module \"%s\" is recursively defined",
+                    UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(module_name))));
   }
   node_ptr module = it->second;
   BrelanHrcNode_ptr child = BrelanHrcNode_create(env);
@@ -217,6 +225,13 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
   MarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const int kind = node_get_type(section);
+  // The instances declared so far: one declared twice would declare its
+  // clock twice, and is refused at its second declaration.
+  std::unordered_set<node_ptr> instances;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(HRC_NODE(n));
+  for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
+    instances.insert(normalize(env, HrcNode_get_instance_name(HRC_NODE(Siter_element(it)))));
+  }
   for (node_ptr decl : in_order(car(section))) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
@@ -225,9 +240,13 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
       if (kind != VAR) {
         ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: Instance cannot be declared outside VAR");
       }
+      if (!instances.insert(normalize(env, name)).second) {
+        if (node_get_lineno(decl) != 0) marvo_yylineno = node_get_lineno(decl);
+        ErrorMgr_rpterr_node(errors_of(env), name, "multiple declaration of ");
+      }
       // Processes of a network run asynchronously anyway: "process M" is an
       // instance of M.
-      add_instance(self, modules, visited, n, name, tk == PROCESS ? car(type) : type);
+      add_instance(self, modules, visited, n, name, tk == PROCESS ? car(type) : type, node_get_lineno(decl));
       continue;
     }
     if (!is_simple_type(tk)) ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: type = %d", tk);

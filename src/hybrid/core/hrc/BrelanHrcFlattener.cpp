@@ -115,16 +115,40 @@ Reserved reserved_names(MarvoEnv_ptr env, BrelanHrcNode_ptr node, node_ptr c) {
   return r;
 }
 
+// The report of a name the hybrid layer keeps for itself, at the line of
+// its declaration.
+[[noreturn]] void refuse_reserved_name(MarvoEnv_ptr env, node_ptr name, int line) {
+  ParserLine at(line);
+  ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(env);
+  ErrorMgr_start_parsing_err(errmgr);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                         "'%N' is a reserved name: a hybrid model keeps the names %N, %N, %N and %N for its "
+                         "clock, the length of its steps and its events",
+                         name, brelan_utils_get_time_symbol(env), brelan_utils_get_delta_symbol(env),
+                         brelan_utils_get_time_event_value(env), brelan_utils_get_not_time_event_value(env));
+  ErrorMgr_finish_parsing_err(errmgr);
+}
+
 void refuse_reserved(MarvoEnv_ptr env, const Reserved& r, node_ptr name, int line) {
   if (r.count(normalize(env, name)) == 0) return;
-  ParserLine at(line);
-  ErrorMgr_error_redefining(MarvoEnv_get_error_mgr(env), name);
+  refuse_reserved_name(env, name, line);
+}
+
+// The values of the events are constants of the whole model: no name of
+// a module may be one of them, whatever its context.
+void refuse_event_value(MarvoEnv_ptr env, node_ptr name, int line) {
+  node_ptr bare = normalize(env, name);
+  if (bare == normalize(env, brelan_utils_get_time_event_value(env)) ||
+      bare == normalize(env, brelan_utils_get_not_time_event_value(env))) {
+    refuse_reserved_name(env, name, line);
+  }
 }
 
 void brelan_hrc_symb_table_utils_check_res_symb_var(MarvoEnv_ptr env, Oiter declarations, node_ptr context,
                                                     const Reserved& r) {
   for (node_ptr decl : Olist_range<node_ptr>(declarations)) {
     const int line = node_get_lineno(decl);
+    refuse_event_value(env, car(decl), line);
     refuse_reserved(env, r, in_context(env, context, car(decl)), line);
     node_ptr type = cdr(decl);
     if (type != Nil && node_get_type(type) == SCALAR) {

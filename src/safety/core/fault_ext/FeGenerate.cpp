@@ -4,6 +4,7 @@
 
 #include <libxml/xmlmemory.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compileHrc.h"
 #include "checker/core/compile/compileUtil.h"
@@ -32,6 +34,20 @@
 namespace {
 
 std::string line_of(FeLibElem_ptr elem) { return std::to_string(FeLibElem_get_line(elem)); }
+
+// "file F: line N: " for an element of the library being read (the
+// reader of the library names it in the option "input_file").
+std::string located(MarvoEnv_ptr env, FeLibElem_ptr elem) {
+  const char* file = get_input_file(MarvoEnv_get_opts_handler(env));
+  return std::string("file ") + (file != nullptr ? file : "stdin") + ": line " + line_of(elem) + ": ";
+}
+
+std::string printed(MarvoEnv_ptr env, node_ptr n) {
+  char* text = sprint_node(MarvoEnv_get_wff_printer(env), n);
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}
 
 [[noreturn]] void lib_error(FeLibElem_ptr elem, const std::string& what) {
   throw FeError("Fault library error: element \"" + std::string(FeLibElem_get_name(elem)) + "\" at line " +
@@ -198,6 +214,75 @@ class Generator {
 
   node_ptr output_type(HrcNode_ptr nominal_node, FMinfo* fm, OutputInfo* out);
   HrcNode_ptr mode_module(FMinfo* fm, const FaultModeInfo& m, const FaultModeEvents& events);
+
+  // The module instance being extended (set by generate).
+  HrcNode_ptr nominal_module = nullptr;
+
+  // Whether a module of the nominal model declares the name as a value of
+  // an enumeration or as a constant.
+  bool model_constant(const std::string& name) {
+    HrcNode_ptr root = nominal_module;
+    while (root != nullptr && HrcNode_get_parent(root) != nullptr) root = HrcNode_get_parent(root);
+    std::vector<HrcNode_ptr> stack{root};
+    auto names = [&](node_ptr n) { return n != Nil && node_get_type(n) == ATOM && printed(env, n) == name; };
+    while (!stack.empty()) {
+      HrcNode_ptr n = stack.back();
+      stack.pop_back();
+      if (n == nullptr) continue;
+      for (Oiter vars : {HrcNode_get_state_variables_iter(n), HrcNode_get_input_variables_iter(n),
+                         HrcNode_get_frozen_variables_iter(n)}) {
+        for (node_ptr decl : Olist_range<node_ptr>(vars)) {
+          node_ptr type = cdr(decl);
+          if (type == Nil || node_get_type(type) != SCALAR) continue;
+          for (node_ptr v = car(type); v != Nil; v = cdr(v)) {
+            if (names(car(v))) return true;
+          }
+        }
+      }
+      for (node_ptr k : Olist_range<node_ptr>(HrcNode_get_constants_iter(n))) {
+        if (names(k)) return true;
+      }
+      Slist_ptr children = HrcNode_get_child_hrc_nodes(n);
+      for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
+        stack.push_back(static_cast<HrcNode_ptr>(Siter_element(it)));
+      }
+    }
+    return false;
+  }
+
+  // An effect names only the values its mode reads and writes and the
+  // model's constants: any other name is refused at the effect's line, as
+  // the library writes it (the flattener would name it inside the
+  // generated modules).
+  void check_effect_names(FeLibElem_ptr elem, node_ptr e, const std::vector<node_ptr>& allowed,
+                          const std::string& mode) {
+    if (e == Nil) return;
+    switch (node_get_type(e)) {
+      case ATOM: {
+        if (std::find(allowed.begin(), allowed.end(), e) != allowed.end()) return;
+        const std::string name = printed(env, e);
+        for (node_ptr a : allowed) {
+          if (printed(env, a) == name) return;
+        }
+        if (model_constant(name)) return;
+        throw FeError(located(env, elem) + "\"" + name + "\" undefined in the effects of fault mode \"" + mode + "\"");
+      }
+      case DOT:
+      case ARRAY:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case TRUE:
+      case FALSE:
+        return;
+      default:
+        check_effect_names(elem, car(e), allowed, mode);
+        check_effect_names(elem, cdr(e), allowed, mode);
+    }
+  }
   void dynamics(HrcNode_ptr module, FMinfo* fm);
 };
 
@@ -214,25 +299,29 @@ node_ptr Generator::output_type(HrcNode_ptr nominal_node, FMinfo* fm, OutputInfo
     }
     return car(tree);
   }
-  // The nominal variable was renamed before generation.
+  // The nominal variable was renamed before generation: the reports name
+  // it as the library does.
   node_ptr name = atom(binds + "_#nominal");
-  auto stop = [&](const char* why, bool show) -> node_ptr {
-    if (show)
-      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env), "Invalid AF: %N\n", name);
-    throw FeError("Fault extension error: output \"" + binds + "\" of fault model \"" + text_of(fm->name) +
+  const std::string module = printed(env, HrcNode_get_name(nominal_node));
+  auto stop = [&](const std::string& why) -> node_ptr {
+    throw FeError(located(env, out->elem) + "output \"" + binds + "\" of fault model \"" + text_of(fm->name) +
                   "\": " + why);
   };
   for (int kind : {VAR, FROZENVAR, IVAR}) {
     node_ptr decl = HrcNode_find_var(nominal_node, name, kind);
     if (decl != Nil) return cdr(decl);
   }
-  if (HrcNode_find_define(nominal_node, name) != Nil) stop("AF as define not supported at the moment", true);
+  if (HrcNode_find_define(nominal_node, name) != Nil) {
+    stop(binds + " is a DEFINE of module " + module + ": an output binds a variable or a parameter");
+  }
   node_ptr formal = HrcNode_find_formal_parameter(nominal_node, name);
   if (formal != Nil) {
-    if (cdr(formal) == Nil) stop("AF as untyped formal parameter not supported at the moment", false);
+    if (cdr(formal) == Nil) {
+      stop(binds + " is a parameter of module " + module + " without a type: give the output's type");
+    }
     return cdr(formal);
   }
-  return stop("AF not found", true);
+  return stop("module " + module + " has no variable or parameter " + binds);
 }
 
 HrcNode_ptr Generator::mode_module(FMinfo* fm, const FaultModeInfo& m, const FaultModeEvents& events) {
@@ -313,7 +402,10 @@ HrcNode_ptr Generator::mode_module(FMinfo* fm, const FaultModeInfo& m, const Fau
     FeLibElem_ptr elem = FeLibDoc_query_element(doc, m.elem, path);
     const std::string body = elem != nullptr ? text(elem) : "";
     if (body.empty()) lib_error(m.elem, std::string("has no \"") + what + "\" effect");
-    return next_expr(elem, body);
+    node_ptr e = next_expr(elem, body);
+    // Raw code of the effects may declare names of its own.
+    if (FeLibDoc_query_element(doc, m.elem, "./effects_model/raw") == nullptr) check_effect_names(elem, e, first, name);
+    return e;
   };
   node_ptr entering = effect("./effects_model/effect/entering", "entering");
   node_ptr during = effect("./effects_model/effect/during", "during");
@@ -392,6 +484,7 @@ void Generator::dynamics(HrcNode_ptr module, FMinfo* fm) {
 }
 
 HrcNode_ptr Generator::generate(HrcNode_ptr nominal_node, FMinfo* fm, CEinfo* ce, Olist_ptr preds) {
+  nominal_module = nominal_node;
   teld::Owned<HrcNode_destroy_recur> module(HrcNode_create(env));
   HrcNode_set_symbol_table(module.get(), st);
   const std::string fm_name = text_of(fm->name);

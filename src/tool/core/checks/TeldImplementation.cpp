@@ -5,6 +5,7 @@
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/checks/TeldSat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -392,6 +393,11 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
   ti_bound_note(env, report, true, bound);
 }
 
+// The least work the question of a note after a verdict may take, in polls
+// of the engine's termination test: the check itself may have taken less
+// (a proof found at once), and the question is asked once per command.
+constexpr long long kTiLeastEffort = 100000;
+
 // The guarantee as an assertion of the hybrid analysis on the chain of
 // translations the implementation was discretised with: it holds when the
 // analysis proves it, fails with the analysis's witness.
@@ -423,11 +429,18 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   teld::Owned<BrelanReqan_destroy> analysis(BrelanReqan_create(env, nullptr, TeldReqan_get_language_fragment(spec)));
   teld::Owned<Set_ReleaseSet> none(Set_MakeEmpty());
   Prop_ptr result = nullptr;
+  // The work of the check, which bounds what runs after its verdict.
+  struct Effort {
+    MarvoEnv_ptr env;
+    ~Effort() { Ic3_smt_effort_stop(env); }
+  } effort{env};
+  Ic3_smt_effort_start(env, 0);
   {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     Ic3_smt_clear_undecided(env);
     result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
+  const long long spent = Ic3_smt_effort_spent(env);
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
   // Over a model whose rates were kept constant while time passes, a run
   // not found is no proof.
@@ -453,11 +466,13 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
+    Ic3_smt_effort_start(env, std::max(spent, kTiLeastEffort));
     {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, problem);
     }
     teld::Owned<BrelanProp_destroy> held_answer(BRELAN_PROP(answer));
+    if (Ic3_smt_effort_exhausted(env)) return TI_DIVERGENCE_UNKNOWN;
     return ti_divergence_of(env, answer);
   });
 }
@@ -636,6 +651,12 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   bool bounded = true;
 
   Ic3_smt_clear_undecided(env);
+  // The work of the check, which bounds what runs after its verdict.
+  struct Effort {
+    MarvoEnv_ptr env;
+    ~Effort() { Ic3_smt_effort_stop(env); }
+  } effort{env};
+  Ic3_smt_effort_start(env, 0);
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
@@ -670,13 +691,16 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       ti_bound_note(env, report, kzeno, bound);
     return;
   }
+  const long long spent = Ic3_smt_effort_spent(env);
   ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
+    Ic3_smt_effort_start(env, std::max(spent, kTiLeastEffort));
     {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       if (kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0) return TI_DIVERGENCE_UNKNOWN;
     }
+    if (Ic3_smt_effort_exhausted(env)) return TI_DIVERGENCE_UNKNOWN;
     return ti_divergence_of(env, never.get());
   });
 }

@@ -258,10 +258,7 @@ struct TscVarDecls {
   // checker runs in discrete time; the timed and hybrid readers would take
   // a negative bound for an open interval).
   void check_interval(node_ptr op) {
-    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) {
-      check_discrete_steps(op);
-      return;
-    }
+    if (tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
     node_ptr interval = cdr(op);
     long low = 0;
     long high = 0;
@@ -286,23 +283,18 @@ struct TscVarDecls {
     }
   }
 
-  // In discrete time a bounded operator is expanded into one step per
-  // unit of its upper bound (of its lower one when the upper is not a
-  // number): refused here, at its line, beyond what the expansion takes.
-  void check_discrete_steps(node_ptr op) {
+  // In discrete time each bound is expanded into one tableau step per unit
+  // of its upper end (of its lower one when the upper is not a number):
+  // its steps, counted for the formula's limit.
+  long long bound_steps(node_ptr op) {
     node_ptr interval = cdr(op);
+    if (interval == Nil) return 0;
     long low = 0;
     long high = 0;
     const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
     const bool high_known =
         node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
-    const long steps = high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
-    if (steps <= Compile_kMaxBoundedSteps) return;
-    const char* given = get_input_file(OptsHandler_get_instance(env));
-    tsc_error(env,
-              "\nfile %s: line %d: the bounded operator '%N' takes %ld steps in discrete time, more than the %lld "
-              "allowed\n",
-              given != nullptr ? given : "stdin", node_get_lineno(op), op, steps, Compile_kMaxBoundedSteps);
+    return high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
   }
 
   // Enters a timed operator of the given weight in levels, refused beyond
@@ -476,8 +468,103 @@ struct TscVarDecls {
     --depth;
   }
 
+  // The value of a condition under an assignment of its atoms (bit i of
+  // bits for atoms[i]).
+  static bool case_value(node_ptr e, const std::vector<node_ptr>& atoms, unsigned bits, MarvoEnv_ptr env) {
+    switch (node_get_type(e)) {
+      case TRUE:
+        return true;
+      case FALSE:
+        return false;
+      case NOT:
+        return !case_value(car(e), atoms, bits, env);
+      case AND:
+        return case_value(car(e), atoms, bits, env) && case_value(cdr(e), atoms, bits, env);
+      case OR:
+        return case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
+      case IMPLIES:
+        return !case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
+      case IFF:
+      case XNOR:
+        return case_value(car(e), atoms, bits, env) == case_value(cdr(e), atoms, bits, env);
+      case XOR:
+        return case_value(car(e), atoms, bits, env) != case_value(cdr(e), atoms, bits, env);
+      default: {
+        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+          if (atoms[i] == atom) return ((bits >> i) & 1U) != 0;
+        }
+        return false;
+      }
+    }
+  }
+
+  // The boolean variables a condition is made of, when it is made of them
+  // and the connectives only; false for anything else (a comparison, a
+  // DEFINE, a temporal operator), whose values the check cannot tell apart.
+  bool case_atoms(node_ptr e, std::vector<node_ptr>& atoms) {
+    switch (node_get_type(e)) {
+      case TRUE:
+      case FALSE:
+        return true;
+      case NOT:
+        return case_atoms(car(e), atoms);
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF:
+      case XNOR:
+      case XOR:
+        return case_atoms(car(e), atoms) && case_atoms(cdr(e), atoms);
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (!TeldComponent_is_symbol_declared(comp, e) || TeldComponent_is_symbol_define(comp, e) ||
+            TeldComponent_is_symbol_constant(comp, e) || TeldComponent_is_symbol_parameter(comp, e)) {
+          return false;
+        }
+        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
+        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) atoms.push_back(atom);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // A case whose conditions leave some values of the variables they read
+  // without a branch has no value there: refused at its line, where the
+  // engines would stop at the first state without one. Conditions over
+  // anything but boolean variables are left to the engines.
+  void check_case_exhaustive(node_ptr n) {
+    constexpr std::size_t kMostAtoms = 12;
+    std::vector<node_ptr> conditions;
+    std::vector<node_ptr> atoms;
+    node_ptr e = n;
+    for (; e != Nil && node_get_type(e) == CASE; e = cdr(e)) {
+      node_ptr item = car(e);
+      if (item == Nil || node_get_type(item) != COLON || !case_atoms(car(item), atoms)) return;
+      conditions.push_back(car(item));
+    }
+    if (e == Nil || node_get_type(e) != FAILURE || atoms.size() > kMostAtoms) return;
+    for (unsigned bits = 0; bits < (1U << atoms.size()); ++bits) {
+      bool covered = false;
+      for (node_ptr c : conditions) covered = covered || case_value(c, atoms, bits, env);
+      if (covered) continue;
+      const char* given = get_input_file(OptsHandler_get_instance(env));
+      tsc_error(env, "\nfile %s: line %d: case conditions are not exhaustive\n", given != nullptr ? given : "stdin",
+                node_get_lineno(n));
+    }
+  }
+
   void walk_node(node_ptr n, node_ptr parent) {
     switch (node_get_type(n)) {
+      case CASE:
+        // Once per case, at its first branch.
+        if (parent == Nil || node_get_type(parent) != CASE || cdr(parent) != n) check_case_exhaustive(n);
+        walk(car(n), n);
+        walk(cdr(n), n);
+        return;
       case ATOM:
       case DOT:
         symbol(n, parent);
@@ -557,9 +644,26 @@ struct TscVarDecls {
   }
 };
 
+// In discrete time a formula that takes more steps than the engines answer
+// in reasonable time is refused at its line, before any is made.
+void tsc_check_discrete_steps(TscVarDecls& check, node_ptr expr) {
+  MarvoEnv_ptr env = check.env;
+  if (expr == Nil || !tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+  int line = node_get_lineno(expr);
+  const long long steps = Compile_discrete_steps(expr, [&](node_ptr op) {
+    if (line <= 0) line = node_get_lineno(op);
+    return check.bound_steps(op);
+  });
+  if (steps <= Compile_kMaxDiscreteSteps) return;
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  tsc_error(env, "\nfile %s: line %d: the formula takes %lld steps in discrete time, more than the %lld allowed\n",
+            given != nullptr ? given : "stdin", line, steps, Compile_kMaxDiscreteSteps);
+}
+
 void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
   check.walk(expr, expr);
+  tsc_check_discrete_steps(check, expr);
 }
 
 }  // namespace

@@ -866,7 +866,11 @@ FlatHierarchy_ptr TeldFailuresUtil_extend_model(MarvoEnv_ptr env, HrcNode_ptr ro
     if (!fine) return nullptr;
   }
   PredList found;
-  HrcNode_ptr extended = Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
+  // The extension's reports name the library, at the lines of its elements.
+  HrcNode_ptr extended = [&] {
+    const ParserInputFileGuard file(MarvoEnv_get_opts_handler(env), fault_library);
+    return Fe_extend_all_nominal_hrcs(env, root, maps.maps, nullptr, found.list);
+  }();
   if (extended == nullptr) return nullptr;
   struct Tree {
     HrcNode_ptr root;

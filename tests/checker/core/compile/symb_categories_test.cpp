@@ -194,6 +194,38 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
   }
 }
 
+// The steps a formula costs the discrete engines: one per X, Y and Z and
+// its bound per bounded operator, each distinct sub-formula once (a copy
+// of a shared operand counts nothing), doubled per level of bounded
+// operators nested in another.
+TEST_F(SymbCategoriesTest, DiscreteSteps) {
+  const struct {
+    const char* formula;
+    long long steps;
+  } cases[] = {
+      {"p & q", 0},
+      {"X X X p", 3},
+      {"X p & X p", 1},
+      {"F [0, 7] p", 7},
+      {"F [2, +oo) p", 2},
+      {"p U [1, 9] q", 9},
+      {"F [0, 7] p & G [0, 5] (X q)", 13},
+      {"G [0, 10] F [0, 10] p", 40},
+      {"G [0, 10] F [0, 10] G [0, 10] p", 120},
+      {"Y Z (O [0, 4] p)", 6},
+      {"F [0, 2147483647] p & G [0, 2147483647] q", 2LL * 2147483647},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Compile_discrete_steps(ltl(c.formula)), c.steps) << c.formula;
+  // Two readings of one formula are two copies, cell by cell: the same steps.
+  EXPECT_EQ(Compile_discrete_steps(
+                NodeMgr_find_node(MarvoEnv_get_node_mgr(env), AND, ltl("F [0, 7] X p"), ltl("F [0, 7] X p"))),
+            8);
+  // Deep nesting saturates instead of overflowing.
+  std::string deep = "p";
+  for (int i = 0; i < 80; ++i) deep = "G [0, 1000] (" + deep + ")";
+  EXPECT_GT(Compile_discrete_steps(ltl(deep.c_str())), Compile_kMaxObligationSteps);
+}
+
 // The environment's expression manager knows the categories of the table
 // it is handed: next goes down to the state variables and stays off the
 // frozen ones and constants, or is dropped; next over an input and a name

@@ -145,7 +145,7 @@ TEST_F(BrelanHrcFlattenerTest, ReservedNamesAreRefusedAndTheLayerKeptAsItWas) {
   make();
   EXPECT_FALSE(populate());
   const std::string text = errors();
-  EXPECT_TRUE(has(text, "multiple declaration of identifier: p.time")) << text;
+  EXPECT_TRUE(has(text, "'p.time' is a reserved name")) << text;
   EXPECT_EQ(SymbLayer_get_symbols_num(layer), before);
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, full("p.x")));
 }
@@ -156,14 +156,14 @@ TEST_F(BrelanHrcFlattenerTest, StutterValueAndDeltaConstantAreReserved) {
   var(root, "mode", op(SCALAR, values));
   make();
   EXPECT_FALSE(populate());
-  EXPECT_TRUE(has(errors(), "multiple declaration of identifier: stutter"));
+  EXPECT_TRUE(has(errors(), "'stutter' is a reserved name"));
   BrelanHrcFlattener_destroy(flattener);
   flattener = nullptr;
   HrcNode_replace_state_variables(HRC_NODE(root), Olist_create());
   HrcNode_add_constants(HRC_NODE(root), NodeMgr_cons(nodes, brelan_utils_get_delta_symbol(env), Nil));
   make();
   EXPECT_FALSE(populate());
-  EXPECT_TRUE(has(errors(), "multiple declaration of identifier: delta"));
+  EXPECT_TRUE(has(errors(), "'delta' is a reserved name"));
 }
 
 TEST_F(BrelanHrcFlattenerTest, EventDeclarationsOutsideProcesses) {

@@ -256,7 +256,7 @@ TEST_F(FeGenerateTest, RefusedLibrariesAndModels) {
        sensor_library("<fault_mode name=\"m\"><effects_model><values><output binds=\"p\" type=\"\" reads=\"r\" "
                       "writes=\"w\"/></values><effect><entering>TRUE</entering><during>TRUE</during></effect>"
                       "</effects_model></fault_mode>"),
-       "Fault extension error: output \"p\" of fault model \"fm\": AF not found"},
+       "output \"p\" of fault model \"fm\": module Sensor has no variable or parameter p"},
       // "#" is allowed in names: the model already has the renamed name.
       {"MODULE Sensor\nVAR o : boolean; o_#nominal : boolean;\nMODULE main\nVAR s : Sensor;\n",
        sensor_library(stuck_mode("m", "TRUE", "TRUE")),

@@ -370,6 +370,12 @@ namespace {
   ErrorMgr_error_invalid_numeric_value(psl_env_errmgr(env), value, why);
 }
 
+// An unfolding of more steps than an expansion makes is refused before
+// any step is made.
+void check_steps(MarvoEnv_ptr env, PslNode_ptr f, long long steps) {
+  if (steps > kPslMaxExpansion) psl_refuse_expansion(env, f, "the operator", steps, "steps");
+}
+
 PslNode_ptr x_times(MarvoEnv_ptr env, PslNode_ptr a, int n) {
   for (int i = 0; i < n; ++i) a = mk(env, OP_NEXT, a);
   return a;
@@ -424,6 +430,7 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       PslNode_ptr when = op == OP_NEXT ? Nil : psl_node_extended_next_get_when(expr);
       if (when == Nil) return mk(env, OP_NEXT, a);
       if (!psl_node_is_number(when)) next_number_error(env, expr);
+      check_steps(env, expr, psl_node_number_get_value(when));
       return x_times(env, a, psl_node_number_get_value(when));
     }
 
@@ -475,6 +482,7 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       if (n < 0) {
         invalid_value(env, expr, n, "Next operators expect a range of non-negative bounds.");
       }
+      check_steps(env, expr, m);
       const int join = (op == PSL_NEXT_A_S || op == PSL_NEXT_A) ? AND : OR;
       PslNode_ptr a = conv(psl_node_extended_next_get_expr(expr));
       PslNode_ptr inner = a;
@@ -492,6 +500,7 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       if (!psl_node_is_number(when)) next_number_error(env, expr);
       const int n = psl_node_number_get_value(when);
       if (n < 1) invalid_value(env, expr, n, "Next event operators expect a positive integer.");
+      check_steps(env, expr, n);
       for (int i = 1; i < n; ++i) {
         result = psl_node_expand_next_event(env, op, mk(env, OP_NEXT, result), b, type);
       }
@@ -511,6 +520,7 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       if (m < n) {
         invalid_value(env, expr, m, "Next event operators expect ranges with high bound greater than low bound.");
       }
+      check_steps(env, expr, m);
       const int join = (op == PSL_NEXT_EVENT_A_S || op == PSL_NEXT_EVENT_A) ? AND : OR;
       PslNode_ptr a = conv(psl_node_extended_next_get_expr(expr));
       PslNode_ptr b = conv(psl_node_extended_next_get_condition(expr));

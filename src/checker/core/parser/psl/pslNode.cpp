@@ -1,8 +1,10 @@
 // PSL nodes: construction, accessors and kind tests.
+#include <algorithm>
 #include <cstdio>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/parser/psl/pslNode.h"
+
 #include "checker/core/parser/psl/psl_private.h"
 #include "checker/core/utils/fatal.h"
 
@@ -11,6 +13,20 @@ void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node
   StreamMgr_print_error(streams, "%s", head);
   StreamMgr_nprint_error(streams, psl_env_wff_printer(env), "%N", node);
   StreamMgr_print_error(streams, "%s", tail);
+}
+
+void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count, const char* unit) {
+  // The report names the line of the property, wherever the reading is.
+  struct LineGuard {
+    int saved = marvo_yylineno;
+    ~LineGuard() { marvo_yylineno = saved; }
+  } guard;
+  if (f != Nil && node_get_lineno(f) > 0) marvo_yylineno = node_get_lineno(f);
+  ErrorMgr_ptr errmgr = psl_env_errmgr(env);
+  ErrorMgr_start_parsing_err(errmgr);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), psl_env_wff_printer(env),
+                         "%s '%N' has %lld %s, more than the %lld allowed", what, f, count, unit, kPslMaxExpansion);
+  ErrorMgr_finish_parsing_err(errmgr);
 }
 
 void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line) {
@@ -527,6 +543,21 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
     ~Cells() { free_list(nodes, list); }
   } cells{nodes};
   auto push = [&](PslNode_ptr v) { cells.list = psl_node_make_cons_new(nodes, v, cells.list); };
+
+  // The values are counted before any is made: each is a copy of the
+  // replicated property.
+  long long count = 0;
+  for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
+    PslNode_ptr v = psl_node_cons_get_element(l);
+    if (v != Nil && node_get_type(v) == PSL_RANGE && psl_node_is_number(psl_node_range_get_low(v)) &&
+        psl_node_is_number(psl_node_range_get_high(v))) {
+      count += std::max(0LL, static_cast<long long>(psl_node_number_get_value(psl_node_range_get_high(v))) -
+                                 psl_node_number_get_value(psl_node_range_get_low(v)) + 1);
+    } else {
+      count += v != Nil && node_get_type(v) == BOOLEAN ? 2 : 1;
+    }
+    if (count > kPslMaxExpansion) psl_refuse_expansion(env, rep, "the replicator", count, "values");
+  }
 
   for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
     PslNode_ptr v = psl_node_cons_get_element(l);

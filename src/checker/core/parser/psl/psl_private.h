@@ -18,6 +18,15 @@ inline MasterPrinter_ptr psl_env_wff_printer(MarvoEnv_ptr env) { return MarvoEnv
 // Prints head, the formula and tail on the error stream.
 void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node, const char* tail);
 
+// The most values a replicator ranges over, and the most steps an
+// extended next operator is unfolded into: each is a copy of the property
+// or a step of it, and a declaration takes no more values either.
+constexpr long long kPslMaxExpansion = 1LL << 20;
+// Refuses f at the line of its property (file and line first): what of f
+// has count units, more than kPslMaxExpansion.
+[[noreturn]] void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count,
+                                       const char* unit);
+
 // Prints "psl_...: operator type not supported \"%d\"" style messages on the
 // error stream and stops with the invalid-code report (status 4).
 [[noreturn]] void psl_unsupported_kind(MarvoEnv_ptr env, const char* function, int kind, const char* file, int line);

@@ -49,6 +49,14 @@
 
 namespace {
 
+// The conjunction of parts[from, to) as a balanced tree (TRUE for none).
+node_ptr balanced_and(ExprMgr_ptr em, const std::vector<node_ptr>& parts, std::size_t from, std::size_t to) {
+  if (from >= to) return ExprMgr_true(em);
+  if (to - from == 1) return parts[from];
+  const std::size_t middle = from + (to - from) / 2;
+  return ExprMgr_and(em, balanced_and(em, parts, from, middle), balanced_and(em, parts, middle, to));
+}
+
 // The packages of the discretised environment, after the core's.
 const TavoxPackage kDiscPackages[] = {
     {"TavoxNodePkg", TavoxNodePkg_init, TavoxNodePkg_quit},
@@ -175,7 +183,7 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   node_ptr u = urgent != Nil ? ExprMgr_implies(em, urgent, no_delay) : ExprMgr_true(em);
   // The frame of a timed transition: clocks advance by the delay, every
   // other continuous state variable keeps its value.
-  node_ptr frame = ExprMgr_true(em);
+  std::vector<node_ptr> frame_parts;
   NodeList_ptr layers = SymbTable_get_layers(dst_st);
   ListIter it;
   NODE_LIST_FOREACH(layers, it) {
@@ -188,9 +196,12 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
       bool clock = false;
       for (node_ptr c : clocks) clock = clock || c == v;
       node_ptr next = ExprMgr_next(em, v, dst_st);
-      frame = ExprMgr_and(em, frame, ExprMgr_equal(em, next, clock ? ExprMgr_plus(em, v, delta) : v, dst_st));
+      frame_parts.push_back(ExprMgr_equal(em, next, clock ? ExprMgr_plus(em, v, delta) : v, dst_st));
     }
   }
+  // Joined as a balanced tree: a chain would nest one level per variable,
+  // deeper than the SMT engine takes for a few thousand clocks.
+  node_ptr frame = balanced_and(em, frame_parts, 0, frame_parts.size());
   node_ptr timed_step = ExprMgr_implies(em, timed, ExprMgr_and(em, ExprMgr_gt(em, delta, zero), frame));
   node_ptr discrete_step = ExprMgr_implies(
       em, ExprMgr_not(em, timed),
