@@ -264,8 +264,9 @@ void rc_print_lasso_note(RefinementChecker_ptr self, CrrVerdict verdict) {
 void rc_print_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
   if (TeldTimeDomain_get_time_domain(rc_env(self)) != TELD_TIME_HYBRID) return;
-  const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
-                                              self->bound, "that violates it", "-k N");
+  const std::string note =
+      TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,
+                         "that violates it", "-k N", TeldSpec_is_there_continuous(self->spec));
   if (!note.empty()) StreamMgr_print_output(MarvoEnv_get_stream_mgr(rc_env(self)), "  (%s)\n", note.c_str());
 }
 

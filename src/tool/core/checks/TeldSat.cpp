@@ -222,7 +222,7 @@ const char* TeldSat_lasso_note(CrrVerdict verdict) {
 }
 
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
-                               const char* further) {
+                               const char* further, bool continuous) {
   if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return {};
   if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) return TeldSat_undecided_note(env, kzeno, run);
   const int used = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -231,6 +231,15 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   const std::string larger =
       "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
   if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
+  // A run along which a continuous variable grows or falls for ever has no
+  // lasso at any bound: a larger bound looks further for lassos only, and
+  // the default engine searches the others.
+  if (continuous) {
+    return "no lasso-shaped run " + within + ": a larger bound (" + std::string(further) + ", N > " +
+           std::to_string(used) +
+           ") looks further for such runs, and K-Zeno, the default engine, for the runs along which a continuous "
+           "variable grows or falls for ever, which no lasso shows";
+  }
   return "no lasso-shaped run " + within + ": " + larger;
 }
 
