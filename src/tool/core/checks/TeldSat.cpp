@@ -250,7 +250,8 @@ std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run
   }
   return std::string(kzeno ? "K-Zeno" : "the engine") + " could not decide whether a run it found is one " + run +
          ": its refinement of the run found nothing more to learn (along a polynomial flow, a threshold crossed "
-         "where no fraction is), so such a run is neither shown nor excluded";
+         "where no fraction is, or a run that never returns to a state it passed and has no finite part that shows "
+         "the violation), so such a run is neither shown nor excluded";
 }
 
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {
