@@ -109,10 +109,12 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
 // the caller knows such a continuation). The machine's fairness is not
 // read: goes_on speaks for it. *found tells that a prefix was found; the
 // property is then false, with the prefix (its last state meeting goes_on)
-// as its trace. None found leaves the property as it was. 0 after the
-// search, 1 when the engine failed, 2 when the problem could not be built.
+// as its trace. None found leaves the property as it was; *undecided
+// (when not null) then tells that the search ended before the bound, on a
+// step the solver could not decide. 0 after the search, 1 when the engine
+// failed, 2 when the problem could not be built.
 int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr goes_on, int bound,
-                               bool* found);
+                               bool* found, bool* undecided = nullptr);
 
 // ---- Undecided answers ----
 // A check whose abstraction refinement found nothing leaves its property

@@ -814,8 +814,9 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
 }
 
 int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr goes_on, int bound,
-                               bool* found) {
+                               bool* found, bool* undecided) {
   *found = false;
+  if (undecided != nullptr) *undecided = false;
   if (Prop_get_type(prop) != Prop_Ltl || bound <= 0) return 0;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   if (goes_on == Nil || ExprMgr_is_false(em, goes_on)) return 0;
@@ -853,8 +854,8 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
     node_ptr done = ExprMgr_true(em);
     Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer.layer, h.get(), &done);
     done = Compile_FlattenSexp(st, done, Nil);
-    // Latched: once the monitor has witnessed the negation, the prefix may
-    // go on until it reaches a state that goes on for ever.
+    // Latched one step after the monitor has witnessed the negation: the
+    // prefix may go on until it reaches a state that goes on for ever.
     node_ptr witnessed = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
     SymbLayer_declare_state_var(layer.layer, witnessed, SymbType_create(env, TAG_BOOLEAN, Nil));
     FlatHierarchy_add_var(h.get(), witnessed);
@@ -862,7 +863,9 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
     node_ptr latch = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, witnessed, Nil), ExprMgr_or(em, witnessed, done));
     FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), latch));
     commit_layer(enc.get(), layer.layer);
-    node_ptr reached = ExprMgr_and(em, ExprMgr_or(em, witnessed, done), goes_on);
+    // One step past the witness at least: that step is what confirms the
+    // monitor's reading of the state that witnessed it.
+    node_ptr reached = ExprMgr_and(em, witnessed, goes_on);
     target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, reached), Prop_Invar));
     searched = true;
     held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
@@ -879,7 +882,12 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
     return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
-  if (answer != ZOLT_IC3_VIOLATED) return 0;
+  // No prefix up to the bound is an answer; a search the solver could not
+  // settle (products of variables) is none.
+  if (answer != ZOLT_IC3_VIOLATED) {
+    if (undecided != nullptr) *undecided = answer != ZOLT_IC3_UNKNOWN && answer != ZOLT_IC3_HOLDS;
+    return 0;
+  }
   zolt_term* witness = engine->witness(handle);
   if (witness == nullptr) return 0;
   struct Free {
@@ -889,7 +897,10 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
   *found = true;
   Prop_set_status(prop, Prop_False);
   if (opts->cex) {
+    // Frozen without a loopback: a finite run, whose last states may
+    // repeat (a stutter after the witness) without forming a loop.
     Trace_ptr trace = ic3_smt_create_trace(witness, enc.get(), -1, em);
+    Trace_freeze(trace);
     Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
   }
   return 0;

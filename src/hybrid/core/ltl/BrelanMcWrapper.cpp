@@ -267,7 +267,8 @@ node_ptr elapse_for_ever(BrelanHyb2Disc_ptr hyb2disc, MarvoEnv_ptr src, MarvoEnv
 // it and ends where time passes for ever, searched within bound steps.
 // Such a run breaks a safety obligation within one elapse although no
 // lasso shows it (a variable that follows a polynomial for ever). A search
-// that fails adds nothing.
+// that fails adds nothing; one the solver could not settle marks the
+// check undecided, since such a run may exist within the bound.
 void find_violating_prefix(BrelanMcWrapper_ptr wrapper, BrelanHyb2Disc_ptr hyb2disc, Prop_ptr prop, int bound,
                            bool counterexample) {
   if (Prop_get_status(prop) != Prop_Unchecked) return;
@@ -280,10 +281,12 @@ void find_violating_prefix(BrelanMcWrapper_ptr wrapper, BrelanHyb2Disc_ptr hyb2d
   Ic3ZoltIc3Opts opts;
   Ic3_zoltic3_opts_init_ltl(&opts, dst);
   opts.cex = counterexample;
-  // The property is only set when a prefix is found; a failed search
-  // leaves it undecided.
+  // The property is only set when a prefix is found.
   bool found = false;
-  (void)Ic3_smt_find_ltl_prefix_to(dst, prop, &opts, goes_on, bound, &found);
+  bool undecided = false;
+  if (Ic3_smt_find_ltl_prefix_to(dst, prop, &opts, goes_on, bound, &found, &undecided) == 0 && undecided) {
+    Ic3_smt_mark_undecided(dst, BrelanLtl_unsettled_prefix_reason);
+  }
 }
 
 // ---- Base -------------------------------------------------------------------------------------
@@ -533,6 +536,10 @@ int ltl_bdd_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
 }  // namespace
 
 // ---- Base ----------------------------------------------------------------------------------------
+
+const char* const BrelanLtl_unsettled_prefix_reason =
+    "the SMT solver could not settle the products of variables (a polynomial flow) in its search for a finite run "
+    "that violates it and ends where time passes for ever";
 
 const char* const BrelanLtlBmc_unsettled_products_reason =
     "the SMT solver could not decide a bounded search over products of variables (a polynomial flow), and no "

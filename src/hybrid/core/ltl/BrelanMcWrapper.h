@@ -70,6 +70,10 @@ void BrelanKZeno_destroy(BrelanKZeno_ptr self);
 // Ic3_smt_mark_undecided) when the solver could not decide one of its
 // bounds and no violation was found otherwise.
 extern const char* const BrelanLtlBmc_unsettled_products_reason;
+// The reason K-Zeno and the SMT bounded search leave their property
+// undecided when their search for a violating finite run ended on a step
+// the solver could not decide.
+extern const char* const BrelanLtl_unsettled_prefix_reason;
 
 // bound: the largest k searched; algorithm BRELAN_LTL_BMC_SMT or
 // BRELAN_LTL_BMC_SBMC_ZIGZAG. Runs are those where time progresses.
