@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <exception>
 #include <numeric>
 #include <random>
 #include <string>
@@ -93,8 +94,13 @@ inline bool rational(const std::string& text, long& num, long& den) {
   if (t.rfind("f'", 0) == 0) {
     const auto slash = t.find('/');
     if (slash == std::string::npos) return false;
-    num = std::stol(t.substr(2, slash - 2));
-    den = std::stol(t.substr(slash + 1));
+    // A number past a long (a refinement's fraction) is none.
+    try {
+      num = std::stol(t.substr(2, slash - 2));
+      den = std::stol(t.substr(slash + 1));
+    } catch (const std::exception&) {
+      return false;
+    }
   } else {
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);

@@ -6,7 +6,12 @@
 // is read back: its loop lets time pass and its states show the violation.
 // Drift leaves (two variables at constant rates, rising or falling for
 // ever, never jumping) against a comparison of a linear form of them are
-// the other shape, worked out from the form's ray.
+// another shape, worked out from the form's ray; thrown balls (a speed
+// that falls at a constant rate and a height that follows it, a parabola
+// for ever) against a cap on the height or a floor under height or
+// speed, whose violations lie inside one elapse, the third, worked out
+// from the parabola. A counterexample without a loop is a finite run: its
+// states must show the violation and its last one let time pass for ever.
 #include <numeric>
 
 #include "contracts.h"
@@ -43,6 +48,13 @@ class PexaRoad : public Road {
     c.params["engine"] = pick(rng, engines);
     c.params["bound"] = std::to_string(uniform(rng, 4, 14));
     // Drawn last: the timer cases of a seed stay those it drew before.
+    if (coin(rng, 0.25)) {
+      c.params["shape"] = "throw";
+      draw_throw(rng, c);
+      c.files["spec.qct"] = throw_qct(c);
+      c.files["Leaf.pexa"] = throw_pexa(c);
+      return c;
+    }
     if (coin(rng, 0.4)) {
       c.params["shape"] = "drift";
       drift::store(drift::random_shape(rng, {"y", "z"}), c);
@@ -72,10 +84,19 @@ class PexaRoad : public Road {
       bool shown = false;
       const auto marks = contracts::loop_marks(run.text);
       auto mark = marks.find(traces.begin()->first);
-      for (int loop : mark == marks.end() ? std::vector<int>{} : mark->second) {
+      const std::vector<int> loops = mark == marks.end() ? std::vector<int>{} : mark->second;
+      for (int loop : loops) {
         t.loop = loop;
         shown = shown || (is_drift(c) ? drift_shows_violation(c, t, why) : shows_violation(c, t, why));
       }
+      if (is_throw(c)) shown = throw_shows_violation(c, t, !loops.empty(), why);
+      // Without a loop: a finite run that breaks the contract and ends
+      // where time passes for ever.
+      if (loops.empty() && !is_throw(c)) {
+        t.loop = -1;
+        shown = is_drift(c) ? drift_finite_shows_violation(c, t, why) : finite_shows_violation(c, t, why);
+      }
+      if (!shown && why.rfind(kTooLarge, 0) == 0) return Answer::unknown("the counterexample: " + why);
       if (!shown) return Answer::error("the counterexample: " + why);
     }
     return v[0];
@@ -90,6 +111,7 @@ class PexaRoad : public Road {
   Answer oracle(const Case& c, Workspace& ws) override {
     (void)ws;
     if (is_drift(c)) return drift::load(c).holds() ? Answer::holds() : Answer::fails();
+    if (is_throw(c)) return throw_holds(c) ? Answer::holds() : Answer::fails();
     const int bound = c.int_param("inv", 1), guard = c.int_param("guard", 0), k = c.int_param("k", 0);
     const bool stuck = guard > bound;
     bool holds = true;
@@ -138,10 +160,22 @@ class PexaRoad : public Road {
             std::to_string(kViolationSteps) + " steps";
       return Outcome::Disagreed;
     }
+    // A thrown ball that breaks its contract does so along a finite run
+    // within the bound, and time passes for ever after it: a bound reached
+    // is a wrong answer there. An unknown one says why (the solver could
+    // not settle the products of the flow).
+    const int searched = bmc ? c.int_param("bound", 0) : kDefaultBound;
+    if (t.kind == K::Bounded && o.kind == K::Fails && is_throw(c) && searched >= kThrowSteps) {
+      why = c.param("engine") + " " + kind_name(t.kind) + " on " + throw_formula(c) +
+            ", broken by a finite run of at most " + std::to_string(kThrowSteps) + " steps";
+      return Outcome::Disagreed;
+    }
     if (t.kind == K::Bounded || t.kind == K::Unknown) {
       why = c.param("engine") + " " + kind_name(t.kind) + " on contract " +
-            (is_drift(c) ? drift::load(c).formula() : c.param("contract")) + ", which " +
-            (o.kind == K::Holds ? "holds" : "fails");
+            (is_drift(c)   ? drift::load(c).formula()
+             : is_throw(c) ? throw_formula(c)
+                           : c.param("contract")) +
+            ", which " + (o.kind == K::Holds ? "holds" : "fails");
       return Outcome::Unknown;
     }
     if (t.kind != o.kind) {
@@ -160,6 +194,175 @@ class PexaRoad : public Road {
   static constexpr int kViolationSteps = 8;
 
   static bool is_drift(const Case& c) { return c.param("shape") == "drift"; }
+  static bool is_throw(const Case& c) { return c.param("shape") == "throw"; }
+  // What a replay says of a value it cannot read exactly (a fraction past
+  // a long): the case is left unknown.
+  static constexpr const char* kTooLarge = "a value too large to replay";
+
+  // A violation of a thrown ball shows within this many steps: from the
+  // first time point an elapse and a time point for each threshold the
+  // run must pass (the height up past a floor, the speed below its
+  // floor, the height down again), the elapse that breaks the contract,
+  // and the step past it.
+  static constexpr int kThrowSteps = 9;
+  // The bound of the engines that are not given -k.
+  static constexpr int kDefaultBound = 10;
+
+  // The ball: speed v from v0 falling at rate a, height x = (v0^2 - v^2) /
+  // (2a) from 0; the contract is a cap on the height (G (x <= q), broken
+  // where the parabola passes q at a time written in fractions, or kept at
+  // or above its top v0^2 / 2a) or a floor (G (v >= p | x >= q), broken
+  // once the ball has fallen below q, since it falls for ever).
+  static void draw_throw(std::mt19937_64& rng, Case& c) {
+    const int v0 = uniform(rng, 1, 4), a = uniform(rng, 1, 2);
+    c.params["v0"] = std::to_string(v0);
+    c.params["a"] = std::to_string(a);
+    if (coin(rng)) {
+      c.params["form"] = "cap";
+      // Twice the cap: at or above the top 2q >= v0^2 / a (holds), or the
+      // height at a time t = n/2 before the top (fails).
+      if (coin(rng)) {
+        c.params["q2"] = std::to_string((v0 * v0 + a - 1) / a + uniform(rng, 0, 1));
+      } else {
+        const int n = uniform(rng, 1, std::max(1, (2 * v0) / a - 1));
+        // x(t) = v0 t - a t^2 / 2 with t = n/2: 2x = v0 n - a n^2 / 4.
+        c.params["q2n"] = std::to_string(4 * v0 * n - a * n * n);
+        c.params["q2d"] = "4";
+      }
+    } else {
+      c.params["form"] = "floor";
+      c.params["p"] = std::to_string(uniform(rng, -2, v0));
+      c.params["q"] = std::to_string(uniform(rng, 0, 3));
+    }
+  }
+
+  // The cap q as a fraction qn/qd.
+  static void throw_cap(const Case& c, long& qn, long& qd) {
+    if (!c.param("q2").empty()) {
+      qn = c.int_param("q2", 0);
+      qd = 2;
+    } else {
+      qn = c.int_param("q2n", 0);
+      qd = 2 * c.int_param("q2d", 1);
+    }
+  }
+
+  static std::string throw_formula(const Case& c) {
+    if (c.param("form") == "cap") {
+      long qn = 0, qd = 1;
+      throw_cap(c, qn, qd);
+      // As a decimal (q / d is a division of integers): d is 2 or 8, so
+      // three digits are exact.
+      const long thousandths = qn * 1000 / qd;
+      const std::string digits = std::to_string(thousandths % 1000 + 1000).substr(1);
+      return "G (x <= " + std::to_string(thousandths / 1000) + "." + digits + ")";
+    }
+    return "G (v >= " + c.param("p") + " | x >= " + c.param("q") + ")";
+  }
+
+  static bool throw_holds(const Case& c) {
+    if (c.param("form") != "cap") return false;
+    long qn = 0, qd = 1;
+    throw_cap(c, qn, qd);
+    const long v0 = c.int_param("v0", 1), a = c.int_param("a", 1);
+    // The top v0^2 / 2a at most q.
+    return v0 * v0 * qd <= 2 * a * qn;
+  }
+
+  static std::string throw_qct(const Case& c) {
+    return "COMPONENT Leaf system\nINTERFACE\n  OUTPUT PORT v : continuous;\n  OUTPUT PORT x : continuous;\n"
+           "  CONTRACT c\n    assume : TRUE;\n    guarantee : " +
+           throw_formula(c) + ";\n";
+  }
+
+  static std::string throw_pexa(const Case& c) {
+    return "-- A thrown ball of the pexa hunt: no jump, a parabola for ever.\nMODULE Leaf\nVAR\n  v : continuous;\n"
+           "  x : continuous;\nINIT v = " +
+           c.param("v0") + " & x = 0\nFLOW der(v) = -" + c.param("a") +
+           " & der(x) = v\nTRANS next(v) = v & next(x) = x\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
+  }
+
+  // Whether the trace is a finite run of the ball (no loop: the ball never
+  // comes back to a state) whose states lie on the parabola, in the order
+  // of time, and one of which breaks the contract.
+  static bool throw_shows_violation(const Case& c, const contracts::Trace& t, bool looped, std::string& why) {
+    if (looped) {
+      why = "a loop, though the ball never comes back to a state";
+      return false;
+    }
+    const __int128 v0 = c.int_param("v0", 1), a = c.int_param("a", 1);
+    long qn = 0, qd = 1;
+    if (c.param("form") == "cap") throw_cap(c, qn, qd);
+    bool shown = false;
+    long last_n = v0, last_d = 1;
+    for (std::size_t i = 0; i < t.steps.size(); ++i) {
+      long vn = 0, vd = 1, xn = 0, xd = 1;
+      auto v = t.steps[i].find("Leaf.v");
+      auto x = t.steps[i].find("Leaf.x");
+      if (v == t.steps[i].end() || x == t.steps[i].end()) {
+        why = "no value of v or x at step " + std::to_string(i + 1);
+        return false;
+      }
+      if (!drift::rational(v->second, vn, vd) || !drift::rational(x->second, xn, xd)) {
+        why = std::string(kTooLarge) + " at step " + std::to_string(i + 1);
+        return false;
+      }
+      // Past these the products below leave 128 bits.
+      if (std::abs(vn) > (1L << 30) || vd > (1L << 30) || std::abs(xn) > (1L << 30) || xd > (1L << 30)) {
+        why = std::string(kTooLarge) + " at step " + std::to_string(i + 1);
+        return false;
+      }
+      // 2a x = v0^2 - v^2, over the common denominator xd vd^2.
+      if (2 * a * xn * static_cast<__int128>(vd) * vd != (v0 * v0 * vd * vd - static_cast<__int128>(vn) * vn) * xd) {
+        why = "step " + std::to_string(i + 1) + " is off the parabola";
+        return false;
+      }
+      // Time never goes back: the speed never rises.
+      if (static_cast<__int128>(vn) * last_d > static_cast<__int128>(last_n) * vd) {
+        why = "the speed rises at step " + std::to_string(i + 1);
+        return false;
+      }
+      // The elapse from the state before passes every point of the
+      // parabola in between: the violation may lie inside it (a state
+      // that ends an open interval stands for the points just before it).
+      const bool elapse = i > 0 && static_cast<__int128>(vn) * last_d != static_cast<__int128>(last_n) * vd;
+      auto sign = [](__int128 n) { return n > 0 ? 1 : n < 0 ? -1 : 0; };
+      if (c.param("form") == "cap") {
+        const __int128 over = static_cast<__int128>(xn) * qd - static_cast<__int128>(qn) * xd;
+        shown = shown || over > 0;
+        // The top (v = 0) within the elapse, or the cap reached from above.
+        const bool top = elapse && last_n >= 0 && vn <= 0;
+        shown = shown || (top && v0 * v0 * qd > 2 * a * qn) || (elapse && over == 0 && vn < 0);
+      } else {
+        const long p = c.int_param("p", 0), q = c.int_param("q", 0);
+        const int below_v = sign(static_cast<__int128>(vn) - static_cast<__int128>(p) * vd);
+        const int below_x = sign(static_cast<__int128>(xn) - static_cast<__int128>(q) * xd);
+        shown = shown || (below_v < 0 && below_x < 0);
+        // Just before the end of the elapse: x moves against v.
+        shown = shown || (elapse && below_v < 0 && (below_x < 0 || (below_x == 0 && vn > 0)));
+        // Just after the speed passes p inside the elapse.
+        if (elapse && static_cast<__int128>(last_n) > static_cast<__int128>(p) * last_d && below_v < 0) {
+          const __int128 x2a = v0 * v0 - static_cast<__int128>(p) * p;  // 2a x at v = p
+          shown = shown || x2a < 2 * a * q || (x2a == 2 * a * q && p < 0);
+        }
+      }
+      last_n = vn;
+      last_d = vd;
+    }
+    if (!shown) why = "its states do not break the contract";
+    return shown;
+  }
+
+  // A finite drift run: a G contract, broken at one of its states (a drift
+  // leaf lets time pass for ever from every state).
+  static bool drift_finite_shows_violation(const Case& c, const contracts::Trace& t, std::string& why) {
+    const drift::Shape s = drift::load(c);
+    if (!s.globally) {
+      why = "a finite run, though the contract needs an infinite one to fail";
+      return false;
+    }
+    return drift::shows_violation(s, t, "Leaf.", why);
+  }
 
   static std::string drift_qct(const Case& c) {
     const std::string head = "COMPONENT Leaf system\nINTERFACE\n";
@@ -226,11 +429,32 @@ class PexaRoad : public Road {
            " & !next(busy) & next(c) = 0)\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
   }
 
-  // Whether the trace is a lasso whose loop lets time pass and whose steps
-  // show what breaks the contract.
-  static bool shows_violation(const Case& c, const contracts::Trace& t, std::string& why) {
+  // A finite timer run: a safety contract, broken at its states, ending
+  // idle (an idle timer lets time pass for ever; a busy one is stopped by
+  // its invariant).
+  static bool finite_shows_violation(const Case& c, const contracts::Trace& t, std::string& why) {
+    const int contract = c.int_param("contract", 0);
+    if (contract == 3 || contract == 4) {
+      why = "a finite run, though the contract needs an infinite one to fail";
+      return false;
+    }
+    if (t.steps.empty()) {
+      why = "no state";
+      return false;
+    }
+    auto last = t.steps.back().find("Leaf.busy");
+    if (last == t.steps.back().end() || last->second != "FALSE") {
+      why = "a finite run that does not end idle";
+      return false;
+    }
+    return shows_violation(c, t, why, true);
+  }
+
+  // Whether the trace is a lasso whose loop lets time pass (or, finite, a
+  // run) and whose steps show what breaks the contract.
+  static bool shows_violation(const Case& c, const contracts::Trace& t, std::string& why, bool finite = false) {
     const int n = static_cast<int>(t.steps.size());
-    if (t.loop < 0 || n < 2) {
+    if (!finite && (t.loop < 0 || n < 2)) {
       why = "no loop";
       return false;
     }
@@ -242,8 +466,8 @@ class PexaRoad : public Road {
     };
     // The event of step s (to s + 1) is printed in the input block that
     // follows state s, which the trace reader adds to step s.
-    bool elapse = false;
-    for (int s = t.loop; s + 1 < n; ++s) {
+    bool elapse = finite;
+    for (int s = t.loop; !finite && s + 1 < n; ++s) {
       std::string e;
       if (!value(s, "EVENT", e)) {
         why = "no EVENT at step " + std::to_string(s + 1);

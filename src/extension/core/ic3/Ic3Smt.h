@@ -101,6 +101,21 @@ void Ic3_smt_check_ltl_property_done(MarvoEnv_ptr env, Prop_ptr prop, Prop_ptr l
 int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr diverging,
                              bool* decided);
 
+// A counterexample of an LTL property whose negation a finite prefix
+// witnesses whole, searched by bounded model checking up to bound steps
+// where only some continuations of a prefix count (the fair runs of the
+// caller's model, say): the prefix must reach, at or after its witness, a
+// state that meets goes_on (a condition over the model's state from which
+// the caller knows such a continuation). The machine's fairness is not
+// read: goes_on speaks for it. *found tells that a prefix was found; the
+// property is then false, with the prefix (its last state meeting goes_on)
+// as its trace. None found leaves the property as it was; *undecided
+// (when not null) then tells that the search ended before the bound, on a
+// step the solver could not decide. 0 after the search, 1 when the engine
+// failed, 2 when the problem could not be built.
+int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr goes_on, int bound,
+                               bool* found, bool* undecided = nullptr);
+
 // ---- Undecided answers ----
 // A check whose abstraction refinement found nothing leaves its property
 // unchecked, as one that reached its bound does, although it searched less

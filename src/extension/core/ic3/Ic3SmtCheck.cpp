@@ -915,6 +915,99 @@ int Ic3_smt_check_ltl_safety(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Op
   return lasso_rc;
 }
 
+int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, node_ptr goes_on, int bound,
+                               bool* found, bool* undecided) {
+  *found = false;
+  if (undecided != nullptr) *undecided = false;
+  if (Prop_get_type(prop) != Prop_Ltl || bound <= 0) return 0;
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  if (goes_on == Nil || ExprMgr_is_false(em, goes_on)) return 0;
+  const Ic3SmtEngine* engine = Ic3_smt_get_engine(env);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  SexpFsm_ptr fsm = ground_fsm(env, prop);
+  if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  // Destroyed in the reverse order: the handle, the problem, the monitor's
+  // layer, then the encoder it was committed to.
+  teld::Owned<ZoltEnc_destroy> enc(Ic3_smt_create_mencoder_extended(env, nullptr));
+  LayerHolder layer{enc.get(), st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
+  add_to_artifacts(st, SymbLayer_get_name(layer.layer));
+  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
+  teld::Owned<Prop_destroy> target(nullptr);
+  Handle held(engine, zolt_ic3{nullptr});
+  int idx = -1;
+  bool searched = false;
+  const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+    if (phi == Nil || node_get_type(phi) == CONTEXT) return;
+    // The whole negation must be witnessed by the prefix: a step
+    // constraint taken into the machine would bind the run after it too,
+    // which goes_on does not speak of.
+    node_ptr formula = ExprMgr_not(em, phi);
+    if (!LtlSafety_is_finitely_witnessed(formula)) return;
+    {
+      teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+      Pair_ptr pair =
+          MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            layer.layer, h.get(), formula, LTLSPEC, true, false);
+      formula = static_cast<node_ptr>(Pair_get_first(pair));
+      Pair_destroy(pair);
+    }
+    node_ptr done = ExprMgr_true(em);
+    Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer.layer, h.get(), &done);
+    done = Compile_FlattenSexp(st, done, Nil);
+    // Latched one step after the monitor has witnessed the negation: the
+    // prefix may go on until it reaches a state that goes on for ever.
+    node_ptr witnessed = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
+    SymbLayer_declare_state_var(layer.layer, witnessed, SymbType_create(env, TAG_BOOLEAN, Nil));
+    FlatHierarchy_add_var(h.get(), witnessed);
+    FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, witnessed)));
+    node_ptr latch = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, witnessed, Nil), ExprMgr_or(em, witnessed, done));
+    FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), latch));
+    commit_layer(enc.get(), layer.layer);
+    // One step past the witness at least: that step is what confirms the
+    // monitor's reading of the state that witnessed it.
+    node_ptr reached = ExprMgr_and(em, witnessed, goes_on);
+    target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, reached), Prop_Invar));
+    searched = true;
+    held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
+  });
+  if (!built) return 2;
+  if (!searched) return 0;
+  zolt_ic3 handle = held.get();
+  set_options(env, engine, handle, opts, false);
+  // Bounded model checking: only a prefix found answers, and within the
+  // check's bound.
+  engine->setopt(handle, "bmc.max_k", std::to_string(bound).c_str());
+  engine->init(handle, 4);
+  int answer = 0;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
+    return 1;
+  if (opts->verbosity > 0) print_stats(env, engine, handle);
+  // No prefix up to the bound is an answer; a search the solver could not
+  // settle (products of variables) is none.
+  if (answer != ZOLT_IC3_VIOLATED) {
+    if (undecided != nullptr) *undecided = answer != ZOLT_IC3_UNKNOWN && answer != ZOLT_IC3_HOLDS;
+    return 0;
+  }
+  zolt_term* witness = engine->witness(handle);
+  if (witness == nullptr) return 0;
+  struct Free {
+    zolt_term* w;
+    ~Free() { zolt_free(w); }
+  } free_witness{witness};
+  *found = true;
+  Prop_set_status(prop, Prop_False);
+  if (opts->cex) {
+    // Frozen without a loopback: a finite run, whose last states may
+    // repeat (a stutter after the witness) without forming a loop.
+    Trace_ptr trace = ic3_smt_create_trace(witness, enc.get(), -1, em);
+    Trace_freeze(trace);
+    Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
+  }
+  return 0;
+}
+
 int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opts, BddEnc_ptr bdd_enc,
                                      Ic3SmtSetupCallback setup, void* setup_data, Prop_ptr* live, ZoltEnc_ptr* enc,
                                      zolt_ic3* handle, int* prop_idx, bool reuse, FlatHierarchy_ptr hierarchy,

@@ -4,6 +4,7 @@
 #include "hybrid/core/ltl/BrelanMcWrapper.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileInstantiate.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -112,6 +114,179 @@ std::vector<BrelanTranslateBase_ptr> steps_of(BrelanTranslateComp_ptr chain) {
     steps.push_back(e);
   }
   return steps;
+}
+
+// ---- Runs that let time pass for ever ---------------------------------------------------------
+
+// The states of the discretised model from which time may pass for ever
+// without a discrete step, as a condition over the model's variables: in
+// each process, the mode's invariant and urgency cannot stop the elapse,
+// and its flow defines each rate at most once. A finite prefix that ends
+// in such a state goes on along a run of diverging time, so the prefix
+// alone shows a violation that it witnesses. The condition is built from
+// the shapes the reader accepts and is FALSE wherever one is not
+// understood: it may miss such states, never take one in.
+class ElapseForEver {
+ public:
+  ElapseForEver(MarvoEnv_ptr src, BrelanNetworkProcHybrid_ptr proc)
+      : src_(src),
+        em_(MarvoEnv_get_expr_mgr(src)),
+        cont_(BrelanNetworkProcHybrid_get_cont_vars(proc)),
+        required_(ExprMgr_true(em_)) {}
+  ~ElapseForEver() { Set_ReleaseSet(cont_); }
+  ElapseForEver(const ElapseForEver&) = delete;
+  ElapseForEver& operator=(const ElapseForEver&) = delete;
+
+  node_ptr condition(BrelanSymbolicHA_ptr ha) {
+    SymbTable_ptr st = MarvoEnv_get_symb_table(src_);
+    // Invariant assignments and explicit flows bind the elapse in ways
+    // this reading does not follow.
+    if (!BrelanSymbolicHAAssignIter_is_end(BrelanSymbolicHAAssignIter_get_first(ha, BRELAN_SHA_INVAR_ASSIGN)) ||
+        !ExprMgr_is_true(em_, BrelanSymbolicHA_get_explicit_flow_expr(ha))) {
+      return ExprMgr_false(em_);
+    }
+    flow(Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_flow_expr(ha), Nil), ExprMgr_true(em_));
+    node_ptr result = required_;
+    // Two rates of one variable in force at once would contradict each
+    // other unless they are the same expression.
+    for (const auto& [var, defs] : rates_) {
+      for (std::size_t i = 0; i < defs.size(); ++i) {
+        for (std::size_t j = i + 1; j < defs.size(); ++j) {
+          if (defs[i].second == defs[j].second) continue;
+          result = ExprMgr_and(em_, result, ExprMgr_not(em_, ExprMgr_and(em_, defs[i].first, defs[j].first)));
+        }
+      }
+    }
+    result = ExprMgr_and(
+        em_, result,
+        invariant(Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_invar_expr(ha), Nil), ExprMgr_true(em_)));
+    // Time may not pass while the urgency holds: it must be false, and
+    // stay so over the elapse.
+    node_ptr urgent = Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_urgent_expr(ha), Nil);
+    if (!ExprMgr_is_false(em_, urgent)) {
+      result = ExprMgr_and(em_, result, ExprMgr_and(em_, ExprMgr_not(em_, urgent), still_all(urgent)));
+    }
+    return result;
+  }
+
+ private:
+  // Leaves, whose children are no nodes (an atom holds its text).
+  static bool is_leaf(node_ptr e) { return node_is_leaf(e) || node_get_type(e) == ATOM; }
+  bool mentions(node_ptr e, bool (ElapseForEver::*test)(node_ptr) const) const {
+    if (e == Nil) return false;
+    if ((this->*test)(e)) return true;
+    if (is_leaf(e)) return false;
+    return mentions(car(e), test) || mentions(cdr(e), test);
+  }
+  bool is_continuous(node_ptr e) const { return Set_IsMember(cont_, e); }
+  bool is_rate(node_ptr e) const { return node_get_type(e) == BRELAN_DERIVATIVE; }
+  bool continuous_free(node_ptr e) const { return !mentions(e, &ElapseForEver::is_continuous); }
+
+  // A part of the flow this reading does not know holds nowhere it is in
+  // force.
+  void unknown(node_ptr guard) { required_ = ExprMgr_and(em_, required_, ExprMgr_not(em_, guard)); }
+
+  void flow(node_ptr e, node_ptr guard) {
+    const int kind = node_get_type(e);
+    if (kind == TRUE) return;
+    if (kind == AND) {
+      flow(car(e), guard);
+      flow(cdr(e), guard);
+      return;
+    }
+    if (kind == IMPLIES && continuous_free(car(e))) {
+      flow(cdr(e), ExprMgr_and(em_, guard, car(e)));
+      return;
+    }
+    if (kind == EQUAL) {
+      for (auto [lhs, rhs] : {std::pair{car(e), cdr(e)}, std::pair{cdr(e), car(e)}}) {
+        if (is_rate(lhs) && is_continuous(car(lhs)) && !mentions(rhs, &ElapseForEver::is_rate)) {
+          rates_[car(lhs)].emplace_back(guard, rhs);
+          return;
+        }
+      }
+    }
+    unknown(guard);
+  }
+
+  // The variable keeps its value over an elapse: each rate of it that is
+  // in force is 0 (none in force lets it take any value, its own
+  // included).
+  node_ptr still(node_ptr var) {
+    node_ptr result = ExprMgr_true(em_);
+    auto found = rates_.find(var);
+    if (found == rates_.end()) return result;
+    for (const auto& [guard, rate] : found->second) {
+      const bool zero = node_get_type(rate) == NUMBER && node_get_int(rate) == 0;
+      if (!zero) result = ExprMgr_and(em_, result, ExprMgr_not(em_, guard));
+    }
+    return result;
+  }
+  node_ptr still_all(node_ptr e) {
+    if (e == Nil) return ExprMgr_true(em_);
+    if (is_continuous(e)) return still(e);
+    if (is_leaf(e)) return ExprMgr_true(em_);
+    return ExprMgr_and(em_, still_all(car(e)), still_all(cdr(e)));
+  }
+
+  // An invariant holds in the state the elapse starts from; a part of it
+  // over continuous variables binds the elapse unless they stand still.
+  node_ptr invariant(node_ptr e, node_ptr guard) {
+    const int kind = node_get_type(e);
+    if (kind == TRUE) return ExprMgr_true(em_);
+    if (kind == AND) return ExprMgr_and(em_, invariant(car(e), guard), invariant(cdr(e), guard));
+    if (kind == IMPLIES && continuous_free(car(e))) return invariant(cdr(e), ExprMgr_and(em_, guard, car(e)));
+    if (continuous_free(e)) return ExprMgr_true(em_);
+    return ExprMgr_or(em_, ExprMgr_not(em_, guard), still_all(e));
+  }
+
+  MarvoEnv_ptr src_;
+  ExprMgr_ptr em_;
+  Set_t cont_;                                                            // the process's continuous variables
+  node_ptr required_;                                                     // what the flow's unknown parts ask
+  std::map<node_ptr, std::vector<std::pair<node_ptr, node_ptr>>> rates_;  // each variable's guarded rates
+};
+
+// The condition over the model of dst (the end of the chain whose first
+// step is hyb2disc), FALSE when the network is not read.
+node_ptr elapse_for_ever(BrelanHyb2Disc_ptr hyb2disc, MarvoEnv_ptr src, MarvoEnv_ptr dst) {
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(src);
+  if (hyb2disc == nullptr) return ExprMgr_false(MarvoEnv_get_expr_mgr(dst));
+  node_ptr result = ExprMgr_true(em);
+  BrelanNetwork_ptr net = BRELAN_NETWORK(BrelanHyb2Disc_get_src_net(hyb2disc));
+  for (BrelanNetworkIter it = BrelanNetworkIter_get_first(net, BRELAN_NETWORK_ITER_ALL); !BrelanNetworkIter_is_end(it);
+       it = BrelanNetworkIter_get_next(it)) {
+    BrelanNetworkProcHybrid_ptr proc = BrelanNetworkHybridAsyncIter_get_proc(it);
+    ElapseForEver reading(src, proc);
+    result = ExprMgr_and(em, result, reading.condition(BrelanNetworkProcHybrid_get_symbolic_ha(proc)));
+  }
+  return E2E_port_node(src, dst, result);
+}
+
+// After a search that left prop undecided: a finite prefix that violates
+// it and ends where time passes for ever, searched within bound steps.
+// Such a run breaks a safety obligation within one elapse although no
+// lasso shows it (a variable that follows a polynomial for ever). A search
+// that fails adds nothing; one the solver could not settle marks the
+// check undecided, since such a run may exist within the bound.
+void find_violating_prefix(BrelanMcWrapper_ptr wrapper, BrelanHyb2Disc_ptr hyb2disc, Prop_ptr prop, int bound,
+                           bool counterexample) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return;
+  MarvoEnv_ptr dst = dst_env_of(wrapper);
+  node_ptr goes_on = Nil;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(src_env_of(wrapper)),
+                        [&] { goes_on = elapse_for_ever(hyb2disc, src_env_of(wrapper), dst); })) {
+    return;
+  }
+  Ic3ZoltIc3Opts opts;
+  Ic3_zoltic3_opts_init_ltl(&opts, dst);
+  opts.cex = counterexample;
+  // The property is only set when a prefix is found.
+  bool found = false;
+  bool undecided = false;
+  if (Ic3_smt_find_ltl_prefix_to(dst, prop, &opts, goes_on, bound, &found, &undecided) == 0 && undecided) {
+    Ic3_smt_mark_undecided(dst, BrelanLtl_unsettled_prefix_reason);
+  }
 }
 
 // ---- Base -------------------------------------------------------------------------------------
@@ -296,8 +471,13 @@ int kzeno_wrap_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* mod
     extended.held = self->checker->candidates;
     self->checker->candidates = candidates;
   }
-  return BrelanKZeno_verify(self->checker, prop, self->counterexample, self->klive_use_bmc, self->max_frames,
-                            self->klive_max_k, self->verbosity, self->engine);
+  const int rc = BrelanKZeno_verify(self->checker, prop, self->counterexample, self->klive_use_bmc, self->max_frames,
+                                    self->klive_max_k, self->verbosity, self->engine);
+  if (rc == 0) {
+    find_violating_prefix(wrapper, self->hyb2disc, prop, std::max(self->max_frames, self->klive_max_k),
+                          self->counterexample);
+  }
+  return rc;
 }
 
 // ---- SMT BMC -----------------------------------------------------------------------------------
@@ -317,6 +497,14 @@ int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
   // over the product, its verdict copied back.
   teld::Owned<Prop_destroy> partial(Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop)));
   Prop_set_scalar_sexp_fsm(partial.get(), self->product);
+  // A bound the solver cannot decide (products along a polynomial flow)
+  // ends the search undecided, which the verdict says, instead of failing
+  // the check.
+  struct StopUndecided {
+    MarvoEnv_ptr env;
+    explicit StopUndecided(MarvoEnv_ptr e) : env(e) { ZoltBmc_stop_when_undecided(env, true); }
+    ~StopUndecided() { ZoltBmc_stop_when_undecided(env, false); }
+  } stop(dst);
   const int result =
       self->algorithm == BRELAN_LTL_BMC_SBMC_ZIGZAG
           ? Zoltrix_sbmc_check_zigzag_inc(dst, partial.get(), self->bound, true, false)
@@ -324,7 +512,12 @@ int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
   Prop_set_trace(prop, Prop_get_trace(partial.get()));
   Prop_set_status(prop, Prop_get_status(partial.get()));
   *bound = self->bound;
-  return result;
+  if (result != 0) return result;
+  find_violating_prefix(wrapper, self->hyb2disc, prop, self->bound, true);
+  if (Prop_get_status(prop) == Prop_Unchecked && ZoltBmc_stopped_undecided(dst)) {
+    Ic3_smt_mark_undecided(dst, BrelanLtlBmc_unsettled_products_reason);
+  }
+  return 0;
 }
 
 // ---- BDD ----------------------------------------------------------------------------------------
@@ -343,6 +536,14 @@ int ltl_bdd_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
 }  // namespace
 
 // ---- Base ----------------------------------------------------------------------------------------
+
+const char* const BrelanLtl_unsettled_prefix_reason =
+    "the SMT solver could not settle the products of variables (a polynomial flow) in its search for a finite run "
+    "that violates it and ends where time passes for ever";
+
+const char* const BrelanLtlBmc_unsettled_products_reason =
+    "the SMT solver could not decide a bounded search over products of variables (a polynomial flow), and no "
+    "finite run that ends where time passes for ever was found";
 
 void brelan_mc_wrapper_init(BrelanMcWrapper_ptr self, BrelanTranslateBase_ptr translation, int model_kind) {
   env_object_init(ENV_OBJECT(self), BrelanTranslateBase_get_src_env(translation));

@@ -66,6 +66,15 @@ node_ptr BrelanKZeno_get_bound_constraint(BrelanKZeno_ptr self);
 node_ptr BrelanKZeno_get_factor(BrelanKZeno_ptr self);
 void BrelanKZeno_destroy(BrelanKZeno_ptr self);
 
+// The reason an SMT bounded search leaves its property undecided (see
+// Ic3_smt_mark_undecided) when the solver could not decide one of its
+// bounds and no violation was found otherwise.
+extern const char* const BrelanLtlBmc_unsettled_products_reason;
+// The reason K-Zeno and the SMT bounded search leave their property
+// undecided when their search for a violating finite run ended on a step
+// the solver could not decide.
+extern const char* const BrelanLtl_unsettled_prefix_reason;
+
 // bound: the largest k searched; algorithm BRELAN_LTL_BMC_SMT or
 // BRELAN_LTL_BMC_SBMC_ZIGZAG. Runs are those where time progresses.
 BrelanLtlBmcWrap_ptr BrelanLtlBmcWrap_create(BrelanTranslateComp_ptr translation, int model_kind, int bound,

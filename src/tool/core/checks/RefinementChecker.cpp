@@ -265,8 +265,9 @@ std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   const bool undecided =
       domain == TELD_TIME_DISCRETE && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
   if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return {};
-  const std::string note = TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno,
-                                              self->bound, "that violates it", "-k N");
+  const std::string note =
+      TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,
+                         "that violates it", "-k N", TeldSpec_is_there_continuous(self->spec));
   return note.empty() ? note : "  (" + note + ")\n";
 }
 

@@ -363,9 +363,10 @@ TiDivergence ti_time_diverges(MarvoEnv_ptr env, Ask ask) {
 
 // The line after a bound reached: how far the engine looked, what looks
 // further.
-void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool kzeno, int bound) {
+void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool kzeno, int bound,
+                   bool continuous = false) {
   const std::string note =
-      TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, kzeno, bound, "that violates the contract", "-k N");
+      TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, kzeno, bound, "that violates the contract", "-k N", continuous);
   if (!note.empty()) CheckImplementationDumper_print_note(report, ("-- " + note).c_str());
 }
 
@@ -447,10 +448,10 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   if (Prop_get_status(result) == Prop_True && Ic3_smt_undecided_reason(env) == HreltlDiscretizer_kept_rates_reason) {
     Prop_set_status(result, Prop_Unchecked);
   }
-  // K-Zeno leaves a search it could not finish unchecked, as one that
-  // reached its bound: only the latter is a bounded verdict.
-  const bool undecided = analysis_engine.alg == ReqanProxyAlg::Kzeno && Prop_get_status(result) == Prop_Unchecked &&
-                         Ic3_smt_was_undecided(env);
+  // K-Zeno and the bounded search leave a search they could not finish
+  // unchecked, as one that reached its bound: only the latter is a
+  // bounded verdict.
+  const bool undecided = Prop_get_status(result) == Prop_Unchecked && Ic3_smt_was_undecided(env);
   if (cdr(named) != Nil) Prop_set_name(result, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_counterexample(report, result);
   if (opt_counter_examples(ti_opts(env)) && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
@@ -458,8 +459,13 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result, !undecided);
   if (analysis_engine.alg != ReqanProxyAlg::Kzeno) {
-    if (report != nullptr && Prop_get_status(result) == Prop_Unchecked)
-      ti_bound_note(env, report, false, problem.bound);
+    if (report == nullptr || Prop_get_status(result) != Prop_Unchecked) return;
+    if (undecided) {
+      CheckImplementationDumper_print_note(
+          report, ("-- " + TeldSat_undecided_note(env, false, "that violates the contract")).c_str());
+    } else {
+      ti_bound_note(env, report, false, problem.bound, TeldSpec_is_there_continuous(spec));
+    }
     return;
   }
   ti_kzeno_notes(env, report, result, problem.bound, undecided, [&] {

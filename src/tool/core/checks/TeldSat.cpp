@@ -222,7 +222,7 @@ const char* TeldSat_lasso_note(CrrVerdict verdict) {
 }
 
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
-                               const char* further) {
+                               const char* further, bool continuous) {
   if (verdict != CRR_VERDICT_BOUND_OK && verdict != CRR_VERDICT_UNKNOWN) return {};
   if (verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env)) return TeldSat_undecided_note(env, kzeno, run);
   const int used = bound > 0 ? bound : get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
@@ -231,9 +231,19 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   const std::string larger =
       "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
   if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
+  // A run along which a continuous variable grows or falls for ever has no
+  // lasso at any bound: a larger bound looks further for lassos only, and
+  // the default engine searches the others.
+  const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
+  if (continuous && hybrid) {
+    return "no lasso-shaped run " + within + ": a larger bound (" + std::string(further) + ", N > " +
+           std::to_string(used) +
+           ") looks further for such runs, and K-Zeno, the default engine, for the runs along which a continuous "
+           "variable grows or falls for ever, which no lasso shows";
+  }
   // Hybrid time is searched through lassos alone; the other time models
   // also through finite prefixes where those show a violation.
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) return "no lasso-shaped run " + within + ": " + larger;
+  if (hybrid) return "no lasso-shaped run " + within + ": " + larger;
   return "no run " + within + ": " + larger;
 }
 
@@ -244,7 +254,8 @@ std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run
   }
   return std::string(kzeno ? "K-Zeno" : "the engine") + " could not decide whether a run it found is one " + run +
          ": its refinement of the run found nothing more to learn (along a polynomial flow, a threshold crossed "
-         "where no fraction is), so such a run is neither shown nor excluded";
+         "where no fraction is, or a run that never returns to a state it passed and has no finite part that shows "
+         "the violation), so such a run is neither shown nor excluded";
 }
 
 void TeldSat_set_check_hook(MarvoEnv_ptr env, TeldSatCheckHook* hook) {

@@ -33,9 +33,13 @@ const char* TeldSat_lasso_note(CrrVerdict verdict);
 // (further, the option that sets the bound: "-k N"). run names the runs
 // looked for ("that violates it"). Empty for any other verdict. After a
 // search the engine could not finish (Ic3_smt_was_undecided), an unknown
-// verdict's note says that instead of a bound.
+// verdict's note says that instead of a bound. With continuous (a
+// bounded search in hybrid time over continuous variables) the note of a
+// search for lassos says that a larger bound looks further for lassos
+// only, and that K-Zeno searches the runs along which such a variable
+// grows or falls for ever.
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
-                               const char* further);
+                               const char* further, bool continuous = false);
 // The note of a search that ended undecided: a run found that the engine
 // could neither confirm nor refute, or the reason recorded in env
 // (Ic3_smt_undecided_reason).

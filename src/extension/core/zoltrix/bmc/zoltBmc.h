@@ -92,6 +92,14 @@ int ZoltBmc_GenSolveLtl(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k,
 int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop, int k, int loop, bool all_bounds,
                                 bool solve, int lemma_span, const char* dump_template, int dump_format,
                                 const std::function<void(ZoltEnc_ptr, int)>& before_solve);
+// Where the caller can answer "undecided" (an unknown verdict with its
+// reason), a bound of the LTL search that the SMT solver cannot decide
+// (products of variables it cannot settle) ends the search with the
+// property unchecked, instead of failing the check: on (true) turns this
+// on for the checks run in env and clears the record of such an end, and
+// ZoltBmc_stopped_undecided tells whether a search ended so since.
+void ZoltBmc_stop_when_undecided(MarvoEnv_ptr env, bool on);
+bool ZoltBmc_stopped_undecided(MarvoEnv_ptr env);
 // A witness of the SERE property (a path of the model matching it) of
 // length 0 .. k: 0, or 1 for a SERE that cannot be encoded or an error.
 int Zoltrix_bmc_check_sere(MarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_span, bool no_solve, int dump_format,

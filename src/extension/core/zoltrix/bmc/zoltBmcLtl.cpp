@@ -22,6 +22,8 @@ using zoltbmc::Services;
 namespace {
 
 const char* const kUnexpected = "Unexpected result from Zoltrix (%d)";
+const char* const kStopFlag = "ezoltbmcstopundecided";
+const char* const kStoppedFlag = "ezoltbmcstoppedundecided";
 
 bool ltl_is_refused(const Services& sv, Prop_ptr prop) {
   return !Zolt_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) || opt_bmc_force_pltl_tableau(sv.opts);
@@ -146,7 +148,20 @@ int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop
     Backtrack bt(enc);
     bt.push();
     ZoltEnc_assert_expr(enc, problem);
-    if (solve_printing_lemmas(sv, enc, lemma_span) == ZOLT_SAT) {
+    // A bound the solver cannot decide ends the search undecided, where
+    // the caller can say so: no later bound is looked at.
+    zolt_result r = ZOLT_UNKNOWN;
+    if (MarvoEnv_get_flag(env, kStopFlag)) {
+      r = zolt_solve(ZoltEnc_get_environment(enc));
+      if (r == ZOLT_UNKNOWN) {
+        MarvoEnv_set_flag(env, kStoppedFlag, true);
+        break;
+      }
+      if (r != ZOLT_SAT && r != ZOLT_UNSAT) ErrorMgr_internal_error(sv.errors, kUnexpected, static_cast<int>(r));
+    } else {
+      r = solve_printing_lemmas(sv, enc, lemma_span);
+    }
+    if (r == ZOLT_SAT) {
       int trace = -1;
       if (sv.counter_examples()) {
         trace = Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample", b);
@@ -199,6 +214,13 @@ int Zoltrix_bmc_check_ltl_props(MarvoEnv_ptr env, lsList props, int k, int loop,
     return Zoltrix_bmc_check_ltl(env, p, k, loop, lemma_span, no_solve, dump_format, dump_template);
   });
 }
+
+void ZoltBmc_stop_when_undecided(MarvoEnv_ptr env, bool on) {
+  MarvoEnv_set_flag(env, kStopFlag, on);
+  MarvoEnv_set_flag(env, kStoppedFlag, false);
+}
+
+bool ZoltBmc_stopped_undecided(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kStoppedFlag); }
 
 // ---- SEREs ---------------------------------------------------------------------------------------
 
