@@ -15,6 +15,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -958,9 +959,18 @@ node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
   node_ptr r = CompileFlatten_resolve_define_chains(st_, cdr(e), ctx);
 
   // A case compared with a value is split into one equality per branch, so
-  // that each ADD stays small.
+  // that each ADD stays small. An assignment's branches keep their values
+  // only where they are taken: each is then checked against the variable's
+  // range on its own.
   auto is_case = [](node_ptr n) { return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE); };
-  if (is_case(r) || is_case(l)) {
+  const bool kept =
+      kind == EQDEF && is_case(r) && Compile_is_taken_branch_value(r, node_get_type(l) == SMALLINIT ? car(l) : l);
+  if (kind == EQDEF && is_case(r) && !kept) {
+    node_ptr whole = find(EQDEF, l, r);
+    node_ptr lifted = Compile_guard_assignment_branches(st_, whole);
+    if (lifted != whole) return recur(lifted, Nil, next);
+  }
+  if (!kept && (is_case(r) || is_case(l))) {
     const bool lift_right = is_case(r);
     node_ptr c = lift_right ? r : l;
     std::vector<std::pair<node_ptr, node_ptr>> branches;

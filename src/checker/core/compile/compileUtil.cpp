@@ -3,10 +3,13 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -288,4 +291,160 @@ Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeLis
   }
   Set_ReleaseSet(wanted);
   return result;
+}
+
+namespace {
+
+bool is_case_chain(node_ptr n) {
+  return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE) && car(n) != Nil &&
+         node_get_type(car(n)) == COLON;
+}
+
+// One case chain an assignment is under: the conditions of the branches
+// before its own (all false where it is taken), then its own condition
+// (Nil for the value after the last condition).
+struct GuardLevel {
+  std::vector<node_ptr> skipped;
+  node_ptr taken;
+};
+
+struct AssignGuard {
+  SymbTable_ptr st;
+  NodeMgr_ptr nodes;
+  std::unordered_map<node_ptr, node_ptr> memo;  // results under no case chain
+
+  node_ptr find(int kind, node_ptr l, node_ptr r) const { return NodeMgr_find_node(nodes, kind, l, r); }
+
+  // Only an assignment to an enumeration or range variable has its values
+  // checked against the variable's.
+  bool checked(node_ptr lhs) const {
+    node_ptr v = lhs;
+    while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
+      v = car(v);
+    }
+    if (v == Nil || !SymbTable_is_symbol_var(st, v)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    return type != nullptr && SymbType_is_enum(type);
+  }
+  static node_ptr self_of(node_ptr lhs) { return node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs; }
+
+  // v where every level's branch is taken, self elsewhere.
+  node_ptr wrap(node_ptr v, const std::vector<GuardLevel>& levels, node_ptr self) const {
+    node_ptr x = v;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      node_ptr chain = level->taken != Nil ? find(CASE, find(COLON, level->taken, x), self) : x;
+      for (size_t j = level->skipped.size(); j-- > 0;) chain = find(CASE, find(COLON, level->skipped[j], self), chain);
+      x = chain;
+    }
+    return x;
+  }
+
+  // Whether a case chain of v (v's own, or one of its values') may fail:
+  // the engines read such a chain each in a way of their own, which no
+  // rewriting of it may change.
+  static bool may_fail(node_ptr v) {
+    node_ptr c = v;
+    node_ptr last = Nil;
+    for (; is_case_chain(c); c = cdr(c)) {
+      if (may_fail(cdr(car(c)))) return true;
+      last = car(car(c));
+    }
+    // The failure after a last condition TRUE is never reached.
+    return node_is_failure(c) && (last == Nil || node_get_type(last) != TRUE);
+  }
+
+  // The chain c rebuilt with each value (and the value after the last
+  // condition) made by f under the level of its branch.
+  template <typename F>
+  node_ptr per_branch(node_ptr c, std::vector<GuardLevel>& levels, F f) {
+    std::vector<node_ptr> links;
+    std::vector<node_ptr> conditions;
+    for (; is_case_chain(c); c = cdr(c)) {
+      links.push_back(c);
+      conditions.push_back(car(car(c)));
+    }
+    std::vector<node_ptr> values;
+    for (size_t i = 0; i < links.size(); ++i) {
+      levels.push_back(GuardLevel{std::vector<node_ptr>(conditions.begin(), conditions.begin() + i), conditions[i]});
+      values.push_back(f(cdr(car(links[i]))));
+      levels.pop_back();
+    }
+    node_ptr rest = c;
+    if (!node_is_failure(c)) {
+      levels.push_back(GuardLevel{conditions, Nil});
+      rest = f(c);
+      levels.pop_back();
+    }
+    for (size_t i = links.size(); i-- > 0;) {
+      rest = find(node_get_type(links[i]), find(COLON, conditions[i], values[i]), rest);
+    }
+    return rest;
+  }
+
+  // The assignment lhs := v under the levels, its case values lifted.
+  node_ptr assignment(node_ptr lhs, node_ptr v, std::vector<GuardLevel>& levels) {
+    node_ptr self = self_of(lhs);
+    if (is_case_chain(v) && !may_fail(v) && !Compile_is_taken_branch_value(v, self)) {
+      return per_branch(v, levels, [&](node_ptr value) { return assignment(lhs, value, levels); });
+    }
+    return levels.empty() ? find(EQDEF, lhs, v) : find(EQDEF, lhs, wrap(v, levels, self));
+  }
+
+  node_ptr walk(node_ptr e, std::vector<GuardLevel>& levels) {
+    if (e == Nil) return e;
+    if (levels.empty()) {
+      auto found = memo.find(e);
+      if (found != memo.end()) return found->second;
+    }
+    node_ptr out = e;
+    switch (node_get_type(e)) {
+      case AND:
+        out = find(AND, walk(car(e), levels), walk(cdr(e), levels));
+        break;
+      case ATTIME:
+        out = find(ATTIME, walk(car(e), levels), cdr(e));
+        break;
+      case CASE:
+      case IFTHENELSE:
+        if (is_case_chain(e) && !may_fail(e)) {
+          out = per_branch(e, levels, [&](node_ptr value) { return walk(value, levels); });
+        }
+        break;
+      case EQDEF:
+        if (checked(car(e))) out = assignment(car(e), cdr(e), levels);
+        break;
+      default:
+        break;
+    }
+    // Unchanged nodes are given back as they are, not rebuilt.
+    if (out != e && node_get_type(out) == node_get_type(e) && car(out) == car(e) && cdr(out) == cdr(e)) out = e;
+    if (levels.empty()) memo.emplace(e, out);
+    return out;
+  }
+};
+
+}  // namespace
+
+node_ptr Compile_guard_assignment_branches(SymbTable_ptr st, node_ptr expr) {
+  AssignGuard guard{st, MarvoEnv_get_node_mgr(SymbTable_get_environment(st)), {}};
+  std::vector<GuardLevel> levels;
+  return guard.walk(expr, levels);
+}
+
+bool Compile_is_taken_branch_value(node_ptr value, node_ptr self) {
+  if (!is_case_chain(value)) return false;
+  int kept = 0;
+  auto counts = [&](node_ptr v) {
+    if (v == self) return true;
+    ++kept;
+    return !is_case_chain(v) || Compile_is_taken_branch_value(v, self);
+  };
+  node_ptr c = value;
+  for (; is_case_chain(c); c = cdr(c)) {
+    if (!counts(cdr(car(c)))) return false;
+  }
+  // A kept value always ends in a value: a chain that may fail is the
+  // user's own.
+  if (node_is_failure(c) || !counts(c)) return false;
+  return kept <= 1;
 }

@@ -28,6 +28,21 @@ constexpr long long Compile_kMaxBoundedSteps = 1LL << 14;
 // number); *widest is that operator (Nil when there is none).
 long long Compile_bounded_steps(node_ptr formula, node_ptr* widest);
 
+// The assignments of expr (EQDEF to an enumeration or range variable) made
+// under case branches, and those whose value is a case, written with their
+// case lifted above them and each value kept only where its branch is the
+// one taken: case s1 : x; ... c : v; TRUE : x esac, with x the assigned
+// variable's own value (next(x) for next(x)). The meaning is the same, and
+// an encoder that checks the values of one lifted assignment on its own
+// sees no value that no taken branch gives. The walk descends through
+// conjunctions, cases and at-time operators only, and leaves a case chain
+// that may fail (no condition holds) as it is.
+node_ptr Compile_guard_assignment_branches(SymbTable_ptr st, node_ptr expr);
+// Whether value is such a kept value of an assignment to self: a case
+// chain ending in a value, whose values are all self but one, itself a kept
+// value or no case.
+bool Compile_is_taken_branch_value(node_ptr value, node_ptr self);
+
 // The ATOM of a text, escaped for use as an atom.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
 node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text);
