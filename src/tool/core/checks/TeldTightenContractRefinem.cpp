@@ -664,6 +664,15 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     return 0;
   }
   auto chosen = tc_minimal_sets(t, region);
+  // Every guard kept by every solution: the refinement needs each part of
+  // the formulas as they are, and the only solution is the contracts
+  // themselves.
+  bool all_kept = !chosen.empty();
+  for (auto& kept : chosen) all_kept = all_kept && tc_same_names(env, kept.get(), t.params.get());
+  if (all_kept) {
+    tc_nothing_to_tighten(t, false);
+    return 0;
+  }
 
   std::vector<Olist_ptr> handled;
   // The tightened contracts of each solution reported, as printed: two sets
