@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
@@ -720,9 +722,14 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
                                                       const TeldEngineRow& algorithm, int bound, bool,
                                                       const char* output_dir, TeldOutputMgr_ptr output_mgr,
                                                       const char* mapping_file, const char* fault_library,
-                                                      const char* xml_output_file) {
+                                                      const char* xml_output_file, bool text_report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  // The XML trees printed on the output stream go where it went before the
+  // text report, if any, is dropped.
+  std::FILE* xml_stream = StreamMgr_get_output_stream(streams);
+  std::optional<StreamRedirect> no_text;
+  if (!text_report) no_text.emplace(streams, StreamSide::Output, nullptr);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   TeldComponent_ptr system = TeldSpec_get_system_component(spec);
   Olist_ptr contracts = system != nullptr ? TeldComponent_get_contract_list(system) : nullptr;
@@ -894,7 +901,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   if (on_output && !trees.all.empty() && !files_failed) {
     StreamMgr_flush_streams(streams);
     StreamMgr_print_output(streams, "\n");
-    if (fault_trees2xml_stream(trees.all, false, StreamMgr_get_output_stream(streams)) != 0) {
+    if (fault_trees2xml_stream(trees.all, false, xml_stream) != 0) {
       StreamMgr_print_error(streams, "Unable to write the fault tree XML on the output stream: %s\n",
                             std::strerror(errno));
       files_failed = true;
