@@ -402,9 +402,16 @@ struct TscVarDecls {
   void check_divisor(node_ptr op, long divisor) {
     if (divisor == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
   }
+  // A division by no constant is noted with its line: a check whose
+  // verdict depends on it where its divisor is 0 names it.
+  void note_division(node_ptr op) { TeldSpec_note_division(spec, TeldComponent_get_name(comp), op); }
   void check_division(node_ptr op) {
     long divisor = 0;
-    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) check_divisor(op, divisor);
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
+      check_divisor(op, divisor);
+    } else {
+      note_division(op);
+    }
   }
   // The remainder of an unbounded integer is decided by the SMT engines
   // for a constant divisor only (a linear term); by a variable no engine
@@ -415,6 +422,7 @@ struct TscVarDecls {
       check_divisor(op, divisor);
       return;
     }
+    note_division(op);
     if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
     const char* given = get_input_file(OptsHandler_get_instance(env));
     tsc_error(env,
