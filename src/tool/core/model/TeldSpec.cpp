@@ -13,7 +13,6 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterNormalizer.h"
-#include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/prob/ProblemDb.h"
 #include "checker/core/utils/EnvObject_private.h"
@@ -72,9 +71,9 @@ struct TeldSpec_TAG {
   std::vector<int> property_indexes;
   // Its components declare large array ports folded (a syntax check only).
   bool fold_arrays = false;
-  std::vector<TeldSpecDivision> divisions;           // the divisions by no constant, as written
-  std::set<std::pair<node_ptr, std::string>> noted;  // (component, printed operation) of each of them
-  std::string file_name;                             // the file read, empty when not set
+  std::vector<TeldSpecDivision> divisions;        // the divisions by no constant, as written
+  std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
+  std::string file_name;                          // the file read, empty when not set
 };
 
 struct TeldSpecIter_TAG {
@@ -355,13 +354,7 @@ void TeldSpec_set_simple_symb_table(TeldSpec_ptr self, hash_ptr map) {
 hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self) { return self->trace_map; }
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self) { return self->time_port; }
 void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation) {
-  // The checks walk a component's formulas again once its copies are
-  // made (their nodes carry no lines): a division is noted once, by its
-  // text, at the line it was first met.
-  char* text = sprint_node(MarvoEnv_get_wff_printer(ENV_OBJ_GET_ENV(self)), operation);
-  const bool fresh = self->noted.emplace(component, text != nullptr ? text : "").second;
-  if (text != nullptr) MMfree(text);
-  if (fresh) self->divisions.push_back({component, operation});
+  if (self->noted.emplace(component, operation).second) self->divisions.push_back({component, operation});
 }
 const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self) { return self->divisions; }
 void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file) { self->file_name = file != nullptr ? file : ""; }
