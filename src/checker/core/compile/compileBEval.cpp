@@ -974,8 +974,8 @@ node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
   // only where they are taken: each is then checked against the variable's
   // range on its own.
   auto is_case = [](node_ptr n) { return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE); };
-  const bool kept =
-      kind == EQDEF && is_case(r) && Compile_is_taken_branch_value(r, node_get_type(l) == SMALLINIT ? car(l) : l);
+  node_ptr filler = kind == EQDEF && is_case(r) ? Compile_assignment_filler(st_, l) : Nil;
+  const bool kept = filler != Nil && Compile_is_taken_branch_value(r, filler);
   if (kind == EQDEF && is_case(r) && !kept) {
     node_ptr whole = find(EQDEF, l, r);
     node_ptr lifted = Compile_guard_assignment_branches(st_, whole);

@@ -300,12 +300,12 @@ bool is_case_chain(node_ptr n) {
          node_get_type(car(n)) == COLON;
 }
 
-// One case chain an assignment is under: the conditions of the branches
-// before its own (all false where it is taken), then its own condition
-// (Nil for the value after the last condition).
+// One case chain an assignment is under: the conditions of the chain, and
+// the branch taken (the conditions before it false, its own true; the
+// value after the last condition when taken is their number).
 struct GuardLevel {
-  std::vector<node_ptr> skipped;
-  node_ptr taken;
+  const std::vector<node_ptr>* conditions;
+  size_t taken;
 };
 
 struct AssignGuard {
@@ -318,22 +318,96 @@ struct AssignGuard {
   // Only an assignment to an enumeration or range variable has its values
   // checked against the variable's.
   bool checked(node_ptr lhs) const {
-    node_ptr v = lhs;
-    while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
-      v = car(v);
-    }
+    node_ptr v = var_of(lhs);
     if (v == Nil || !SymbTable_is_symbol_var(st, v)) return false;
     SymbType_ptr type = SymbTable_get_var_type(st, v);
     return type != nullptr && SymbType_is_enum(type);
   }
   static node_ptr self_of(node_ptr lhs) { return node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs; }
+  static node_ptr var_of(node_ptr lhs) {
+    node_ptr v = lhs;
+    while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
+      v = car(v);
+    }
+    return v;
+  }
 
-  // v where every level's branch is taken, self elsewhere.
-  node_ptr wrap(node_ptr v, const std::vector<GuardLevel>& levels, node_ptr self) const {
+  // The least and greatest values of a term over integer ranges; false
+  // when it reads anything else.
+  bool bounds(node_ptr e, long long* lo, long long* hi) const {
+    if (e == Nil) return false;
+    const int kind = node_get_type(e);
+    long long a = 0, b = 0, c = 0, d = 0;
+    auto set = [&](long long x, long long y) {
+      *lo = x;
+      *hi = y;
+      return x >= -(1LL << 40) && y <= (1LL << 40);
+    };
+    switch (kind) {
+      case NUMBER:
+        return set(node_get_int(e), node_get_int(e));
+      case NEXT:
+        return bounds(car(e), lo, hi);
+      case UMINUS:
+        return bounds(car(e), &a, &b) && set(-b, -a);
+      case PLUS:
+      case MINUS:
+      case TIMES: {
+        if (!bounds(car(e), &a, &b) || !bounds(cdr(e), &c, &d)) return false;
+        if (kind == PLUS) return set(a + c, b + d);
+        if (kind == MINUS) return set(a - d, b - c);
+        const long long p[] = {a * c, a * d, b * c, b * d};
+        return set(*std::min_element(p, p + 4), *std::max_element(p, p + 4));
+      }
+      default:
+        break;
+    }
+    if (!Node_is_symbol(e) || !SymbTable_is_symbol_var(st, e)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, e);
+    if (type == nullptr || !SymbType_is_enum(type)) return false;
+    bool any = false;
+    for (node_ptr v = SymbType_get_enum_type_values(type); v != Nil; v = cdr(v)) {
+      if (node_get_type(car(v)) != NUMBER) return false;
+      const long long x = node_get_int(car(v));
+      a = any ? std::min(a, x) : x;
+      b = any ? std::max(b, x) : x;
+      any = true;
+    }
+    return any && set(a, b);
+  }
+
+  // Whether every value v may take is one of the assigned variable's: a
+  // constant it holds, the variable itself, or a term over integer ranges
+  // within the variable's range when its values are all of a range. Such a
+  // value needs no guard: its check reports nothing anywhere.
+  bool in_range(node_ptr lhs, node_ptr v) const {
+    node_ptr var = var_of(lhs);
+    if (v == self_of(lhs) || v == var) return true;
+    SymbType_ptr type = SymbTable_get_var_type(st, var);
+    node_ptr values = SymbType_get_enum_type_values(type);
+    if (node_is_leaf(v) || node_get_type(v) == ATOM) {
+      for (node_ptr l = values; l != Nil; l = cdr(l)) {
+        if (car(l) == v) return true;
+      }
+      if (node_get_type(v) != NUMBER) return false;
+    }
+    long long lo = 0, hi = 0, vlo = 0, vhi = 0;
+    if (!bounds(var, &lo, &hi) || !bounds(v, &vlo, &vhi)) return false;
+    long long count = 0;
+    for (node_ptr l = values; l != Nil; l = cdr(l)) ++count;
+    return count == hi - lo + 1 && lo <= vlo && vhi <= hi;
+  }
+
+  // v where every level's branch is taken, filler elsewhere.
+  node_ptr wrap(node_ptr v, const std::vector<GuardLevel>& levels, node_ptr filler) const {
     node_ptr x = v;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-      node_ptr chain = level->taken != Nil ? find(CASE, find(COLON, level->taken, x), self) : x;
-      for (size_t j = level->skipped.size(); j-- > 0;) chain = find(CASE, find(COLON, level->skipped[j], self), chain);
+      const std::vector<node_ptr>& conditions = *level->conditions;
+      node_ptr chain =
+          level->taken < conditions.size() ? find(CASE, find(COLON, conditions[level->taken], x), filler) : x;
+      for (size_t j = std::min(level->taken, conditions.size()); j-- > 0;) {
+        chain = find(CASE, find(COLON, conditions[j], filler), chain);
+      }
       x = chain;
     }
     return x;
@@ -365,13 +439,13 @@ struct AssignGuard {
     }
     std::vector<node_ptr> values;
     for (size_t i = 0; i < links.size(); ++i) {
-      levels.push_back(GuardLevel{std::vector<node_ptr>(conditions.begin(), conditions.begin() + i), conditions[i]});
+      levels.push_back(GuardLevel{&conditions, i});
       values.push_back(f(cdr(car(links[i]))));
       levels.pop_back();
     }
     node_ptr rest = c;
     if (!node_is_failure(c)) {
-      levels.push_back(GuardLevel{conditions, Nil});
+      levels.push_back(GuardLevel{&conditions, conditions.size()});
       rest = f(c);
       levels.pop_back();
     }
@@ -383,11 +457,12 @@ struct AssignGuard {
 
   // The assignment lhs := v under the levels, its case values lifted.
   node_ptr assignment(node_ptr lhs, node_ptr v, std::vector<GuardLevel>& levels) {
-    node_ptr self = self_of(lhs);
-    if (is_case_chain(v) && !may_fail(v) && !Compile_is_taken_branch_value(v, self)) {
+    node_ptr filler = Compile_assignment_filler(st, lhs);
+    if (is_case_chain(v) && !may_fail(v) && !Compile_is_taken_branch_value(v, filler)) {
       return per_branch(v, levels, [&](node_ptr value) { return assignment(lhs, value, levels); });
     }
-    return levels.empty() ? find(EQDEF, lhs, v) : find(EQDEF, lhs, wrap(v, levels, self));
+    if (levels.empty() || in_range(lhs, v)) return find(EQDEF, lhs, v);
+    return find(EQDEF, lhs, wrap(v, levels, filler));
   }
 
   node_ptr walk(node_ptr e, std::vector<GuardLevel>& levels) {
@@ -431,13 +506,25 @@ node_ptr Compile_guard_assignment_branches(SymbTable_ptr st, node_ptr expr) {
   return guard.walk(expr, levels);
 }
 
-bool Compile_is_taken_branch_value(node_ptr value, node_ptr self) {
-  if (!is_case_chain(value)) return false;
+node_ptr Compile_assignment_filler(SymbTable_ptr st, node_ptr lhs) {
+  node_ptr v = lhs;
+  while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
+    v = car(v);
+  }
+  if (v == Nil || !SymbTable_is_symbol_var(st, v)) return Nil;
+  SymbType_ptr type = SymbTable_get_var_type(st, v);
+  if (type == nullptr || !SymbType_is_enum(type)) return Nil;
+  node_ptr values = SymbType_get_enum_type_values(type);
+  return values != Nil ? car(values) : Nil;
+}
+
+bool Compile_is_taken_branch_value(node_ptr value, node_ptr filler) {
+  if (filler == Nil || !is_case_chain(value)) return false;
   int kept = 0;
   auto counts = [&](node_ptr v) {
-    if (v == self) return true;
+    if (v == filler) return true;
     ++kept;
-    return !is_case_chain(v) || Compile_is_taken_branch_value(v, self);
+    return !is_case_chain(v) || Compile_is_taken_branch_value(v, filler);
   };
   node_ptr c = value;
   for (; is_case_chain(c); c = cdr(c)) {
