@@ -89,8 +89,10 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
     }
     parts.output = TeldOutputMgr_create(env, TELD_CMD_FORMAT_TEXT);
     TeldOutputMgr_begin(parts.output);
+    // xml_no_text: the XML trees alone, on the output stream or in the file.
     parts.result = TeldFTA_generate_fault_tree(spec, OptsHandler_get_string_option_value(o, "C"), algorithm, bound,
-                                               false, dir.c_str(), parts.output, map_file, fault_library, out_file);
+                                               false, dir.c_str(), parts.output, map_file, fault_library, out_file,
+                                               format != TELD_CMD_FORMAT_XML_NO_TEXT);
     return 0;
   });
 }

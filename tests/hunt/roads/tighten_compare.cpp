@@ -2,6 +2,7 @@
 // matching of solutions shared with the cores (the road is in tighten.cpp).
 #include <algorithm>
 #include <regex>
+#include <string>
 
 #include "ltl_read.h"
 #include "tighten.h"
@@ -131,6 +132,26 @@ Road::Outcome TightenRoad::compare_tightening(std::string& why) {
   // Sub formulas are over the ports 0 and 1 of their own component, as
   // the parent's are: the equivalence checks run over the same variables.
   problem_.vars = 2;
+  // teld says there is nothing to tighten where its only solution keeps
+  // every guard: right when the brute force's solutions all say what the
+  // contracts say with every guard kept.
+  if (output_.find("There is nothing to tighten for the contract refinement") != std::string::npos) {
+    if (!printed.empty()) {
+      why = "teld says there is nothing to tighten and prints a solution";
+      return Outcome::Disagreed;
+    }
+    if (region_empty) {
+      why = "teld says there is nothing to tighten where the refinement does not hold";
+      return Outcome::Disagreed;
+    }
+    Solution whole;
+    const unsigned every = p.params >= 32 ? ~0U : (1U << p.params) - 1;
+    whole["parent"] = assign(p.pool, p.parent_template, p.params, every);
+    for (std::size_t i = 0; i < p.templates.size(); ++i) {
+      whole[p.types[i]] = assign(p.pool, p.templates[i], p.params, every);
+    }
+    return match_distinct({whole}, expected, why);
+  }
   return match_distinct(printed, expected, why);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
@@ -376,6 +378,11 @@ class BEval {
   node_ptr timed_equality(node_ptr e, node_ptr l, node_ptr r);
   node_ptr unary(node_ptr e, node_ptr ctx, bool next);
   node_ptr add_path(node_ptr e, node_ptr ctx, bool next);
+  // Whether e divides (or takes a remainder) by something that is no
+  // number, as written: such a division has no value where the divisor is
+  // 0, which the ADD of a case over it leaves out when the branch is not
+  // taken there.
+  bool may_divide_by_zero(node_ptr e);
 
   // Sums and products of variables over non-negative integers and of such
   // constants, compared, as word circuits over the variables' bits:
@@ -421,6 +428,7 @@ class BEval {
   // The words of range variables made so far, by variable, next flag and
   // width: a variable met again costs nothing.
   std::map<std::tuple<node_ptr, bool, int>, node_ptr> range_words_;
+  std::unordered_map<node_ptr, bool> divides_;  // may_divide_by_zero, by node
   SymbTable_ptr st_;
   TypeChecker_ptr tc_;
   MarvoEnv_ptr env_;
@@ -508,6 +516,10 @@ node_ptr BEval::rule(node_ptr e, node_ptr ctx, bool next) {
     case CASE:
     case IFTHENELSE:
       if (is_word_type(type_of(e, ctx))) return word_case(e, ctx, next);
+      // A branch that divides by a variable is evaluated where it is taken
+      // only: the case's ADD as a whole, where each branch on its own has
+      // no value where its divisor is 0.
+      if (may_divide_by_zero(e)) return add_path(e, ctx, next);
       return bool_case(e, ctx, next);
     case IMPLIES:
     case IFF:
@@ -958,9 +970,18 @@ node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
   node_ptr r = CompileFlatten_resolve_define_chains(st_, cdr(e), ctx);
 
   // A case compared with a value is split into one equality per branch, so
-  // that each ADD stays small.
+  // that each ADD stays small. An assignment's branches keep their values
+  // only where they are taken: each is then checked against the variable's
+  // range on its own.
   auto is_case = [](node_ptr n) { return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE); };
-  if (is_case(r) || is_case(l)) {
+  node_ptr filler = kind == EQDEF && is_case(r) ? Compile_assignment_filler(st_, l) : Nil;
+  const bool kept = filler != Nil && Compile_is_taken_branch_value(r, filler);
+  if (kind == EQDEF && is_case(r) && !kept) {
+    node_ptr whole = find(EQDEF, l, r);
+    node_ptr lifted = Compile_guard_assignment_branches(st_, whole);
+    if (lifted != whole) return recur(lifted, Nil, next);
+  }
+  if (!kept && (is_case(r) || is_case(l)) && !may_divide_by_zero(is_case(r) ? r : l)) {
     const bool lift_right = is_case(r);
     node_ptr c = lift_right ? r : l;
     std::vector<std::pair<node_ptr, node_ptr>> branches;
@@ -1050,6 +1071,19 @@ node_ptr BEval::unary(node_ptr e, node_ptr ctx, bool next) {
   }
   if (kind == NOT && is_own_not(e, r)) return e;
   return kind == NOT ? ExprMgr_not(em_, r) : find(UMINUS, r, Nil);
+}
+
+bool BEval::may_divide_by_zero(node_ptr e) {
+  if (e == Nil || node_is_leaf(e) || Node_is_symbol(e)) return false;
+  auto found = divides_.find(e);
+  if (found != divides_.end()) return found->second;
+  const int kind = node_get_type(e);
+  // Words divide bit by bit, each bit its own case over the divisor.
+  const bool here =
+      (kind == DIVIDE || kind == MOD) && cdr(e) != Nil && !node_is_leaf(cdr(e)) && !is_word_type(type_of(cdr(e), Nil));
+  const bool out = here || may_divide_by_zero(car(e)) || may_divide_by_zero(cdr(e));
+  divides_.emplace(e, out);
+  return out;
 }
 
 node_ptr BEval::add_path(node_ptr e, node_ptr ctx, bool next) {

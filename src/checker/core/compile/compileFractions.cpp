@@ -33,7 +33,8 @@ struct FractionSearch {
   // The body and context of a DEFINE named n in ctx; false for any other name.
   bool define(node_ptr n, node_ptr ctx, node_ptr* body, node_ptr* body_ctx) {
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, ctx);
-    if (!ResolveSymbol_is_define(rs)) return false;
+    // An ambiguous or undefined name is the type checker's to report.
+    if (ResolveSymbol_is_error(rs) || !ResolveSymbol_is_define(rs)) return false;
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (open.count(name) != 0) return false;
     *body = SymbTable_get_define_body(st, name);
@@ -79,6 +80,7 @@ struct FractionSearch {
     if (is_bit(kind)) return false;
     if (is_name(kind)) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, ctx);
+      if (ResolveSymbol_is_error(rs)) return false;
       if (ResolveSymbol_is_var(rs)) {
         SymbType_ptr type = SymbTable_get_var_type(st, ResolveSymbol_get_resolved_name(rs));
         return type != nullptr && (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_clock(type));

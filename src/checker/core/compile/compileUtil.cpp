@@ -3,6 +3,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/SymbType.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -374,4 +375,247 @@ Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr symb_table, NodeLis
   }
   Set_ReleaseSet(wanted);
   return result;
+}
+
+namespace {
+
+bool is_case_chain(node_ptr n) {
+  return n != Nil && (node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE) && car(n) != Nil &&
+         node_get_type(car(n)) == COLON;
+}
+
+// One case chain an assignment is under: the conditions of the chain, and
+// the branch taken (the conditions before it false, its own true; the
+// value after the last condition when taken is their number).
+struct GuardLevel {
+  const std::vector<node_ptr>* conditions;
+  size_t taken;
+};
+
+struct AssignGuard {
+  SymbTable_ptr st;
+  NodeMgr_ptr nodes;
+  std::unordered_map<node_ptr, node_ptr> memo;  // results under no case chain
+
+  node_ptr find(int kind, node_ptr l, node_ptr r) const { return NodeMgr_find_node(nodes, kind, l, r); }
+
+  // Only an assignment to an enumeration or range variable has its values
+  // checked against the variable's.
+  bool checked(node_ptr lhs) const {
+    node_ptr v = var_of(lhs);
+    if (v == Nil || !SymbTable_is_symbol_var(st, v)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    return type != nullptr && SymbType_is_enum(type);
+  }
+  static node_ptr self_of(node_ptr lhs) { return node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs; }
+  static node_ptr var_of(node_ptr lhs) {
+    node_ptr v = lhs;
+    while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
+      v = car(v);
+    }
+    return v;
+  }
+
+  // The least and greatest values of a term over integer ranges; false
+  // when it reads anything else.
+  bool bounds(node_ptr e, long long* lo, long long* hi) const {
+    if (e == Nil) return false;
+    const int kind = node_get_type(e);
+    long long a = 0, b = 0, c = 0, d = 0;
+    auto set = [&](long long x, long long y) {
+      *lo = x;
+      *hi = y;
+      return x >= -(1LL << 40) && y <= (1LL << 40);
+    };
+    switch (kind) {
+      case NUMBER:
+        return set(node_get_int(e), node_get_int(e));
+      case NEXT:
+        return bounds(car(e), lo, hi);
+      case UMINUS:
+        return bounds(car(e), &a, &b) && set(-b, -a);
+      case PLUS:
+      case MINUS:
+      case TIMES: {
+        if (!bounds(car(e), &a, &b) || !bounds(cdr(e), &c, &d)) return false;
+        if (kind == PLUS) return set(a + c, b + d);
+        if (kind == MINUS) return set(a - d, b - c);
+        const long long p[] = {a * c, a * d, b * c, b * d};
+        return set(*std::min_element(p, p + 4), *std::max_element(p, p + 4));
+      }
+      default:
+        break;
+    }
+    if (!Node_is_symbol(e) || !SymbTable_is_symbol_var(st, e)) return false;
+    SymbType_ptr type = SymbTable_get_var_type(st, e);
+    if (type == nullptr || !SymbType_is_enum(type)) return false;
+    bool any = false;
+    for (node_ptr v = SymbType_get_enum_type_values(type); v != Nil; v = cdr(v)) {
+      if (node_get_type(car(v)) != NUMBER) return false;
+      const long long x = node_get_int(car(v));
+      a = any ? std::min(a, x) : x;
+      b = any ? std::max(b, x) : x;
+      any = true;
+    }
+    return any && set(a, b);
+  }
+
+  // Whether every value v may take is one of the assigned variable's: a
+  // constant it holds, the variable itself, or a term over integer ranges
+  // within the variable's range when its values are all of a range. Such a
+  // value needs no guard: its check reports nothing anywhere.
+  bool in_range(node_ptr lhs, node_ptr v) const {
+    node_ptr var = var_of(lhs);
+    if (v == self_of(lhs) || v == var) return true;
+    SymbType_ptr type = SymbTable_get_var_type(st, var);
+    node_ptr values = SymbType_get_enum_type_values(type);
+    if (node_is_leaf(v) || node_get_type(v) == ATOM) {
+      for (node_ptr l = values; l != Nil; l = cdr(l)) {
+        if (car(l) == v) return true;
+      }
+      if (node_get_type(v) != NUMBER) return false;
+    }
+    long long lo = 0, hi = 0, vlo = 0, vhi = 0;
+    if (!bounds(var, &lo, &hi) || !bounds(v, &vlo, &vhi)) return false;
+    long long count = 0;
+    for (node_ptr l = values; l != Nil; l = cdr(l)) ++count;
+    return count == hi - lo + 1 && lo <= vlo && vhi <= hi;
+  }
+
+  // v where every level's branch is taken, filler elsewhere.
+  node_ptr wrap(node_ptr v, const std::vector<GuardLevel>& levels, node_ptr filler) const {
+    node_ptr x = v;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      const std::vector<node_ptr>& conditions = *level->conditions;
+      node_ptr chain =
+          level->taken < conditions.size() ? find(CASE, find(COLON, conditions[level->taken], x), filler) : x;
+      for (size_t j = std::min(level->taken, conditions.size()); j-- > 0;) {
+        chain = find(CASE, find(COLON, conditions[j], filler), chain);
+      }
+      x = chain;
+    }
+    return x;
+  }
+
+  // Whether a case chain of v (v's own, or one of its values') may fail:
+  // the engines read such a chain each in a way of their own, which no
+  // rewriting of it may change.
+  static bool may_fail(node_ptr v) {
+    node_ptr c = v;
+    node_ptr last = Nil;
+    for (; is_case_chain(c); c = cdr(c)) {
+      if (may_fail(cdr(car(c)))) return true;
+      last = car(car(c));
+    }
+    // The failure after a last condition TRUE is never reached.
+    return node_is_failure(c) && (last == Nil || node_get_type(last) != TRUE);
+  }
+
+  // The chain c rebuilt with each value (and the value after the last
+  // condition) made by f under the level of its branch.
+  template <typename F>
+  node_ptr per_branch(node_ptr c, std::vector<GuardLevel>& levels, F f) {
+    std::vector<node_ptr> links;
+    std::vector<node_ptr> conditions;
+    for (; is_case_chain(c); c = cdr(c)) {
+      links.push_back(c);
+      conditions.push_back(car(car(c)));
+    }
+    std::vector<node_ptr> values;
+    for (size_t i = 0; i < links.size(); ++i) {
+      levels.push_back(GuardLevel{&conditions, i});
+      values.push_back(f(cdr(car(links[i]))));
+      levels.pop_back();
+    }
+    node_ptr rest = c;
+    if (!node_is_failure(c)) {
+      levels.push_back(GuardLevel{&conditions, conditions.size()});
+      rest = f(c);
+      levels.pop_back();
+    }
+    for (size_t i = links.size(); i-- > 0;) {
+      rest = find(node_get_type(links[i]), find(COLON, conditions[i], values[i]), rest);
+    }
+    return rest;
+  }
+
+  // The assignment lhs := v under the levels, its case values lifted.
+  node_ptr assignment(node_ptr lhs, node_ptr v, std::vector<GuardLevel>& levels) {
+    node_ptr filler = Compile_assignment_filler(st, lhs);
+    if (is_case_chain(v) && !may_fail(v) && !Compile_is_taken_branch_value(v, filler)) {
+      return per_branch(v, levels, [&](node_ptr value) { return assignment(lhs, value, levels); });
+    }
+    if (levels.empty() || in_range(lhs, v)) return find(EQDEF, lhs, v);
+    return find(EQDEF, lhs, wrap(v, levels, filler));
+  }
+
+  node_ptr walk(node_ptr e, std::vector<GuardLevel>& levels) {
+    if (e == Nil) return e;
+    if (levels.empty()) {
+      auto found = memo.find(e);
+      if (found != memo.end()) return found->second;
+    }
+    node_ptr out = e;
+    switch (node_get_type(e)) {
+      case AND:
+        out = find(AND, walk(car(e), levels), walk(cdr(e), levels));
+        break;
+      case ATTIME:
+        out = find(ATTIME, walk(car(e), levels), cdr(e));
+        break;
+      case CASE:
+      case IFTHENELSE:
+        if (is_case_chain(e) && !may_fail(e)) {
+          out = per_branch(e, levels, [&](node_ptr value) { return walk(value, levels); });
+        }
+        break;
+      case EQDEF:
+        if (checked(car(e))) out = assignment(car(e), cdr(e), levels);
+        break;
+      default:
+        break;
+    }
+    // Unchanged nodes are given back as they are, not rebuilt.
+    if (out != e && node_get_type(out) == node_get_type(e) && car(out) == car(e) && cdr(out) == cdr(e)) out = e;
+    if (levels.empty()) memo.emplace(e, out);
+    return out;
+  }
+};
+
+}  // namespace
+
+node_ptr Compile_guard_assignment_branches(SymbTable_ptr st, node_ptr expr) {
+  AssignGuard guard{st, MarvoEnv_get_node_mgr(SymbTable_get_environment(st)), {}};
+  std::vector<GuardLevel> levels;
+  return guard.walk(expr, levels);
+}
+
+node_ptr Compile_assignment_filler(SymbTable_ptr st, node_ptr lhs) {
+  node_ptr v = lhs;
+  while (v != Nil && (node_get_type(v) == NEXT || node_get_type(v) == SMALLINIT || node_get_type(v) == ATTIME)) {
+    v = car(v);
+  }
+  if (v == Nil || !SymbTable_is_symbol_var(st, v)) return Nil;
+  SymbType_ptr type = SymbTable_get_var_type(st, v);
+  if (type == nullptr || !SymbType_is_enum(type)) return Nil;
+  node_ptr values = SymbType_get_enum_type_values(type);
+  return values != Nil ? car(values) : Nil;
+}
+
+bool Compile_is_taken_branch_value(node_ptr value, node_ptr filler) {
+  if (filler == Nil || !is_case_chain(value)) return false;
+  int kept = 0;
+  auto counts = [&](node_ptr v) {
+    if (v == filler) return true;
+    ++kept;
+    return !is_case_chain(v) || Compile_is_taken_branch_value(v, filler);
+  };
+  node_ptr c = value;
+  for (; is_case_chain(c); c = cdr(c)) {
+    if (!counts(cdr(car(c)))) return false;
+  }
+  // A kept value always ends in a value: a chain that may fail is the
+  // user's own.
+  if (node_is_failure(c) || !counts(c)) return false;
+  return kept <= 1;
 }

@@ -46,6 +46,25 @@ constexpr long long Compile_kMaxObligationSteps = 1LL << 14;
 // The steps of one bounded operator, taken from its numbers.
 long long Compile_bounded_operator_steps(node_ptr op);
 
+// The assignments of expr (EQDEF to an enumeration or range variable) made
+// under case branches, and those whose value is a case, written with their
+// case lifted above them and each value that may leave the variable's
+// range kept only where its branch is the one taken: case s1 : k; ... c :
+// v; TRUE : k esac, with k the filler below. Within the lifted case the
+// meaning is the same, and an encoder that checks the values of one lifted
+// assignment on its own sees no value that no taken branch gives. The walk
+// descends through conjunctions, cases and at-time operators only, and
+// leaves a case chain that may fail (no condition holds) as it is.
+node_ptr Compile_guard_assignment_branches(SymbTable_ptr st, node_ptr expr);
+// The value that fills the branches not taken of an assignment's kept
+// value: the first value of the assigned variable's type; Nil when the
+// left side assigns no enumeration or range variable.
+node_ptr Compile_assignment_filler(SymbTable_ptr st, node_ptr lhs);
+// Whether value is such a kept value, filled with filler: a case chain
+// ending in a value, whose values are all filler but one, itself a kept
+// value or no case.
+bool Compile_is_taken_branch_value(node_ptr value, node_ptr filler);
+
 // The ATOM of a text, escaped for use as an atom.
 node_ptr sym_intern(MarvoEnv_ptr env, const char* text);
 node_ptr sym_intern_from_ustring(MarvoEnv_ptr env, string_ptr text);

@@ -443,9 +443,10 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
 
 NodeList_ptr l2s_copy_list(NodeList_ptr list) { return NodeList_copy(list); }
 
-// next() of an operand that reads no variable is the operand: a connection
-// that feeds a constant to a port leaves next(0) where next(port) was, and
-// the tableau has no rule for next.
+// next() of an operand that reads no variable but frozen ones is the
+// operand: a frozen variable keeps its value at every step, and a
+// connection that feeds a constant to a port leaves next(0) where
+// next(port) was. The tableau has no rule for next.
 node_ptr l2s_drop_constant_next(const Tableau& t, node_ptr e) {
   if (e == Nil || node_is_leaf(e)) return e;
   const int kind = node_get_type(e);
@@ -453,7 +454,11 @@ node_ptr l2s_drop_constant_next(const Tableau& t, node_ptr e) {
   node_ptr l = l2s_drop_constant_next(t, car(e));
   if (kind == NEXT) {
     Set_t deps = Formula_GetDependencies(t.st, l, Nil);
-    const bool constant = Set_IsEmpty(deps);
+    bool constant = true;
+    Set_Iterator_t it;
+    SET_FOREACH(deps, it) {
+      constant = constant && SymbTable_is_symbol_frozen_var(t.st, static_cast<node_ptr>(Set_GetMember(deps, it)));
+    }
     Set_ReleaseSet(deps);
     if (constant) return l;
     return l == car(e) ? e : t.node(NEXT, l);

@@ -43,10 +43,19 @@ bool correct(node_ptr e, int flags) {
       return true;
 
     case CASE:
+    case IFTHENELSE: {
+      // A condition is a formula wherever its conditional is, a term
+      // operand included (max(a, b) + 1); the values are where the
+      // conditional is.
+      node_ptr branch = car(e);
+      if (branch == Nil || node_get_type(branch) != COLON) return correct_children(e, flags);
+      const int condition = (flags & (HRELTL_EXP_NEXT | HRELTL_EXP_DER | HRELTL_EXP_TEMPORAL | carried)) |
+                            HRELTL_EXP_RELATIONS | HRELTL_EXP_BOOLEAN;
+      return correct(car(branch), condition) && correct(cdr(branch), flags) && correct(cdr(e), flags);
+    }
     case COLON:
       return correct_children(e, flags);
 
-    case IFTHENELSE:
     case IMPLIES:
     case IFF:
     case OR:

@@ -491,7 +491,7 @@ node_ptr discretize_flows(Run& run, BrelanSymbolicHA_ptr ha, node_ptr src_name, 
           run.src, run.dst, run.layer(), delta, BrelanHyb2DiscOpt_get_rel_abs_l(o), BrelanHyb2DiscOpt_get_rel_abs_m(o),
           BrelanHyb2DiscOpt_get_rel_abs_n(o), BrelanHyb2DiscOpt_is_rel_abs_num_sound(o)));
     } else {
-      refuse_dynamics(run, ha, "Brelan cannot handle precisely the system dynamic.\n");
+      refuse_dynamics(run, ha, "teld cannot handle precisely the system dynamic.\n");
     }
     std::unique_ptr<BrelanTranslateFlowBase_TAG, void (*)(BrelanTranslateFlowBase_ptr)> held(
         flow, BrelanTranslateFlowBase_destroy);

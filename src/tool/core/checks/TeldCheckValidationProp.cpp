@@ -5,6 +5,7 @@
 #include "tool/core/checks/TeldCheckValidationProp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,11 +26,14 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/ic3/Ic3Smt.h"
 #include "tool/core/checks/TeldTightenParams.h"
+#include "tool/core/checks/TeldZeroDivisors.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -169,15 +173,103 @@ void cvp_release_props(Set_t set) {
   Set_ReleaseSet(set);
 }
 
+// The engine's answer on the premises and the assertion: a set to check
+// for consistency, or with the assertion possible or entailed. Where a
+// formula divides by a divisor that may be 0, the problem is searched as
+// what possibly holds, and a run found there confirmed as what surely
+// holds (the assertion read the other way round for an entailment, whose
+// problem negates it).
+Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, SymbTable_ptr st, Set_t set,
+                    Prop_ptr assertion, ValidationType kind, const TeldEngineRow& engine, bool arch) {
+  auto decide = [&](Set_t premises, Prop_ptr checked) {
+    if (kind == VALIDATION_CONSISTENCY)
+      return TeldReqan_check_consistency(proxy, premises, engine, nullptr, spec, comp);
+    if (kind == VALIDATION_POSSIBILITY) {
+      return TeldReqan_check_possibility(proxy, premises, checked, engine, nullptr, spec, comp);
+    }
+    return TeldReqan_check_assertion(proxy, premises, checked, engine, nullptr, spec, comp);
+  };
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  // The two readings, made only where some formula needs them.
+  struct Readings {
+    Set_t surely = Set_MakeEmpty();
+    Set_t possibly = Set_MakeEmpty();
+    Prop_ptr surely_assertion = nullptr;
+    Prop_ptr possibly_assertion = nullptr;
+    ~Readings() {
+      cvp_release_props(surely);
+      cvp_release_props(possibly);
+      if (surely_assertion != nullptr) Prop_destroy(surely_assertion);
+      if (possibly_assertion != nullptr) Prop_destroy(possibly_assertion);
+    }
+  } r;
+  node_ptr division = Nil;
+  auto read = [&](Prop_ptr p, Prop_ptr* surely, Prop_ptr* possibly) {
+    node_ptr f = Prop_get_expr_core(p);
+    TeldZeroDivisors zero;
+    if (TeldZeroDivisors_readings(st, f, &zero)) {
+      if (division == Nil) division = zero.division;
+    } else {
+      zero.surely = zero.possibly = f;
+    }
+    *surely = Prop_create_partial(env, zero.surely, Prop_Ltl);
+    *possibly = Prop_create_partial(env, zero.possibly, Prop_Ltl);
+  };
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_ptr surely = nullptr, possibly = nullptr;
+    read(static_cast<Prop_ptr>(Set_GetMember(set, it)), &surely, &possibly);
+    r.surely = Set_AddMember(r.surely, surely);
+    r.possibly = Set_AddMember(r.possibly, possibly);
+  }
+  if (assertion != nullptr) read(assertion, &r.surely_assertion, &r.possibly_assertion);
+  if (division == Nil) return decide(set, assertion);
+  const bool entailment = kind == VALIDATION_ENTAILMENT;
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
+  const int before = TraceMgr_get_size(traces);
+  // What the engine prints of the first search is shown only when it
+  // decides: a run it finds may go.
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  struct Held {
+    std::FILE* file = std::tmpfile();
+    ~Held() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } held;
+  Prop_ptr first = nullptr;
+  {
+    StreamRedirect quiet(streams, StreamSide::Output, held.file);
+    first = decide(r.possibly, entailment ? r.surely_assertion : r.possibly_assertion);
+  }
+  if (Prop_get_status(first) != Prop_False) {
+    if (held.file != nullptr) {
+      std::fflush(held.file);
+      std::rewind(held.file);
+      char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, held.file)) > 0;) {
+        StreamMgr_print_output(streams, "%.*s", static_cast<int>(n), chunk);
+      }
+    }
+    return first;
+  }
+  // The run found may need a value of such a division: it goes.
+  Prop_destroy(first);
+  if (TraceMgr_get_size(traces) > before) TraceMgr_withdraw_last_trace(traces, TraceMgr_get_size(traces) - 1);
+  Prop_ptr second = decide(r.surely, entailment ? r.possibly_assertion : r.surely_assertion);
+  if (Prop_get_status(second) == Prop_False) return second;
+  if (Prop_get_status(second) == Prop_Unchecked && Ic3_smt_was_undecided(env)) return second;
+  Prop_destroy(second);
+  TeldZeroDivisors_refuse(spec, comp, arch, division);
+}
+
 // The engine's answer as a result code, stored in the property view.
-int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, Set_t set,
-                             Prop_ptr assertion, TeldValidationProp_ptr property, const TeldEngineRow& engine,
-                             bool arch) {
+int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, SymbTable_ptr st,
+                             Set_t set, Prop_ptr assertion, TeldValidationProp_ptr property,
+                             const TeldEngineRow& engine, bool arch) {
   teld::Owned<Prop_destroy> result;
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   switch (kind) {
     case VALIDATION_CONSISTENCY: {
-      result.reset(TeldReqan_check_consistency(proxy, set, engine, nullptr, spec, comp));
+      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, kind, engine, arch));
       switch (Prop_get_status(result.get())) {
         case Prop_True:
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
@@ -194,8 +286,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_POSSIBILITY:
     case VALIDATION_ENTAILMENT: {
       const bool possibility = kind == VALIDATION_POSSIBILITY;
-      result.reset(possibility ? TeldReqan_check_possibility(proxy, set, assertion, engine, nullptr, spec, comp)
-                               : TeldReqan_check_assertion(proxy, set, assertion, engine, nullptr, spec, comp));
+      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, kind, engine, arch));
       // A possibility holds when its problem is refuted with a witness; an
       // entailment fails when its problem is refuted with a counterexample.
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;
@@ -421,7 +512,7 @@ int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, con
   node_ptr name = TeldValidationProp_get_prop_id(property);
   CheckValidationPropDumper_print_property(report, name, property);
   const int code =
-      cvp_perform_verification(spec, comp, parts.proxy, parts.set, parts.assertion, property, engine, false);
+      cvp_perform_verification(spec, comp, parts.proxy, parts.st, parts.set, parts.assertion, property, engine, false);
   {
     ShowVerdict show(scope);
     CheckValidationPropDumper_print_result(report, code, name, property);
@@ -591,7 +682,8 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     // The whole architecture's machine, the entry's formulas read in it.
     parts.proxy = ReqanProxy_create(env, FlatHierarchy_copy(parts.fh), REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,
                                     false, false);
-    code = cvp_perform_verification(spec, system, parts.proxy, entry->props, entry->assertion, checked, engine, true);
+    code = cvp_perform_verification(spec, system, parts.proxy, parts.st, entry->props, entry->assertion, checked,
+                                    engine, true);
     ReqanProxy_destroy(parts.proxy);
     parts.proxy = nullptr;
     {

@@ -123,6 +123,7 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
     teld_env_abort(first, "Error in compiling the contract specification for the implementation checks\n");
   }
   TeldSpec_normalize(spec);
+  TeldSpec_set_file_name(spec, file);
   if (first_spec != nullptr && TeldSpec_get_time_port(first_spec) != Nil) {
     TeldSpec_set_time_port(spec, E2E_port_node(first, second, TeldSpec_get_time_port(first_spec)));
   }

@@ -4,6 +4,7 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/checks/TeldSat.h"
+#include "tool/core/checks/TeldZeroDivisors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -641,14 +642,23 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   if (timed) formula = ti_timed_input_events_premise(env, comp, formula);
   PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
-  const int index = PropDbAccessor_prop_create_and_add(db, st, formula, Prop_Ltl);
-  if (index == -1) {
-    Teld_warning_or_error_message(env, false,
-                                  "Error: the guarantee of contract %N cannot be checked on the implementation\n",
-                                  TeldContract_get_id(contract));
-  }
+  // A division whose divisor may be 0 has no value there: the contract is
+  // checked on what surely holds, and a run that violates that, on what
+  // possibly holds.
+  TeldZeroDivisors zero;
+  const bool three_valued = !timed && TeldZeroDivisors_readings(st, Compile_FlattenSexp(st, formula, Nil), &zero);
+  auto add = [&](node_ptr f) {
+    const int at = PropDbAccessor_prop_create_and_add(db, st, f, Prop_Ltl);
+    if (at == -1) {
+      Teld_warning_or_error_message(env, false,
+                                    "Error: the guarantee of contract %N cannot be checked on the implementation\n",
+                                    TeldContract_get_id(contract));
+    }
+    if (cdr(named) != Nil) Prop_set_name(PropDbAccessor_get_prop_at_index(db, at), cdr(named));
+    return at;
+  };
+  int index = add(three_valued ? zero.surely : formula);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
-  if (cdr(named) != Nil) Prop_set_name(prop, cdr(named));
   if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
   // The K-Zeno check's options when it ran (its time variable set).
   KervilZenoOpts kzeno_options;
@@ -674,6 +684,20 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   } else {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});
+    if (three_valued && Prop_get_status(prop) == Prop_False) {
+      // The run found may need a value of such a division: it goes, and a
+      // run that violates the contract whatever those values are decides.
+      if (Prop_get_trace(prop) > 0) TraceMgr_withdraw_last_trace(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
+      index = add(zero.possibly);
+      prop = PropDbAccessor_get_prop_at_index(db, index);
+      bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});
+      // No such run (up to the bound, for a bounded search): the verdict
+      // depends on those values.
+      const bool undecided_here = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_was_undecided(env);
+      if (Prop_get_status(prop) != Prop_False && !undecided_here) {
+        TeldZeroDivisors_refuse(spec, comp, false, zero.division);
+      }
+    }
   }
   // A search the engine could not finish is no bounded verdict.
   const bool undecided = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_was_undecided(env);

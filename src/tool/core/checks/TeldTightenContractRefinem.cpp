@@ -31,6 +31,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldTightenParams.h"
+#include "tool/core/checks/TeldZeroDivisors.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
@@ -516,8 +517,20 @@ void tc_declare_params(Tightening& t) {
 // refinement by list holds.
 node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
   node_ptr flat = tc_goal(t, tc_obligations(t, parent, list));
-  if (t.async) return TeldParamUtil_compute_param_region_over(t.env, flat, t.params.get(), t.table.get(), t.problem.fh);
-  return TeldParamUtil_compute_param_region(t.env, flat, t.params.get(), t.table.get());
+  auto region = [&](node_ptr goal) {
+    if (t.async) {
+      return TeldParamUtil_compute_param_region_over(t.env, goal, t.params.get(), t.table.get(), t.problem.fh);
+    }
+    return TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get());
+  };
+  // A division whose divisor may be 0 has no value there: the region is
+  // the one where the steps surely hold when it is also the one where they
+  // possibly do; where the two differ it depends on that value.
+  TeldZeroDivisors zero;
+  if (!TeldZeroDivisors_readings(t.table.get(), flat, &zero)) return region(flat);
+  node_ptr surely = region(zero.surely);
+  if (region(zero.possibly) != surely) TeldZeroDivisors_refuse(t.spec, t.component, false, zero.division);
+  return surely;
 }
 
 void tc_print_input(const Tightening& t) {
@@ -664,6 +677,15 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     return 0;
   }
   auto chosen = tc_minimal_sets(t, region);
+  // Every guard kept by every solution: the refinement needs each part of
+  // the formulas as they are, and the only solution is the contracts
+  // themselves.
+  bool all_kept = !chosen.empty();
+  for (auto& kept : chosen) all_kept = all_kept && tc_same_names(env, kept.get(), t.params.get());
+  if (all_kept) {
+    tc_nothing_to_tighten(t, false);
+    return 0;
+  }
 
   std::vector<Olist_ptr> handled;
   // The tightened contracts of each solution reported, as printed: two sets

@@ -234,6 +234,9 @@ struct TscVarDecls {
   // engines refuse an expression deeper than they take, told here at its
   // line rather than by the encoding of an obligation built from it.
   int depth = 0;
+  // Whether the divisions by no constant are noted: in the formulas as
+  // written only, which carry their lines.
+  bool note_divisions = false;
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
@@ -395,9 +398,18 @@ struct TscVarDecls {
   void check_divisor(node_ptr op, long divisor) {
     if (divisor == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
   }
+  // A division by no constant is noted with its line: a check whose
+  // verdict depends on it where its divisor is 0 names it.
+  void note_division(node_ptr op) {
+    if (note_divisions) TeldSpec_note_division(spec, TeldComponent_get_name(comp), op);
+  }
   void check_division(node_ptr op) {
     long divisor = 0;
-    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) check_divisor(op, divisor);
+    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
+      check_divisor(op, divisor);
+    } else {
+      note_division(op);
+    }
   }
   // The remainder of an unbounded integer is decided by the SMT engines
   // for a constant divisor only (a linear term); by a variable no engine
@@ -408,6 +420,7 @@ struct TscVarDecls {
       check_divisor(op, divisor);
       return;
     }
+    note_division(op);
     if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
     const char* given = get_input_file(OptsHandler_get_instance(env));
     tsc_error(env,
@@ -660,8 +673,10 @@ void tsc_check_discrete_steps(TscVarDecls& check, node_ptr expr) {
             given != nullptr ? given : "stdin", line, steps, Compile_kMaxDiscreteSteps);
 }
 
-void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level) {
+void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level,
+                         bool note_divisions = false) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
+  check.note_divisions = note_divisions;
   check.walk(expr, expr);
   tsc_check_discrete_steps(check, expr);
 }
@@ -918,7 +933,7 @@ void tsc_warn_integer_fractions(TeldComponent_ptr comp, node_ptr expr, int line 
 void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
   for (TeldComponent_ptr comp : tsc_table_components(spec)) {
     for (node_ptr conn : tsc_olist<node_ptr>(TeldComponent_get_connection_list(comp))) {
-      TeldSyntacticCheck_check_refinement_var_decls(spec, comp, conn);
+      tsc_check_var_decls(spec, comp, conn, false, true);
       // A connection sets its port to the source, an equality; its source
       // is built anew, without the lines of its parts.
       tsc_warn_integer_fractions(
@@ -936,7 +951,7 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
            SymbLayer_iter_next(layer, &iter)) {
         defines.push_back(SymbLayer_iter_get_symbol(layer, &iter));
       }
-      for (node_ptr d : defines) tsc_check_var_decls(spec, comp, SymbTable_get_define_body(st, d), interface);
+      for (node_ptr d : defines) tsc_check_var_decls(spec, comp, SymbTable_get_define_body(st, d), interface, true);
     }
     for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
       TeldSyntacticCheck_check_refinedby_symbol(comp, refined);
@@ -948,18 +963,18 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
       for (node_ptr r : refs) TeldSyntacticCheck_check_refinedby_decl(spec, comp, r);
     }
     for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
-      TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_assumption(c));
-      TeldSyntacticCheck_check_local_var_decls(spec, comp, TeldContract_get_guarantee(c));
+      tsc_check_var_decls(spec, comp, TeldContract_get_assumption(c), true, true);
+      tsc_check_var_decls(spec, comp, TeldContract_get_guarantee(c), true, true);
       tsc_warn_integer_fractions(comp, TeldContract_get_assumption(c));
       tsc_warn_integer_fractions(comp, TeldContract_get_guarantee(c));
     }
     for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_list(comp))) {
-      TeldSyntacticCheck_check_local_var_decls(spec, comp, cdr(car(a)));
+      tsc_check_var_decls(spec, comp, cdr(car(a)), true, true);
     }
     for (node_ptr a : tsc_olist<node_ptr>(TeldComponent_get_ltlspec_ref_list(comp))) {
-      TeldSyntacticCheck_check_refinement_var_decls(spec, comp, cdr(car(a)));
+      tsc_check_var_decls(spec, comp, cdr(car(a)), false, true);
     }
-    TeldSyntacticCheck_check_refinement_var_decls(spec, comp, TeldComponent_get_constraint(comp));
+    tsc_check_var_decls(spec, comp, TeldComponent_get_constraint(comp), false, true);
     tsc_warn_integer_fractions(comp, TeldComponent_get_constraint(comp));
     tsc_check_parameter_assumptions(comp);
     for (const auto& [name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {

@@ -62,7 +62,7 @@ void TightenContractRefinemDumper_destroy(TightenContractRefinemDumper_ptr self)
 void TightenContractRefinemDumper_begin(TightenContractRefinemDumper_ptr self) {
   if (!td_xml(self)) return;
   td_open(self, "TeldResult");
-  TeldOutputMgr_xml_write_attribute(self->output, "checkType", "teld_tighten_contract_refinem");
+  TeldOutputMgr_xml_write_attribute(self->output, "checkType", "teld_tighten_contract_refinement");
   TeldOutputMgr_xml_write_attribute(self->output, "timestamp", "");
 }
 

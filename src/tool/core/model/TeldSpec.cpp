@@ -2,6 +2,7 @@
 // engine predicates, the queries across component types and the iterator.
 #include "tool/core/model/TeldSpec.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -70,6 +71,9 @@ struct TeldSpec_TAG {
   std::vector<int> property_indexes;
   // Its components declare large array ports folded (a syntax check only).
   bool fold_arrays = false;
+  std::vector<TeldSpecDivision> divisions;        // the divisions by no constant, as written
+  std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
+  std::string file_name;                          // the file read, empty when not set
 };
 
 struct TeldSpecIter_TAG {
@@ -264,6 +268,9 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   copy->trace_map = copy_assoc(self->trace_map);
   copy->flags = self->flags;
   copy->time_port = self->time_port;
+  copy->divisions = self->divisions;
+  copy->noted = self->noted;
+  copy->file_name = self->file_name;
   return copy;
 }
 
@@ -346,6 +353,14 @@ void TeldSpec_set_simple_symb_table(TeldSpec_ptr self, hash_ptr map) {
 
 hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self) { return self->trace_map; }
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self) { return self->time_port; }
+void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation) {
+  if (self->noted.emplace(component, operation).second) self->divisions.push_back({component, operation});
+}
+const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self) { return self->divisions; }
+void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file) { self->file_name = file != nullptr ? file : ""; }
+const char* TeldSpec_get_file_name(TeldSpec_ptr self) {
+  return self->file_name.empty() ? nullptr : self->file_name.c_str();
+}
 void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port) { self->time_port = port; }
 
 // ---- Flags ----------------------------------------------------------------------------------

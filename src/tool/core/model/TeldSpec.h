@@ -7,6 +7,7 @@
 #define TELD_TOOL_CORE_MODEL_TELDSPEC_H
 
 #include <string>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -75,6 +76,22 @@ void TeldSpec_set_simple_symb_table(TeldSpec_ptr self, hash_ptr map);
 hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self);
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self);
 void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port);
+
+// The divisions and remainders by a divisor that is no constant, as
+// written in the formulas of each component (the operation with its
+// line), in the order the syntax check met them: a check whose verdict
+// depends on one of them where its divisor is 0 names them.
+struct TeldSpecDivision {
+  node_ptr component;  // the component's name
+  node_ptr operation;  // the division as written, with its line
+};
+void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation);
+const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self);
+// The file the specification was read from, where its messages name it
+// without the command state (the implementation checks' environment); null
+// when not set.
+void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file);
+const char* TeldSpec_get_file_name(TeldSpec_ptr self);
 
 // ---- Language flags ----------------------------------------------------------------
 bool TeldSpec_is_synchronous(TeldSpec_ptr self);

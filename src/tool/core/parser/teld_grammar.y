@@ -718,14 +718,14 @@ term
   | function_call                         { $$ = $1; }
   | TOK_MINUS term                        { $$ = lined(UMINUS, $2, Nil, $1); }
   | TOK_LP expr TOK_RP                    { $$ = $2; }
-  | TOK_ABS TOK_LP term TOK_RP {
+  | TOK_ABS TOK_LP simple_expr TOK_RP {
       node_ptr cond = lined(GE, $3, number(0, $1), $1);
       $$ = lined(IFTHENELSE, lined(COLON, cond, $3, $1), lined(UMINUS, $3, Nil, $1), $1);
     }
-  | TOK_MIN TOK_LP term TOK_COMMA term TOK_RP {
+  | TOK_MIN TOK_LP simple_expr TOK_COMMA simple_expr TOK_RP {
       $$ = lined(IFTHENELSE, lined(COLON, lined(LT, $3, $5, $1), $3, $1), $5, $1);
     }
-  | TOK_MAX TOK_LP term TOK_COMMA term TOK_RP {
+  | TOK_MAX TOK_LP simple_expr TOK_COMMA simple_expr TOK_RP {
       $$ = lined(IFTHENELSE, lined(COLON, lined(LT, $3, $5, $1), $5, $1), $3, $1);
     }
   | TOK_BOOL TOK_LP simple_expr TOK_RP     { $$ = lined(CAST_BOOL, $3, Nil, $1); }

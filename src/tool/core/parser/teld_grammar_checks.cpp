@@ -72,7 +72,16 @@ bool check(node_ptr n, int mask) {
     case NFUNCTION:
       return check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
 
-    case CASE:
+    case CASE: {
+      // A condition is a formula wherever its case is, under a comparison
+      // too; the values are where the case is. An untimed formula already,
+      // it keeps the next and derivative flags of its place.
+      node_ptr branch = car(n);
+      if (branch == Nil || node_get_type(branch) != COLON) return check(branch, mask) && check(cdr(n), mask);
+      const int condition =
+          (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
+      return check(car(branch), condition) && check(cdr(branch), mask) && check(cdr(n), mask);
+    }
     case COLON:
       return check(car(n), mask) && check(cdr(n), mask);
 

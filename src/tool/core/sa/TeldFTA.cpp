@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/Pair.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
@@ -41,6 +43,7 @@
 #include "safety/core/sa/utils/saExprUtils.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 #include "tool/core/checks/TeldImplementation.h"
+#include "tool/core/checks/TeldZeroDivisors.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/model/TeldCompSymbIter.h"
@@ -647,9 +650,13 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
   ErrorTagOffScope tag_off(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   TeldSpec_declare_refinement_vars(spec, true);
   const bool smt = TeldSpec_does_language_require_zoltrix(spec);
-
-  // What the analysis builds, released on every way out: the proxies
-  // before the tables their encodings hang on.
+  if (algorithm.region == nullptr) {
+    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no fault-tree search of algorithm %d",
+                            static_cast<int>(algorithm.engine));
+  }
+  // What one search builds, released on every way out: the proxies before
+  // the tables their encodings hang on. A search sets its proxies up and
+  // resets them: each search has problems of its own.
   struct Made {
     FlatHierarchy_ptr fh[2] = {nullptr, nullptr};
     SymbTable_ptr st[2] = {nullptr, nullptr};
@@ -664,17 +671,12 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
         if (st[k] != nullptr) TeldSymbTable_destroy(st[k]);
       }
     }
-  } made;
-  node_ptr flat = Nil;
-  if (algorithm.region == nullptr) {
-    ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "no fault-tree search of algorithm %d",
-                            static_cast<int>(algorithm.engine));
-  }
+  };
   // A search on the environment's model runs its checks there, which one
   // problem installs, while the parametric search sets up and resets a
   // proxy of its own: two copies of the problem.
   const int copies = algorithm.region_on_model ? 2 : 1;
-  {
+  auto build = [&](Made& made) {
     // In the old layout main is the component itself: the failure events
     // keep the names the obligation gives them.
     BoolOptionScope old_format(opts, TELD_OPT_OLD_DUZ_FORMAT, true);
@@ -682,19 +684,39 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
       made.fh[k] = Teld2Hrc_flatten_problem(spec, component, Teld2Hrc_build_refinement_problem_hrc);
       made.st[k] = FlatHierarchy_get_symb_table(made.fh[k]);
     }
+  };
+  auto search = [&](Made& made, node_ptr flat) {
+    for (int k = 0; k < copies; ++k) {
+      made.proxy[k] = ReqanProxy_create(env, made.fh[k], REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
+      ReqanProxy_set_bound(made.proxy[k], bound);
+    }
+    TeldEngineRegion region{flat, bound, TeldFailuresUtil_is_failure_port, smt, made.proxy[0], nullptr, nullptr};
+    if (algorithm.region_on_model) {
+      region.proxy = made.proxy[1];
+      region.model_proxy = made.proxy[0];
+      region.model_table = made.st[0];
+    }
+    return algorithm.region(env, region);
+  };
+  Made made;
+  build(made);
+  node_ptr flat = Nil;
+  {
+    BoolOptionScope old_format(opts, TELD_OPT_OLD_DUZ_FORMAT, true);
     flat = Compile_FlattenSexp(made.st[0], obligation, Teld2Hrc_component_context(spec, component));
   }
-  for (int k = 0; k < copies; ++k) {
-    made.proxy[k] = ReqanProxy_create(env, made.fh[k], REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, false, false);
-    ReqanProxy_set_bound(made.proxy[k], bound);
-  }
-  TeldEngineRegion region{flat, bound, TeldFailuresUtil_is_failure_port, smt, made.proxy[0], nullptr, nullptr};
-  if (algorithm.region_on_model) {
-    region.proxy = made.proxy[1];
-    region.model_proxy = made.proxy[0];
-    region.model_table = made.st[0];
-  }
-  return algorithm.region(env, region);
+  // A division whose divisor may be 0 has no value there: the condition is
+  // the one of what possibly holds where it is also the one of what surely
+  // holds; where they differ it depends on that value.
+  TeldZeroDivisors zero;
+  if (!TeldZeroDivisors_readings(made.st[0], flat, &zero)) return search(made, flat);
+  node_ptr possibly = search(made, zero.possibly);
+  Made again;
+  build(again);
+  node_ptr surely = search(again, zero.surely);
+  if (possibly == Nil || surely == Nil) return Nil;
+  if (possibly != surely) TeldZeroDivisors_refuse(spec, component, false, zero.division);
+  return possibly;
 }
 
 int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr component, TeldContract_ptr contract,
@@ -720,9 +742,14 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
                                                       const TeldEngineRow& algorithm, int bound, bool,
                                                       const char* output_dir, TeldOutputMgr_ptr output_mgr,
                                                       const char* mapping_file, const char* fault_library,
-                                                      const char* xml_output_file) {
+                                                      const char* xml_output_file, bool text_report) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  // The XML trees printed on the output stream go where it went before the
+  // text report, if any, is dropped.
+  std::FILE* xml_stream = StreamMgr_get_output_stream(streams);
+  std::optional<StreamRedirect> no_text;
+  if (!text_report) no_text.emplace(streams, StreamSide::Output, nullptr);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   TeldComponent_ptr system = TeldSpec_get_system_component(spec);
   Olist_ptr contracts = system != nullptr ? TeldComponent_get_contract_list(system) : nullptr;
@@ -895,7 +922,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   if (on_output && !trees.all.empty() && !files_failed) {
     StreamMgr_flush_streams(streams);
     StreamMgr_print_output(streams, "\n");
-    if (fault_trees2xml_stream(trees.all, false, StreamMgr_get_output_stream(streams)) != 0) {
+    if (fault_trees2xml_stream(trees.all, false, xml_stream) != 0) {
       StreamMgr_print_error(streams, "Unable to write the fault tree XML on the output stream: %s\n",
                             std::strerror(errno));
       files_failed = true;

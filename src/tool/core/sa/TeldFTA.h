@@ -75,11 +75,13 @@ int TeldSpec_compute_fault_tree_int(TeldSpec_ptr spec, TeldComponent_ptr compone
 // that fail whatever the faults, or null when nothing was analysed (a
 // warning says why). mapping_file, fault_library and xml_output_file may be
 // null; an xml_output_file "-" prints the XML trees on the output stream,
-// after the reports, and writes no file.
+// after the reports, and writes no file. Without text_report nothing but
+// those XML trees goes to the output stream (warnings and errors still go
+// to the error stream).
 CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const char* contract_name,
                                                       const TeldEngineRow& algorithm, int bound, bool pass_through,
                                                       const char* output_dir, TeldOutputMgr_ptr output_mgr,
                                                       const char* mapping_file, const char* fault_library,
-                                                      const char* xml_output_file);
+                                                      const char* xml_output_file, bool text_report = true);
 
 #endif

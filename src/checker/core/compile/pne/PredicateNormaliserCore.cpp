@@ -71,8 +71,29 @@ struct PncRules {
   static bool is_case(node_ptr n) {
     return n != Nil && node_get_type(n) == CASE && car(n) != Nil && node_get_type(car(n)) == COLON;
   }
+  // Whether e divides (or takes a remainder) by something that is no
+  // number.
+  bool divides(node_ptr e) {
+    if (e == Nil || node_is_leaf(e) || Node_is_symbol(e)) return false;
+    const auto known = reinterpret_cast<intptr_t>(find_assoc(s->divides, e));
+    if (known != 0) return known == 2;
+    const int kind = node_get_type(e);
+    // Words divide bit by bit, each bit its own case over the divisor.
+    bool here = (kind == DIVIDE || kind == MOD) && cdr(e) != Nil && !node_is_leaf(cdr(e));
+    if (here) {
+      SymbType_ptr t = type_of(cdr(e), Nil);
+      here = !(t != nullptr && SymbType_is_word(t));
+    }
+    const bool out = here || divides(car(e)) || divides(cdr(e));
+    insert_assoc(s->divides, e, reinterpret_cast<void*>(static_cast<intptr_t>(out ? 2 : 1)));
+    return out;
+  }
   // kind(l, r) with the case expressions of l, then of r, lifted above it.
+  // A case whose branches divide by a variable stays where it is: lifted,
+  // each branch would be read on its own, also where its divisor is 0 and
+  // the branch is not taken.
   node_ptr push_up(int kind, node_ptr l, node_ptr r) {
+    if ((is_case(l) && divides(l)) || (is_case(r) && divides(r))) return find(kind, l, r);
     if (is_case(l)) {
       node_ptr c = car(car(l)), v = cdr(car(l)), rest = cdr(l);
       // Under next, init and at-time the condition moves under the operator too.

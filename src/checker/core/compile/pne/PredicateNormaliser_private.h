@@ -34,6 +34,9 @@ struct PredicateNormaliserSupport_TAG {
   // apart from the normalisation cache, whose EU keys (expanded entries)
   // would otherwise be taken for the temporal operator's marks.
   hash_ptr marks;
+  // Whether an expression divides by something that is no number: 1 no,
+  // 2 yes.
+  hash_ptr divides;
   TypeChecker_ptr checker;
   SymbTable_ptr st;
 };

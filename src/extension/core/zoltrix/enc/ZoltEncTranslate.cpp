@@ -9,6 +9,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/symb_table/NFunction.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
@@ -913,7 +914,12 @@ zolt_term ZoltEnc_expr_to_term(ZoltEnc_ptr self, node_ptr expr) {
       break;
   }
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
-  if (normalisable && SymbTable_contains_enum_variables(st)) expr = normalise(self, expr, false);
+  if (normalisable && SymbTable_contains_enum_variables(st)) {
+    // The normaliser lifts the cases of an assignment's value above it:
+    // each branch is booleanised on its own, and keeps its value only where
+    // it is taken, which the range check of its values then sees.
+    expr = Compile_guard_assignment_branches(st, normalise(self, expr, false));
+  }
   expr = normalise_functions(self, expr);
   if (tr_verbose_ge(self, 7)) {
     Logger_nlog(MarvoEnv_get_logger(tr_env(self)), MarvoEnv_get_wff_printer(tr_env(self)),
