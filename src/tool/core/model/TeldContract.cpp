@@ -21,7 +21,13 @@ MarvoEnv_ptr contract_env(TeldContract_ptr self) { return EnvObject_get_environm
 void teld_contract_normalize(TeldContract_ptr self) {
   auto* norm = MarvoEnv_get_normalizer(contract_env(self));
   self->id = MasterNormalizer_normalize_node(norm, self->id);
-  self->assumption = MasterNormalizer_normalize_node(norm, self->assumption);
+  // The normal forms made here carry their formula's line, which the
+  // messages of later steps (an expansion for given values) tell.
+  {
+    MarvoLineScope line(node_get_lineno(self->assumption));
+    self->assumption = MasterNormalizer_normalize_node(norm, self->assumption);
+  }
+  MarvoLineScope line(node_get_lineno(self->guarantee));
   self->guarantee = MasterNormalizer_normalize_node(norm, self->guarantee);
 }
 

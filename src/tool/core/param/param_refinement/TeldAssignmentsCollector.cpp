@@ -49,21 +49,6 @@ namespace {
 
 // "name = value, ..." of an assignment (a list of EQDEF pairs, or a
 // vector of them).
-std::string collector_values_text(MarvoEnv_ptr env, const std::vector<node_ptr>& pairs) {
-  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  auto text = [&](node_ptr n) {
-    char* t = sprint_node(printer, n);
-    std::string out = t != nullptr ? t : "";
-    if (t != nullptr) MMfree(t);
-    return out;
-  };
-  std::string out;
-  for (node_ptr e : pairs) {
-    if (!out.empty()) out += ", ";
-    out += text(car(e)) + " = " + text(cdr(e));
-  }
-  return out;
-}
 
 // The divisors in f (of a division or a remainder) that are no number and
 // hold no division themselves.
@@ -119,7 +104,7 @@ void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_p
       const char* file = get_input_file(OptsHandler_get_instance(env));
       Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
                                     file != nullptr ? file : "stdin", node_get_lineno(written), division,
-                                    collector_values_text(env, pairs).c_str());
+                                    teld_param_values_text(env, pairs).c_str());
     }
   }
 }
@@ -405,7 +390,7 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
       TeldSpec_destroy(copy);
       // The error said what failed and where; the values it failed for
       // are the enumeration's, which the user did not write.
-      const std::string values = collector_values_text(env, entries);
+      const std::string values = teld_param_values_text(env, entries);
       const char* file = get_input_file(OptsHandler_get_instance(env));
       StreamMgr_print_error(streams,
                             "Error: file %s: the specification cannot be instantiated for the parameter values %s\n",
