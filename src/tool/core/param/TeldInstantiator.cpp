@@ -344,8 +344,8 @@ hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr
     if (!TeldParamUtil_is_subcomp_parameter(self->spec, comp, name)) continue;
     TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(self->spec, comp, car(name));
     if (sub == nullptr || !TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) continue;
-    node_ptr value = TeldParamExprResolver_eval_param_expr(self, comp, cdr(conn), nullptr);
-    if (teld_param_is_constant(value)) {
+    node_ptr value = TeldParamExprResolver_eval_sub_param_value(self, comp, sub, cdr(conn));
+    if (TeldParamExprResolver_is_sub_param_value(sub, value)) {
       node_ptr instance = inst_normal(self, car(name));
       auto* list = static_cast<node_ptr>(find_assoc(table.get(), instance));
       node_ptr entry = NodeMgr_find_node(nodes, EQDEF, inst_normal(self, cdr(name)), value);
@@ -402,9 +402,10 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
     std::vector<node_ptr> drop;
     for (node_ptr conn : Olist_range<node_ptr>(TeldComponent_get_connection_list(c))) {
       node_ptr name = car(conn);
-      if (!teld_param_is_constant(cdr(conn)) || !TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
+      if (!TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
       TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c, car(name));
-      if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) drop.push_back(conn);
+      if (sub == nullptr || !TeldParamExprResolver_is_sub_param_value(sub, cdr(conn))) continue;
+      if (TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) drop.push_back(conn);
     }
     for (node_ptr conn : drop) TeldComponent_remove_connection(c, conn);
   }

@@ -518,7 +518,7 @@ void definer_connection_indexes(const DefinerCtx& c) {
                                 ? TeldParamUtil_get_param_subcomp(spec, c.comp, car(left))
                                 : nullptr;
     if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(c.inst, sub, cdr(left))) {
-      right = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, right, nullptr);
+      right = TeldParamExprResolver_eval_sub_param_value(c.inst, c.comp, sub, right);
     } else if (valued || sub != nullptr) {
       right = TeldParamExprResolver_resolve_only_arch_params(c.inst, c.comp, right);
     }

@@ -715,3 +715,18 @@ bool TeldParamExprResolved_param_values_are_equal(node_ptr a, node_ptr b) {
   if (a == Nil || b == Nil) return a == b;
   return node_get_type(a) == node_get_type(b) && car(a) == car(b);
 }
+
+bool TeldParamExprResolver_is_sub_param_value(TeldComponent_ptr sub, node_ptr value) {
+  return teld_param_is_constant(value) || resolver_is_enum_name(sub, value);
+}
+
+node_ptr TeldParamExprResolver_eval_sub_param_value(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                    TeldComponent_ptr sub, node_ptr expr) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  node_ptr plain = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), TeldNode_remove_nil_context_from_expr(env, expr));
+  // The parent declares none of the sub-instance's values.
+  if (sub != nullptr && resolver_is_enum_name(sub, plain) && !TeldComponent_is_symbol_declared(comp, plain)) {
+    return plain;
+  }
+  return TeldParamExprResolver_eval_param_expr(inst, comp, expr, nullptr);
+}
