@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -182,10 +183,18 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
       if (resolver_is_number(divisor) && node_get_int(divisor) == 0) {
         const char* file = get_input_file(OptsHandler_get_instance(env));
         const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : node_get_lineno(expr);
-        Teld_warning_or_error_message(env, false,
-                                      "file %s: line %d: Division by zero: %N, for the values of the parameters of "
-                                      "component '%N'\n",
-                                      file != nullptr ? file : "stdin", line, n, TeldComponent_get_name(comp));
+        // The values that make it 0, as the user gives them.
+        std::vector<node_ptr> pairs;
+        TeldParamHeldSet read(teld_utils_get_vars_on_expr(env, cdr(n), Set_MakeEmpty()));
+        for (Set_Iterator_t it = Set_GetFirstIter(read.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          auto* var = static_cast<node_ptr>(Set_GetMember(read.set, it));
+          node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
+          if (value != Nil) pairs.push_back(NodeMgr_find_node(nodes, EQDEF, var, value));
+        }
+        const std::string values = teld_param_values_text(env, pairs);
+        Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for %s\n",
+                                      file != nullptr ? file : "stdin", line, n,
+                                      values.empty() ? "the values given" : values.c_str());
       }
     }
     todo.push_back(car(n));
