@@ -489,9 +489,9 @@ void definer_check_sub_elements(const DefinerCtx& c, node_ptr e, int line) {
         const std::string values = teld_param_values_text(c.env, pairs);
         Teld_warning_or_error_message(c.env, false,
                                       "file %s: line %d: '%N' is no element of the SUB array '%N', which has %d "
-                                      "elements for %s\n",
+                                      "elements for the parameter values %s\n",
                                       file != nullptr ? file : "stdin", line, n, car(n), size,
-                                      values.empty() ? "the values given" : values.c_str());
+                                      values.empty() ? "given" : values.c_str());
       }
       continue;
     }

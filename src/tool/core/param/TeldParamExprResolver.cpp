@@ -192,9 +192,9 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
           if (value != Nil) pairs.push_back(NodeMgr_find_node(nodes, EQDEF, var, value));
         }
         const std::string values = teld_param_values_text(env, pairs);
-        Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for %s\n",
-                                      file != nullptr ? file : "stdin", line, n,
-                                      values.empty() ? "the values given" : values.c_str());
+        Teld_warning_or_error_message(
+            env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
+            file != nullptr ? file : "stdin", line, n, values.empty() ? "given" : values.c_str());
       }
     }
     todo.push_back(car(n));

@@ -267,7 +267,8 @@ TEST_F(ParamSweepCasesTest, AnInstanceOfAnIteratedConnectionIsReportedOnItsLine)
   ASSERT_EQ(status, 0) << w.errors();
   EXPECT_EQ(TeldCompile_compile(TeldSpec_create(w.env), teld_parsed), nullptr);
   EXPECT_EQ(w.errors(),
-            "file stdin: line 22: 's[2]' is no element of the SUB array 's', which has 2 elements for n = 2\n");
+            "file stdin: line 22: 's[2]' is no element of the SUB array 's', which has 2 elements for the parameter "
+            "values n = 2\n");
 }
 
 TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {
