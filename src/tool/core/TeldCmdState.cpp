@@ -25,6 +25,8 @@ struct TeldCmdState_TAG {
   ino_t qct_inode = 0;
   bool has_qct_text = false;
   std::string qct_text;
+  bool has_instance_name = false;
+  std::string instance_name;
 };
 
 TeldCmdState_ptr TeldCmdState_create() { return new TeldCmdState_TAG(); }
@@ -63,6 +65,7 @@ void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   self->teld = spec;
   self->is_teld_instantiated = false;
   self->is_teld_of_family = false;
+  self->has_instance_name = false;
 }
 TeldSpec_ptr TeldCmdState_exchange_teld(TeldCmdState_ptr self, TeldSpec_ptr spec) {
   TeldSpec_ptr old = self->teld;
@@ -74,6 +77,7 @@ void TeldCmdState_set_folded_teld(TeldCmdState_ptr self, TeldSpec_ptr spec, std:
   self->full_teld = std::move(full);
   self->is_teld_instantiated = false;
   self->is_teld_of_family = false;
+  self->has_instance_name = false;
 }
 bool TeldCmdState_has_teld(TeldCmdState_ptr self) { return self->teld != nullptr || self->full_teld; }
 bool TeldCmdState_is_teld_instantiated(TeldCmdState_ptr self) {
@@ -149,4 +153,13 @@ void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text) {
 void TeldCmdState_clear_qct_text(TeldCmdState_ptr self) {
   self->has_qct_text = false;
   self->qct_text.clear();
+}
+
+const char* TeldCmdState_get_instance_name(TeldCmdState_ptr self) {
+  return self->has_instance_name ? self->instance_name.c_str() : nullptr;
+}
+
+void TeldCmdState_set_instance_name(TeldCmdState_ptr self, const char* name) {
+  self->has_instance_name = name != nullptr;
+  self->instance_name = name != nullptr ? name : "";
 }

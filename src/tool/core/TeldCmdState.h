@@ -96,5 +96,10 @@ bool TeldCmdState_is_qct_model_file(TeldCmdState_ptr self, const char* path);
 const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self);
 void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text);
 void TeldCmdState_clear_qct_text(TeldCmdState_ptr self);
+// The name the messages of the stored instance give its text: the file an
+// instantiation wrote it to, or null when it wrote none (storing another
+// specification clears it).
+const char* TeldCmdState_get_instance_name(TeldCmdState_ptr self);
+void TeldCmdState_set_instance_name(TeldCmdState_ptr self, const char* name);
 
 #endif

@@ -116,13 +116,13 @@ const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
 [[noreturn]] void cmd_fail(MarvoEnv_ptr env) { ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1); }
 
 // Compiles tree into a new specification, its large arrays folded when
-// fold is set.
-TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold) {
+// fold is set; its errors name source, or the specification's file.
+TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold, const char* source_name = nullptr) {
   TeldSpec_ptr spec = TeldSpec_create(env);
   if (fold) TeldSpec_set_fold_arrays(spec);
   {
-    // Errors of the compilation name the specification's file.
-    TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+    if (source_name == nullptr) source_name = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
+    TeldSourceNameScope source(OptsHandler_get_instance(env), source_name);
     spec = TeldCompile_compile(spec, tree);
   }
   if (spec == nullptr) cmd_fail(env);
@@ -147,8 +147,14 @@ TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
   std::fclose(file);
   std::string text(buffer, size);
   std::free(buffer);
+  // The lines are the instance's: its messages name the file it was
+  // written to, or say that it is an instance of the file read.
+  const char* written = TeldCmdState_get_instance_name(state);
+  const char* family = TeldCmdState_get_qct_model(state);
+  const std::string source =
+      written != nullptr ? written : std::string(family != nullptr ? family : "stdin") + " (instance)";
   if (TeldParser_ReadQCTFromString(env, text.c_str(), 0) != 0) cmd_fail(env);
-  TeldSpec_ptr full = cmd_compile(env, teld_parsed, false);
+  TeldSpec_ptr full = cmd_compile(env, teld_parsed, false, source.c_str());
   teld_cmd_store_instantiated(env, full);
   TeldCmdState_set_is_teld_instantiated(state, false);
   // The implementation checks compile the text again in their own
@@ -383,8 +389,14 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
     TeldSyntacticCheck_param_connection_direction(spec.get());
     held.release();
   }
-  // From here the handler is the instantiator's, also when it fails.
-  TeldInstantiator_ptr instantiator = Teld_Instantiate(spec.get(), handler);
+  // From here the handler is the instantiator's, also when it fails. The
+  // errors of the instantiation name the specification's file.
+  TeldInstantiator_ptr instantiator = nullptr;
+  {
+    TeldSourceNameScope source_name(OptsHandler_get_instance(env),
+                                    TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+    instantiator = Teld_Instantiate(spec.get(), handler);
+  }
   struct Detach {
     TeldInstantiator_ptr inst;
     bool kept = false;
@@ -399,9 +411,16 @@ TeldInstantiator_ptr teld_cmd_instantiate_teld(TeldCmdOpts_ptr opts) {
     TeldParamFileHandler_ptr used = TeldInstantiator_get_param_file_handler(instantiator);
     teld::Owned<Set_ReleaseSet> unused(TeldParamFileHandler_get_unused_params(used));
     if (!Set_IsEmpty(unused.get())) {
-      Teld_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n", source);
+      // The text of -p is no file: it is named as the option.
+      if (TeldCmdOpts_is_option_given(opts, 'I')) {
+        Teld_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n", source);
+      } else {
+        Teld_warning_or_error_message(env, true, "Warning: some parameters of -p \"%s\" were not used:\n", source);
+      }
       for (Set_Iterator_t it = Set_GetFirstIter(unused.get()); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        Teld_warning_or_error_message(env, true, "parameter '%N' was not setted\n",
+        Teld_warning_or_error_message(env, true,
+                                      "parameter '%N' was not used: the instance needs no value for it (an "
+                                      "ordinary parameter stays a parameter of the instance)\n",
                                       static_cast<node_ptr>(Set_GetMember(unused.get(), it)));
       }
     }

@@ -103,9 +103,10 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
   TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
   // The syntax error alone does not say what -p reads.
   if (handler == nullptr && text) {
-    StreamMgr_print_error(streams,
-                          "The -p option takes assignments NAME = VALUE separated by commas, each VALUE a "
-                          "non-negative integer, TRUE or FALSE (as in -p \"N = 2, M = 3\")\n");
+    StreamMgr_print_error(
+        streams,
+        "The -p option takes assignments NAME = VALUE separated by commas, each VALUE a "
+        "non-negative integer, TRUE, FALSE or a value of an enumeration by its name (as in -p \"N = 2, M = 3\")\n");
   }
   return handler;
 }
@@ -157,10 +158,38 @@ struct ParamCmdOutput {
 };
 
 // What the automatic instantiation writes: every configuration's files, or
-// none after the first that is refused.
+// none once one is refused; then the names of the others are only
+// checked, so that every file refused is named.
 struct ParamCmdConfigFiles {
   teld::OutputBatch batch;
   std::vector<std::string> refusals;
+};
+
+// For its scope, when active, what the output stream would show goes
+// nowhere (a run that only names the files it refuses reports no
+// instantiation); the stream is put back on every path.
+class ParamCmdMutedOutput {
+ public:
+  ParamCmdMutedOutput(MarvoEnv_ptr env, bool active) : streams_(MarvoEnv_get_stream_mgr(env)) {
+    if (!active) return;
+    sink_ = std::fopen("/dev/null", "w");
+    if (sink_ == nullptr) return;
+    held_ = StreamMgr_reset_output_stream(streams_);
+    StreamMgr_set_output_stream(streams_, sink_);
+  }
+  ~ParamCmdMutedOutput() {
+    if (sink_ == nullptr) return;
+    StreamMgr_reset_output_stream(streams_);
+    std::fclose(sink_);
+    StreamMgr_set_output_stream(streams_, held_);
+  }
+  ParamCmdMutedOutput(const ParamCmdMutedOutput&) = delete;
+  ParamCmdMutedOutput& operator=(const ParamCmdMutedOutput&) = delete;
+
+ private:
+  StreamMgr_ptr streams_;
+  std::FILE* sink_ = nullptr;
+  std::FILE* held_ = nullptr;
 };
 
 // The parse tree just read, compiled as a parametric specification whose
@@ -190,9 +219,63 @@ int param_cmd_assignment_bound(TeldCmdOpts_ptr opts) {
   return bound == 0 ? OptsHandler_get_int_option_default_value(options, "b") : bound;
 }
 
+// The assignments of the instantiator's handler, as one line.
+std::string param_cmd_assignments_text(TeldInstantiator_ptr instantiator) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
+  if (file == nullptr) return std::string();
+  TeldParamFileHandler_print_assignments(TeldInstantiator_get_param_file_handler(instantiator), file);
+  std::fclose(file);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+void param_cmd_refuse_dropped_claims(TeldInstantiator_ptr instantiator) {
+  const std::vector<TeldInstantiatorClaim> dropped = TeldInstantiator_get_dropped_claims(instantiator);
+  if (dropped.empty()) return;
+  // No instance can state a refinement by no contract: written without
+  // it, the instance would drop a claim the family makes (and that its
+  // check decides for these values too).
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
+  const char* file = get_input_file(OptsHandler_get_instance(env));
+  std::string values = param_cmd_assignments_text(instantiator);
+  if (values.empty()) values = "no values";
+  for (size_t k = 0; k + 1 < dropped.size(); ++k) {
+    StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                           "file %s: line %d: for %s the refinement of '%N' has no member left\n",
+                           file != nullptr ? file : "stdin", dropped[k].line, values.c_str(), dropped[k].contract);
+  }
+  Teld_warning_or_error_message(env, false,
+                                "file %s: line %d: for %s the refinement of '%N' has no member left: an instance "
+                                "cannot state a refinement by no contract, and is not written (teld_check_param_"
+                                "refinement checks the family for these values; PARAMETER ASSUMPTIONS can exclude "
+                                "them)\n",
+                                file != nullptr ? file : "stdin", dropped.back().line, values.c_str(),
+                                dropped.back().contract);
+}
+
 void param_cmd_print_config(TeldInstantiator_ptr instantiator, const char* base, int index, void* files) {
   auto* f = static_cast<ParamCmdConfigFiles*>(files);
-  teld_cmd_print_instantiation_func(instantiator, base, index, f->batch, f->refusals);
+  if (f->refusals.empty()) {
+    teld_cmd_print_instantiation_func(instantiator, base, index, f->batch, f->refusals);
+    return;
+  }
+  // Nothing is written any more: the names of the configurations after
+  // the refusal are checked in a batch that is dropped, so that each one
+  // refused is named (the first configuration's are checked before any).
+  param_cmd_refuse_dropped_claims(instantiator);
+  if (index == 0) return;
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
+  const std::string stem = std::string(base) + "_" + std::to_string(index);
+  teld::OutputBatch probe;
+  for (const std::string& name : {stem + ".qct", stem + ".csv"}) {
+    teld::OutputOpen why;
+    if (probe.stage(name.c_str(), teld::OutputMode::kNew, TeldOutputs_files(env), &why).empty()) {
+      f->refusals.push_back(TeldOutputs_refusal(name.c_str(), why));
+    }
+  }
 }
 
 }  // namespace
@@ -213,6 +296,10 @@ int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const 
     teld::Owned<param_cmd_release> held(instantiator);
     TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(instantiator);
     if (spec == nullptr) Teld_warning_or_error_message(env, false, "Error: unable to instantiate teld specification\n");
+    {
+      TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+      param_cmd_refuse_dropped_claims(instantiator);
+    }
     const char* out_name = param_cmd_string(opts, "o");
     ParamCmdOutput out(env, out_name);
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -221,6 +308,7 @@ int teld_cmd_teld_instantiate_parametric_arch(MarvoEnv_ptr env, int argc, const 
     }
     TeldSpec_print(spec, out.file);
     out.commit();
+    if (std::strcmp(out_name, "-") != 0) TeldCmdState_set_instance_name(TeldEnv_get_cmd_state(env), out_name);
     StreamMgr_print_output(streams, "Success: teld specification successfull instantiated.\n");
     reset.done = true;
     return 0;
@@ -253,6 +341,7 @@ void teld_cmd_print_instantiation_func(TeldInstantiator_ptr instantiator, const 
                                        teld::OutputBatch& batch, std::vector<std::string>& refusals) {
   // After a refusal nothing more is written: the files go all or none.
   if (!refusals.empty()) return;
+  param_cmd_refuse_dropped_claims(instantiator);
   MarvoEnv_ptr env = TeldInstantiator_get_environment(instantiator);
   const std::string stem = std::string(base) + "_" + std::to_string(index);
   std::FILE* files[2] = {nullptr, nullptr};
@@ -311,8 +400,9 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   };
   {
     // The files of the first configuration, which every run writes, are
-    // checked before anything is instantiated: a run after another stops
-    // here. The others are checked as they come.
+    // checked before anything is instantiated: after a refusal here (a run
+    // after another) nothing is written, and the instantiation only names
+    // the other files refused. The others are checked as they come.
     teld::OutputBatch first;
     for (const char* name : {"instantiated_0.qct", "instantiated_0.csv"}) {
       teld::OutputOpen why;
@@ -320,15 +410,16 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
         files.refusals.push_back(TeldOutputs_refusal(name, why));
       }
     }
-    if (!files.refusals.empty()) refused();
   }
   // The errors of the instantiations name the specification's file.
   TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
   const bool done = ErrorMgr_protect(errors, [&] {
+    ParamCmdMutedOutput muted(env, !files.refusals.empty());
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
     TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
   });
   if (!done) {
+    for (const std::string& r : files.refusals) StreamMgr_print_error(streams, "%s", r.c_str());
     instantiator.reset();
     Teld_warning_or_error_message(env, false, "Error: Automatic instantiation failed!\n");
   }

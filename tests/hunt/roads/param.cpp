@@ -1,10 +1,15 @@
 // Road "param": parametric architectures (an array of n leaves in a chain or
-// a bank, over boolean or integer ports) checked by
+// a bank, over boolean or integer ports; a bank may read a quorum m, a
+// parameter used only in a connection, or an enumeration parameter mode
+// that picks how it combines; n may be 0) checked by
 // teld_check_param_refinement with every engine (bdd, SAT or SMT bmc, ic3,
-// auto) and assignment bound, against brute force over n: each admissible
-// value is instantiated and its refinement decided by the hunts' tableau
-// (boolean ports) and by a plain check; every value the report names must be
-// named rightly, and no value may be left out.
+// auto) and assignment bound, against brute force over the parameters: each
+// admissible assignment is instantiated and its refinement decided by the
+// hunts' tableau (boolean ports) and by a plain check of the instance
+// written (which must load); every value the report names must be named
+// rightly, and no value may be left out. At n = 0 the refinement has no
+// member: the instantiation must refuse to write an instance without the
+// claim, and the tableau alone decides.
 #include <cctype>
 #include <regex>
 
@@ -20,15 +25,19 @@ namespace {
 // value of n; false when the text cannot be read.
 class Region {
  public:
-  static bool eval(const std::string& text, long n, bool& value) {
-    Region r(text, n);
+  // The names a region may read: the parameters with their values, and the
+  // values of the enumeration parameter as numbers.
+  using Names = std::map<std::string, long>;
+  static bool eval(const std::string& text, long n, bool& value) { return eval(text, Names{{"n", n}}, value); }
+  static bool eval(const std::string& text, const Names& names, bool& value) {
+    Region r(text, names);
     if (!r.implies(value)) return false;
     r.skip();
     return r.at_ == r.text_.size();
   }
 
  private:
-  Region(const std::string& t, long n) : text_(t), n_(n) {}
+  Region(const std::string& t, const Names& names) : text_(t), names_(names) {}
   void skip() {
     while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
   }
@@ -125,19 +134,24 @@ class Region {
         v = v * 10 + (text_[at_++] - '0');
       return true;
     }
-    if (eat("n")) {
-      if (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_'))
-        return false;
-      v = n_;
-      return true;
-    }
-    return false;
+    std::size_t end = at_;
+    while (end < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_')) ++end;
+    if (end == at_) return false;
+    auto found = names_.find(text_.substr(at_, end - at_));
+    if (found == names_.end()) return false;
+    at_ = end;
+    v = found->second;
+    return true;
   }
 
   const std::string& text_;
-  long n_;
+  const Names& names_;
   std::size_t at_ = 0;
 };
+
+// The values of the enumeration parameter mode, and what they make of the
+// bank's outputs.
+const std::vector<std::string> kModes{"all", "any"};
 
 // One step of a refinement report: "implementation" or "environment", and
 // what teld said: the verdict, with the regions that follow it.
@@ -184,6 +198,39 @@ std::vector<std::string> atom_names(const std::string& in, const std::string& ou
 }
 
 class ParamRoad : public Road {
+ private:
+  struct Value {
+    int n;
+    int m;     // the quorum, -1 where the instance keeps it (or has none)
+    int mode;  // the index of the enumeration's value in kModes, or -1
+    bool implementation = true, environment = true;
+    // Under bmc: whether plain bmc at the case's bound shows the step fail.
+    bool implementation_in_bound = false, environment_in_bound = false;
+
+    std::string text() const {
+      std::string t = "n = " + std::to_string(n);
+      if (m >= 0) t += ", m = " + std::to_string(m);
+      if (mode >= 0) t += ", mode = " + kModes[static_cast<std::size_t>(mode)];
+      return t;
+    }
+    std::string file() const {
+      std::string t = std::to_string(n);
+      if (m >= 0) t += "_m" + std::to_string(m);
+      if (mode >= 0) t += "_" + kModes[static_cast<std::size_t>(mode)];
+      return t;
+    }
+    // What a region of the report may read at this assignment.
+    Region::Names names() const {
+      Region::Names out{{"n", n}};
+      if (m >= 0) out["m"] = m;
+      if (mode >= 0) {
+        out["mode"] = mode;
+        for (std::size_t k = 0; k < kModes.size(); ++k) out[kModes[k]] = static_cast<long>(k);
+      }
+      return out;
+    }
+  };
+
  public:
   const char* name() const override { return "param"; }
   const char* summary() const override {
@@ -198,8 +245,10 @@ class ParamRoad : public Road {
     o.past = coin(rng, 0.3);
     o.bounded = coin(rng, 0.2);
     const int hi = uniform(rng, 2, 4);
-    static const std::vector<std::string> shapes{"chain", "or", "and"};
+    static const std::vector<std::string> shapes{"chain", "or", "and", "quorum", "mode"};
     const std::string drawn_shape = pick(rng, shapes);
+    // A bank may be empty: at n = 0 its refinement has no member.
+    const int lo = drawn_shape != "chain" && coin(rng, 0.3) ? 0 : 1;
     std::string assumption;
     if (coin(rng, 0.4)) {
       const int k = uniform(rng, 1, hi);
@@ -229,21 +278,40 @@ class ParamRoad : public Road {
     };
     const std::string type = integers ? "integer" : "boolean";
     const std::string shape = integers ? "chain" : drawn_shape;
-    std::string t = "COMPONENT System system\nINTERFACE\n  PARAMETER n : 1.." + std::to_string(hi) + ";\n";
+    // The quorum m is read by a connection only: an ordinary parameter,
+    // which the instance keeps, unless an assumption makes it one of the
+    // architecture's, which the instance gets the value of.
+    const bool m_arch = shape == "quorum" && coin(rng);
+    std::string t = "COMPONENT System system\nINTERFACE\n  PARAMETER n : " + std::to_string(integers ? 1 : lo) + ".." +
+                    std::to_string(hi) + ";\n";
+    if (shape == "quorum") t += "  PARAMETER m : 1.." + std::to_string(hi) + ";\n";
+    if (shape == "mode") t += "  PARAMETER mode : {" + kModes[0] + ", " + kModes[1] + "};\n";
     if (!assumption.empty()) t += "  PARAMETER ASSUMPTIONS " + assumption + ";\n";
+    if (m_arch) t += "  PARAMETER ASSUMPTIONS m >= 1;\n";
     t += "  INPUT PORT x : " + type + ";\n  OUTPUT PORT y : " + type + ";\n  CONTRACT c\n" + contract({"x", "y"});
     t += "REFINEMENT\n  SUB s : array (n) of Leaf;\n";
     if (shape == "chain") {
       t += "  CONNECTION s[0].i := x;\n  CONNECTION s[k].i := s[k - 1].o for 1 <= k < n;\n"
            "  CONNECTION y := s[n - 1].o;\n";
     } else {
-      t += "  CONNECTION s[k].i := x for 0 <= k < n;\n  CONNECTION y := big_" + shape + "(for 0 <= k < n, s[k].o);\n";
+      t += "  CONNECTION s[k].i := x for 0 <= k < n;\n";
+      if (shape == "quorum") {
+        t += "  CONNECTION y := count(for 0 <= k < n, s[k].o) >= m;\n";
+      } else if (shape == "mode") {
+        t += "  CONNECTION y := big_and(for 0 <= k < n, s[k].o) if mode = " + kModes[0] + ";\n" +
+             "  CONNECTION y := big_or(for 0 <= k < n, s[k].o) if mode = " + kModes[1] + ";\n";
+      } else {
+        t += "  CONNECTION y := big_" + shape + "(for 0 <= k < n, s[k].o);\n";
+      }
     }
     t += "  CONTRACT c REFINEDBY s[k].d for 0 <= k < n;\n\n";
     t += "COMPONENT Leaf\nINTERFACE\n  INPUT PORT i : " + type + ";\n  OUTPUT PORT o : " + type + ";\n  CONTRACT d\n" +
          contract({"i", "o"});
     c.files["spec.qct"] = t;
     c.params["high"] = std::to_string(hi);
+    c.params["low"] = std::to_string(integers ? 1 : lo);
+    c.params["shape"] = shape;
+    c.params["m_arch"] = m_arch ? "1" : "0";
     c.params["assumption"] = assumption;
     static const std::vector<std::string> engines{"bdd", "bmc", "ic3", "auto"};
     static const std::vector<std::string> smt_engines{"bmc", "ic3", "auto"};
@@ -268,83 +336,152 @@ class ParamRoad : public Road {
     return Answer::holds();
   }
 
-  // Each admissible value instantiated and checked alone: per value, whether
-  // the implementation step holds and whether every environment step does.
+  // Each admissible assignment instantiated and checked alone: per
+  // assignment, whether the implementation step holds and whether every
+  // environment step does.
   Answer oracle(const Case& c, Workspace& ws) override {
     values_.clear();
     conflict_.clear();
+    const int lo = c.int_param("low", 1);
     const int hi = c.int_param("high", 1);
+    const std::string shape = c.param("shape");
+    const bool m_arch = c.param("m_arch") == "1";
     // Over integer ports the instances are infinite-state: ic3 decides them
     // (or says it cannot), where BDDs decide the boolean ones.
     const bool integers = c.param("ports") == "integer";
-    for (int v = 1; v <= hi; ++v) {
+    for (int v = lo; v <= hi; ++v) {
       if (!admissible(c, v)) continue;
-      const std::string inst = "inst_" + std::to_string(v) + ".qct";
-      const Workspace::Run run =
-          ws.teld("-teld-discrete-time",
-                  "teld_instantiate_parametric_arch -i spec.qct -p \"n = " + std::to_string(v) + "\" -o " + inst +
-                      "\nreset\nteld_check_refinement -i " + inst + " -a " + (integers ? "ic3" : "bdd") + "\n",
-                  "value_" + std::to_string(v) + ".teld", integers ? 20.0 : 30.0);
-      if (run.stopped) return Answer::unknown("the plain check of n = " + std::to_string(v) + " did not end");
-      const std::vector<Answer> fatal = teld_verdicts(run);
-      if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error)
-        return Answer::error("n = " + std::to_string(v) + ": " + fatal[0].why);
-      const std::vector<Step> steps = read_steps(run.text);
-      Value value{v, true, true};
-      bool imp = false;
-      for (const Step& s : steps) {
-        if (s.verdict != "OK" && s.verdict.rfind("NOT OK", 0) != 0)
-          return Answer::unknown("the plain check of n = " + std::to_string(v) + " answered " + s.verdict);
-        const bool ok = s.verdict == "OK";
-        if (s.kind == "implementation") {
-          value.implementation = ok;
-          imp = true;
-        } else {
-          value.environment = value.environment && ok;
-        }
+      // The assignments of the other parameters instantiated with n = v.
+      std::vector<Value> choices;
+      if (shape == "quorum" && m_arch) {
+        for (int w = 1; w <= hi; ++w) choices.push_back(Value{v, w, -1});
+      } else if (shape == "mode") {
+        for (int k = 0; k < static_cast<int>(kModes.size()); ++k) choices.push_back(Value{v, -1, k});
+      } else {
+        choices.push_back(Value{v, -1, -1});
       }
-      if (!imp) return Answer::error("the plain check of n = " + std::to_string(v) + " printed no implementation step");
-      // Under bmc, a value the report keeps but whose instance fails must
-      // fail beyond the bound: plain bmc at the same bound finds no
-      // violation of it (an engine the discrete roads check on its own).
-      if (c.param("engine") == "bmc" && (!value.implementation || !value.environment)) {
-        const Workspace::Run b =
-            ws.teld("-teld-discrete-time", "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
-                    "bmc_" + std::to_string(v) + ".teld", 30.0);
-        if (b.stopped) return Answer::unknown("plain bmc of n = " + std::to_string(v) + " did not end");
-        for (const Step& s : read_steps(b.text)) {
-          if (s.verdict.rfind("NOT OK", 0) != 0) continue;
-          (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
-        }
+      for (Value value : choices) {
+        const Answer a = decide(c, ws, value, integers);
+        if (a.kind != Answer::Kind::Holds) return a;
+        values_.push_back(value);
       }
-      if (!integers) {
-        // The tableau on the instance's own obligations, apart from teld:
-        // its answer is the truth, and the plain check must agree with it.
-        // When the tableau gives up (a large instance), the plain check
-        // stands alone.
-        bool imp_ok = true, env_ok = true;
-        std::string why;
-        if (!tableau(c, v, imp_ok, env_ok, why)) {
-          imp_ok = value.implementation;
-          env_ok = value.environment;
-        } else if (imp_ok != value.implementation || env_ok != value.environment) {
-          conflict_ = "n = " + std::to_string(v) + ": the plain check says implementation " +
-                      (value.implementation ? "OK" : "NOT OK") + ", environment " +
-                      (value.environment ? "OK" : "NOT OK") + "; the tableau " + (imp_ok ? "OK" : "NOT OK") + ", " +
-                      (env_ok ? "OK" : "NOT OK");
-        }
-        value.implementation = imp_ok;
-        value.environment = env_ok;
-      }
-      values_.push_back(value);
     }
     return Answer::holds();
   }
 
-  // The refinement of the instance of n = v decided by the hunts' tableau:
-  // the contracts read back from the case's file, the connections of its
-  // shape substituted (x is variable 0, s[k].o variable k + 1).
-  static bool tableau(const Case& c, int v, bool& imp_ok, bool& env_ok, std::string& why) {
+  // The truth of one assignment, in value: by the plain check of its
+  // instance and the tableau (which must agree), or, at n = 0, where no
+  // instance is written, by the tableau alone.
+  Answer decide(const Case& c, Workspace& ws, Value& value, bool integers) {
+    const std::string tag = value.text();
+    const std::string file = value.file();
+    std::string assign = "n = " + std::to_string(value.n);
+    if (value.m >= 0) assign += ", m = " + std::to_string(value.m);
+    if (value.mode >= 0) assign += ", mode = " + kModes[static_cast<std::size_t>(value.mode)];
+    const std::string inst = "inst_" + file + ".qct";
+    const std::string instantiate =
+        "teld_instantiate_parametric_arch -i spec.qct -p \"" + assign + "\" -o " + inst + "\n";
+    if (value.n == 0) {
+      const Workspace::Run run = ws.teld("-teld-discrete-time", instantiate, "value_" + file + ".teld", 30.0);
+      if (run.stopped) return Answer::unknown("the instantiation of " + tag + " did not end");
+      // No instance states a refinement by no contract: one written
+      // without the claim would be a wrong answer waiting for its check.
+      if (!contains(run.text, "has no member left") || contains(run.text, "successfull instantiated"))
+        return Answer::error(tag + ": the instance of an empty refinement was not refused");
+      bool imp_ok = true, env_ok = true;
+      std::string why;
+      if (integers || !tableau_over_quorum(c, value, imp_ok, env_ok, why))
+        return Answer::unknown(tag + ": no instance, and the tableau did not decide");
+      value.implementation = imp_ok;
+      value.environment = env_ok;
+      return Answer::holds();
+    }
+    const Workspace::Run run =
+        ws.teld("-teld-discrete-time",
+                instantiate + "reset\nteld_check_refinement -i " + inst + " -a " + (integers ? "ic3" : "bdd") + "\n",
+                "value_" + file + ".teld", integers ? 20.0 : 30.0);
+    if (run.stopped) return Answer::unknown("the plain check of " + tag + " did not end");
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return Answer::error(tag + ": " + fatal[0].why);
+    const std::vector<Step> steps = read_steps(run.text);
+    bool imp = false;
+    for (const Step& s : steps) {
+      if (s.verdict != "OK" && s.verdict.rfind("NOT OK", 0) != 0)
+        return Answer::unknown("the plain check of " + tag + " answered " + s.verdict);
+      const bool ok = s.verdict == "OK";
+      if (s.kind == "implementation") {
+        value.implementation = ok;
+        imp = true;
+      } else {
+        value.environment = value.environment && ok;
+      }
+    }
+    // An instance that does not load prints no step at all.
+    if (!imp) return Answer::error("the plain check of " + tag + " printed no implementation step");
+    // Under bmc, a value the report keeps but whose instance fails must
+    // fail beyond the bound: plain bmc at the same bound finds no
+    // violation of it (an engine the discrete roads check on its own).
+    if (c.param("engine") == "bmc" && (!value.implementation || !value.environment)) {
+      const Workspace::Run b =
+          ws.teld("-teld-discrete-time", "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
+                  "bmc_" + file + ".teld", 30.0);
+      if (b.stopped) return Answer::unknown("plain bmc of " + tag + " did not end");
+      for (const Step& s : read_steps(b.text)) {
+        if (s.verdict.rfind("NOT OK", 0) != 0) continue;
+        (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
+      }
+    }
+    if (!integers) {
+      // The tableau on the instance's own obligations, apart from teld:
+      // its answer is the truth, and the plain check must agree with it.
+      // When the tableau gives up (a large instance), the plain check
+      // stands alone.
+      bool imp_ok = true, env_ok = true;
+      std::string why;
+      if (!tableau_over_quorum(c, value, imp_ok, env_ok, why)) {
+        imp_ok = value.implementation;
+        env_ok = value.environment;
+      } else if (imp_ok != value.implementation || env_ok != value.environment) {
+        conflict_ = tag + ": the plain check says implementation " + (value.implementation ? "OK" : "NOT OK") +
+                    ", environment " + (value.environment ? "OK" : "NOT OK") + "; the tableau " +
+                    (imp_ok ? "OK" : "NOT OK") + ", " + (env_ok ? "OK" : "NOT OK");
+      }
+      value.implementation = imp_ok;
+      value.environment = env_ok;
+    }
+    return Answer::holds();
+  }
+
+  // The tableau's answer for an assignment; over a quorum the instance
+  // keeps as a parameter, the conjunction of its answers for every quorum.
+  static bool tableau_over_quorum(const Case& c, const Value& value, bool& imp_ok, bool& env_ok, std::string& why) {
+    if (c.param("shape") != "quorum" || value.m >= 0) return tableau(c, value, imp_ok, env_ok, why);
+    imp_ok = env_ok = true;
+    for (int w = 1; w <= c.int_param("high", 1); ++w) {
+      Value one = value;
+      one.m = w;
+      bool i = true, e = true;
+      if (!tableau(c, one, i, e, why)) return false;
+      imp_ok = imp_ok && i;
+      env_ok = env_ok && e;
+    }
+    return true;
+  }
+
+  // At least k of the variables first..last.
+  static int at_least(ltl::Pool& pool, int k, int first, int last) {
+    if (k <= 0) return pool.constant(true);
+    if (first > last) return pool.constant(false);
+    return pool.mk_or(pool.mk_and(pool.var(first), at_least(pool, k - 1, first + 1, last)),
+                      at_least(pool, k, first + 1, last));
+  }
+
+  // The refinement of the instance of an assignment decided by the hunts'
+  // tableau: the contracts read back from the case's file, the
+  // connections of its shape substituted (x is variable 0, s[k].o
+  // variable k + 1).
+  static bool tableau(const Case& c, const Value& value, bool& imp_ok, bool& env_ok, std::string& why) {
+    const int v = value.n;
     auto file = c.files.find("spec.qct");
     if (file == c.files.end()) return why = "no specification", false;
     const std::string& text = file->second;
@@ -359,12 +496,19 @@ class ParamRoad : public Road {
     const int la = ltl::read(pool, found[1].first, {{"i", 0}, {"o", 1}});
     const int lg = ltl::read(pool, found[1].second, {{"i", 0}, {"o", 1}});
     if (a < 0 || g < 0 || la < 0 || lg < 0) return why = "a contract formula cannot be read", false;
-    const bool chain = contains(text, "s[k].i := s[k - 1].o");
-    const bool any = contains(text, "big_or");
-    int y = pool.var(v);
-    if (!chain) {
-      y = pool.var(1);
-      for (int k = 2; k <= v; ++k) y = any ? pool.mk_or(y, pool.var(k)) : pool.mk_and(y, pool.var(k));
+    const std::string shape = c.param("shape");
+    const bool chain = shape == "chain";
+    const bool any = shape == "or" || (shape == "mode" && kModes[static_cast<std::size_t>(value.mode)] == "any");
+    int y = -1;
+    if (chain) {
+      y = pool.var(v);
+    } else if (shape == "quorum") {
+      y = at_least(pool, value.m, 1, v);
+    } else {
+      // The empty disjunction is FALSE, the empty conjunction TRUE.
+      y = pool.constant(!any);
+      for (int k = 1; k <= v; ++k)
+        y = k == 1 ? pool.var(1) : any ? pool.mk_or(y, pool.var(k)) : pool.mk_and(y, pool.var(k));
     }
     const int pa = pool.substitute(a, {{0, pool.var(0)}, {1, y}});
     const int pg = pool.substitute(g, {{0, pool.var(0)}, {1, y}});
@@ -424,7 +568,8 @@ class ParamRoad : public Road {
       const std::string what = s.kind + " step: ";
       for (const Value& v : values_) {
         const bool truth = k == 0 ? v.implementation : v.environment;
-        const std::string at = what + "n = " + std::to_string(v.n) + " ";
+        const std::string at = what + v.text() + " ";
+        const Region::Names names = v.names();
         // Where the report puts the value: holds, fails, open.
         bool in_ok = false, in_bad = false, in_open = false;
         if (s.verdict == "OK" || s.verdict == "BOUND OK") {
@@ -435,8 +580,8 @@ class ParamRoad : public Road {
             why = what + s.verdict + " without its two regions";
             return Outcome::Disagreed;
           }
-          if (!Region::eval(s.not_ok, v.n, in_bad) ||
-              !Region::eval(s.verdict == "NOT OK" ? s.ok : s.unknown, v.n, s.verdict == "NOT OK" ? in_ok : in_open)) {
+          if (!Region::eval(s.not_ok, names, in_bad) ||
+              !Region::eval(s.verdict == "NOT OK" ? s.ok : s.unknown, names, s.verdict == "NOT OK" ? in_ok : in_open)) {
             why = what + "a region teld printed cannot be read: '" + s.not_ok + "', '" + s.ok + s.unknown + "'";
             return Outcome::Disagreed;
           }
@@ -482,13 +627,6 @@ class ParamRoad : public Road {
   }
 
  private:
-  struct Value {
-    int n;
-    bool implementation, environment;
-    // Under bmc: whether plain bmc at the case's bound shows the step fail.
-    bool implementation_in_bound = false, environment_in_bound = false;
-  };
-
   static bool admissible(const Case& c, int v) {
     const std::string a = c.param("assumption");
     if (a.empty()) return true;

@@ -615,10 +615,11 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
                 param, TeldComponent_get_name(comp));
     }
     const int kind = value == Nil ? 0 : node_get_type(value);
-    if (kind != NUMBER && kind != TRUE && kind != FALSE) {
+    // A name is a value of an enumeration, checked against the type below.
+    if (kind != NUMBER && kind != TRUE && kind != FALSE && kind != ATOM) {
       tsc_error(env,
                 "Error in param instantiation via file:\n'%N' has been assigned with value '%N' but '%N' is neither an "
-                "integer nor a boolean\n",
+                "integer, a boolean nor a value of an enumeration\n",
                 name, value, value);
     }
     SymbType_ptr type = TeldComponent_get_symbol_type(comp, param, nullptr);
@@ -633,9 +634,14 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
     if (type != nullptr && SymbType_is_boolean(type)) {
       fits = kind == TRUE || kind == FALSE;
     } else if (type != nullptr && SymbType_is_enum(type)) {
+      NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
       for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil && !fits; l = cdr(l)) {
-        fits = kind == NUMBER && car(l) != Nil && node_get_type(car(l)) == NUMBER &&
-               node_get_int(car(l)) == node_get_int(value);
+        if (kind == NUMBER) {
+          fits = car(l) != Nil && node_get_type(car(l)) == NUMBER && node_get_int(car(l)) == node_get_int(value);
+        } else if (kind == ATOM) {
+          fits = NodeMgr_find_atom(nodes, TeldNode_remove_nil_context_from_expr(env, car(l))) ==
+                 NodeMgr_find_atom(nodes, value);
+        }
       }
     } else if (type != nullptr && SymbType_is_integer(type)) {
       fits = kind == NUMBER;

@@ -465,6 +465,9 @@ void TeldComponent_normalize(TeldComponent_ptr self) {
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto* conn = static_cast<node_ptr>(Oiter_element(it));
     remove_assoc(self->connection_map, car(conn));
+    // The normal form made here carries the connection's line, which the
+    // messages of later steps (an instantiation for given values) tell.
+    MarvoLineScope line(node_get_lineno(conn));
     node_ptr normal = comp_normal(self, conn);
     Oiter_set_element(it, normal);
     insert_assoc(self->connection_map, car(normal), cdr(normal));

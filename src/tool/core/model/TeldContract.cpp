@@ -16,13 +16,29 @@ namespace {
 
 MarvoEnv_ptr contract_env(TeldContract_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
+// The normal form of a formula with the written formula's line: one made
+// before without a line (by a check that normalised the same formula)
+// takes it, for the messages of later steps (an expansion or a division
+// refused for given values).
+node_ptr contract_normal_on_line(MasterNormalizer_ptr norm, node_ptr written) {
+  if (written == Nil) return Nil;
+  const int line = node_get_lineno(written);
+  MarvoLineScope scope(line);
+  node_ptr normal = MasterNormalizer_normalize_node(norm, written);
+  // A constant is shared by every formula: it keeps no line of one.
+  if (normal != Nil && !node_is_leaf(normal) && line > 1 && node_get_lineno(normal) <= 1) {
+    node_set_lineno(normal, line);
+  }
+  return normal;
+}
+
 }  // namespace
 
 void teld_contract_normalize(TeldContract_ptr self) {
   auto* norm = MarvoEnv_get_normalizer(contract_env(self));
   self->id = MasterNormalizer_normalize_node(norm, self->id);
-  self->assumption = MasterNormalizer_normalize_node(norm, self->assumption);
-  self->guarantee = MasterNormalizer_normalize_node(norm, self->guarantee);
+  self->assumption = contract_normal_on_line(norm, self->assumption);
+  self->guarantee = contract_normal_on_line(norm, self->guarantee);
 }
 
 void teld_contract_deinit(TeldContract_ptr self) { env_object_deinit(ENV_OBJECT(self)); }

@@ -42,6 +42,10 @@ struct TeldInstantiator_TAG {
   // Type name -> whether a type with architecture parameters lies below it
   // (it included).
   std::map<node_ptr, bool> reaches_params;
+  // Type name -> the contracts (or families of contracts) refined in the
+  // specification as it was before the last whole instantiation, each
+  // with the line of a member of its refinement.
+  std::map<node_ptr, std::vector<TeldInstantiatorClaim>> claims;
 };
 
 namespace {
@@ -289,6 +293,7 @@ TeldInstantiator_ptr TeldInstantiator_create(TeldSpec_ptr spec, TeldParamFileHan
                                   {},
                                   new_assoc(),
                                   {},
+                                  {},
                                   {}};
 }
 
@@ -339,8 +344,8 @@ hash_ptr TeldInstantiator_get_params_value_from_connections(TeldInstantiator_ptr
     if (!TeldParamUtil_is_subcomp_parameter(self->spec, comp, name)) continue;
     TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(self->spec, comp, car(name));
     if (sub == nullptr || !TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) continue;
-    node_ptr value = TeldParamExprResolver_eval_param_expr(self, comp, cdr(conn), nullptr);
-    if (teld_param_is_constant(value)) {
+    node_ptr value = TeldParamExprResolver_eval_sub_param_value(self, comp, sub, cdr(conn));
+    if (TeldParamExprResolver_is_sub_param_value(sub, value)) {
       node_ptr instance = inst_normal(self, car(name));
       auto* list = static_cast<node_ptr>(find_assoc(table.get(), instance));
       node_ptr entry = NodeMgr_find_node(nodes, EQDEF, inst_normal(self, cdr(name)), value);
@@ -397,19 +402,76 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
     std::vector<node_ptr> drop;
     for (node_ptr conn : Olist_range<node_ptr>(TeldComponent_get_connection_list(c))) {
       node_ptr name = car(conn);
-      if (!teld_param_is_constant(cdr(conn)) || !TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
+      if (!TeldParamUtil_is_subcomp_parameter(spec, c, name)) continue;
       TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c, car(name));
-      if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) drop.push_back(conn);
+      if (sub == nullptr || !TeldParamExprResolver_is_sub_param_value(sub, cdr(conn))) continue;
+      if (TeldArchParamHandler_is_an_arch_parameter(self, sub, cdr(name))) drop.push_back(conn);
     }
     for (node_ptr conn : drop) TeldComponent_remove_connection(c, conn);
   }
   return made;
 }
 
+namespace {
+
+// The line of some member of a refinement set (0 for none).
+int inst_set_line(Set_t set) {
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    const int line = node_get_lineno(static_cast<node_ptr>(Set_GetMember(set, it)));
+    if (line > 0) return line;
+  }
+  return 0;
+}
+
+// What each component type of spec claims to refine.
+std::map<node_ptr, std::vector<TeldInstantiatorClaim>> inst_claims(TeldSpec_ptr spec) {
+  std::map<node_ptr, std::vector<TeldInstantiatorClaim>> claims;
+  TeldSpecIter_ptr it = TeldSpecIter_create(spec, 1);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
+    TeldComponent_ptr c = TeldSpecIter_get_element(it);
+    std::vector<TeldInstantiatorClaim>& of = claims[inst_type_name(c)];
+    for (auto [id, set] : assoc_entries<node_ptr, Set_t>(TeldComponent_get_refine_assoc(c))) {
+      if (!Set_IsEmpty(set)) of.push_back({id, false, inst_set_line(set)});
+    }
+    for (auto [header, set] : assoc_entries<node_ptr, Set_t>(TeldComponent_get_param_refine_assoc(c))) {
+      if (!Set_IsEmpty(set)) of.push_back({car(header), true, inst_set_line(set)});
+    }
+  }
+  TeldSpecIter_destroy(it);
+  return claims;
+}
+
+}  // namespace
+
 TeldComponent_ptr TeldInstantiator_instantiate(TeldInstantiator_ptr self) {
   // Without a system there is no tree to walk: the tree checks report it.
   if (TeldSpec_get_system(self->spec) == nullptr) return nullptr;
+  self->claims = inst_claims(self->spec);
   return TeldInstantiator_instantiate_component_levels(self, self->spec, TeldSpec_get_system(self->spec), -1);
+}
+
+std::vector<TeldInstantiatorClaim> TeldInstantiator_get_dropped_claims(TeldInstantiator_ptr self) {
+  std::vector<TeldInstantiatorClaim> dropped;
+  if (self->spec == nullptr) return dropped;
+  TeldSpecIter_ptr it = TeldSpecIter_create(self->spec, 1);
+  for (; !TeldSpecIter_is_end(it); TeldSpecIter_next(it)) {
+    TeldComponent_ptr c = TeldSpecIter_get_element(it);
+    auto found = self->claims.find(inst_type_name(c));
+    if (found == self->claims.end()) continue;
+    for (const TeldInstantiatorClaim& claim : found->second) {
+      for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(c))) {
+        node_ptr id = TeldContract_get_id(k);
+        const bool of_claim =
+            claim.family ? (node_get_type(id) == ARRAY && car(id) == claim.contract) : id == claim.contract;
+        if (of_claim && !TeldComponent_is_contract_refined(c, k)) {
+          dropped.push_back({NodeMgr_find_node(MarvoEnv_get_node_mgr(self->env), DOT, TeldComponent_get_name(c), id),
+                             claim.family, claim.line});
+        }
+      }
+    }
+  }
+  TeldSpecIter_destroy(it);
+  return dropped;
 }
 
 TeldInstantiator_ptr Teld_Instantiate(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {

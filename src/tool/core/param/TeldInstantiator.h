@@ -6,6 +6,8 @@
 #ifndef TELD_TOOL_CORE_PARAM_TELDINSTANTIATOR_H
 #define TELD_TOOL_CORE_PARAM_TELDINSTANTIATOR_H
 
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/Olist.h"
 #include "tool/core/model/TeldSpec.h"
@@ -50,6 +52,20 @@ TeldComponent_ptr TeldInstantiator_instantiate_component_levels(TeldInstantiator
                                                                 TeldComponent_ptr comp, int depth);
 // The whole specification, from its system component.
 TeldComponent_ptr TeldInstantiator_instantiate(TeldInstantiator_ptr self);
+
+// A contract that a refinement of the specification read claims to
+// refine: the contract's name (in a dropped claim, DOT(component name,
+// contract name)), whether it names a family of contracts, and the line
+// of the refinement.
+struct TeldInstantiatorClaim {
+  node_ptr contract;
+  bool family;
+  int line;
+};
+// The contracts of the instance made by the last whole instantiation that
+// the specification read refines and the instance does not: an iterated
+// or guarded refinement with no member left for the values given.
+std::vector<TeldInstantiatorClaim> TeldInstantiator_get_dropped_claims(TeldInstantiator_ptr self);
 
 // A new instantiator over spec and handler, with the architecture
 // parameters collected and spec instantiated in place. An error unwinds

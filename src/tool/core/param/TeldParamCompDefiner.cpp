@@ -3,10 +3,13 @@
 // decides (sizes, guards, iterations), cached per (type, assignment).
 #include "tool/core/param/TeldParamCompDefiner.h"
 
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node_env.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
 #include "kit/Owned.h"
 #include "tool/core/model/TeldContract_private.h"
 #include "tool/core/model/TeldUtils.h"
@@ -28,11 +31,12 @@ struct DefinerCtx {
   TeldComponent_ptr comp;
   MarvoEnv_ptr env;
   NodeMgr_ptr nodes;
+  node_ptr assignment;  // the values the component is defined for (EQDEF list)
 };
 
-DefinerCtx definer_ctx(TeldInstantiator_ptr inst, TeldComponent_ptr comp) {
+DefinerCtx definer_ctx(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr assignment = Nil) {
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
-  return DefinerCtx{inst, comp, env, MarvoEnv_get_node_mgr(env)};
+  return DefinerCtx{inst, comp, env, MarvoEnv_get_node_mgr(env), assignment};
 }
 
 node_ptr definer_normal(const DefinerCtx& c, node_ptr n) { return teld_param_normal(c.env, n); }
@@ -466,6 +470,36 @@ void definer_for_to_if(const DefinerCtx& c) {
   }
 }
 
+// A connection naming an element of a SUB array that the values leave
+// out (s[n].y of an array of n elements) is refused at its line: no
+// instance has that element to connect.
+void definer_check_sub_elements(const DefinerCtx& c, node_ptr e, int line) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) continue;
+    if (node_get_type(n) == ARRAY && definer_is_kind(car(n), ATOM) && definer_is_kind(cdr(n), NUMBER)) {
+      const int size = TeldComponent_get_sub_array_size(c.comp, car(n));
+      const int k = node_get_int(cdr(n));
+      if (size >= 0 && (k < 0 || k >= size)) {
+        const char* file = get_input_file(OptsHandler_get_instance(c.env));
+        std::vector<node_ptr> pairs;
+        for (node_ptr l = c.assignment; l != Nil; l = cdr(l)) pairs.push_back(car(l));
+        const std::string values = teld_param_values_text(c.env, pairs);
+        Teld_warning_or_error_message(c.env, false,
+                                      "file %s: line %d: '%N' is no element of the SUB array '%N', which has %d "
+                                      "elements for the parameter values %s\n",
+                                      file != nullptr ? file : "stdin", line, n, car(n), size,
+                                      values.empty() ? "given" : values.c_str());
+      }
+      continue;
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+}
+
 void definer_connection_indexes(const DefinerCtx& c) {
   TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(c.inst);
   // The connections, each rebuilt in its place, are put back in the list
@@ -474,17 +508,22 @@ void definer_connection_indexes(const DefinerCtx& c) {
   Olist_ptr list = TeldComponent_get_connection_list(c.comp);
   std::vector<node_ptr> conns = definer_olist<node_ptr>(list);
   bool rebuilt_any = false;
+  // A valued parameter read by a connection is its value there too: the
+  // instance declares no valued parameter.
+  const bool valued = TeldComponent_contains_used_parameters(c.comp);
   for (node_ptr& conn : conns) {
     node_ptr left = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, car(conn));
     node_ptr right = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, cdr(conn));
-    if (TeldParamUtil_is_subcomp_parameter(spec, c.comp, left)) {
-      TeldComponent_ptr sub = TeldParamUtil_get_param_subcomp(spec, c.comp, car(left));
-      if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(c.inst, sub, cdr(left))) {
-        right = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, right, nullptr);
-      } else {
-        right = TeldParamExprResolver_resolve_only_arch_params(c.inst, c.comp, right);
-      }
+    TeldComponent_ptr sub = TeldParamUtil_is_subcomp_parameter(spec, c.comp, left)
+                                ? TeldParamUtil_get_param_subcomp(spec, c.comp, car(left))
+                                : nullptr;
+    if (sub != nullptr && TeldArchParamHandler_is_an_arch_parameter(c.inst, sub, cdr(left))) {
+      right = TeldParamExprResolver_eval_sub_param_value(c.inst, c.comp, sub, right);
+    } else if (valued || sub != nullptr) {
+      right = TeldParamExprResolver_resolve_only_arch_params(c.inst, c.comp, right);
     }
+    definer_check_sub_elements(c, left, node_get_lineno(conn));
+    definer_check_sub_elements(c, right, node_get_lineno(conn));
     if (left == car(conn) && right == cdr(conn)) continue;
     node_ptr rebuilt =
         NodeMgr_new_node(c.nodes, node_get_type(conn), definer_on_line(c, left, node_get_lineno(car(conn))),
@@ -549,6 +588,8 @@ Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr co
       out.set = Set_AddMember(out.set, member);
       continue;
     }
+    // What is made of the member carries its line.
+    MarvoLineScope line(node_get_lineno(member));
     node_ptr element;
     node_ptr guard;
     ParamNodes_split_refinedby_body(member, &element, &guard);
@@ -566,7 +607,7 @@ namespace {
 // Decides in defined, a copy of a type, what assignment decides.
 void definer_define(TeldInstantiator_ptr inst, TeldComponent_ptr defined, node_ptr assignment) {
   if (assignment != Nil) TeldComponent_add_arch_parameters_from_cons(defined, assignment);
-  const DefinerCtx c = definer_ctx(inst, defined);
+  const DefinerCtx c = definer_ctx(inst, defined, assignment);
   definer_ports(c);
   definer_subs(c);
   definer_iteratives(c);

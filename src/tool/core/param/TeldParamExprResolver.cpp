@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/opt/OptsHandler.h"
+#include "checker/core/opt/opt.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/model/TeldUtils.h"
@@ -168,10 +171,52 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
                                   node_get_lineno(expr), e, TeldComponent_get_name(comp));
   }
 
+  // A divisor that the values make 0 is refused at its line: the
+  // evaluator would leave the division as it is, and the instance with it.
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || resolver_is_symbol(n)) continue;
+    if (node_get_type(n) == DIVIDE || node_get_type(n) == MOD) {
+      node_ptr divisor = resolver_eval(inst, comp, cdr(n), names, path);
+      if (resolver_is_number(divisor) && node_get_int(divisor) == 0) {
+        const char* file = get_input_file(OptsHandler_get_instance(env));
+        const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : node_get_lineno(expr);
+        // The values that make it 0, as the user gives them.
+        std::vector<node_ptr> pairs;
+        TeldParamHeldSet read(teld_utils_get_vars_on_expr(env, cdr(n), Set_MakeEmpty()));
+        for (Set_Iterator_t it = Set_GetFirstIter(read.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+          auto* var = static_cast<node_ptr>(Set_GetMember(read.set, it));
+          node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
+          if (value != Nil) pairs.push_back(NodeMgr_find_node(nodes, EQDEF, var, value));
+        }
+        const std::string values = teld_param_values_text(env, pairs);
+        Teld_warning_or_error_message(
+            env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
+            file != nullptr ? file : "stdin", line, n, values.empty() ? "given" : values.c_str());
+      }
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+
   std::unique_ptr<StHashTable, void (*)(hash_ptr)> values(new_assoc(), free_assoc);
+  std::vector<std::pair<node_ptr, node_ptr>> constants;  // (resolved, written)
   TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, e, Set_MakeEmpty()));
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
+    // A value of an enumeration (fast in mode = fast) is a constant: the
+    // evaluator knows it by its resolved name, which the result gives back
+    // as written.
+    if (TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_constant(comp, var)) {
+      node_ptr resolved = TeldSymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), var, Nil);
+      if (resolved != var) {
+        e = TeldNode_substitute(nodes, e, var, resolved);
+        constants.emplace_back(resolved, var);
+      }
+      continue;
+    }
     node_ptr value = TeldComponent_get_arch_parameter_value(comp, var);
     const bool is_define = TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var);
     if (is_define && path.enter(comp, var)) {
@@ -194,7 +239,34 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
                                     node_get_lineno(expr), var);
     }
   }
-  return TeldNode_evaluate_expression(env, TeldComponent_get_symb_table(comp), e, values.get());
+  node_ptr result = TeldNode_evaluate_expression(env, TeldComponent_get_symb_table(comp), e, values.get());
+  for (auto [resolved, written] : constants) result = TeldNode_substitute(nodes, result, resolved, written);
+  return result;
+}
+
+bool resolver_is_enum_name(TeldComponent_ptr comp, node_ptr n) {
+  return n != Nil && node_get_type(n) == ATOM && TeldComponent_is_symbol_declared(comp, n) &&
+         TeldComponent_is_symbol_constant(comp, n);
+}
+
+// e with every comparison of two values of an enumeration decided: an
+// instance declares no valued parameter, and so none of the values that
+// only its comparisons with the parameter named (mode = fast, with fast
+// put in for mode, is TRUE).
+node_ptr resolver_fold_enum_comparisons(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr e) {
+  if (e == Nil || node_is_leaf(e) || resolver_is_symbol(e)) return e;
+  const int kind = node_get_type(e);
+  if ((kind == EQUAL || kind == NOTEQUAL) && resolver_is_enum_name(comp, car(e)) &&
+      resolver_is_enum_name(comp, cdr(e))) {
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+    const bool same = NodeMgr_find_atom(nodes, car(e)) == NodeMgr_find_atom(nodes, cdr(e));
+    ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+    return same == (kind == EQUAL) ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+  }
+  node_ptr left = resolver_fold_enum_comparisons(env, comp, car(e));
+  node_ptr right = resolver_fold_enum_comparisons(env, comp, cdr(e));
+  if (left == car(e) && right == cdr(e)) return e;
+  return NodeMgr_new_lined_node(MarvoEnv_get_node_mgr(env), kind, left, right, node_get_lineno(e));
 }
 
 node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
@@ -204,6 +276,7 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldParamHeldSet vars(teld_utils_get_vars_on_expr(env, expr, Set_MakeEmpty()));
   node_ptr e = expr;
+  bool enum_value = false;
   for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
     if (TeldComponent_is_symbol_declared(comp, var) && TeldComponent_is_symbol_define(comp, var)) {
@@ -215,9 +288,11 @@ node_ptr resolver_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr 
       continue;
     }
     node_ptr value = TeldComponent_get_arch_parameter_value(comp, TeldNode_remove_nil_context_from_expr(env, var));
-    if (value != Nil) e = TeldNode_substitute(nodes, e, var, value);
+    if (value == Nil) continue;
+    e = TeldNode_substitute(nodes, e, var, value);
+    enum_value = enum_value || node_get_type(value) == ATOM;
   }
-  return e;
+  return enum_value ? resolver_fold_enum_comparisons(env, comp, e) : e;
 }
 
 // The nodes the expansions within one formula have made so far: each
@@ -590,12 +665,13 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   // Every repetition is a copy of the body: a count from the text beyond
   // the limit is refused before any is made.
   const long long count = static_cast<long long>(node_get_int(hi)) - node_get_int(lo);
+  const char* file = get_input_file(OptsHandler_get_instance(env));
   if (count > kMaxRepetitions) {
     Teld_warning_or_error_message(env, false,
-                                  "Error: %s formula at line %d repeats its body %lld times, more than the %lld "
+                                  "file %s: line %d: the %s formula repeats its body %lld times, more than the %lld "
                                   "allowed.\n",
-                                  TeldNode_get_iterative_node_type_name(formula), node_get_lineno(formula), count,
-                                  kMaxRepetitions);
+                                  file != nullptr ? file : "stdin", node_get_lineno(formula),
+                                  TeldNode_get_iterative_node_type_name(formula), count, kMaxRepetitions);
   }
   // Nested in other expansions, the copies multiply: the nodes made so far
   // within the formula count against the same limit. The formulas nested
@@ -608,9 +684,10 @@ node_ptr resolver_iterative(TeldInstantiator_ptr inst, TeldComponent_ptr comp, n
   if (budget.line == 0) budget.line = node_get_lineno(formula);
   if (beyond || made > kMaxRepetitions - budget.nodes) {
     Teld_warning_or_error_message(env, false,
-                                  "Error: %s formula at line %d and the formulas it stands in expand to more than "
-                                  "the %lld nodes allowed.\n",
-                                  TeldNode_get_iterative_node_type_name(formula), budget.line, kMaxRepetitions);
+                                  "file %s: line %d: the %s formula and the formulas it stands in expand to more "
+                                  "than the %lld nodes allowed.\n",
+                                  file != nullptr ? file : "stdin", budget.line,
+                                  TeldNode_get_iterative_node_type_name(formula), kMaxRepetitions);
   }
   budget.nodes += made;
   *expanded = true;
@@ -646,4 +723,19 @@ node_ptr resolve_iter_fml(TeldComponent_ptr comp, node_ptr formula, void* arg) {
 bool TeldParamExprResolved_param_values_are_equal(node_ptr a, node_ptr b) {
   if (a == Nil || b == Nil) return a == b;
   return node_get_type(a) == node_get_type(b) && car(a) == car(b);
+}
+
+bool TeldParamExprResolver_is_sub_param_value(TeldComponent_ptr sub, node_ptr value) {
+  return teld_param_is_constant(value) || resolver_is_enum_name(sub, value);
+}
+
+node_ptr TeldParamExprResolver_eval_sub_param_value(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                    TeldComponent_ptr sub, node_ptr expr) {
+  MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
+  node_ptr plain = NodeMgr_find_atom(MarvoEnv_get_node_mgr(env), TeldNode_remove_nil_context_from_expr(env, expr));
+  // The parent declares none of the sub-instance's values.
+  if (sub != nullptr && resolver_is_enum_name(sub, plain) && !TeldComponent_is_symbol_declared(comp, plain)) {
+    return plain;
+  }
+  return TeldParamExprResolver_eval_param_expr(inst, comp, expr, nullptr);
 }

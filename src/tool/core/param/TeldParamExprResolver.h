@@ -17,6 +17,14 @@
 // variables of the iterative formulas inside expr.
 node_ptr TeldParamExprResolver_eval_param_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr,
                                                Set_t allowed);
+// The value a connection of comp gives an architecture parameter of its
+// sub-instance of type sub: expr evaluated in comp, or, when it names a
+// value of an enumeration of sub (u.mode := fast), that value.
+node_ptr TeldParamExprResolver_eval_sub_param_value(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
+                                                    TeldComponent_ptr sub, node_ptr expr);
+// Whether value is a constant an architecture parameter of sub can take:
+// a number, a truth value or a value of one of sub's enumerations.
+bool TeldParamExprResolver_is_sub_param_value(TeldComponent_ptr sub, node_ptr value);
 node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr);
 node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr expr);

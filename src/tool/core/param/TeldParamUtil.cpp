@@ -3,12 +3,15 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
+#include "bdd/util.h"
 #include "checker/core/node/MasterNormalizer.h"
+#include "checker/core/node/MasterPrinter.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "tool/core/param/TeldParam_private.h"
 
 namespace {
 
@@ -215,4 +218,20 @@ bool TeldParamUtil_is_subcomp_parameter(TeldSpec_ptr spec, TeldComponent_ptr com
   auto* norm = MarvoEnv_get_normalizer(SymbTable_get_environment(st));
   node_ptr symbol = TeldSymbTable_resolve_symbol(st, MasterNormalizer_normalize_node(norm, cdr(name)), Nil);
   return SymbTable_is_symbol_declared(st, symbol) && TeldComponent_is_symbol_parameter(sub, symbol);
+}
+
+std::string teld_param_values_text(MarvoEnv_ptr env, const std::vector<node_ptr>& pairs) {
+  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
+  auto text = [&](node_ptr n) {
+    char* t = sprint_node(printer, n);
+    std::string out = t != nullptr ? t : "";
+    if (t != nullptr) MMfree(t);
+    return out;
+  };
+  std::string out;
+  for (node_ptr e : pairs) {
+    if (!out.empty()) out += ", ";
+    out += text(car(e)) + " = " + text(cdr(e));
+  }
+  return out;
 }

@@ -87,7 +87,9 @@ class IndexRenamer {
       node_ptr new_index = assign_normalize(env_, name);
       Set_t renamed = Set_MakeEmpty();
       for (Set_Iterator_t s = Set_GetFirstIter(refining); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
-        node_ptr member = assign_normalize(env_, static_cast<node_ptr>(Set_GetMember(refining, s)));
+        auto* written = static_cast<node_ptr>(Set_GetMember(refining, s));
+        MarvoLineScope line(node_get_lineno(written));
+        node_ptr member = assign_normalize(env_, written);
         renamed = Set_AddMember(renamed, TeldNode_substitute(nodes_, member, old_index, new_index));
       }
       TeldComponent_remove_param_refinedby(comp_, old_header);
@@ -111,6 +113,8 @@ class IndexRenamer {
     if (member == Nil || node_get_type(member) != TELD_REFINEDBY_BODY || cdr(member) == Nil) return member;
     std::vector<node_ptr> indexes;
     bound_indexes(cdr(member), indexes);
+    // The renamed body keeps the line of the one written.
+    MarvoLineScope line(node_get_lineno(member));
     node_ptr body = assign_normalize(env_, member);
     for (node_ptr index : indexes) {
       body = TeldNode_substitute(nodes_, body, assign_normalize(env_, index), assign_normalize(env_, fresh()));

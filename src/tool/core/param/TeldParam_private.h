@@ -6,6 +6,8 @@
 #define TELD_TOOL_CORE_PARAM_TELDPARAM_PRIVATE_H
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -31,6 +33,10 @@ inline bool teld_param_is_constant(node_ptr n) {
       return false;
   }
 }
+
+// The values of an assignment (EQDEF pairs) as the user writes them:
+// "n = 2, m = 3".
+std::string teld_param_values_text(MarvoEnv_ptr env, const std::vector<node_ptr>& pairs);
 
 // An iteration bound made for one step and destroyed on every way out.
 using TeldParamHeldBound = std::unique_ptr<IterationBound_TAG, void (*)(IterationBound_ptr)>;

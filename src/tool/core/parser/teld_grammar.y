@@ -32,6 +32,12 @@ node_ptr lined(int kind, node_ptr l, node_ptr r, int line) {
 node_ptr plain(int kind, node_ptr l, node_ptr r) { return NodeMgr_new_node(nodes(), kind, l, r); }
 node_ptr cons(node_ptr e, node_ptr rest) { return NodeMgr_cons(nodes(), e, rest); }
 node_ptr number(int value, int line) { return lined(NUMBER, NODE_FROM_INT(value), Nil, line); }
+/* A parametric refinement member (hash-consed), made first on its name's
+   line. */
+node_ptr refinedby_body(node_ptr name, node_ptr bound, node_ptr guard) {
+  MarvoLineScope line(node_get_lineno(name));
+  return ParamNodes_create_refinedby_body(nodes(), name, bound, guard);
+}
 
 /* A function may be called through a plain, dotted or self name only. */
 bool callable(node_ptr name) {
@@ -145,7 +151,7 @@ bool teld_name_like_keyword(int token) {
 %type <node> refinement_item connection_source subcomponent_decl indexed_name for_clause
 %type <node> iteration_bound_list iteration_bound literal_bound_list literal_bound
 %type <node> refinedby_guard bound_expr prop_id_list prop_id refinedby_list refinedby_item
-%type <node> param_assignment_list param_assignment assign_target formula untimed_formula
+%type <node> param_assignment_list param_assignment param_value assign_target formula untimed_formula
 %type <node> der_free_formula state_formula expr time_until_expr time_since_expr at_expr range
 %type <node> time_bound simple_expr arith_expr function_call function_decl function_type
 %type <node> function_domain argument_list term natural integer constant name count_args
@@ -487,16 +493,18 @@ refinedby_list_rev
   | refinedby_list_rev TOK_COMMA refinedby_item { $$ = cons($3, $1); }
   ;
 
+/* A parametric member carries the line of its name: the messages about
+   the formulas made from it tell it. */
 refinedby_item
   : name                                  { $$ = $1; }
-  | name TOK_FOR iteration_bound          { $$ = ParamNodes_create_refinedby_body(nodes(), $1, $3, Nil); }
-  | name TOK_LP for_clause TOK_RP         { $$ = ParamNodes_create_refinedby_body(nodes(), $1, $3, Nil); }
-  | name refinedby_guard                  { $$ = ParamNodes_create_refinedby_body(nodes(), $1, Nil, $2); }
+  | name TOK_FOR iteration_bound          { $$ = refinedby_body($1, $3, Nil); }
+  | name TOK_LP for_clause TOK_RP         { $$ = refinedby_body($1, $3, Nil); }
+  | name refinedby_guard                  { $$ = refinedby_body($1, Nil, $2); }
   | name refinedby_guard TOK_FOR iteration_bound {
-      $$ = ParamNodes_create_refinedby_body(nodes(), $1, $4, $2);
+      $$ = refinedby_body($1, $4, $2);
     }
   | name refinedby_guard TOK_LP for_clause TOK_RP {
-      $$ = ParamNodes_create_refinedby_body(nodes(), $1, $4, $2);
+      $$ = refinedby_body($1, $4, $2);
     }
   ;
 
@@ -510,15 +518,21 @@ param_assignment_list_rev
   ;
 
 param_assignment
-  : assign_target TOK_EQUAL constant {
+  : assign_target TOK_EQUAL param_value {
       $$ = lined(TELD_PARAM_ASSIGNMENT, lined(EQDEF, $1, $3, $2), Nil, $2);
     }
-  | assign_target TOK_EQUAL constant TOK_FOR iteration_bound {
+  | assign_target TOK_EQUAL param_value TOK_FOR iteration_bound {
       $$ = lined(TELD_PARAM_ASSIGNMENT, lined(EQDEF, $1, $3, $2), cons($5, Nil), $2);
     }
-  | assign_target TOK_EQUAL constant TOK_LP TOK_FOR iteration_bound_list TOK_RP {
+  | assign_target TOK_EQUAL param_value TOK_LP TOK_FOR iteration_bound_list TOK_RP {
       $$ = lined(TELD_PARAM_ASSIGNMENT, lined(EQDEF, $1, $3, $2), $6, $2);
     }
+  ;
+
+/* A parameter's value: a constant, or a value of an enumeration by its name. */
+param_value
+  : constant                              { $$ = $1; }
+  | TOK_IDENT                             { $$ = $1; }
   ;
 
 assign_target

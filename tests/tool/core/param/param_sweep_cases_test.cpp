@@ -266,7 +266,9 @@ TEST_F(ParamSweepCasesTest, AnInstanceOfAnIteratedConnectionIsReportedOnItsLine)
   ASSERT_TRUE(w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }));
   ASSERT_EQ(status, 0) << w.errors();
   EXPECT_EQ(TeldCompile_compile(TeldSpec_create(w.env), teld_parsed), nullptr);
-  EXPECT_EQ(w.errors(), "Error at line 22, in expression 's[2].i', 's[2].i' is not defined\n");
+  EXPECT_EQ(w.errors(),
+            "file stdin: line 22: 's[2]' is no element of the SUB array 's', which has 2 elements for the parameter "
+            "values n = 2\n");
 }
 
 TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {

@@ -49,21 +49,6 @@ namespace {
 
 // "name = value, ..." of an assignment (a list of EQDEF pairs, or a
 // vector of them).
-std::string collector_values_text(MarvoEnv_ptr env, const std::vector<node_ptr>& pairs) {
-  MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  auto text = [&](node_ptr n) {
-    char* t = sprint_node(printer, n);
-    std::string out = t != nullptr ? t : "";
-    if (t != nullptr) MMfree(t);
-    return out;
-  };
-  std::string out;
-  for (node_ptr e : pairs) {
-    if (!out.empty()) out += ", ";
-    out += text(car(e)) + " = " + text(cdr(e));
-  }
-  return out;
-}
 
 // The divisors in f (of a division or a remainder) that are no number and
 // hold no division themselves.
@@ -78,18 +63,39 @@ void collector_divisors(node_ptr f, std::vector<std::pair<node_ptr, node_ptr>>* 
   collector_divisors(cdr(f), out);
 }
 
-// A division or a remainder in an assumption of comp by a divisor that
-// some values of the parameters make zero is an error at the assumption's
-// line naming those values, told before the solver meets it (whose own
-// report names neither). The getter's layer is the one of comp; it is
-// cleared before the error.
+// Whether every variable of e is an architecture parameter of comp: a
+// divisor that the parameters' values alone decide.
+bool collector_reads_params_only(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr e) {
+  TeldParamHeldSet vars(teld_utils_get_vars_on_expr(self->env, e, Set_MakeEmpty()));
+  if (Set_IsEmpty(vars.set)) return false;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto* var = static_cast<node_ptr>(Set_GetMember(vars.set, it));
+    if (!TeldArchParamHandler_is_an_arch_parameter(self->instantiator, comp, var)) return false;
+  }
+  return true;
+}
+
+// A division or a remainder in an assumption of comp, or in a contract of
+// it, by a divisor that some values of the parameters make zero is an
+// error at the formula's line naming those values, told before the solver
+// or the checks meet it (whose own reports name neither). The getter's
+// layer is the one of comp; it is cleared before the error.
 void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
   MarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldAssignmentsGetter_ptr g = self->getter;
   node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
   const int bound = TeldAssignmentsGetter_get_bound(g);
-  for (node_ptr written : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) {
+  std::vector<node_ptr> formulas;
+  for (node_ptr a : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) formulas.push_back(a);
+  for (Olist_ptr contracts : {TeldComponent_get_contract_list(comp), TeldComponent_get_param_contracts(comp)}) {
+    for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(contracts)) {
+      if (!TeldContract_is_assumption_assertion(k)) formulas.push_back(TeldContract_get_assumption(k));
+      if (!TeldContract_is_guarantee_assertion(k)) formulas.push_back(TeldContract_get_guarantee(k));
+    }
+  }
+  for (node_ptr written : formulas) {
+    if (written == Nil) continue;
     node_ptr a = teld_param_normal(env, written);
     for (node_ptr l = partial; l != Nil; l = cdr(l)) {
       node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
@@ -98,6 +104,7 @@ void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_p
     std::vector<std::pair<node_ptr, node_ptr>> divisions;
     collector_divisors(a, &divisions);
     for (const auto& [division, divisor] : divisions) {
+      if (!collector_reads_params_only(self, comp, divisor)) continue;
       // One set of values is enough to name.
       TeldAssignmentsGetter_set_bound(g, 1);
       TeldAssignmentsGetter_set_bound_warning(g, false);
@@ -119,7 +126,7 @@ void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_p
       const char* file = get_input_file(OptsHandler_get_instance(env));
       Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
                                     file != nullptr ? file : "stdin", node_get_lineno(written), division,
-                                    collector_values_text(env, pairs).c_str());
+                                    teld_param_values_text(env, pairs).c_str());
     }
   }
 }
@@ -405,7 +412,7 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
       TeldSpec_destroy(copy);
       // The error said what failed and where; the values it failed for
       // are the enumeration's, which the user did not write.
-      const std::string values = collector_values_text(env, entries);
+      const std::string values = teld_param_values_text(env, entries);
       const char* file = get_input_file(OptsHandler_get_instance(env));
       StreamMgr_print_error(streams,
                             "Error: file %s: the specification cannot be instantiated for the parameter values %s\n",

@@ -66,6 +66,22 @@ std::vector<node_ptr> getter_values(ExprMgr_ptr exprs, SymbType_ptr type) {
   return out;
 }
 
+// The model's value of a declared parameter. The solver holds no term of
+// an enumeration of names, only of its encoding: its value is the one it
+// equals in the model.
+node_ptr getter_model_value(TeldAssignmentsGetter_ptr self, node_ptr var) {
+  SymbType_ptr type = SymbTable_get_var_type(self->st, var);
+  if (SymbType_is_enum(type) && !SymbType_is_pure_int_enum(type)) {
+    ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(self->env);
+    for (node_ptr value : getter_values(exprs, type)) {
+      node_ptr holds = Zolt_model_extract_predicate_value(self->zolt, ExprMgr_equal(exprs, var, value, self->st), 0);
+      if (holds != Nil && ExprMgr_is_true(exprs, holds)) return value;
+    }
+    return Nil;
+  }
+  return ZoltEnc_term_to_untimed_expr(self->zolt, ZoltEnc_expr_get_value(self->zolt, var));
+}
+
 }  // namespace
 
 TeldAssignmentsGetter_ptr TeldAssignmentsGetter_create(MarvoEnv_ptr env) {
@@ -195,7 +211,7 @@ void TeldAssignmentsGetter_evaluate_expr(TeldAssignmentsGetter_ptr self, node_pt
       node_ptr assignment = Nil;
       node_ptr block = ExprMgr_true(exprs);
       for (auto it = self->declared.rbegin(); it != self->declared.rend(); ++it) {
-        node_ptr value = ZoltEnc_term_to_untimed_expr(self->zolt, ZoltEnc_expr_get_value(self->zolt, *it));
+        node_ptr value = getter_model_value(self, *it);
         if (value == Nil) ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "Error: the solver gave no value.\n");
         value = teld_param_normal(env, value);
         assignment = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, *it, value), assignment);

@@ -468,6 +468,21 @@ Set_t TeldParamRefinement_get_refinement(TeldComponent_ptr comp, void* contract,
   return set != nullptr ? set : TeldComponent_get_param_contract_refinement(comp, ParamTeldContract_get_id(pc));
 }
 
+namespace {
+
+// The line of a refinement: that of a member that has one. The nodes an
+// obligation is built of carry it, so that a message about what its loops
+// expand to tells where they are written.
+int ppo_refinement_line(Set_t set) {
+  for (Set_Iterator_t it = Set_GetFirstIter(set); set != nullptr && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    const int line = node_get_lineno(static_cast<node_ptr>(Set_GetMember(set, it)));
+    if (line > 0) return line;
+  }
+  return 0;
+}
+
+}  // namespace
+
 node_ptr TeldParamRefinement_build_imp_ppo(TeldInstantiator_ptr inst, TeldComponent_ptr comp, void* contract,
                                            hash_ptr ranges, bool parametric) {
   TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(inst);
@@ -476,8 +491,9 @@ node_ptr TeldParamRefinement_build_imp_ppo(TeldInstantiator_ptr inst, TeldCompon
   const PpoContract k = ppo_contract(env, contract, parametric);
   ppo_log(env, 3, "TeldParamRefinement_build_imp_ppo: input value: '%N'\n", k.id);
   ppo_log(env, 2, "Start building implementation proof obligation for contract '%N'\n", k.id);
-  node_ptr a = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
   Set_t set = TeldParamRefinement_get_refinement(comp, contract, parametric);
+  MarvoLineScope line(ppo_refinement_line(set));
+  node_ptr a = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
   for (Set_Iterator_t it = Set_GetFirstIter(set); set != nullptr && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     a = ExprMgr_and(
         exprs, a,
@@ -503,8 +519,9 @@ node_ptr TeldParamRefinement_build_env_ppo(TeldInstantiator_ptr inst, TeldCompon
   const PpoContract k = ppo_contract(env, contract, parametric);
   ppo_log(env, 3, "TeldParamRefinement_build_env_ppo: input value: '%N'\n", element);
   ppo_log(env, 2, "Start building environment proof obligation for refinement '%N'\n", element);
-  node_ptr a = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
   Set_t set = TeldParamRefinement_get_refinement(comp, contract, parametric);
+  MarvoLineScope line(ppo_refinement_line(set));
+  node_ptr a = TeldParamRefinement_get_refinement_param_assumption(spec, comp);
   bool found = false;
   for (Set_Iterator_t it = Set_GetFirstIter(set); set != nullptr && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* r = static_cast<node_ptr>(Set_GetMember(set, it));
