@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/ustring.h"
 #include "kit/Owned.h"
 #include "tool/core/TeldCmdState.h"
@@ -163,33 +165,6 @@ struct ParamCmdOutput {
 struct ParamCmdConfigFiles {
   teld::OutputBatch batch;
   std::vector<std::string> refusals;
-};
-
-// For its scope, when active, what the output stream would show goes
-// nowhere (a run that only names the files it refuses reports no
-// instantiation); the stream is put back on every path.
-class ParamCmdMutedOutput {
- public:
-  ParamCmdMutedOutput(MarvoEnv_ptr env, bool active) : streams_(MarvoEnv_get_stream_mgr(env)) {
-    if (!active) return;
-    sink_ = std::fopen("/dev/null", "w");
-    if (sink_ == nullptr) return;
-    held_ = StreamMgr_reset_output_stream(streams_);
-    StreamMgr_set_output_stream(streams_, sink_);
-  }
-  ~ParamCmdMutedOutput() {
-    if (sink_ == nullptr) return;
-    StreamMgr_reset_output_stream(streams_);
-    std::fclose(sink_);
-    StreamMgr_set_output_stream(streams_, held_);
-  }
-  ParamCmdMutedOutput(const ParamCmdMutedOutput&) = delete;
-  ParamCmdMutedOutput& operator=(const ParamCmdMutedOutput&) = delete;
-
- private:
-  StreamMgr_ptr streams_;
-  std::FILE* sink_ = nullptr;
-  std::FILE* held_ = nullptr;
 };
 
 // The parse tree just read, compiled as a parametric specification whose
@@ -414,7 +389,10 @@ TeldInstantiator_ptr teld_cmd_automatic_instantiation(TeldCmdOpts_ptr opts) {
   // The errors of the instantiations name the specification's file.
   TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
   const bool done = ErrorMgr_protect(errors, [&] {
-    ParamCmdMutedOutput muted(env, !files.refusals.empty());
+    // A run that only names the files it refuses reports no instantiation:
+    // what the output stream would show goes nowhere meanwhile.
+    std::optional<StreamRedirect> muted;
+    if (!files.refusals.empty()) muted.emplace(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     TeldInstantiator_preprocess_arch_parameters(instantiator.get());
     TeldInstantiator_instantiate_all_configs(instantiator.get(), "instantiated", param_cmd_print_config, &files, bound);
   });
