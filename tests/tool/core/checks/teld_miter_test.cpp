@@ -146,14 +146,13 @@ class TeldMiterTest : public McTest {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
-    bool handed = false;
     int dumped = -1;
     const bool ok = w.guarded([&] {
       HrcNode_destroy_recur(Teld2Hrc_do(t));
-      handed = true;
       dumped = Teld2Hrc_dump(t, out);
     });
-    if (!handed) std::fclose(out);
+    // The caller closes the file, and the buffer is whole only then.
+    std::fclose(out);
     std::string text = ok && dumped == 0 ? std::string(buffer, size) : "<error>" + w.errors();
     std::free(buffer);
     Teld2Hrc_destroy(t);

@@ -600,14 +600,12 @@ std::string t2h_implementation(TeldWorld& w, TeldSpec_ptr spec, const char* name
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
   int dumped = -1;
-  bool handed = false;
   const bool ok = w.guarded([&] {
     HrcNode_destroy_recur(Teld2Hrc_do(t));
-    // The writer closes the file.
-    handed = true;
     dumped = Teld2Hrc_dump(t, out);
   });
-  if (!handed) std::fclose(out);
+  // The caller closes the file, and the buffer is whole only then.
+  std::fclose(out);
   text = ok && dumped == 0 ? t2h_lines(std::string(buffer, size)) : "<error>" + w.errors();
   std::free(buffer);
   Teld2Hrc_destroy(t);
