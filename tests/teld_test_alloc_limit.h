@@ -1,8 +1,8 @@
 // Allocations that fail above a size, as the system's do when memory runs
 // out (null with ENOMEM), in every build, the sanitizer builds included.
-// For a test executable linked with "LINKER:--wrap=realloc" and
-// "LINKER:--wrap=malloc": this header defines the wrappers, so exactly one
-// file of the executable includes it.
+// For a test executable linked with "LINKER:--wrap=realloc",
+// "LINKER:--wrap=malloc" and "LINKER:--wrap=calloc": this header defines the
+// wrappers, so exactly one file of the executable includes it.
 #pragma once
 
 #include <cerrno>
@@ -30,6 +30,15 @@ extern "C" void* __wrap_malloc(std::size_t size) {
     return nullptr;
   }
   return __real_malloc(size);
+}
+// The compiler turns an allocation cleared at once into calloc.
+extern "C" void* __real_calloc(std::size_t n, std::size_t size);
+extern "C" void* __wrap_calloc(std::size_t n, std::size_t size) {
+  if (size != 0 && n > g_allocation_limit / size) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_calloc(n, size);
 }
 
 namespace {
