@@ -1,8 +1,11 @@
 // Allocations that fail above a size, as the system's do when memory runs
 // out (null with ENOMEM), in every build, the sanitizer builds included.
-// For a test executable linked with "LINKER:--wrap=realloc" and
-// "LINKER:--wrap=malloc": this header defines the wrappers, so exactly one
-// file of the executable includes it.
+// For a test executable linked with "LINKER:--wrap=realloc",
+// "LINKER:--wrap=malloc" and "LINKER:--wrap=calloc": this header defines the
+// wrappers, so exactly one file of the executable includes it. With
+// TELD_TEST_WRAP_NEW defined before it (and the executable linked with
+// "LINKER:--wrap=_Znwm" and "LINKER:--wrap=_Znam" too), operator new and
+// new[] fail above the limit as well, with std::bad_alloc.
 #pragma once
 
 #include <cerrno>
@@ -31,6 +34,29 @@ extern "C" void* __wrap_malloc(std::size_t size) {
   }
   return __real_malloc(size);
 }
+// The compiler turns an allocation cleared at once into calloc.
+extern "C" void* __real_calloc(std::size_t n, std::size_t size);
+extern "C" void* __wrap_calloc(std::size_t n, std::size_t size) {
+  if (size != 0 && n > g_allocation_limit / size) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_calloc(n, size);
+}
+
+#ifdef TELD_TEST_WRAP_NEW
+#include <new>
+extern "C" void* __real__Znwm(std::size_t size);
+extern "C" void* __real__Znam(std::size_t size);
+extern "C" void* __wrap__Znwm(std::size_t size) {
+  if (size > g_allocation_limit) throw std::bad_alloc();
+  return __real__Znwm(size);
+}
+extern "C" void* __wrap__Znam(std::size_t size) {
+  if (size > g_allocation_limit) throw std::bad_alloc();
+  return __real__Znam(size);
+}
+#endif
 
 namespace {
 

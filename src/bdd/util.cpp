@@ -56,6 +56,8 @@ void* MMrealloc(void* ptr, std::size_t size) {
   return p;
 }
 
+void MMreport_failure(std::size_t size) { report_failure(size); }
+
 void MMfree(void* ptr) {
   if (ptr != nullptr) std::free(ptr);
 }

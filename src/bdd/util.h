@@ -23,6 +23,10 @@ void* MMcalloc(std::size_t n, std::size_t size);
 // Resizes a block (a null block is allocated as by MMalloc). On failure
 // calls the hook and returns null; the old block is then left untouched.
 void* MMrealloc(void* ptr, std::size_t size);
+// For memory taken outside these allocators (huge pages, a library's own
+// allocator): reports a request of size bytes that failed the way MMalloc
+// does, by calling the hook, if any, and returns when the hook returns.
+void MMreport_failure(std::size_t size);
 // Releases a block of MMalloc/MMrealloc (same as free); null is ignored.
 void MMfree(void* ptr);
 // The initial hook: reports the failure on stderr and exits with status 1.

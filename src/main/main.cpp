@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/cinit/cinit.h"
@@ -13,6 +14,7 @@
 #include "checker/core/cinit/cinitOptions.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmd.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
 #include "hybrid/core/utils/brelan_utils.h"
@@ -61,7 +63,7 @@ void teld_main_banner_print(std::FILE* file) {
 
 namespace {
 
-int teld_run(int argc, char** argv) {
+int teld_run_phases(int argc, char** argv) {
   MarvoCore_init_data();
   MarvoCore_set_tool_name(kToolName);
   MarvoCore_set_tool_version(kToolVersion);
@@ -102,6 +104,17 @@ int teld_run(int argc, char** argv) {
   MarvoEnv_destroy(env);
   std::fflush(nullptr);
   std::_Exit(status & 0xff);
+}
+
+int teld_run(int argc, char** argv) {
+  // A command that runs out of memory ends with its report and the shell
+  // goes on; the packages coming up or going down have no command to end,
+  // and the process ends as the checked allocator ends it.
+  try {
+    return teld_run_phases(argc, argv);
+  } catch (const std::bad_alloc&) {
+    error_out_of_memory_unsized();
+  }
 }
 
 // Expressions are walked recursively all through the system, so a formula

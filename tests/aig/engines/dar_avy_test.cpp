@@ -561,6 +561,50 @@ TEST(AvyTest, DeepRunsKeepTheirTracesAndInvariants) {
   }
 }
 
+// Five-bit counters beside two latches that copy counter bits, violated
+// deep down. Blocking a bad cube of some level, IC3 would pursue each
+// obligation it blocked one frame higher, and so reach the cube along a
+// path longer than the level, which no interpolant excludes: Avy's
+// blocking keeps to the level, and the run ends violated with a
+// counterexample that replays, no shorter than the fewest steps.
+TEST(AvyTest, CountersWhoseBlockingWouldClimbAreViolated) {
+  struct Row {
+    const char* aag;
+    bool mic;  // inductive generalisation by minimal inductive cores
+    int seed;
+  } rows[] = {
+      {"aag 43 3 7 0 33 1 0 0 0\n2\n4\n6\n8 43 1\n10 51 1\n12 59 1\n14 67\n16 75\n18 8 1\n20 14 1\n86\n"
+       "22 18 19\n24 10 19\n26 12 20\n28 7 11\n30 0 27\n32 26 11\n34 6 23\n36 11 32\n38 9 1\n40 8 0\n42 41 39\n"
+       "44 8 1\n46 11 44\n48 10 45\n50 49 47\n52 10 44\n54 13 52\n56 12 53\n58 57 55\n60 12 52\n62 15 60\n"
+       "64 14 61\n66 65 63\n68 14 60\n70 17 68\n72 16 69\n74 73 71\n76 16 68\n78 33 8\n80 78 11\n82 80 13\n"
+       "84 82 15\n86 84 17\n",
+       false, 4},
+      {"aag 47 2 7 0 38 1 0 0 0\n2\n4\n6 51\n8 59 1\n10 67 1\n12 75 1\n14 83\n16 44 1\n18 15 1\n94\n20 13 17\n"
+       "22 4 7\n24 22 19\n26 23 3\n28 26 27\n30 4 27\n32 20 21\n34 22 13\n36 15 23\n38 32 16\n40 26 9\n"
+       "42 7 35\n44 37 10\n46 7 1\n48 6 0\n50 49 47\n52 6 1\n54 9 52\n56 8 53\n58 57 55\n60 8 52\n62 11 60\n"
+       "64 10 61\n66 65 63\n68 10 60\n70 13 68\n72 12 69\n74 73 71\n76 12 68\n78 15 76\n80 14 77\n82 81 79\n"
+       "84 14 76\n86 7 7\n88 86 9\n90 88 10\n92 90 12\n94 92 15\n",
+       true, 6},
+  };
+  for (const Row& row : rows) {
+    aiger* a = aiger_init();
+    ASSERT_EQ(aiger_read_from_string(a, row.aag), nullptr);
+    auto m = model_of(a);
+    const int fewest = ExplicitModel(*m).distance();
+    ASSERT_GT(fewest, 0);
+    Options o;
+    o.ic3_indgen_mic = row.mic;
+    o.seed = row.seed;
+    Avy e(o, m.get(), 0);
+    std::string failure;
+    EXPECT_EQ(guarded_run(e, 20.0, failure).verdict, 0) << failure;
+    LitLists trace;
+    ASSERT_EQ(e.get_counterexample_trace(&trace), -1);
+    EXPECT_GE(int(trace.size()) - 1, fewest);
+    EXPECT_EQ(ExplicitModel(*m).replay(trace), "");
+  }
+}
+
 // The verbose output of DAR, token by token: nothing, or "0: " first; a local
 // strengthening as "+" and "-" marks, one per element of each sequence and
 // one more, that end the line and start the next with the new length; a global strengthening at i as "[i]", followed,

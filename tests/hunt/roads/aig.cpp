@@ -253,6 +253,40 @@ EngineAnswer read_answer(const ChildRun& run) {
   return e;
 }
 
+// One engine's answer in words: "holds", "violated in N steps" (the steps
+// of its counterexample), "unknown", or why it gave none.
+std::string in_words(const EngineAnswer& e) {
+  if (e.result == -1) return (e.stopped ? "stopped: " : "failed: ") + e.error;
+  if (e.result == 0) return "holds";
+  if (e.result == 1) {
+    if (!e.has_witness) return "violated";
+    const std::size_t steps = e.witness.lists.empty() ? 0 : e.witness.lists.size() - 1;
+    return "violated in " + std::to_string(steps) + " steps" + (e.witness.loop >= 0 ? " (a lasso)" : "");
+  }
+  return "unknown";
+}
+
+// What the engines of a case answered: each one's verdict in words, under
+// the verdict they share (holds or fails when those that decided agree; an
+// error when one failed or two contradict each other; unknown when none
+// decided). The comparison reads the engines' answers themselves.
+Answer engines_answer(const std::vector<std::string>& names, const std::vector<EngineAnswer>& answers) {
+  std::string detail;
+  bool holds = false, fails = false, failed = false;
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    const EngineAnswer& e = answers[k];
+    detail += (k == 0 ? "" : ", ") + names[k] + " " + in_words(e);
+    holds = holds || e.result == 0;
+    fails = fails || e.result == 1;
+    failed = failed || (e.result == -1 && !e.stopped);
+  }
+  if (failed) return Answer{Answer::Kind::Error, detail, "an engine failed"};
+  if (holds && fails) return Answer{Answer::Kind::Error, detail, "the engines contradict each other"};
+  if (holds) return Answer::holds(detail);
+  if (fails) return Answer::fails(detail);
+  return Answer{Answer::Kind::Unknown, detail, "no engine decided"};
+}
+
 std::vector<std::pair<std::string, std::string>> read_options(const Case& c) {
   std::vector<std::pair<std::string, std::string>> out;
   auto it = c.files.find("options.txt");
@@ -308,15 +342,13 @@ class AigRoad : public Road {
     answers_.clear();
     const std::string aag = c.files.at("case.aag");
     const auto options = read_options(c);
-    std::string detail;
     for (const std::string& e : kEngines) {
       const int bound = e == "bmc" ? c.int_param("bound", 20) : 0;
       ws.note("engine " + e + (bound > 0 ? " -k " + std::to_string(bound) : "") +
               " on case.aag with options.txt, through the flat interface in teld_hunt");
       answers_.push_back(read_answer(in_child([&] { return run_engine(aag, e, bound, options); }, 20.0)));
-      detail += e + "=" + std::to_string(answers_.back().result) + " ";
     }
-    return Answer{Answer::Kind::Holds, detail, ""};
+    return engines_answer(kEngines, answers_);
   }
 
   Answer oracle(const Case& c, Workspace& ws) override {
@@ -517,15 +549,13 @@ class AigLiveRoad : public Road {
     answers_.clear();
     const std::string aag = c.files.at("case.aag");
     const auto options = read_options(c);
-    std::string detail;
     for (const std::string& e : kLiveEngines) {
       const int bound = e == "bmc" ? c.int_param("bound", 20) : 0;
       ws.note("engine " + e + (bound > 0 ? " -k " + std::to_string(bound) : "") +
               " on case.aag with options.txt, through the flat interface in teld_hunt");
       answers_.push_back(read_answer(in_child([&] { return run_engine(aag, e, bound, options); }, 20.0)));
-      detail += e + "=" + std::to_string(answers_.back().result) + " ";
     }
-    return Answer{Answer::Kind::Holds, detail, ""};
+    return engines_answer(kLiveEngines, answers_);
   }
 
   Answer oracle(const Case& c, Workspace& ws) override {

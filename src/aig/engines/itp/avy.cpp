@@ -17,9 +17,14 @@ namespace brenlox {
 
 AvyIC3::AvyIC3(const Options& o, Model* m, unsigned long index) : IC3(o, m, index) {
   // The property solver asks for a violating state of its frame itself,
-  // and one frame solver serves every frame.
+  // and one frame solver serves every frame. A blocked obligation is not
+  // pursued one frame higher: blocking at a level shows a cube unreached
+  // within that many steps, and a longer path to it (which the
+  // interpolants allow) would end the blocking with nothing shown; longer
+  // counterexamples are the unrolled query's to find.
   opts.ic3_unroll = 0;
   opts.ic3_max_solvers = 1;
+  opts.ic3_stack = true;
   if (verbosity > 0) --verbosity;
   // Its statistics are never reported, and the clock reads of its many
   // short queries would cost a fifth of the run.
@@ -207,9 +212,10 @@ void AvyIC3::mksafe(AvyFrames& avy_frames, unsigned long j, const std::vector<Ai
     while (true) {
       cube.clear();
       if (!get_bad_cube(&cube)) break;
-      // A path from the initial states to a state of F_i outside F_{i-1}
-      // and interpolant i is a path of at most i steps that the
-      // interpolants exclude: going on could empty a frame falsely.
+      // Obligations keep to their levels, so a path from the initial
+      // states to a state of F_i outside F_{i-1} and interpolant i has i
+      // steps, which the interpolants exclude: going on could empty a
+      // frame falsely.
       if (!rec_block_cube(cube, int(i))) {
         throw error("internal error: Avy cannot block a cube of level " + std::to_string(i) +
                     " that the interpolants exclude");

@@ -126,7 +126,15 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
     // "--": a script whose name begins with "-" is not read as options.
     result = cinit_execute(env, {"source", "--", script});
   }
-  while (result >= 0) result = cinit_execute(env, {"source", "-ip", "-"});
+  while (result >= 0) {
+    result = cinit_execute(env, {"source", "-ip", "-"});
+    // Without the memory to read its next line the shell cannot go on: the
+    // report has been given, and the process ends as at start-up.
+    if (Cmd_shell_out_of_memory(env)) {
+      *status = 1;
+      return true;
+    }
+  }
 
   *status = 0;
   if (result == -4) return false;  // quit -x: no shutdown at all

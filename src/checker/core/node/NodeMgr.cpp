@@ -223,6 +223,10 @@ static void node_mgr_finalize(Object_ptr object, void*) {
 }
 
 NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
+  // The bucket array first: its failure ends the command (or the process)
+  // with nothing else taken yet.
+  node_ptr* buckets = alloc_buckets(node_primes[0]);
+  if (buckets == nullptr) node_report_no_hash(env, sizeof(node_ptr) * node_primes[0]);
   NodeMgr_ptr self = (NodeMgr_ptr)MMalloc(sizeof(NodeMgr_TAG));
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = node_mgr_finalize;
@@ -237,8 +241,7 @@ NodeMgr_ptr NodeMgr_create(MarvoEnv_ptr env) {
   self->slabs = false;
   node_mgr_set_size(self, node_primes[0]);
   self->blocks = nullptr;
-  self->buckets = alloc_buckets(self->size);
-  if (self->buckets == nullptr) node_report_no_hash(env);
+  self->buckets = buckets;
   return self;
 }
 

@@ -143,7 +143,11 @@ void node_report_out_of_chunks(MarvoEnv_ptr env, long memory) {
   node_env_internal_error(env, "Memory in use for nodes = %ld\n", memory);
 }
 
-void node_report_no_hash(MarvoEnv_ptr env) {
+void node_report_no_hash(MarvoEnv_ptr env, std::size_t bytes) {
+  // Out of memory, as for any other allocation: the checked allocator's
+  // hook ends the process or the command. Only without a hook is it the
+  // manager's own report.
+  MMreport_failure(bytes);
   node_env_internal_error(env, "node_init: Out of Memory in allocating the node hash\n");
 }
 

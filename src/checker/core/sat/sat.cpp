@@ -1,6 +1,7 @@
 // The solver factory and the names of the available SAT solvers.
 #include "checker/core/sat/sat.h"
 
+#include <new>
 #include <string>
 
 #include "bdd/util.h"
@@ -36,6 +37,8 @@ SatTinsat_ptr create(MarvoEnv_ptr env, const char* name, bool inc, bool proof) {
   SatTinsat_ptr solver = nullptr;
   if (name != nullptr && Utils_strcasecmp(name, "ZChaff") != 0 && Utils_strcasecmp(name, "TinSat") == 0) {
     solver = SatTinsat_create(env, "TinSat", proof);
+    // Only memory keeps the built-in solver from being made.
+    if (solver == nullptr) throw std::bad_alloc();
   }
   if (t.on) {
     if (solver != nullptr) {

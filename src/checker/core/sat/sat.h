@@ -7,6 +7,10 @@
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/sat/SatSolver.h"
 
+// The solver of the given name (compared ignoring case), or null when no
+// solver of that name is available. A solver that is available but cannot
+// be made for lack of memory throws std::bad_alloc, as any allocation of a
+// command does: a check without its solver has nothing to answer with.
 SatSolver_ptr Sat_CreateNonIncSolver(MarvoEnv_ptr env, const char* name);
 SatIncSolver_ptr Sat_CreateIncSolver(MarvoEnv_ptr env, const char* name);
 SatSolver_ptr Sat_CreateNonIncProofSolver(MarvoEnv_ptr env, const char* name);

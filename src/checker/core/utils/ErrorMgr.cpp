@@ -140,22 +140,32 @@ void init_memory() {
 
 namespace {
 
-void report_out_of_memory(std::size_t size) {
+// Nothing here allocates: the report is made where memory ran out.
+void report_out_of_memory(std::size_t size, bool sized) {
   std::fflush(stdout);
   std::fprintf(stderr, "\n##################################################\n");
-  std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", (unsigned long)size);
+  if (sized) {
+    std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", (unsigned long)size);
+  } else {
+    std::fprintf(stderr, "### Out of memory\n");
+  }
   std::fprintf(stderr, "##################################################\n");
 }
 
 }  // namespace
 
 void error_out_of_memory(std::size_t size) {
-  report_out_of_memory(size);
+  report_out_of_memory(size, true);
+  std::exit(1);
+}
+
+void error_out_of_memory_unsized() {
+  report_out_of_memory(0, false);
   std::exit(1);
 }
 
 void error_out_of_memory_in_command(std::size_t size) {
-  report_out_of_memory(size);
+  report_out_of_memory(size, true);
   throw std::bad_alloc();
 }
 

@@ -71,6 +71,11 @@ void init_memory();
 // status 1 at once, whatever regions are open.
 [[noreturn]] void error_out_of_memory(std::size_t size);
 
+// The same report where the size of the request is not known (a
+// std::bad_alloc outside any command, at start-up or shutdown): "### Out of
+// memory"; exits with status 1.
+[[noreturn]] void error_out_of_memory_unsized();
+
 // The hook a command runs under: the same report, then std::bad_alloc, so
 // that the command ends and the shell goes on.
 [[noreturn]] void error_out_of_memory_in_command(std::size_t size);

@@ -1,10 +1,14 @@
-// Hash-consing, fresh nodes, record reuse and table growth of NodeMgr.
+// Hash-consing, fresh nodes, record reuse and table growth of NodeMgr, and
+// a manager that cannot have its table.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
+#include "bdd/util.h"
 #include "checker/core/node/NodePrefetch.h"
 #include "checker/core/node/node.h"
+#include "teld_test_alloc_limit.h"
 
 namespace {
 
@@ -252,6 +256,25 @@ TEST_F(NodeMgrTest, TypeNodesAndKindPredicates) {
   EXPECT_STREQ(node_kind_name(Y_TILDE), "Y_TILDE");
   EXPECT_EQ(node_kind_name(131), nullptr);
   EXPECT_EQ(node_kind_name(268), nullptr);
+}
+
+// A bucket array that cannot be had is out of memory as any allocation is:
+// the checked allocator's hook hears of it with the array's size (and ends
+// the command or the process, never with a request to report a bug), and
+// nothing of the manager has been taken yet.
+TEST(NodeMgrOutOfMemory, NoBucketArrayGoesToTheAllocatorsHook) {
+  static std::size_t asked = 0;
+  struct HookBack {
+    MMOutOfMemoryHook saved = MMoutOfMemory;
+    ~HookBack() { MMoutOfMemory = saved; }
+  } hook_back;
+  MMoutOfMemory = [](std::size_t size) {
+    asked = size;
+    throw std::bad_alloc();
+  };
+  AllocationLimit limit(64 * 1024);
+  EXPECT_THROW(NodeMgr_create(nullptr), std::bad_alloc);
+  EXPECT_EQ(asked, 49157 * sizeof(node_ptr));
 }
 
 }  // namespace

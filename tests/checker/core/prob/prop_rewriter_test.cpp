@@ -264,7 +264,8 @@ TEST_F(PropRewriterTest, ProgrammingErrorsEndTheProcess) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Prop_Rewriter_ptr rw = bdd_rewriter(inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT);
-        Prop_Rewriter_rewrite(rw);
+        // A verdict that would be lost.
+        Prop_set_status(Prop_Rewriter_rewrite(rw), Prop_True);
         Prop_Rewriter_destroy(rw);
       },
       testing::ExitedWithCode(4),
@@ -281,7 +282,8 @@ TEST_F(PropRewriterTest, ProgrammingErrorsEndTheProcess) {
 }
 
 // A check that ends in an error releases the rewriter through its guard:
-// no update is asked for and no monitor layer stays anywhere.
+// no update is asked for and no monitor layer stays anywhere, whether the
+// error unwinds or is returned.
 TEST_F(PropRewriterTest, AnErrorInTheCheckGivesEverythingBack) {
   with_be();
   const RewriterLayers before = layers();
@@ -306,6 +308,18 @@ TEST_F(PropRewriterTest, AnErrorInTheCheckGivesEverythingBack) {
     EXPECT_TRUE(layer_was_committed) << s.fsm_kinds;
     EXPECT_EQ(layers(), before) << s.fsm_kinds;
     EXPECT_TRUE(has(err_text(), "the engine gave up"));
+    // A check that returns with an error of its own before any verdict
+    // (no solver, say) lets its guard go the same way, with the process
+    // alive and the original as it was.
+    const Prop_Status status = Prop_get_status(inv);
+    {
+      Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                                  s.fsm_kinds, BOOL_ENC_CLIENT(s.be ? (void*)be_enc : (void*)bdd_enc));
+      Prop_RewriterGuard guard(rw);
+      Prop_Rewriter_rewrite(rw);
+    }
+    EXPECT_EQ(layers(), before) << s.fsm_kinds;
+    EXPECT_EQ(Prop_get_status(inv), status) << s.fsm_kinds;
   }
 }
 

@@ -2,8 +2,10 @@
 // caching of models and conflicts, and the defined answers where a model
 // or an interpolant does not exist.
 #include <algorithm>
+#include <new>
 
 #include "sat_fixture.h"
+#include "teld_test_alloc_limit.h"
 
 using namespace sattest2;
 
@@ -25,6 +27,19 @@ TEST(SatNames, NormalizeListAndString) {
 }
 
 class SatInterfaceTest : public SatTest {};
+
+// The built-in solver that cannot be made for lack of memory (its clause
+// arena takes four mebibytes) is out of memory, not a missing solver: a
+// check would otherwise go on without it. Nothing stays allocated, and an
+// unknown name is still just missing.
+TEST_F(SatInterfaceTest, ASolverWithoutMemoryIsOutOfMemory) {
+  AllocationLimit limit(kMiB);
+  EXPECT_THROW(Sat_CreateNonIncSolver(env, "TinSat"), std::bad_alloc);
+  EXPECT_THROW(Sat_CreateIncSolver(env, "tinsat"), std::bad_alloc);
+  EXPECT_THROW(Sat_CreateNonIncProofSolver(env, "TinSat"), std::bad_alloc);
+  EXPECT_THROW(Sat_CreateIncProofSolver(env, "TinSat"), std::bad_alloc);
+  EXPECT_EQ(Sat_CreateIncSolver(env, "zchaff"), nullptr);
+}
 
 TEST_F(SatInterfaceTest, FactoryNamesAndLogs) {
   EXPECT_EQ(Sat_CreateIncSolver(env, "zchaff"), nullptr);

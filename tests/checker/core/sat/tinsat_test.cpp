@@ -3,6 +3,7 @@
 // interpolants checked by brute force.
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <set>
 
 #include "sat/Solver.h"
@@ -89,19 +90,21 @@ TEST_F(TinsatTest, DestroyedAndPermanentGroups) {
   SatIncSolver_destroy(s);
 }
 
-// A solver that ran out of memory answers SAT_RESULT_MEMOUT: never
-// "unsatisfiable", which an engine would take for a proof.
+// A solver that ran out of memory gives no answer at all: never
+// "unsatisfiable", which an engine would take for a proof, nor a result an
+// engine could turn into a verdict. The command ends as at any allocation
+// that fails.
 TEST_F(TinsatTest, OutOfMemoryIsNeverAnAnswer) {
   SatIncSolver_ptr s = Sat_CreateIncSolver(env, "TinSat");
   SatSolver_ptr b = SAT_SOLVER(s);
   add(b, {{1, 2}});
   reinterpret_cast<Tinsat::Solver*>(sat_tinsat_get_handle(SAT_TINSAT(s)))->memory_exhausted = true;
   add(b, {{-1}, {3, 4}});  // no variable can be made: the clauses are not added
-  EXPECT_EQ(SatSolver_solve_all_groups(b), SAT_RESULT_MEMOUT);
+  EXPECT_THROW(SatSolver_solve_all_groups(b), std::bad_alloc);
   EXPECT_EQ(SatSolver_get_model(b), nullptr);
   Slist_ptr assume = Slist_create();
   Slist_push(assume, cell(-1));
-  EXPECT_EQ(SatSolver_solve_all_groups_assume(b, assume), SAT_RESULT_MEMOUT);
+  EXPECT_THROW(SatSolver_solve_all_groups_assume(b, assume), std::bad_alloc);
   Slist_destroy(assume);
   SatIncSolver_destroy(s);
 }
@@ -128,7 +131,9 @@ TEST_F(TinsatTest, RandomGroupSequencesMatchBruteForce) {
     const int mode = run % 3;
     SatIncSolver_ptr s = Sat_CreateIncSolver(env, "TinSat");
     SatSolver_ptr b = SAT_SOLVER(s);
-    if (mode > 0) ASSERT_TRUE(SatIncSolver_track_groups(s));
+    if (mode > 0) {
+      ASSERT_TRUE(SatIncSolver_track_groups(s));
+    }
     std::map<SatGroup, std::vector<Clause>> groups{{-1, {}}};
     std::set<int> destroyed;  // the variables of destroyed groups' clauses: decided from then on
     auto random_clause = [&]() {

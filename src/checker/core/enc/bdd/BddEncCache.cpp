@@ -2,6 +2,7 @@
 #include "checker/core/enc/bdd/BddEncCache.h"
 
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -170,9 +171,9 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
   self->evaluations.erase(it);
 }
 
-void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
-  const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env_of(self)), 3);
-  if (verbose) log_symbols(self, "BddEncCache %x: removing evaluation of symbols (%d):\n", symbols);
+namespace {
+
+void clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_of(self));
 
   std::vector<node_ptr> keys;
@@ -224,6 +225,8 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
       doomed.push_back(key);
       continue;
     }
+    // Released also when reading its members runs out of memory.
+    const teld::Owned<Set_ReleaseSet> held(deps);
     Probe probe{&removed, false};
     if (Set_IsEmpty(deps)) {
       probe.hit = removed_names.count(key) != 0;
@@ -236,11 +239,25 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
           },
           &probe);
     }
-    Set_ReleaseSet(deps);
     if (probe.hit) doomed.push_back(key);
   }
   for (node_ptr key : doomed) BddEncCache_remove_evaluation(self, key);
+}
 
+}  // namespace
+
+void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
+  const bool verbose = opt_verbose_level_gt(MarvoEnv_get_opts_handler(env_of(self)), 3);
+  if (verbose) log_symbols(self, "BddEncCache %x: removing evaluation of symbols (%d):\n", symbols);
+  // A layer leaves the encodings while its check is released, where running
+  // out of memory can only end the process: without the memory to find the
+  // evaluations that name the symbols, every evaluation is forgotten, which
+  // takes none and is always safe.
+  try {
+    clean_evaluation_about(self, symbols);
+  } catch (const std::bad_alloc&) {
+    BddEncCache_clean_evaluation(self);
+  }
   if (verbose) log_symbols(self, "BddEncCache %x: done removal of evaluation of symbols (%d)\n", symbols);
 }
 

@@ -145,10 +145,17 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, MarvoEnv_ptr env, Prop_ptr prop,
 }
 
 void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
-  // While an error report unwinds, the check never came to its verdict:
-  // demanding the update then would end the process in the middle of
-  // releasing what the check holds.
-  if (!self->layer_given && !self->updated && std::uncaught_exceptions() == 0) {
+  // Only a verdict (a status or a trace the original lacks) can be lost. A
+  // check that ended early, by an error report unwinding or by an error it
+  // returned with, never came to one: demanding the update then would end
+  // the process in the middle of releasing what the check holds.
+  Prop_ptr r = self->rewritten;
+  const Prop_Status status = r != nullptr ? Prop_get_status(r) : Prop_Unchecked;
+  const bool verdict_left =
+      r != nullptr && (((status == Prop_True || status == Prop_False || status == Prop_Number) &&
+                        status != Prop_get_status(self->prop)) ||
+                       (Prop_get_trace(r) != 0 && Prop_get_trace(r) != Prop_get_trace(self->prop)));
+  if (!self->layer_given && !self->updated && verdict_left && std::uncaught_exceptions() == 0) {
     error_unreachable_code_msg(
         "Error: You have to call Prop_Rewriter_update_original_property before destroying the Property "
         "Rewriter\n");

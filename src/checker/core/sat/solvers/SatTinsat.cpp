@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -193,7 +194,7 @@ void stop_asking(SatTinsat_ptr self) {
 
 // Hands the assembled clause to the solver; its answer shows up at the next
 // solve. A clause that lost a literal to memory exhaustion is not added:
-// the handle is marked and every later solve answers out of memory.
+// the handle is marked and every later solve ends the command (below).
 void add_to_solver(SatTinsat_ptr self, int n, SatGroup group) {
   for (int i = 0; i < n; i++) {
     if (self->tinsatClause[i] == 0) return;
@@ -255,13 +256,17 @@ void sat_tinsat_clear_preferred_variables(const SatSolver_ptr s) {
   TinSat_Clear_Preferred_Variables(tin(s)->tinsatSolver);
 }
 
+// Running out of memory is never an answer about the problem (taken for
+// "unsatisfiable" it would be a proof): it ends the command, as any other
+// allocation of the command that fails does.
+[[noreturn]] void out_of_memory() { throw std::bad_alloc(); }
+
 SatSolveResult run_solver(SatTinsat_ptr self, const std::vector<int>& assumptions) {
-  if (TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
+  if (TinSat_Out_Of_Memory(self->tinsatSolver)) out_of_memory();
   const int r = TinSat_Solve_Assume(self->tinsatSolver, static_cast<int>(assumptions.size()), assumptions.data());
   base(self)->solver_ran = true;
-  // Running out of memory is never an answer about the problem, nor is an
-  // interrupted search: it ends the command.
-  if (r == TINSAT_OUT_OF_MEMORY || TinSat_Out_Of_Memory(self->tinsatSolver)) return SAT_RESULT_MEMOUT;
+  if (r == TINSAT_OUT_OF_MEMORY || TinSat_Out_Of_Memory(self->tinsatSolver)) out_of_memory();
+  // Nor is an interrupted search an answer: it ends the command too.
   if (r == TINSAT_INTERRUPTED) error_mgr_throw_interrupt();
   if (r == 1) return SAT_RESULT_SAT;
   base(self)->refutation_ready = self->proof && !self->empty_clause;
@@ -323,7 +328,7 @@ SatSolveResult sat_tinsat_solve_permanent_group_assume(const SatSolver_ptr s, Sl
   Siter it;
   SLIST_FOREACH(assumptions, it) {
     lits.push_back(sat_tinsat_cnfLiteral2tinsatLiteral(self, val(Siter_element(it))));
-    if (lits.back() == 0) return SAT_RESULT_MEMOUT;
+    if (lits.back() == 0) out_of_memory();
   }
   return run_solver(self, lits);
 }

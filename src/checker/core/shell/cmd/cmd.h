@@ -60,6 +60,11 @@ int Cmd_SecureCommandExecute(MarvoEnv_ptr env, const char* line);
 // handler unchanged. Used to source files whose names come from outside.
 int Cmd_CommandExecuteArgv(MarvoEnv_ptr env, int argc, const char* const* argv);
 
+// True when the last outermost command (the reading of a script or of
+// standard input itself, not a command it ran) was abandoned for lack of
+// memory: the shell has not the memory to read its next line.
+bool Cmd_shell_out_of_memory(MarvoEnv_ptr env);
+
 // True while a command read from standard input runs: standard input
 // carries the rest of the commands and is no place to read data from.
 bool Cmd_commands_from_stdin(MarvoEnv_ptr env);

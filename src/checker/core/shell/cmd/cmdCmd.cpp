@@ -531,6 +531,18 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   const bool reentrant = command->reentrant;
   int status = 1;
   ErrorMgr_ptr e = MarvoEnv_get_error_mgr(env);
+  const bool outermost = !(MarvoEnv_has_flag(env, CMD_FLAG_RUNNING) && MarvoEnv_get_flag(env, CMD_FLAG_RUNNING));
+  struct Running {
+    MarvoEnv_ptr env;
+    bool outermost;
+    ~Running() {
+      if (outermost) MarvoEnv_set_flag(env, CMD_FLAG_RUNNING, false);
+    }
+  } running{env, outermost};
+  if (outermost) {
+    MarvoEnv_set_flag(env, CMD_FLAG_RUNNING, true);
+    MarvoEnv_set_flag(env, CMD_FLAG_SHELL_OUT_OF_MEMORY, false);
+  }
   auto body = [&] {
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, reentrant);
     try {
@@ -548,6 +560,7 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
       // The command's frames have given back what they held; the command
       // ends with the out-of-memory report and the shell goes on.
       if (e == nullptr) throw;
+      if (outermost) MarvoEnv_set_flag(env, CMD_FLAG_SHELL_OUT_OF_MEMORY, true);
       ErrorMgr_error_command_out_of_memory(e);
     }
     Cmd_check_interrupt(env);
@@ -569,6 +582,10 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
   if (!batch) cmd_sigint_ignore();
   return status;
+}
+
+bool Cmd_shell_out_of_memory(MarvoEnv_ptr env) {
+  return MarvoEnv_has_flag(env, CMD_FLAG_SHELL_OUT_OF_MEMORY) && MarvoEnv_get_flag(env, CMD_FLAG_SHELL_OUT_OF_MEMORY);
 }
 
 // ---- Execution -----------------------------------------------------------------------------------

@@ -21,6 +21,11 @@
 #define CMD_HELP_KEY "CMD_HELP"
 #define CMD_FLAG_REENTRANT "cmdreentrant"
 #define CMD_FLAG_AUTOEXEC "cmdautoexec"
+// Set while a command runs that no other command called (the reading of a
+// script or of standard input, or a line of the batch).
+#define CMD_FLAG_RUNNING "cmdrunning"
+// Set when such an outermost command was abandoned for lack of memory.
+#define CMD_FLAG_SHELL_OUT_OF_MEMORY "cmdshelloutofmemory"
 
 struct CmdAliasDescr {
   char* name;

@@ -1,11 +1,14 @@
 // Expression evaluation: ranges, conversions to BDDs and numbers, the
 // short cuts of the connectives, circular and failing definitions,
 // assignments, the evaluation cache (on, off, and forgetting what a
-// removed layer's symbols made), and comparisons with a constant.
+// removed layer's symbols made, with the memory to find it or without),
+// and comparisons with a constant.
 #include <climits>
 
 #include "checker/core/dd/operators.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
+#define TELD_TEST_WRAP_NEW
+#include "teld_test_alloc_limit.h"
 
 namespace {
 
@@ -183,6 +186,26 @@ TEST_F(BddEncEvalTest, RemovingALayerForgetsWhatDependsOnIt) {
 
   BddEnc_clean_evaluation_cache(enc);
   for (node_ptr e : kept) EXPECT_FALSE(cached(in_context(e)));
+}
+
+// A layer leaves while its check is released, where running out of memory
+// could only end the process: without the memory to find the evaluations
+// over its symbols (the members of their dependencies are read in blocks
+// of half a mebibyte), every evaluation is forgotten instead.
+TEST_F(BddEncEvalTest, RemovingALayerWithoutMemoryForgetsEveryEvaluation) {
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_DEFAULT);
+  node_ptr z = var("z");
+  SymbLayer_declare_input_var(extra, z, boolean());
+  commit("extra");
+  const std::vector<node_ptr> all = {op(AND, x, y), op(OR, z, y)};
+  for (node_ptr e : all) EXPECT_EQ(report_of(e), "");
+  {
+    AllocationLimit limit(64 * 1024);
+    remove("extra");
+  }
+  for (node_ptr e : all) EXPECT_FALSE(cached(in_context(e)));
+  EXPECT_EQ(report_of(op(AND, x, y)), "");
+  EXPECT_TRUE(cached(in_context(op(AND, x, y))));
 }
 
 // An evaluation kept by a short cut may name a symbol that is declared

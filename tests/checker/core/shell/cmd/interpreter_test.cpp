@@ -344,6 +344,23 @@ class Sourcing : public Interpreter {
   std::vector<std::string> files_;
 };
 
+// A command of a script abandoned for lack of memory ends the script, but
+// the reader had the memory to go on; only an outermost command abandoned
+// itself (the reading of standard input, in the shell) tells the shell it
+// has none to read its next line.
+TEST_F(Sourcing, OnlyAnAbandonedReaderLeavesTheShellWithoutMemory) {
+  Cmd_CommandAdd(
+      env_, "hog", [](MarvoEnv_ptr, int, const char**) -> int { throw std::bad_alloc(); }, 0, true);
+  const std::string line = "source " + script("s.scr", "rec 1\nhog\nrec 2\n");
+  EXPECT_EQ(run(line.c_str()), 1);
+  EXPECT_FALSE(Cmd_shell_out_of_memory(env_));
+  EXPECT_EQ(run("hog"), 1);
+  EXPECT_TRUE(Cmd_shell_out_of_memory(env_));
+  EXPECT_EQ(run("rec 3"), 0);
+  EXPECT_FALSE(Cmd_shell_out_of_memory(env_));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"rec|1", "rec|3"}));
+}
+
 TEST_F(Sourcing, FirstFailingLineAbortsTheScript) {
   const std::string path = script("s.scr", "rec 1\nnosuch\nrec 2\n");
   const std::string line = "source " + path;
