@@ -31,40 +31,12 @@ bool binary_connective(int kind) {
 // expression is allowed too: e then speaks of one step.
 bool one_state(node_ptr e, bool next_ok = false) {
   if (e == Nil || node_is_leaf(e)) return true;
-  switch (node_get_type(e)) {
-    case ATOM:
-    case BIT:
-      return true;
-    case NEXT:
-      return next_ok && one_state(car(e));
-    case DOT:
-    case ARRAY:
-    case AND:
-    case OR:
-    case NOT:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case MOD:
-    case UMINUS:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-      return one_state(car(e), next_ok) && one_state(cdr(e), next_ok);
-    default:
-      return false;
-  }
+  const int kind = node_get_type(e);
+  if (kind == ATOM || kind == BIT) return true;
+  if (kind == NEXT) return next_ok && one_state(car(e));
+  if (kind == DOT || kind == ARRAY || LtlSafety_is_state_operator(kind))
+    return one_state(car(e), next_ok) && one_state(cdr(e), next_ok);
+  return false;
 }
 
 // The step constraint a formula q under G amounts to: q itself when it
@@ -539,6 +511,36 @@ std::set<node_ptr> total_step_constraints(SymbTable_ptr st, const std::vector<st
 }
 
 }  // namespace
+
+bool LtlSafety_is_state_operator(int kind) {
+  switch (kind) {
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case MOD:
+    case UMINUS:
+    case CASE:
+    case COLON:
+    case IFTHENELSE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans) {
   return take_step_constraints(st, f, invar, trans, nullptr);

@@ -32,6 +32,11 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
 node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,
                                                node_ptr* invar, node_ptr* trans);
 
+// True for the boolean, relational and arithmetic operators and the
+// conditionals of the model language: the nodes over which an expression
+// of one state or one step is built, both children expressions.
+bool LtlSafety_is_state_operator(int kind);
+
 // True when every run that satisfies f has a finite prefix every
 // continuation of which satisfies it, by the syntax alone: in negation
 // normal form f has no G, V or T (past operators, X, F and U are allowed),

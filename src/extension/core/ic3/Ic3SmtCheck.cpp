@@ -700,6 +700,25 @@ void store_prefix_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h
   Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
 }
 
+// The monitor of a finitely witnessed formula, declared in layer and added
+// to h: inputs and next() of the formula are read through monitors first.
+// Returns what holds once a prefix has witnessed it (flattened over st);
+// TRUE, which any state witnesses, needs no monitor.
+node_ptr witness_monitor(MarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr h,
+                         node_ptr formula) {
+  {
+    teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
+    Pair_ptr pair =
+        MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT, layer,
+                                          h, formula, LTLSPEC, true, false);
+    formula = static_cast<node_ptr>(Pair_get_first(pair));
+    Pair_destroy(pair);
+  }
+  node_ptr done = ExprMgr_true(MarvoEnv_get_expr_mgr(env));
+  Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer, h, &done);
+  return Compile_FlattenSexp(st, done, Nil);
+}
+
 // Whether every step of the machine fsm moves var forward by at least 1
 // (solved in a solver of its own over the encoder's terms): then every run
 // of it makes var diverge. The product of a model with a monitor restricts
@@ -713,18 +732,7 @@ bool steps_advance(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr 
   node_ptr step = ExprMgr_and(em, ZoltBmc_Model_GetInvarAtTime(enc, fsm, 0), ZoltBmc_Model_GetInvarAtTime(enc, fsm, 1));
   step = ExprMgr_and(em, step, ZoltBmc_Model_GetTransAtTime(enc, fsm, 0));
   step = ExprMgr_and(em, step, ZoltBmc_untimed_expr_to_time(em, slow, 0));
-  zolt_term query = ZoltEnc_expr_to_term(enc, step);
-  if (ZOLT_ERROR_TERM(query)) return false;
-  struct Config {
-    zolt_config c;
-    ~Config() { zolt_destroy_config(c); }
-  } cfg{zolt_create_config()};
-  struct Env {
-    zolt_env e;
-    ~Env() { zolt_destroy_env(e); }
-  } solver{zolt_create_shared_env(cfg.c, ZoltEnc_get_environment(enc))};
-  zolt_assert_formula(solver.e, query);
-  return zolt_solve(solver.e) == ZOLT_UNSAT;
+  return ZoltBmc_unsatisfiable_alone(enc, step);
 }
 
 // Why a prefix found under step constraints not shown to go on decides
@@ -823,20 +831,7 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
     // its unreachability decides nothing.
     if (!exact) formula = LtlSafety_finitely_witnessed_part(env, formula);
     if (ExprMgr_is_false(em, formula)) return;
-    // Inputs and next() of what is left are read through monitors.
-    {
-      teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-      Pair_ptr pair =
-          MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                            layer.layer, h.get(), formula, LTLSPEC, true, false);
-      formula = static_cast<node_ptr>(Pair_get_first(pair));
-      Pair_destroy(pair);
-    }
-    // The monitor of what is left; nothing for TRUE, which any state
-    // witnesses.
-    node_ptr done = ExprMgr_true(em);
-    Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer.layer, h.get(), &done);
-    done = Compile_FlattenSexp(st, done, Nil);
+    node_ptr done = witness_monitor(env, st, layer.layer, h.get(), formula);
     // The target is one step past a witnessed prefix: that step shows the
     // prefix is no dead end of the machine.
     node_ptr stepped = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
@@ -945,17 +940,7 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
     // which goes_on does not speak of.
     node_ptr formula = ExprMgr_not(em, phi);
     if (!LtlSafety_is_finitely_witnessed(formula)) return;
-    {
-      teld::Owned<MasterWffRewriter_destroy> wff(MasterWffRewriter_create(env));
-      Pair_ptr pair =
-          MasterWffRewriter_rewrite_formula(wff.get(), WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                            layer.layer, h.get(), formula, LTLSPEC, true, false);
-      formula = static_cast<node_ptr>(Pair_get_first(pair));
-      Pair_destroy(pair);
-    }
-    node_ptr done = ExprMgr_true(em);
-    Ltl_spec_to_hierarchy_safety(env, formula, Nil, LtlSafety_monitor, layer.layer, h.get(), &done);
-    done = Compile_FlattenSexp(st, done, Nil);
+    node_ptr done = witness_monitor(env, st, layer.layer, h.get(), formula);
     // Latched one step after the monitor has witnessed the negation: the
     // prefix may go on until it reaches a state that goes on for ever.
     node_ptr witnessed = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");

@@ -10,6 +10,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/set/set.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -40,31 +41,9 @@ bool step_vars(node_ptr e, bool under_next, std::vector<node_ptr>& read, std::ve
       return true;
     case NEXT:
       return !under_next && step_vars(car(e), true, read, moved);
-    case AND:
-    case OR:
-    case NOT:
-    case IMPLIES:
-    case IFF:
-    case XOR:
-    case XNOR:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case MOD:
-    case UMINUS:
-    case CASE:
-    case COLON:
-    case IFTHENELSE:
-      return step_vars(car(e), under_next, read, moved) && step_vars(cdr(e), under_next, read, moved);
     default:
-      return false;
+      return LtlSafety_is_state_operator(node_get_type(e)) && step_vars(car(e), under_next, read, moved) &&
+             step_vars(cdr(e), under_next, read, moved);
   }
 }
 
@@ -223,7 +202,11 @@ bool ZoltBmc_step_constraints_go_on(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_p
     stuck = ExprMgr_and(em, stuck, ExprMgr_not(em, step));
   }
   if (ExprMgr_is_false(em, stuck)) return true;
-  zolt_term query = ZoltEnc_expr_to_term(enc, ZoltBmc_untimed_expr_to_time(em, stuck, 0));
+  return ZoltBmc_unsatisfiable_alone(enc, ZoltBmc_untimed_expr_to_time(em, stuck, 0));
+}
+
+bool ZoltBmc_unsatisfiable_alone(ZoltEnc_ptr enc, node_ptr timed) {
+  zolt_term query = ZoltEnc_expr_to_term(enc, timed);
   if (ZOLT_ERROR_TERM(query)) return false;
   struct Config {
     zolt_config c;

@@ -19,4 +19,9 @@
 // that is not shown.
 bool ZoltBmc_step_constraints_go_on(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr invar, node_ptr trans);
 
+// True when the expression, at its times already (as ZoltBmc_untimed_expr_to_time
+// makes them), is shown unsatisfiable in a solver of its own over enc's terms;
+// false when it is satisfiable, undecided or not encoded.
+bool ZoltBmc_unsatisfiable_alone(ZoltEnc_ptr enc, node_ptr timed);
+
 #endif
