@@ -713,7 +713,6 @@ int cvp_check_one(TeldSpec_ptr spec, HrcNode_ptr arch, TeldComponent_ptr comp, c
   TeldValidationChecked checked;
   checked.engine = static_cast<int>(engine.engine);
   checked.bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(TeldSpec_get_environment(spec)));
-  checked.cores = unsat_cores;
   TeldValidationProp_set_checked(property, checked);
   return code;
 }
@@ -749,7 +748,8 @@ void TeldCheckValidationProp_keep_if_answers(TeldSpec_ptr spec, TeldValidationPr
   if (entry == nullptr || TeldProp_get_status(entry) == TELD_PROP_STATUS_NA) return;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   const TeldValidationChecked checked = TeldValidationProp_get_checked(property);
-  bool answers = !unsat_cores || checked.cores;
+  // A reprint shows the verdict alone: cores asked for are computed again.
+  bool answers = !unsat_cores;
   if (engine != nullptr && checked.engine != -1) {
     const auto stored = static_cast<TeldEngine>(checked.engine);
     answers =

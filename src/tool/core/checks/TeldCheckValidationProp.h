@@ -36,10 +36,10 @@ int Teld_CheckValidationProp_check_all_comps_consistency(TeldSpec_ptr spec, HrcN
                                                          bool summary, CheckValidationPropDumper_ptr report);
 
 // Keeps the stored verdict of property for a reprint only where it answers
-// what the command asks: its unsat cores when they are asked for, and, with
-// an engine asked for (null: any), the same engine and, for an engine that
-// a bound limits, the same bound. Otherwise the verdict is forgotten, and
-// the property is checked again.
+// what the command asks: no unsat cores (a reprint cannot show them), and,
+// with an engine asked for (null: any), the same engine and, for an engine
+// that a bound limits, the same bound. Otherwise the verdict is forgotten,
+// and the property is checked again.
 void TeldCheckValidationProp_keep_if_answers(TeldSpec_ptr spec, TeldValidationProp_ptr property,
                                              const TeldEngineRow* engine, bool unsat_cores);
 

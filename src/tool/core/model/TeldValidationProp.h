@@ -33,12 +33,10 @@ Olist_ptr TeldValidationProp_get_props(TeldValidationProp_ptr self);
 node_ptr TeldValidationProp_get_assertion(TeldValidationProp_ptr self);
 const char* ValidationType_to_str(ValidationType kind);
 // How the stored verdict was checked: the engine (an int of the engine
-// table's, -1 before any check), the bound it was checked within and
-// whether its unsat cores were computed.
+// table's, -1 before any check) and the bound it was checked within.
 struct TeldValidationChecked {
   int engine = -1;
   int bound = 0;
-  bool cores = false;
 };
 TeldValidationChecked TeldValidationProp_get_checked(TeldValidationProp_ptr self);
 void TeldValidationProp_set_checked(TeldValidationProp_ptr self, const TeldValidationChecked& checked);
