@@ -18,6 +18,8 @@ rows=(
   'teld_compute_fault_tree -i brake.qct -m brake.map -x brake_faults.xml -C act'
   'go_teld -i brake.qct\nteld_show_property -c nosuch'
   'go_teld -i brake.qct\nteld_show_property -P nosuch'
+  'teld_show_property'
+  'teld_debug_property'
   'teld_show_traces 1'
   'teld_check_refinement -i pipeline_bad.qct\nteld_show_traces 5'
   'teld_check_refinement -i pipeline_bad.qct\nteld_show_traces 1x'

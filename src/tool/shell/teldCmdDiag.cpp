@@ -117,7 +117,7 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
-      return 0;
+      return 1;
     }
     diag_log_built(env);
     TeldSpec_ptr spec = TeldCmdState_get_teld(TeldEnv_get_cmd_state(env));
@@ -169,7 +169,7 @@ int teld_cmd_teld_show_property(MarvoEnv_ptr env, int argc, const char** argv) {
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
-      return 0;
+      return 1;
     }
     diag_log_built(env);
     TeldSpec_ptr spec = TeldCmdState_get_teld(TeldEnv_get_cmd_state(env));
