@@ -28,15 +28,17 @@ std::string slurp(const fs::path& p) {
 
 struct Writer {
   const char* name;
-  const char* link;    // the name the writer makes, replaced by the link
-  const char* script;  // the commands, with quit added
+  const char* link;            // the name the writer makes, replaced by the link
+  const char* script;          // the commands, with quit added
+  const char* told = nullptr;  // what the refusal must say, where it is checked
 };
 
 const Writer kWriters[] = {
     {"xml_report", "r.xml", "teld_check_refinement -i sys.qct -a bdd -f xml -o r.xml"},
     {"miter_fault_library", "faults_def_con.xml", "_teld_generate_miter -i sys.qct -m map.txt -o m.qct"},
     {"miter_map", "map_con.txt", "_teld_generate_miter -i sys.qct -m map.txt -o m.qct"},
-    {"miter_output", "m.qct", "_teld_generate_miter -i sys.qct -m map.txt -o m.qct"},
+    {"miter_output", "m.qct", "_teld_generate_miter -i sys.qct -m map.txt -o m.qct", "it is a symbolic link"},
+    {"required_parameters", "p.xml", "teld_get_required_arch_params -i sys.qct -o p.xml", "it is a symbolic link"},
     {"anonymiser_map", "names.txt", "teld_write_anonymized_models -i sys.qct -m map.txt -d names.txt"},
     {"anonymiser_model", "sys_anonymous.qct", "teld_write_anonymized_models -i sys.qct -m map.txt"},
     {"anonymiser_implementation", "x10.duz", "teld_write_anonymized_models -i sys.qct -m map.txt"},
@@ -83,6 +85,9 @@ TEST_P(OutputLinkTest, RefusesALinkToAFileOutside) {
   EXPECT_LE(WEXITSTATUS(status), 1) << said;
   EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
   EXPECT_EQ(slurp(outside), "outside\n") << said;
+  if (w.told != nullptr) {
+    EXPECT_NE(said.find(w.told), std::string::npos) << said;
+  }
   EXPECT_TRUE(fs::is_symlink(cwd / w.link)) << said;
 }
 

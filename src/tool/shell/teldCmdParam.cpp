@@ -144,10 +144,10 @@ struct ParamCmdOutput {
     }
     teld::OutputOpen why;
     file = TeldOutputs_open_in(env, batch, name, teld::OutputMode::kReplace, &why);
-    if (file == nullptr && !why.clashing_input.empty()) {
-      Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
+    if (file == nullptr) {
+      TeldOutputs_tell_refusal(env, name, why);
+      Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", name);
     }
-    if (file == nullptr) Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", name);
   }
   // The file in its place, or the error that fails the command.
   void commit() {

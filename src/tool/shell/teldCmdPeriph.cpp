@@ -76,11 +76,7 @@ std::string periph_base_name(const char* path) {
 // Fails the command for an output refused: the reason, then the message
 // naming the file's role.
 [[noreturn]] void periph_refused(MarvoEnv_ptr env, const char* path, const teld::OutputOpen& why, const char* fmt) {
-  if (!why.clashing_input.empty()) {
-    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(path, why).c_str());
-  } else {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(path, why).c_str());
-  }
+  TeldOutputs_tell_refusal(env, path, why);
   Teld_warning_or_error_message(env, false, fmt, path);
   periph_fail(env);
 }
@@ -324,11 +320,10 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     } else if (out_name != nullptr) {
       teld::OutputOpen why;
       out_file = TeldOutputs_open_in(env, files, out_name, teld::OutputMode::kReplace, &why);
-      if (out_file == nullptr && !why.clashing_input.empty()) {
-        Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(out_name, why).c_str());
-      }
-      if (out_file == nullptr)
+      if (out_file == nullptr) {
+        TeldOutputs_tell_refusal(env, out_name, why);
         Teld_warning_or_error_message(env, false, "Output file %s could not be opened\n", out_name);
+      }
     }
     OptsHandler_ptr options = OptsHandler_get_instance(env);
     if (!OptsHandler_get_bool_option_value(options, TELD_OPT_DISCRETE_TIME) &&

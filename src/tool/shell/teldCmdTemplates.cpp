@@ -121,11 +121,7 @@ std::vector<std::pair<TeldComponent_ptr, string_ptr>> tpl_entries(TeldSpec_ptr s
 std::FILE* tpl_open(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* name, teld::OutputMode mode) {
   teld::OutputOpen why;
   std::FILE* file = TeldOutputs_open_in(env, batch, name, mode, &why);
-  if (file == nullptr && !why.clashing_input.empty()) {
-    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(name, why).c_str());
-  }
-  if (file == nullptr)
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(name, why).c_str());
+  if (file == nullptr) TeldOutputs_tell_refusal(env, name, why);
   return file;
 }
 

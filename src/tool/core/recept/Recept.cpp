@@ -486,8 +486,10 @@ void Recept_dump_receptiveness_duz(MarvoEnv_ptr env, ReceptProblem_ptr self, Sex
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   teld::Owned<Prop_destroy> prop_held(prop);
 
-  std::FILE* file = TeldOutputs_open(env, file_name, teld::OutputMode::kReplace, nullptr);
+  teld::OutputOpen why;
+  std::FILE* file = TeldOutputs_open(env, file_name, teld::OutputMode::kReplace, &why);
   if (file == nullptr) {
+    TeldOutputs_tell_refusal(env, file_name, why);
     Teld_warning_or_error_message(env, false, "Error: cannot open file %s for writing\n", file_name);
   }
   struct FileHeld {

@@ -8,6 +8,7 @@
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "tool/core/utils/TeldDomain.h"
 
 namespace {
 
@@ -204,6 +205,13 @@ std::string TeldOutputs_refusal(const char* path, const teld::OutputOpen& why) {
         .append(why.clashing_written ? ", an output of the command\n" : ", an input of the command\n");
   }
   return std::string("Error: output file ").append(path).append(" cannot be written: ").append(why.error).append("\n");
+}
+
+void TeldOutputs_tell_refusal(MarvoEnv_ptr env, const char* path, const teld::OutputOpen& why) {
+  if (!why.clashing_input.empty()) {
+    Teld_warning_or_error_message(env, false, "%s", TeldOutputs_refusal(path, why).c_str());
+  }
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s", TeldOutputs_refusal(path, why).c_str());
 }
 
 void TeldOutputs_quit(MarvoEnv_ptr env) {

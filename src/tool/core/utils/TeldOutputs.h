@@ -51,6 +51,10 @@ bool TeldOutputs_commit(MarvoEnv_ptr env, teld::OutputBatch& batch, bool say_rep
 // The message of a refused output: "Error: output file A would overwrite
 // B, an input of the command" when it names an input, else the reason.
 std::string TeldOutputs_refusal(const char* path, const teld::OutputOpen& why);
+// Tells why an output was refused: a clash with a file of the command is
+// the error that ends it; any other reason is printed on the error stream,
+// before the caller's own message.
+void TeldOutputs_tell_refusal(MarvoEnv_ptr env, const char* path, const teld::OutputOpen& why);
 // Releases the list (package shutdown).
 void TeldOutputs_quit(MarvoEnv_ptr env);
 
