@@ -702,10 +702,12 @@ void tsc_check_parameter_assumptions(TeldComponent_ptr comp) {
         if (inside) continue;
       }
       if (TeldComponent_is_symbol_declared(comp, sym) && TeldComponent_is_symbol_parameter(comp, sym)) continue;
-      tsc_error(env,
-                "Error: '%N' used in the parameter assumption '%N' is not\n\tdefined as a parameter on component "
-                "'%N' \n",
-                sym, assumption, TeldComponent_get_name(comp));
+      // A value of an enumeration parameter's type (mode != slow).
+      if (node_get_type(sym) == ATOM && TeldComponent_is_symbol_constant(comp, sym)) continue;
+      tsc_error_at(env, node_get_lineno(assumption),
+                   "Error: '%N' used in the parameter assumption '%N' is not\n\tdefined as a parameter on component "
+                   "'%N' \n",
+                   sym, assumption, TeldComponent_get_name(comp));
     }
   }
 }
