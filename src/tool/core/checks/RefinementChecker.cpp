@@ -267,7 +267,7 @@ std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return {};
   const std::string note =
       TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,
-                         "that violates it", "-k N", TeldSpec_is_there_continuous(self->spec));
+                         "that violates it", "-k N", TeldSat_may_grow_for_ever(self->spec));
   return note.empty() ? note : "  (" + note + ")\n";
 }
 

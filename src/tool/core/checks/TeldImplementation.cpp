@@ -465,7 +465,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
       CheckImplementationDumper_print_note(
           report, ("-- " + TeldSat_undecided_note(env, false, "that violates the contract")).c_str());
     } else {
-      ti_bound_note(env, report, false, problem.bound, TeldSpec_is_there_continuous(spec));
+      ti_bound_note(env, report, false, problem.bound, TeldSat_may_grow_for_ever(spec));
     }
     return;
   }

@@ -232,20 +232,24 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   const std::string larger =
       "a larger bound (" + std::string(further) + ", N > " + std::to_string(used) + ") looks further";
   if (kzeno) return "K-Zeno found no time-divergent run " + within + ", nor a proof that none exists: " + larger;
-  // A run along which a continuous variable grows or falls for ever has no
-  // lasso at any bound: a larger bound looks further for lassos only, and
+  // A run along which a continuous variable or an event clock grows or
+  // falls for ever has no lasso at any bound: a larger bound looks further for lassos only, and
   // the default engine searches the others.
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   if (continuous && hybrid) {
     return "no lasso-shaped run " + within + ": a larger bound (" + std::string(further) + ", N > " +
            std::to_string(used) +
            ") looks further for such runs, and K-Zeno, the default engine, for the runs along which a continuous "
-           "variable grows or falls for ever, which no lasso shows";
+           "variable or an event clock grows or falls for ever, which no lasso shows";
   }
   // Hybrid time is searched through lassos alone; the other time models
   // also through finite prefixes where those show a violation.
   if (hybrid) return "no lasso-shaped run " + within + ": " + larger;
   return "no run " + within + ": " + larger;
+}
+
+bool TeldSat_may_grow_for_ever(TeldSpec_ptr spec) {
+  return TeldSpec_is_there_continuous(spec) || TeldSpec_is_there_event_clock_op(spec);
 }
 
 std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run) {

@@ -40,6 +40,10 @@ const char* TeldSat_lasso_note(CrrVerdict verdict);
 // grows or falls for ever.
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further, bool continuous = false);
+// Whether a run of spec may have a number that grows or falls for ever, as
+// a continuous port does and the clock of an event after its last
+// occurrence: what continuous asks of TeldSat_bound_note.
+bool TeldSat_may_grow_for_ever(TeldSpec_ptr spec);
 // The note of a search that ended undecided: a run found that the engine
 // could neither confirm nor refute, or the reason recorded in env
 // (Ic3_smt_undecided_reason).
