@@ -539,8 +539,12 @@ class SmtRoad : public Road {
     const std::string fp = problem_.logic == "QF_FP" ? " --fp-exp" : "";
     auto ask = [&](const std::string& file) {
       // Both oracles; one answer suffices, two that differ decide nothing.
+      // Where z3 has answered, cvc5 only confirms it: a short limit keeps
+      // a case that cvc5 finds hard (a nonlinear one z3 settled) from
+      // spending its whole time there.
       const std::string z = verdict(ws.run("z3 -smt2 -T:20 " + file, 30.0).text);
-      const std::string v = verdict(ws.run("cvc5 --tlimit=20000" + fp + " " + file, 30.0).text);
+      const std::string limit = z == "unknown" ? "20000" : "2000";
+      const std::string v = verdict(ws.run("cvc5 --tlimit=" + limit + fp + " " + file, 30.0).text);
       if (z != "unknown" && v != "unknown" && z != v) return std::string("conflict");
       return z != "unknown" ? z : v;
     };
