@@ -32,7 +32,8 @@ for row in "${rows[@]}"; do
   dir=$scratch/run
   rm -rf "$dir"
   mkdir -p "$dir"
-  cp "$src"/examples/{brake.qct,brake.map,Channel.duz,brake_faults.xml,pipeline_bad.qct} "$dir"/
+  cp "$src"/examples/{brake.qct,brake.map,Channel.duz,brake_faults.xml,pipeline_bad.qct} "$dir"/ ||
+    { echo "the examples the scripts read are missing under $src/examples"; exit 1; }
   # shellcheck disable=SC2059
   printf "set on_failure_script_quits 1\n$row\necho not reached\n" > "$dir/.script"
   before=$(cd "$dir" && ls -A)
