@@ -380,6 +380,8 @@ class HybridRoad : public Road {
     loop_marks_ = contracts::loop_marks(refinement);
     const std::string consistency = run.text.substr(mark);
     consistency_.clear();
+    // An error of the check is no answer, whatever else it printed.
+    if (consistency.find("Error") != std::string::npos) return Answer::error("the consistency check failed");
     if (consistency.find("is not satisfiable!") != std::string::npos) {
       consistency_["Both"] = Answer::Kind::Holds;
     } else if (consistency.find("up to the bound") != std::string::npos) {
