@@ -21,6 +21,7 @@ rows=(
   'teld_show_property'
   'teld_debug_property'
   'teld_show_traces 1'
+  'teld_show_traces'
   'teld_check_refinement -i pipeline_bad.qct\nteld_show_traces 5'
   'teld_check_refinement -i pipeline_bad.qct\nteld_show_traces 1x'
   'teld_check_refinement -i pipeline_bad.qct\nteld_show_traces 1.3x'

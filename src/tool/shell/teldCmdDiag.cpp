@@ -460,11 +460,11 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
                           argc - st.optind);
     return diag_show_traces_usage(env);
   }
-  // A trace asked for and not there is a failure; a count of none is an
-  // answer.
+  // A trace asked for and not there is a failure; a count of none, or all
+  // of none, is an answer.
   if (count == 0) {
     StreamMgr_print_error(streams, "There are no traces currently available.\n");
-    return count_only ? 0 : 1;
+    return count_only || all ? 0 : 1;
   }
   if (st.optind < argc) {
     if (traceCmd_parse_slice(env, argv[st.optind], &number, &from, &to) != 0) return 1;

@@ -153,9 +153,12 @@ class PexaRoad : public Road {
       why = "a complete engine answered with a bound where the contract fails";
       return Outcome::Disagreed;
     }
-    // A drift leaf whose variables move has no lasso for bmc to find.
+    // A drift leaf whose variables move has no lasso for bmc to find, but a
+    // G goal it breaks is broken by one elapse, which bmc takes as a finite
+    // run: only its F goals may end at the bound.
+    const bool drift_liveness = is_drift(c) && !drift::load(c).globally;
     if (t.kind == K::Bounded && bmc && o.kind == K::Fails && c.int_param("bound", 0) >= kViolationSteps &&
-        !is_drift(c)) {
+        !drift_liveness) {
       why = "bmc bounded at " + c.param("bound") + " though every failing contract of a timer fails within " +
             std::to_string(kViolationSteps) + " steps";
       return Outcome::Disagreed;
