@@ -4,7 +4,6 @@
 #include "hybrid/core/ltl/BrelanMcWrapper.h"
 
 #include <algorithm>
-#include <map>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -153,18 +152,19 @@ class ElapseForEver {
       for (std::size_t i = 0; i < defs.size(); ++i) {
         for (std::size_t j = i + 1; j < defs.size(); ++j) {
           if (defs[i].second == defs[j].second) continue;
-          result = ExprMgr_and(em_, result, ExprMgr_not(em_, ExprMgr_and(em_, defs[i].first, defs[j].first)));
+          node_ptr both = ExprMgr_and(em_, defs[i].first, defs[j].first);
+          result = ExprMgr_and(em_, result, ExprMgr_not(em_, both));
         }
       }
     }
-    result = ExprMgr_and(
-        em_, result,
-        invariant(Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_invar_expr(ha), Nil), ExprMgr_true(em_)));
+    node_ptr invar = Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_invar_expr(ha), Nil);
+    result = ExprMgr_and(em_, result, invariant(invar, ExprMgr_true(em_)));
     // Time may not pass while the urgency holds: it must be false, and
     // stay so over the elapse.
     node_ptr urgent = Compile_FlattenSexpExpandDefine(st, BrelanSymbolicHA_get_urgent_expr(ha), Nil);
     if (!ExprMgr_is_false(em_, urgent)) {
-      result = ExprMgr_and(em_, result, ExprMgr_and(em_, ExprMgr_not(em_, urgent), still_all(urgent)));
+      node_ptr not_urgent = ExprMgr_not(em_, urgent);
+      result = ExprMgr_and(em_, result, ExprMgr_and(em_, not_urgent, still_all(urgent)));
     }
     return result;
   }
@@ -181,6 +181,13 @@ class ElapseForEver {
   bool is_continuous(node_ptr e) const { return Set_IsMember(cont_, e); }
   bool is_rate(node_ptr e) const { return node_get_type(e) == BRELAN_DERIVATIVE; }
   bool continuous_free(node_ptr e) const { return !mentions(e, &ElapseForEver::is_continuous); }
+  // The guarded rates of var, made empty at its first rate.
+  std::vector<std::pair<node_ptr, node_ptr>>& rates_of(node_ptr var) {
+    for (auto& [v, defs] : rates_) {
+      if (v == var) return defs;
+    }
+    return rates_.emplace_back(var, std::vector<std::pair<node_ptr, node_ptr>>{}).second;
+  }
 
   // A part of the flow this reading does not know holds nowhere it is in
   // force.
@@ -201,7 +208,7 @@ class ElapseForEver {
     if (kind == EQUAL) {
       for (auto [lhs, rhs] : {std::pair{car(e), cdr(e)}, std::pair{cdr(e), car(e)}}) {
         if (is_rate(lhs) && is_continuous(car(lhs)) && !mentions(rhs, &ElapseForEver::is_rate)) {
-          rates_[car(lhs)].emplace_back(guard, rhs);
+          rates_of(car(lhs)).emplace_back(guard, rhs);
           return;
         }
       }
@@ -214,11 +221,12 @@ class ElapseForEver {
   // included).
   node_ptr still(node_ptr var) {
     node_ptr result = ExprMgr_true(em_);
-    auto found = rates_.find(var);
-    if (found == rates_.end()) return result;
-    for (const auto& [guard, rate] : found->second) {
-      const bool zero = node_get_type(rate) == NUMBER && node_get_int(rate) == 0;
-      if (!zero) result = ExprMgr_and(em_, result, ExprMgr_not(em_, guard));
+    for (const auto& [v, defs] : rates_) {
+      if (v != var) continue;
+      for (const auto& [guard, rate] : defs) {
+        const bool zero = node_get_type(rate) == NUMBER && node_get_int(rate) == 0;
+        if (!zero) result = ExprMgr_and(em_, result, ExprMgr_not(em_, guard));
+      }
     }
     return result;
   }
@@ -226,7 +234,9 @@ class ElapseForEver {
     if (e == Nil) return ExprMgr_true(em_);
     if (is_continuous(e)) return still(e);
     if (is_leaf(e)) return ExprMgr_true(em_);
-    return ExprMgr_and(em_, still_all(car(e)), still_all(cdr(e)));
+    node_ptr left = still_all(car(e));
+    node_ptr right = still_all(cdr(e));
+    return ExprMgr_and(em_, left, right);
   }
 
   // An invariant holds in the state the elapse starts from; a part of it
@@ -234,17 +244,24 @@ class ElapseForEver {
   node_ptr invariant(node_ptr e, node_ptr guard) {
     const int kind = node_get_type(e);
     if (kind == TRUE) return ExprMgr_true(em_);
-    if (kind == AND) return ExprMgr_and(em_, invariant(car(e), guard), invariant(cdr(e), guard));
+    if (kind == AND) {
+      node_ptr left = invariant(car(e), guard);
+      node_ptr right = invariant(cdr(e), guard);
+      return ExprMgr_and(em_, left, right);
+    }
     if (kind == IMPLIES && continuous_free(car(e))) return invariant(cdr(e), ExprMgr_and(em_, guard, car(e)));
     if (continuous_free(e)) return ExprMgr_true(em_);
-    return ExprMgr_or(em_, ExprMgr_not(em_, guard), still_all(e));
+    node_ptr unguarded = ExprMgr_not(em_, guard);
+    return ExprMgr_or(em_, unguarded, still_all(e));
   }
 
   MarvoEnv_ptr src_;
   ExprMgr_ptr em_;
-  Set_t cont_;                                                            // the process's continuous variables
-  node_ptr required_;                                                     // what the flow's unknown parts ask
-  std::map<node_ptr, std::vector<std::pair<node_ptr, node_ptr>>> rates_;  // each variable's guarded rates
+  Set_t cont_;         // the process's continuous variables
+  node_ptr required_;  // what the flow's unknown parts ask
+  // Each variable's guarded rates, the variables in the order the flow
+  // names them (an order by address would differ from build to build).
+  std::vector<std::pair<node_ptr, std::vector<std::pair<node_ptr, node_ptr>>>> rates_;
 };
 
 // The condition over the model of dst (the end of the chain whose first
