@@ -947,7 +947,11 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
     SymbLayer_declare_state_var(layer.layer, witnessed, SymbType_create(env, TAG_BOOLEAN, Nil));
     FlatHierarchy_add_var(h.get(), witnessed);
     FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, witnessed)));
-    node_ptr latch = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, witnessed, Nil), ExprMgr_or(em, witnessed, done));
+    // Each term in a statement of its own: the two compilers make a call's
+    // arguments in other orders, and the terms' order reaches the solver.
+    node_ptr next_witnessed = NodeMgr_find_node(nodes, NEXT, witnessed, Nil);
+    node_ptr stays = ExprMgr_or(em, witnessed, done);
+    node_ptr latch = ExprMgr_iff(em, next_witnessed, stays);
     FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), latch));
     commit_layer(enc.get(), layer.layer);
     // One step past the witness at least: that step is what confirms the
