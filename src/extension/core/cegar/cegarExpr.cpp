@@ -190,8 +190,9 @@ node_ptr abstract_property(CegarCtx* ctx, node_ptr e) {
   // failure of the missing branch has no abstract counterpart.
   if ((kind == CASE || kind == IFTHENELSE) && cdr(e) != Nil && node_get_type(cdr(e)) == FAILURE) {
     if (!ExprMgr_is_true(MarvoEnv_get_expr_mgr(c), car(car(e)))) {
+      // The failure is a shared node: its line is the one it carries.
       StreamMgr_print_error(MarvoEnv_get_stream_mgr(c), "at line %d CASE has no explicit default condition\n",
-                            node_get_lineno(cdr(e)));
+                            ErrorMgr_failure_get_lineno(errmgr, cdr(e)));
     }
     return abstract_property(ctx, cdr(car(e)));
   }

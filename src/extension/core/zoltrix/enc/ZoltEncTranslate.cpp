@@ -389,9 +389,11 @@ struct Translator {
     node_ptr pair = car(expr);
     node_ptr rest = cdr(expr);
     if (rest != Nil && node_get_type(rest) == FAILURE) {
+      // The failure is a shared node: its line is the one it carries.
       if (node_get_type(car(pair)) != TRUE) {
         StreamMgr_print_error(MarvoEnv_get_stream_mgr(tr_env(self)),
-                              "at line %d CASE has no explicit default condition\n", node_get_lineno(rest));
+                              "at line %d CASE has no explicit default condition\n",
+                              ErrorMgr_failure_get_lineno(MarvoEnv_get_error_mgr(tr_env(self)), rest));
       }
       return rec(cdr(pair), time, numeric);
     }
