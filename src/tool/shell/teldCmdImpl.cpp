@@ -167,6 +167,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
     MarvoEnv_ptr second = leaf.get();
     done = impl_in_leaf(second, [&] {
       TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
+      TeldSpec_set_implementation_file(leaf_spec, impl_file);
       node_ptr name = E2E_port_node(env, second, impl_atom(env, component_name));
       TeldComponent_ptr comp = TeldSpec_get_component(leaf_spec, name);
       if (comp == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
@@ -266,6 +267,8 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
         MarvoEnv_ptr second = leaf.get();
         done = impl_in_leaf(second, [&] {
           TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
+          TeldSpec_set_implementation_file(leaf_spec, impl_file);
+          TeldSpec_set_implementation_file(leaf_spec, impl_file);
           TeldComponent_ptr leaf_comp =
               TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
           if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm, leaf_comp) != 0 ||

@@ -180,7 +180,8 @@ void cvp_release_props(Set_t set) {
 // holds (the assertion read the other way round for an entailment, whose
 // problem negates it).
 Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr proxy, SymbTable_ptr st, Set_t set,
-                    Prop_ptr assertion, ValidationType kind, const TeldEngineRow& engine, bool arch) {
+                    Prop_ptr assertion, TeldValidationProp_ptr property, const TeldEngineRow& engine, bool arch) {
+  const ValidationType kind = TeldValidationProp_get_validation_type(property);
   auto decide = [&](Set_t premises, Prop_ptr checked) {
     if (kind == VALIDATION_CONSISTENCY)
       return TeldReqan_check_consistency(proxy, premises, engine, nullptr, spec, comp);
@@ -258,7 +259,9 @@ Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr pr
   if (Prop_get_status(second) == Prop_False) return second;
   if (Prop_get_status(second) == Prop_Unchecked && Ic3_smt_was_undecided(env)) return second;
   Prop_destroy(second);
-  TeldZeroDivisors_refuse(spec, comp, arch, division);
+  TeldZeroDivisorsSource source;
+  source.formulas = TeldValidationProp_get_sources(env, property);
+  TeldZeroDivisors_refuse(spec, comp, arch, division, source);
 }
 
 // The engine's answer as a result code, stored in the property view.
@@ -269,7 +272,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
   switch (kind) {
     case VALIDATION_CONSISTENCY: {
-      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, kind, engine, arch));
+      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, property, engine, arch));
       switch (Prop_get_status(result.get())) {
         case Prop_True:
           cvp_store(spec, property, TELD_PROP_STATUS_NOT_OK, -1, arch);
@@ -286,7 +289,7 @@ int cvp_perform_verification(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanPro
     case VALIDATION_POSSIBILITY:
     case VALIDATION_ENTAILMENT: {
       const bool possibility = kind == VALIDATION_POSSIBILITY;
-      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, kind, engine, arch));
+      result.reset(cvp_decide(spec, comp, proxy, st, set, assertion, property, engine, arch));
       // A possibility holds when its problem is refuted with a witness; an
       // entailment fails when its problem is refuted with a counterexample.
       const TeldPropStatus refuted = possibility ? TELD_PROP_STATUS_OK : TELD_PROP_STATUS_NOT_OK;

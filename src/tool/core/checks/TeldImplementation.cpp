@@ -646,7 +646,8 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // checked on what surely holds, and a run that violates that, on what
   // possibly holds.
   TeldZeroDivisors zero;
-  const bool three_valued = !timed && TeldZeroDivisors_readings(st, Compile_FlattenSexp(st, formula, Nil), &zero);
+  node_ptr flat = Compile_FlattenSexp(st, formula, Nil);
+  const bool three_valued = !timed && TeldZeroDivisors_readings(st, flat, &zero);
   auto add = [&](node_ptr f) {
     const int at = PropDbAccessor_prop_create_and_add(db, st, f, Prop_Ltl);
     if (at == -1) {
@@ -695,7 +696,11 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       // depends on those values.
       const bool undecided_here = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_was_undecided(env);
       if (Prop_get_status(prop) != Prop_False && !undecided_here) {
-        TeldZeroDivisors_refuse(spec, comp, false, zero.division);
+        TeldZeroDivisorsSource source;
+        source.formulas = {TeldContract_get_assumption(contract), TeldContract_get_guarantee(contract)};
+        source.model = st;
+        source.formula = flat;
+        TeldZeroDivisors_refuse(spec, comp, false, zero.division, source);
       }
     }
   }

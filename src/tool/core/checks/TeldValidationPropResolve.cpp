@@ -26,6 +26,8 @@ struct VpWhere {
   MarvoEnv_ptr env;
   TeldSpec_ptr spec;
   TeldComponent_ptr comp;  // the declaring component
+  // Where set, the formulas as written that the ids resolved name.
+  std::vector<node_ptr>* sources = nullptr;
 };
 
 VpWhere vp_where(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
@@ -88,6 +90,11 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
     node_ptr f = part == "ASSUMPTION"  ? TeldContract_get_assumption(contract)
                  : part == "GUARANTEE" ? TeldContract_get_guarantee(contract)
                                        : TeldContract_get_norm_guarantee(contract);
+    if (w.sources != nullptr) {
+      // The normalised guarantee is made of the assumption and the guarantee.
+      if (part != "GUARANTEE") w.sources->push_back(TeldContract_get_assumption(contract));
+      if (part != "ASSUMPTION") w.sources->push_back(TeldContract_get_guarantee(contract));
+    }
     const bool foreign = context != Nil && TeldComponent_get_name(target) != TeldComponent_get_name(w.comp);
     if (foreign) {
       // Read at the steps where the instance moves.
@@ -104,6 +111,7 @@ node_ptr vp_resolve_fid(const VpWhere& w, node_ptr fid) {
   TeldComponent_ptr target = path != Nil ? TeldSpec_get_subsubcomponent_by_symbol(w.spec, w.comp, path) : w.comp;
   node_ptr f = target != nullptr ? TeldComponent_get_assertion(target, name, false) : Nil;
   if (f == Nil) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(w.env), fid, "undefined formula id ");
+  if (w.sources != nullptr) w.sources->push_back(f);
   if (path == Nil) return TeldComponent_apply_connection(w.comp, f);
   if (TeldComponent_get_name(target) != TeldComponent_get_name(w.comp)) {
     if (TeldComponent_is_async(w.comp)) f = TeldAsync_rewrite_with_stuttering(target, f);
@@ -241,6 +249,20 @@ node_ptr TeldValidationProp_get_assertion_resolved(MarvoEnv_ptr env, TeldValidat
 Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
   if (TeldValidationProp_get_assertion(self) == Nil) return nullptr;
   return Prop_create_partial(env, TeldValidationProp_get_assertion_resolved(env, self), Prop_Ltl);
+}
+
+std::vector<node_ptr> TeldValidationProp_get_sources(MarvoEnv_ptr env, TeldValidationProp_ptr self) {
+  std::vector<node_ptr> out;
+  VpWhere w = vp_where(env, self);
+  w.sources = &out;
+  for (auto i = Olist_first(TeldValidationProp_get_props(self)); !Oiter_is_end(i); i = Oiter_next(i)) {
+    (void)vp_resolve_fid(w, static_cast<node_ptr>(Oiter_element(i)));
+  }
+  if (node_ptr assertion = TeldValidationProp_get_assertion(self); assertion != Nil) {
+    out.push_back(assertion);
+    (void)vp_resolve_expr(w, assertion, Nil, nullptr);
+  }
+  return out;
 }
 
 bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self) {

@@ -5,6 +5,8 @@
 #ifndef TELD_TOOL_CORE_CHECKS_TELDVALIDATIONPROPRESOLVE_H
 #define TELD_TOOL_CORE_CHECKS_TELDVALIDATIONPROPRESOLVE_H
 
+#include <vector>
+
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/node.h"
@@ -25,6 +27,10 @@ Set_t TeldValidationProp_get_props_as_prop(MarvoEnv_ptr env, TeldValidationProp_
 node_ptr TeldValidationProp_get_assertion_resolved(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 // A new LTL property; null without an assertion.
 Prop_ptr TeldValidationProp_get_assertion_prop(MarvoEnv_ptr env, TeldValidationProp_ptr self);
+// The formulas as written that the property reads: those its ids name (the
+// assumption and the guarantee for a normalised guarantee) and its
+// assertion.
+std::vector<node_ptr> TeldValidationProp_get_sources(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 // Whether a resolved formula names a symbol below a sub-component.
 bool TeldValidationProp_prop_requires_check_whole_arch(MarvoEnv_ptr env, TeldValidationProp_ptr self);
 // The one formula of the whole question as a new LTL property: the

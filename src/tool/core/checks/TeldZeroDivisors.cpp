@@ -15,13 +15,16 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/set/set.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Olist.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/TeldCmdState.h"
+#include "tool/core/compile/TeldFiniteValues.h"
 #include "tool/core/model/TeldComponent.h"
+#include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldSpec.h"
 
 namespace {
@@ -321,7 +324,58 @@ bool TeldZeroDivisors_readings(SymbTable_ptr st, node_ptr formula, TeldZeroDivis
   return out->division != Nil;
 }
 
-void TeldZeroDivisors_refuse(TeldSpec_ptr spec, TeldComponent_ptr component, bool whole, node_ptr division) {
+namespace {
+
+// The formulas a check may name on their own: the assumptions and
+// guarantees of comp's contracts and its assertions, normalised as the
+// specification keeps them once read.
+bool is_named_formula(TeldComponent_ptr comp, node_ptr normal) {
+  for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    if (normal == TeldContract_get_assumption(c) || normal == TeldContract_get_guarantee(c)) return true;
+  }
+  for (Olist_ptr list : {TeldComponent_get_ltlspec_list(comp), TeldComponent_get_ltlspec_ref_list(comp)}) {
+    for (node_ptr a : Olist_range<node_ptr>(list)) {
+      if (normal == cdr(car(a))) return true;
+    }
+  }
+  return false;
+}
+
+// The divisions as written in the definitions of model that formula reads
+// (through one another), whose divisor may be 0, in the order met.
+std::vector<node_ptr> model_divisions(SymbTable_ptr model, node_ptr formula) {
+  MarvoEnv_ptr env = SymbTable_get_environment(model);
+  Reader reader(model, MarvoEnv_get_node_mgr(env), MarvoEnv_get_expr_mgr(env));
+  std::vector<node_ptr> out;
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  // Each expression as written, in the context of the definition it stands in.
+  auto visit = [&](auto&& self, node_ptr e, node_ptr context) -> void {
+    if (e == Nil || node_is_leaf(e) || !seen.emplace(e, context).second) return;
+    const int kind = node_get_type(e);
+    if (kind == CONTEXT) return self(self, cdr(e), car(e));
+    if (kind == ATOM || kind == DOT || kind == ARRAY) {
+      node_ptr name = Compile_FlattenSexp(model, e, context);
+      if (SymbTable_is_symbol_define(model, name)) {
+        self(self, SymbTable_get_define_body(model, name), SymbTable_get_define_context(model, name));
+      }
+      return;
+    }
+    if (kind == BIT || kind == NUMBER) return;
+    if ((kind == DIVIDE || kind == MOD) &&
+        reader.may_be_zero(Compile_FlattenSexpExpandDefine(model, cdr(e), context))) {
+      out.push_back(e);
+    }
+    self(self, car(e), context);
+    self(self, cdr(e), context);
+  };
+  visit(visit, formula, Nil);
+  return out;
+}
+
+}  // namespace
+
+void TeldZeroDivisors_refuse(TeldSpec_ptr spec, TeldComponent_ptr component, bool whole, node_ptr division,
+                             const TeldZeroDivisorsSource& source) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   const char* file = TeldSpec_get_file_name(spec);
@@ -336,16 +390,38 @@ void TeldZeroDivisors_refuse(TeldSpec_ptr spec, TeldComponent_ptr component, boo
       if (type != nullptr) involved.insert(TeldComponent_get_name(type));
     }
   }
+  auto reason = [&](const TeldSpecDivision& d) {
+    if (!whole && involved.count(d.component) == 0) return false;
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, d.component);
+    if (comp == nullptr) return true;
+    // A formula the check does not read, and a division whose divisor its
+    // formula keeps from 0 where it is evaluated, are no reason.
+    const std::vector<node_ptr>& told = source.formulas;
+    node_ptr normal = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), d.formula);
+    if (!told.empty() && std::find(told.begin(), told.end(), normal) == told.end() && is_named_formula(comp, normal)) {
+      return false;
+    }
+    return !TeldFiniteValues_division_kept(comp, d.formula, d.operation);
+  };
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const char* why = "its divisor may be 0 where the verdict depends on its value";
   bool named = false;
   for (const TeldSpecDivision& d : TeldSpec_get_divisions(spec)) {
-    if (!whole && involved.count(d.component) == 0) continue;
+    if (!reason(d)) continue;
     if (!named) StreamMgr_print_error(streams, "\n");
     StreamMgr_nprint_error(streams, printer, "file %s: line %d: Division by zero: '%N' of component %N: %s\n", file,
                            node_get_lineno(d.operation), d.operation, d.component, why);
     named = true;
+  }
+  if (source.model != nullptr) {
+    const char* model_file = TeldSpec_get_implementation_file(spec);
+    for (node_ptr d : model_divisions(source.model, source.formula)) {
+      if (!named) StreamMgr_print_error(streams, "\n");
+      StreamMgr_nprint_error(streams, printer, "file %s: line %d: Division by zero: '%N': %s\n",
+                             model_file != nullptr ? model_file : "stdin", node_get_lineno(d), d, why);
+      named = true;
+    }
   }
   if (!named) StreamMgr_nprint_error(streams, printer, "\nfile %s: Division by zero: '%N': %s\n", file, division, why);
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);

@@ -41,6 +41,7 @@
 #include "tool/core/model/ParamTeldContract.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/compile/TeldSyntacticCheck_private.h"
+#include "tool/core/compile/TeldFiniteValues.h"
 
 namespace {
 
@@ -147,6 +148,129 @@ bool tsc_is_negative_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr
   }
 }
 
+// An exact value of a constant: an integer, or a fraction where a real
+// literal is met.
+struct TscConstant {
+  __int128 num = 0;
+  __int128 den = 1;
+  bool integer = true;
+};
+
+// Whether a constant stays small enough that the next product cannot
+// overflow.
+bool tsc_constant_fits(const TscConstant& c) {
+  constexpr __int128 kLargest = static_cast<__int128>(1) << 60;
+  return c.num < kLargest && c.num > -kLargest && c.den < kLargest;
+}
+
+// The value of a literal's text: digits with a point and an exponent
+// ("0.00", "1.5e-3"), or a fraction ("f'0/1"); false for what it cannot
+// read exactly.
+bool tsc_literal_value(const char* text, TscConstant* out) {
+  if (text == nullptr) return false;
+  if (const char* quote = std::strchr(text, '\''); quote != nullptr) {
+    char* end = nullptr;
+    const long long p = std::strtoll(quote + 1, &end, 10);
+    if (end == nullptr || *end != '/') return false;
+    const long long q = std::strtoll(end + 1, nullptr, 10);
+    if (q == 0) return false;
+    *out = {p, q, false};
+    return true;
+  }
+  TscConstant c{0, 1, false};
+  const char* t = text;
+  bool point = false;
+  for (; *t != '\0' && *t != 'e' && *t != 'E'; ++t) {
+    if (*t == '.') {
+      point = true;
+      continue;
+    }
+    if (*t < '0' || *t > '9') return false;
+    c.num = c.num * 10 + (*t - '0');
+    if (point) c.den *= 10;
+    if (!tsc_constant_fits(c)) return false;
+  }
+  if (*t != '\0') {
+    const long exponent = std::strtol(t + 1, nullptr, 10);
+    if (exponent > 18 || exponent < -18) return false;
+    for (long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) {
+      (exponent < 0 ? c.den : c.num) *= 10;
+      if (!tsc_constant_fits(c)) return false;
+    }
+  }
+  *out = c;
+  return true;
+}
+
+// The value of an expression of constants (numbers, real and fraction
+// literals, DEFINEs of them, + - * / and negation), as the engines fold
+// it: a division of two integers is their integer quotient. False for
+// anything else, and for a division by 0 (refused where it stands).
+bool tsc_constant_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path, TscConstant* out) {
+  if (n == Nil) return false;
+  const int kind = node_get_type(n);
+  TscConstant a, b;
+  switch (kind) {
+    case NUMBER:
+      *out = {node_get_int(n), 1, true};
+      return true;
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case NUMBER_FRAC:
+      return tsc_literal_value(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))), out);
+    case UMINUS:
+      if (!tsc_constant_value(env, comp, car(n), path, &a)) return false;
+      *out = {-a.num, a.den, a.integer};
+      return true;
+    case ATOM:
+    case DOT: {
+      if (!tsc_is_define(comp, n)) return false;
+      node_ptr body = path.enter(env, comp, n);
+      const bool known = tsc_constant_value(env, comp, body, path, out);
+      path.leave();
+      return known;
+    }
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE: {
+      if (!tsc_constant_value(env, comp, car(n), path, &a) || !tsc_constant_value(env, comp, cdr(n), path, &b)) {
+        return false;
+      }
+      if (b.num == 0 && kind == DIVIDE) return false;
+      TscConstant c{0, 1, a.integer && b.integer};
+      if (kind == TIMES) {
+        c.num = a.num * b.num;
+        c.den = a.den * b.den;
+      } else if (kind == DIVIDE && c.integer) {
+        c.num = a.num / b.num;
+      } else if (kind == DIVIDE) {
+        c.num = a.num * b.den * (b.num < 0 ? -1 : 1);
+        c.den = a.den * (b.num < 0 ? -b.num : b.num);
+      } else {
+        c.num = a.num * b.den + (kind == PLUS ? 1 : -1) * b.num * a.den;
+        c.den = a.den * b.den;
+      }
+      // Kept in lowest terms, within the bounds of the next step.
+      __int128 x = c.num < 0 ? -c.num : c.num, y = c.den;
+      while (y != 0) {
+        const __int128 r = x % y;
+        x = y;
+        y = r;
+      }
+      if (x > 1) {
+        c.num /= x;
+        c.den /= x;
+      }
+      if (!tsc_constant_fits(c)) return false;
+      *out = c;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // ---- Tree of components --------------------------------------------------------------------
 
 struct TscTree {
@@ -237,6 +361,8 @@ struct TscVarDecls {
   // Whether the divisions by no constant are noted: in the formulas as
   // written only, which carry their lines.
   bool note_divisions = false;
+  // The formula walked, which a division noted stands in.
+  node_ptr root = Nil;
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
@@ -401,25 +527,29 @@ struct TscVarDecls {
   // A division by no constant is noted with its line: a check whose
   // verdict depends on it where its divisor is 0 names it.
   void note_division(node_ptr op) {
-    if (note_divisions) TeldSpec_note_division(spec, TeldComponent_get_name(comp), op);
+    if (note_divisions) TeldSpec_note_division(spec, TeldComponent_get_name(comp), op, root);
   }
-  void check_division(node_ptr op) {
+  // Whether the divisor of op is a constant, and then refused when it is 0:
+  // an integer, or real literals and arithmetic of them that come to 0.
+  bool constant_divisor(node_ptr op) {
     long divisor = 0;
     if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
       check_divisor(op, divisor);
-    } else {
-      note_division(op);
+      return true;
     }
+    TscConstant value;
+    if (!tsc_constant_value(env, comp, cdr(op), defines, &value)) return false;
+    check_divisor(op, value.num == 0 ? 0 : 1);
+    return true;
+  }
+  void check_division(node_ptr op) {
+    if (!constant_divisor(op)) note_division(op);
   }
   // The remainder of an unbounded integer is decided by the SMT engines
   // for a constant divisor only (a linear term); by a variable no engine
   // decides it.
   void check_remainder(node_ptr op) {
-    long divisor = 0;
-    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
-      check_divisor(op, divisor);
-      return;
-    }
+    if (constant_divisor(op)) return;
     note_division(op);
     if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
     const char* given = get_input_file(OptsHandler_get_instance(env));
@@ -481,93 +611,16 @@ struct TscVarDecls {
     --depth;
   }
 
-  // The value of a condition under an assignment of its atoms (bit i of
-  // bits for atoms[i]).
-  static bool case_value(node_ptr e, const std::vector<node_ptr>& atoms, unsigned bits, MarvoEnv_ptr env) {
-    switch (node_get_type(e)) {
-      case TRUE:
-        return true;
-      case FALSE:
-        return false;
-      case NOT:
-        return !case_value(car(e), atoms, bits, env);
-      case AND:
-        return case_value(car(e), atoms, bits, env) && case_value(cdr(e), atoms, bits, env);
-      case OR:
-        return case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
-      case IMPLIES:
-        return !case_value(car(e), atoms, bits, env) || case_value(cdr(e), atoms, bits, env);
-      case IFF:
-      case XNOR:
-        return case_value(car(e), atoms, bits, env) == case_value(cdr(e), atoms, bits, env);
-      case XOR:
-        return case_value(car(e), atoms, bits, env) != case_value(cdr(e), atoms, bits, env);
-      default: {
-        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
-        for (std::size_t i = 0; i < atoms.size(); ++i) {
-          if (atoms[i] == atom) return ((bits >> i) & 1U) != 0;
-        }
-        return false;
-      }
-    }
-  }
-
-  // The boolean variables a condition is made of, when it is made of them
-  // and the connectives only; false for anything else (a comparison, a
-  // DEFINE, a temporal operator), whose values the check cannot tell apart.
-  bool case_atoms(node_ptr e, std::vector<node_ptr>& atoms) {
-    switch (node_get_type(e)) {
-      case TRUE:
-      case FALSE:
-        return true;
-      case NOT:
-        return case_atoms(car(e), atoms);
-      case AND:
-      case OR:
-      case IMPLIES:
-      case IFF:
-      case XNOR:
-      case XOR:
-        return case_atoms(car(e), atoms) && case_atoms(cdr(e), atoms);
-      case ATOM:
-      case DOT:
-      case ARRAY: {
-        if (!TeldComponent_is_symbol_declared(comp, e) || TeldComponent_is_symbol_define(comp, e) ||
-            TeldComponent_is_symbol_constant(comp, e) || TeldComponent_is_symbol_parameter(comp, e)) {
-          return false;
-        }
-        node_ptr atom = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), e);
-        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) atoms.push_back(atom);
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
   // A case whose conditions leave some values of the variables they read
   // without a branch has no value there: refused at its line, where the
-  // engines would stop at the first state without one. Conditions over
-  // anything but boolean variables are left to the engines.
+  // engines would stop at the first state without one. Conditions that
+  // read too many values, or values of no finite domain, are left to the
+  // engines.
   void check_case_exhaustive(node_ptr n) {
-    constexpr std::size_t kMostAtoms = 12;
-    std::vector<node_ptr> conditions;
-    std::vector<node_ptr> atoms;
-    node_ptr e = n;
-    for (; e != Nil && node_get_type(e) == CASE; e = cdr(e)) {
-      node_ptr item = car(e);
-      if (item == Nil || node_get_type(item) != COLON || !case_atoms(car(item), atoms)) return;
-      conditions.push_back(car(item));
-    }
-    if (e == Nil || node_get_type(e) != FAILURE || atoms.size() > kMostAtoms) return;
-    for (unsigned bits = 0; bits < (1U << atoms.size()); ++bits) {
-      bool covered = false;
-      for (node_ptr c : conditions) covered = covered || case_value(c, atoms, bits, env);
-      if (covered) continue;
-      const char* given = get_input_file(OptsHandler_get_instance(env));
-      tsc_error(env, "\nfile %s: line %d: case conditions are not exhaustive\n", given != nullptr ? given : "stdin",
-                node_get_lineno(n));
-    }
+    if (!TeldFiniteValues_case_has_gap(comp, n)) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    tsc_error(env, "\nfile %s: line %d: case conditions are not exhaustive\n", given != nullptr ? given : "stdin",
+              node_get_lineno(n));
   }
 
   void walk_node(node_ptr n, node_ptr parent) {
@@ -677,6 +730,7 @@ void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr exp
                          bool note_divisions = false) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
   check.note_divisions = note_divisions;
+  check.root = expr;
   check.walk(expr, expr);
   tsc_check_discrete_steps(check, expr);
 }

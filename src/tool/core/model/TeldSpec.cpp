@@ -74,6 +74,7 @@ struct TeldSpec_TAG {
   std::vector<TeldSpecDivision> divisions;        // the divisions by no constant, as written
   std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
   std::string file_name;                          // the file read, empty when not set
+  std::string implementation_file;                // the implementation an implementation check reads, or empty
 };
 
 struct TeldSpecIter_TAG {
@@ -271,6 +272,7 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   copy->divisions = self->divisions;
   copy->noted = self->noted;
   copy->file_name = self->file_name;
+  copy->implementation_file = self->implementation_file;
   return copy;
 }
 
@@ -353,10 +355,16 @@ void TeldSpec_set_simple_symb_table(TeldSpec_ptr self, hash_ptr map) {
 
 hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self) { return self->trace_map; }
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self) { return self->time_port; }
-void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation) {
-  if (self->noted.emplace(component, operation).second) self->divisions.push_back({component, operation});
+void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula) {
+  if (self->noted.emplace(component, operation).second) self->divisions.push_back({component, operation, formula});
 }
 const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self) { return self->divisions; }
+void TeldSpec_set_implementation_file(TeldSpec_ptr self, const char* file) {
+  self->implementation_file = file != nullptr ? file : "";
+}
+const char* TeldSpec_get_implementation_file(TeldSpec_ptr self) {
+  return self->implementation_file.empty() ? nullptr : self->implementation_file.c_str();
+}
 void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file) { self->file_name = file != nullptr ? file : ""; }
 const char* TeldSpec_get_file_name(TeldSpec_ptr self) {
   return self->file_name.empty() ? nullptr : self->file_name.c_str();

@@ -84,13 +84,18 @@ void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port);
 struct TeldSpecDivision {
   node_ptr component;  // the component's name
   node_ptr operation;  // the division as written, with its line
+  node_ptr formula;    // the formula, DEFINE body or connection it stands in
 };
-void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation);
+void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula);
 const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self);
 // The file the specification was read from, where its messages name it
 // without the command state (the implementation checks' environment); null
 // when not set.
 void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file);
+// The implementation file an implementation check reads, which its
+// messages on the model name; null when not set.
+void TeldSpec_set_implementation_file(TeldSpec_ptr self, const char* file);
+const char* TeldSpec_get_implementation_file(TeldSpec_ptr self);
 const char* TeldSpec_get_file_name(TeldSpec_ptr self);
 
 // ---- Language flags ----------------------------------------------------------------

@@ -5,9 +5,11 @@
 // sub-components, the tree walk over shared types and the hybrid layer's
 // reserved names.
 #include <string>
+#include <vector>
 
 #include "hybrid/core/utils/brelan_utils.h"
 #include "tool/core/compile/TeldCompile.h"
+#include "tool/core/compile/TeldFiniteValues.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -295,6 +297,105 @@ TEST_F(TeldStaticCheckTest, ContractsUnderAsynchronousRefinementsLeaveStutterAlo
             "Error: it is not allowed to refer to variable \"stutter\" in a contract of a component involved in an "
             "asynchronous refinement");
   TeldSpec_destroy(spec);
+}
+
+// A component with the given declarations and guarantee (at line 13 when
+// they take none), over ranges, a boolean b, an enumeration m and a real r.
+std::string finite_component(const std::string& declarations, const std::string& guarantee) {
+  return "COMPONENT top system\nINTERFACE\n  INPUT PORT x : -7..7;\n  INPUT PORT b : boolean;\n"
+         "  INPUT PORT m : {slow, fast, stop};\n  INPUT PORT r : real;\n  INPUT PORT big : 0..1000;\n"
+         "  INPUT PORT c : 0..1000;\n"
+         "  INPUT PORT e : -3..3;\n  INPUT PORT a : -8..8;\n  OUTPUT PORT q : -30..30;\n  OUTPUT PORT y : real;\n" +
+         declarations + "  CONTRACT c assume : TRUE; guarantee : " + guarantee + ";\n";
+}
+
+TEST_F(TeldStaticCheckTest, CaseConditionsWithAGapOverFiniteValuesAreRefused) {
+  struct Case {
+    const char* declarations;
+    const char* guarantee;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"", "G (q = case !b : abs(x / 2); b & x > 0 : max(x + 1, 0); esac)", true},
+      {"", "G (q = case !b : 1; b & x > 0 : 2; b & x <= 0 : 3; esac)", false},
+      {"", "G (q = case x mod 3 = 0 : 1; abs(x mod 3) = 1 : 2; x mod 3 = 2 | x mod 3 = -2 : 3; esac)", false},
+      {"", "G (q = case x / 2 > 1 : 1; x < 4 : 2; esac)", false},
+      {"", "G (q = case max(x, 0) > 0 : 1; min(x, 0) < 0 : 2; esac)", true},
+      {"", "G (q = case m = slow : 1; m = fast : 2; esac)", true},
+      {"", "G (q = case m = slow : 1; m != slow : 2; esac)", false},
+      {"  DEFINE pos := x > 0;\n", "G (q = case pos : 1; x < 0 : 2; esac)", true},
+      {"", "G (q = case next(x) > 0 : 1; next(x) <= 0 : 2; esac)", false},
+      {"", "G (q = case next(x) > 0 : 1; x <= 0 : 2; esac)", true},
+      // Conditions over reals, or over more values than are tried, are
+      // left to the engines.
+      {"", "G (q = case r > 0.0 : 1; r < 0.0 : 2; esac)", false},
+      {"", "G (q = case big > 500 : 1; big < 500 : 2; b : 3; esac)", true},
+      {"", "G (q = case big > c : 1; big < c : 2; esac)", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = finite_component(c.declarations, c.guarantee);
+    TeldSpec_ptr spec = static_compile(text);
+    EXPECT_EQ(spec == nullptr, c.refused) << c.guarantee << w.errors();
+    if (spec != nullptr) TeldSpec_destroy(spec);
+    const std::string errors = w.errors();
+    EXPECT_EQ(errors.find(": case conditions are not exhaustive") != std::string::npos, c.refused)
+        << c.guarantee << errors;
+  }
+}
+
+TEST_F(TeldStaticCheckTest, ConstantZeroDivisorsAreRefusedRealsToo) {
+  struct Case {
+    const char* divisor;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"0.0", true},       {"0.00", true},       {"-0.0", true},       {"(1.0 - 1.0)", true},
+      {"(0.5 * 0)", true}, {"(1 / 2)", true},    {"0e3", true},        {"(0.1 + 0.2 - 0.3)", true},
+      {"0.5", false},      {"(1.0 / 2)", false}, {"(0.1 * 3)", false}, {"1e-3", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = finite_component("", std::string("G (y = r / ") + c.divisor + ")");
+    TeldSpec_ptr spec = static_compile(text);
+    EXPECT_EQ(spec == nullptr, c.refused) << c.divisor << w.errors();
+    if (spec != nullptr) TeldSpec_destroy(spec);
+    const std::string errors = w.errors();
+    EXPECT_EQ(errors.find("Division by zero: r / ") != std::string::npos, c.refused) << c.divisor << errors;
+  }
+}
+
+TEST_F(TeldStaticCheckTest, DivisionsKeptFromZeroByTheirPlaceInTheFormula) {
+  struct Case {
+    const char* guarantee;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"G (q = a / e)", false},
+      {"G (e != 0 -> q = a / e)", true},
+      {"G (e = 0 | q = a / e)", true},
+      {"G (q = a / e & e != 0)", true},
+      {"G (q = case e = 0 : 0; TRUE : a / e; esac)", true},
+      {"G (q = case e > 0 : a / e; TRUE : 0; esac)", true},
+      {"G (q = case e >= 0 : a / e; TRUE : 0; esac)", false},
+      {"G (e != 0 -> q = abs(a / e))", true},
+      {"G (q = a / (e * e + 1))", true},
+      {"G (q = a mod (x - e))", false},
+      // A condition at another step, or one that does not decide the
+      // formula, keeps nothing.
+      {"G (e != 0 -> X (q = a / e))", false},
+      {"G (e != 0 <-> q = a / e)", false},
+      {"G (r > 0.0 -> q = a / e)", false},
+  };
+  for (const Case& c : cases) {
+    TeldSpec_ptr spec = static_compile(finite_component("", c.guarantee));
+    ASSERT_NE(spec, nullptr) << c.guarantee << w.errors();
+    const std::vector<TeldSpecDivision>& divisions = TeldSpec_get_divisions(spec);
+    ASSERT_EQ(divisions.size(), 1U) << c.guarantee;
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, divisions[0].component);
+    EXPECT_EQ(TeldFiniteValues_division_kept(comp, divisions[0].formula, divisions[0].operation), c.kept)
+        << c.guarantee;
+    TeldSpec_destroy(spec);
+    EXPECT_EQ(w.errors(), "") << c.guarantee;
+  }
 }
 
 }  // namespace
