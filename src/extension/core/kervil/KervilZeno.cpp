@@ -16,6 +16,7 @@
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/type_checking/TypeChecker.h"
+#include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/enc/BoolEncClient.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -26,7 +27,9 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/kervil/kervilLayer.h"
+#include "extension/core/zoltrix/bmc/zoltBmcModel.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "extension/core/zoltrix/bmc/zoltStepTotal.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"
 
@@ -146,51 +149,271 @@ bool bounds_time(SymbTable_ptr st, node_ptr e, node_ptr time, bool positive) {
   }
 }
 
-// Whether f (negated, with positive false) holds at no point of a run
-// along which time grows past every bound, by its syntax: G over a
-// formula that bounds time, or a temporal or boolean form that needs such
-// a part (F G of it, its conjunction with anything). K-Zeno counts only
-// those runs, so a counterexample formula that this refutes is decided
-// before the engine: a liveness that time meets once it passes a bound is
-// otherwise proved by lemmas over each value time takes below it.
-bool refuted_by_divergence(SymbTable_ptr st, node_ptr f, node_ptr time, bool positive) {
-  if (f == Nil) return false;
-  node_ptr a = car(f);
-  node_ptr b = cdr(f);
-  const int kind = node_get_type(f);
-  switch (kind) {
-    case FALSE:
-      return positive;
-    case TRUE:
-      return !positive;
-    case NOT:
-      return refuted_by_divergence(st, a, time, !positive);
-    case AND:
-    case OR:
-      if ((kind == AND) == positive) {
-        return refuted_by_divergence(st, a, time, positive) || refuted_by_divergence(st, b, time, positive);
-      }
-      return refuted_by_divergence(st, a, time, positive) && refuted_by_divergence(st, b, time, positive);
-    case IMPLIES:
-      if (positive) return refuted_by_divergence(st, a, time, false) && refuted_by_divergence(st, b, time, true);
-      return refuted_by_divergence(st, a, time, true) || refuted_by_divergence(st, b, time, false);
-    case OP_GLOBAL:
-      // G a, or F !a read negatively.
-      if (positive) return bounds_time(st, a, time, true) || refuted_by_divergence(st, a, time, true);
-      return refuted_by_divergence(st, a, time, false);
-    case OP_FUTURE:
-      // F a, or G !a read negatively.
-      if (positive) return refuted_by_divergence(st, a, time, true);
-      return bounds_time(st, a, time, false) || refuted_by_divergence(st, a, time, false);
+// Whether e reads one state only: no temporal operator and no next().
+bool state_formula(node_ptr e) {
+  if (e == Nil || node_is_leaf(e)) return true;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+      return true;
+    case NEXT:
     case OP_NEXT:
-      return refuted_by_divergence(st, a, time, positive);
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
     case UNTIL:
-      // a U b needs b at some point.
-      return positive && refuted_by_divergence(st, b, time, true);
-    default:
+    case RELEASES:
+    case SINCE:
+    case TRIGGERED:
+    case BOUNDED_U:
+    case BOUNDED_S:
+    case CONTEXT:
       return false;
+    default:
+      return state_formula(car(e)) && state_formula(cdr(e));
   }
 }
+
+// The counterexample formulas that K-Zeno refutes before the engine: none
+// of the runs it counts, those along which time passes every bound,
+// satisfies them. Some of the rules read the steps these runs take, which
+// the solver settles once over the model's transitions and the step
+// constraints (G over one state or one step) of the formula's top-level
+// conjunction: every run that satisfies the formula takes only such steps,
+// and starts in a state that meets its top-level state conjuncts.
+class DivergenceRefuter {
+ public:
+  DivergenceRefuter(MarvoEnv_ptr env, ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr time, node_ptr formula)
+      : env_(env), enc_(enc), fsm_(fsm), time_(time), em_(MarvoEnv_get_expr_mgr(env)) {
+    st_ = BaseEnc_get_symb_table(BASE_ENC(enc));
+    invar_ = ExprMgr_true(em_);
+    trans_ = ExprMgr_true(em_);
+    init_ = ExprMgr_true(em_);
+    LtlSafety_take_step_constraints(st_, formula, &invar_, &trans_);
+    collect_init(formula, true);
+  }
+
+  // Whether f (negated, with positive false) fails at the first point of
+  // every run K-Zeno counts.
+  bool at_start(node_ptr f, bool positive) {
+    if (f == Nil) return false;
+    if (nowhere(f, positive)) return true;
+    node_ptr a = car(f);
+    node_ptr b = cdr(f);
+    switch (node_get_type(f)) {
+      case NOT:
+        return at_start(a, !positive);
+      case AND:
+      case OR:
+        if ((node_get_type(f) == AND) == positive) return at_start(a, positive) || at_start(b, positive);
+        return at_start(a, positive) && at_start(b, positive);
+      case IMPLIES:
+        if (positive) return at_start(a, false) && at_start(b, true);
+        return at_start(a, true) || at_start(b, false);
+      case OP_GLOBAL:
+        // G a fails at the start where a fails there or at some later point.
+        if (positive) return at_start(a, true) || sometime(a, false);
+        return false;
+      case OP_FUTURE:
+        // F a read negatively is G !a.
+        if (!positive) return at_start(a, false) || sometime(a, true);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // Whether f (negated, with positive false) holds at no point of a run
+  // along which time grows past every bound: G over a formula that bounds
+  // time, or one that holds only finitely often, and the temporal and
+  // boolean forms that need such a part.
+  bool nowhere(node_ptr f, bool positive) {
+    if (f == Nil) return false;
+    node_ptr a = car(f);
+    node_ptr b = cdr(f);
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case FALSE:
+        return positive;
+      case TRUE:
+        return !positive;
+      case NOT:
+        return nowhere(a, !positive);
+      case AND:
+      case OR:
+        if ((kind == AND) == positive) return nowhere(a, positive) || nowhere(b, positive);
+        return nowhere(a, positive) && nowhere(b, positive);
+      case IMPLIES:
+        if (positive) return nowhere(a, false) && nowhere(b, true);
+        return nowhere(a, true) || nowhere(b, false);
+      case OP_GLOBAL:
+        // G a, or F !a read negatively.
+        if (positive) return bounds_time(st_, a, time_, true) || finitely(a, true);
+        return nowhere(a, false);
+      case OP_FUTURE:
+        // F a, or G !a read negatively.
+        if (positive) return nowhere(a, true);
+        return bounds_time(st_, a, time_, false) || finitely(a, false);
+      case OP_NEXT:
+        return nowhere(a, positive);
+      case UNTIL:
+        // a U b needs b at some point.
+        return positive && nowhere(b, true);
+      default:
+        return false;
+    }
+  }
+
+  // Whether f (negated, with positive false) holds at only finitely many
+  // points of such a run. A bound on time is passed for good only where no
+  // step lowers time: elsewhere time may come back below it again and
+  // again while it grows past every bound in between.
+  bool finitely(node_ptr f, bool positive) {
+    if (f == Nil) return false;
+    if (nowhere(f, positive)) return true;
+    if (state_formula(f)) return bounds_time(st_, f, time_, positive) && monotone();
+    node_ptr a = car(f);
+    node_ptr b = cdr(f);
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case NOT:
+        return finitely(a, !positive);
+      case AND:
+      case OR:
+        if ((kind == AND) == positive) return finitely(a, positive) || finitely(b, positive);
+        return finitely(a, positive) && finitely(b, positive);
+      case IMPLIES:
+        if (positive) return finitely(a, false) && finitely(b, true);
+        return finitely(a, true) || finitely(b, false);
+      case OP_FUTURE:
+        // F a holds up to the last point of a only.
+        return positive && finitely(a, true);
+      case OP_GLOBAL:
+        // G a read negatively is F !a.
+        return !positive && finitely(a, false);
+      case OP_NEXT:
+        return finitely(a, positive);
+      case UNTIL:
+        return positive && finitely(b, true);
+      default:
+        return false;
+    }
+  }
+
+  // Whether the state formula e (negated, with positive false) holds at
+  // some point of every such run: time past a fixed value, which time
+  // passes; time equal to one, which time reaches from no higher start
+  // where every step raises it by 0 or 1; and the disjunctions of such.
+  bool sometime(node_ptr e, bool positive) {
+    if (e == Nil || !state_formula(e)) return false;
+    node_ptr a = car(e);
+    node_ptr b = cdr(e);
+    const int kind = node_get_type(e);
+    switch (kind) {
+      case NOT:
+        return sometime(a, !positive);
+      case AND:
+      case OR:
+        if ((kind == OR) == positive) return sometime(a, positive) || sometime(b, positive);
+        return false;
+      case IMPLIES:
+        return positive && (sometime(a, false) || sometime(b, true));
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case LE:
+      case GT:
+      case GE: {
+        int rel = kind;
+        if (b == time_ && a != time_) {
+          std::swap(a, b);
+          rel = kind == LT ? GT : kind == LE ? GE : kind == GT ? LT : kind == GE ? LE : kind;
+        }
+        if (a != time_ || !fixed_value(st_, b)) return false;
+        if (!positive) {
+          rel = rel == LT ? GE : rel == LE ? GT : rel == GT ? LE : rel == GE ? LT : rel == EQUAL ? NOTEQUAL : EQUAL;
+        }
+        if (rel == GT || rel == GE) return true;
+        return rel == EQUAL && unit_steps() && starts_at_most(b);
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The formula's top-level state conjuncts, which its runs meet at the
+  // start.
+  void collect_init(node_ptr f, bool positive) {
+    if (f == Nil) return;
+    const int kind = node_get_type(f);
+    if (kind == NOT) {
+      collect_init(car(f), !positive);
+    } else if ((kind == AND && positive) || (kind == OR && !positive)) {
+      collect_init(car(f), positive);
+      collect_init(cdr(f), positive);
+    } else if (kind == IMPLIES && !positive) {
+      collect_init(car(f), true);
+      collect_init(cdr(f), false);
+    } else if (state_formula(f)) {
+      init_ = ExprMgr_and(em_, init_, positive ? f : ExprMgr_not(em_, f));
+    }
+  }
+
+  node_ptr at(node_ptr e, int t) { return ZoltBmc_untimed_expr_to_time(em_, e, t); }
+
+  // One step of the runs: the model's and the formula's constraints.
+  node_ptr step() {
+    node_ptr s =
+        ExprMgr_and(em_, ZoltBmc_Model_GetInvarAtTime(enc_, fsm_, 0), ZoltBmc_Model_GetInvarAtTime(enc_, fsm_, 1));
+    s = ExprMgr_and(em_, s, ZoltBmc_Model_GetTransAtTime(enc_, fsm_, 0));
+    s = ExprMgr_and(em_, s, ExprMgr_and(em_, at(invar_, 0), at(invar_, 1)));
+    return ExprMgr_and(em_, s, at(trans_, 0));
+  }
+
+  node_ptr next_time() { return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_), NEXT, time_, Nil); }
+
+  // No step lowers time.
+  bool monotone() {
+    if (monotone_ < 0)
+      monotone_ =
+          ZoltBmc_unsatisfiable_alone(enc_, ExprMgr_and(em_, step(), at(ExprMgr_lt(em_, next_time(), time_), 0)));
+    return monotone_ == 1;
+  }
+
+  // Time is an integer that every step raises by 0 or 1.
+  bool unit_steps() {
+    if (unit_ < 0) {
+      node_ptr fast = ExprMgr_gt(em_, next_time(), ExprMgr_plus(em_, time_, ExprMgr_number(em_, 1)));
+      unit_ = SymbType_is_integer(SymbTable_get_var_type(st_, time_)) && monotone() &&
+              ZoltBmc_unsatisfiable_alone(enc_, ExprMgr_and(em_, step(), at(fast, 0)));
+    }
+    return unit_ == 1;
+  }
+
+  // Every initial state has time at most c.
+  bool starts_at_most(node_ptr c) {
+    node_ptr start = ExprMgr_and(em_, ZoltBmc_Model_GetInit0(enc_, fsm_), at(ExprMgr_and(em_, invar_, init_), 0));
+    return ZoltBmc_unsatisfiable_alone(enc_, ExprMgr_and(em_, start, at(ExprMgr_gt(em_, time_, c), 0)));
+  }
+
+  MarvoEnv_ptr env_;
+  ZoltEnc_ptr enc_;
+  SexpFsm_ptr fsm_;
+  node_ptr time_;
+  ExprMgr_ptr em_;
+  SymbTable_ptr st_ = nullptr;
+  node_ptr invar_ = Nil;  // the formula's constraints on every state
+  node_ptr trans_ = Nil;  // the formula's constraints on every step
+  node_ptr init_ = Nil;   // the formula's top-level state conjuncts
+  int monotone_ = -1;     // whether no step lowers time; -1 until asked
+  int unit_ = -1;         // whether every step raises integer time by 0 or 1; -1 until asked
+};
 
 // The common road of the two checks; diverging is null for the plain one.
 int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr diverging, NodeList_ptr out_vars,
@@ -230,10 +453,15 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   node_ptr constant = kervil_kzeno_bound_constant(bound, layer.factor());
   if (out_bound != nullptr) *out_bound = constant;
   // Only runs along which time passes every bound count: a property whose
-  // every violation keeps time below one holds on all of them.
+  // every violation keeps time below one, comes back below one for ever
+  // while no step lowers time, or misses a value that time climbs to in
+  // steps of one, holds on all of them. The engine would otherwise learn a
+  // predicate for each value time takes on its way there.
   if (divergent_only && diverging == nullptr && Prop_get_type(prop) == Prop_Ltl) {
     node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
-    if (phi != Nil && node_get_type(phi) != CONTEXT && refuted_by_divergence(st, phi, opts.param.time_var, false)) {
+    if (phi != Nil && node_get_type(phi) != CONTEXT &&
+        DivergenceRefuter(env, enc, fsm, opts.param.time_var, ExprMgr_not(MarvoEnv_get_expr_mgr(env), phi))
+            .at_start(phi, false)) {
       Prop_set_status(prop, Prop_True);
       return 0;
     }

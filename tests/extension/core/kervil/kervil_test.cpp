@@ -189,6 +189,60 @@ TEST_F(KervilTest, ViolationsThatKeepTimeBoundedAreDecidedBeforeTheEngine) {
   }
 }
 
+// Whether time passes a value for good, or meets it on its way, depends on
+// its steps: each case has a model of its own, and the formula's own step
+// constraints (a sub-component's guarantee) count as the model's. A rule
+// read on the wrong steps would prove a property that a run violates.
+struct TimeStepsCase {
+  const char* model;  // the steps of time t
+  const char* formula;
+  Prop_Status kzeno;  // hand-derived, on the runs along which t diverges; unchecked: anything but true
+  bool engine;        // whether the engine is needed
+};
+const char* const kUnit = "INIT t = 0\nTRANS next(t) = t + 1\n";
+const char* const kFromBelow = "INIT t = -50\nTRANS next(t) = t + 1\n";
+const char* const kByTwo = "INIT t = 0\nTRANS next(t) = t + 2\n";
+const char* const kUpOrDown = "INIT t = 0\nTRANS next(t) = t + 1 | next(t) = t - 1\n";
+const char* const kFree = "";
+const TimeStepsCase kTimeStepsCases[] = {
+    {kUnit, "F G t > 1000", Prop_True, false},
+    {kUnit, "F t = 1001", Prop_True, false},
+    {kUnit, "F (t = 30 | t < 0) & F G !(t <= 40)", Prop_True, false},
+    {kUnit, "F t = -1", Prop_False, true},   // t starts past it
+    {kUnit, "G F t = 5", Prop_False, true},  // met once only
+    {kFromBelow, "F G t > 100", Prop_True, false},
+    {kFromBelow, "F t = 101", Prop_True, false},
+    {kByTwo, "F G t > 1000", Prop_True, false},      // steps of 2 still never fall
+    {kByTwo, "F t = 5", Prop_False, true},           // t jumps over it
+    {kUpOrDown, "F G t > 5", Prop_Unchecked, true},  // t may come back below for ever
+    {kFree, "(t = 0 & G next(t) = t + 1) -> F t = 7", Prop_True, false},
+    {kFree, "(t = 0 & G next(t) = t + 1) -> F G t > 70", Prop_True, false},
+    {kFree, "(t <= 3 & G next(t) = t + 1) -> F t = 7", Prop_True, false},
+    {kFree, "(t = 0 & G next(t) > t) -> F t = 7", Prop_False, true},
+    {kFree, "(G next(t) = t + 1) -> F t = 7", Prop_Unchecked, true},  // t may start past 7
+};
+
+class KervilTimeStepsTest : public KervilTest, public testing::WithParamInterface<TimeStepsCase> {};
+
+TEST_P(KervilTimeStepsTest, ViolationsThatTimeLeavesBehindOnItsStepsAreDecidedBeforeTheEngine) {
+  const TimeStepsCase& c = GetParam();
+  load((std::string("MODULE main\nVAR t : integer;\n") + c.model).c_str());
+  SCOPED_TRACE(c.formula);
+  Prop_ptr a = ltl_prop(c.formula);
+  // A small bound: the engine's part here is only to be asked.
+  KervilZenoOpts o = options();
+  o.param.k_zeno_max_k = 1;
+  ASSERT_EQ(kzeno(a, o), 0) << err_text();
+  if (c.kzeno == Prop_Unchecked) {
+    EXPECT_NE(Prop_get_status(a), Prop_True);
+  } else {
+    EXPECT_EQ(Prop_get_status(a), c.kzeno);
+  }
+  EXPECT_EQ(kervil_inits > 0, c.engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KervilTimeStepsTest, testing::ValuesIn(kTimeStepsCases));
+
 // Time and a clock that both grow for ever once busy, with a parameter N:
 // the violations below lie on runs along which no state recurs, and the
 // first lockstep's lassos (the loop read with time fixed) either miss them
