@@ -742,6 +742,13 @@ const char* const kPrefixMayEnd =
     "state a successor, and the search for runs that return to a state they passed found none, nor a proof, "
     "within its bounds";
 
+// Why a prefix found where not every step was shown to move the diverging
+// variable on decides nothing.
+const char* const kPrefixMayNotDiverge =
+    "a finite prefix violates it, but not every step was shown to move time on, so no run along which time "
+    "diverges was shown to go on from that prefix, and the search for such runs that return to a state they "
+    "passed found none, nor a proof, within its bounds";
+
 }  // namespace
 
 void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer) {
@@ -798,6 +805,9 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   // Whether the constraints taken may leave a prefix without a run that
   // goes on from it.
   bool may_end = false;
+  // Whether a prefix found may have no run along which diverging diverges
+  // going on from it.
+  bool unconfirmed = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
     if (phi == Nil || node_get_type(phi) == CONTEXT) return;
@@ -844,8 +854,9 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
     commit_layer(enc.get(), layer.layer);
     target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, stepped), Prop_Invar));
     // Where only runs along which a variable diverges count, a prefix
-    // counts when every run of the machine goes on so.
-    if (diverging != Nil && !steps_advance(env, enc.get(), Prop_get_scalar_sexp_fsm(target.get()), diverging)) return;
+    // counts when every run of the machine goes on so; otherwise one found
+    // refutes nothing, but none found still proves the property.
+    unconfirmed = diverging != Nil && !steps_advance(env, enc.get(), Prop_get_scalar_sexp_fsm(target.get()), diverging);
     reachability = true;
     held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
   });
@@ -862,6 +873,13 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
     return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
+  // A prefix that no diverging run was shown to follow leaves the verdict
+  // to the caller's search of such runs, which says why it could not
+  // decide if it cannot either.
+  if (unconfirmed) {
+    if (answer == ZOLT_IC3_VIOLATED) mark_undecided(env, kPrefixMayNotDiverge);
+    if (answer != ZOLT_IC3_HOLDS || !exact) return 0;
+  }
   // A part of the counterexamples that no prefix reaches leaves the rest
   // to the lasso road.
   if (!exact && answer != ZOLT_IC3_VIOLATED) return 0;

@@ -715,13 +715,14 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // Bmc searches the untiming directly; the other engines of the timed
   // domain go through K-Zeno.
   const bool kzeno = timed ? row.engine != TeldEngine::Bmc : row.engine == TeldEngine::Kzeno;
-  if (undecided && report != nullptr) {
-    CheckImplementationDumper_print_note(
-        report, ("-- " + TeldSat_undecided_note(env, kzeno, "that violates the contract")).c_str());
-  }
-  // A bound reached says how far the search looked; K-Zeno's own notes
-  // say it after asking whether time diverges at all.
+  // A bound reached says how far the search looked, and an undecided
+  // search why; K-Zeno's own notes say either after asking whether time
+  // diverges at all.
   if (kzeno_options.param.time_var == Nil) {
+    if (undecided && report != nullptr) {
+      CheckImplementationDumper_print_note(
+          report, ("-- " + TeldSat_undecided_note(env, kzeno, "that violates the contract")).c_str());
+    }
     if (report != nullptr && bounded && Prop_get_status(prop) == Prop_Unchecked)
       ti_bound_note(env, report, kzeno, bound);
     return;
