@@ -3,6 +3,7 @@
 // shapes' constants.
 #include "discrete_counter.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -35,20 +36,28 @@ const Step kSteps[] = {
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
 
+// What a liveness guarantee asks of a run along which now passes every
+// bound: nothing more (it passes the constant), to meet the constant on
+// its way, or to stay past it from some point on.
+enum class Live { None, Passes, Meets, Settles };
+
 // The system's guarantee over now, %c its constant: a bound on a state, on
 // a step (state is null), or a liveness (neither).
 struct Guarantee {
   const char* text;
   bool (*state)(long v, long c);
   bool (*step)(long v, long next, long c);
+  Live live;
 };
 const Guarantee kGuarantees[] = {
-    {"G (now < %c)", [](long v, long c) { return v < c; }, nullptr},
-    {"G (now != %c)", [](long v, long c) { return v != c; }, nullptr},
-    {"G (now >= %c)", [](long v, long c) { return v >= c; }, nullptr},
-    {"G (now > %c -> X now > %c)", nullptr, [](long v, long n, long c) { return !(v > c && n <= c); }},
-    {"F (now > %c)", nullptr, nullptr},
-    {"G F (now > %c)", nullptr, nullptr},
+    {"G (now < %c)", [](long v, long c) { return v < c; }, nullptr, Live::None},
+    {"G (now != %c)", [](long v, long c) { return v != c; }, nullptr, Live::None},
+    {"G (now >= %c)", [](long v, long c) { return v >= c; }, nullptr, Live::None},
+    {"G (now > %c -> X now > %c)", nullptr, [](long v, long n, long c) { return !(v > c && n <= c); }, Live::None},
+    {"F (now > %c)", nullptr, nullptr, Live::Passes},
+    {"G F (now > %c)", nullptr, nullptr, Live::Passes},
+    {"F (now = %c)", nullptr, nullptr, Live::Meets},
+    {"F G (now > %c)", nullptr, nullptr, Live::Settles},
 };
 constexpr int kGuaranteeCount = static_cast<int>(sizeof kGuarantees / sizeof kGuarantees[0]);
 
@@ -86,6 +95,40 @@ bool breaks_step(const Shape& s, long v, long next) {
   const Guarantee& g = kGuarantees[s.guarantee];
   return g.step != nullptr && !g.step(v, next, s.constant);
 }
+
+// Whether a run along which now passes every bound never meets the
+// constant: one that gets past it without meeting it goes on up for ever
+// (every growing step allows a rise). Searched in a window a little wider
+// than the start and the constant, which a path that dodges the constant
+// by coming back below it does not need to leave.
+bool dodges(const Shape& s) {
+  const long c = s.constant;
+  if (s.start == c) return false;
+  if (s.start > c) return true;
+  const long low = std::min<long>(s.start, c) - 10;
+  const long high = c + 10;
+  std::vector<bool> now(static_cast<std::size_t>(high - low + 1), false);
+  auto at = [low](long v) { return static_cast<std::size_t>(v - low); };
+  now[at(s.start)] = true;
+  for (long k = 0; k <= 2 * (high - low); ++k) {
+    std::vector<bool> next(now.size(), false);
+    for (long v = low; v <= high; ++v) {
+      if (!now[at(v)]) continue;
+      for (long n = low; n <= high; ++n) {
+        if (n == c || !allows(s, v, n)) continue;
+        if (n > c) return true;
+        next[at(n)] = true;
+      }
+    }
+    now.swap(next);
+  }
+  return false;
+}
+
+// Whether such a run comes back to at most the constant for ever: where a
+// step may lower now (the steps read differences only), it may climb ever
+// higher and walk back down each time.
+bool returns(const Shape& s) { return allows(s, 0, -1); }
 
 }  // namespace
 
@@ -128,6 +171,12 @@ Shape make(unsigned long long seed) {
   s.shift = uniform(rng, 0, 2);
   s.guarantee = uniform(rng, 0, kGuaranteeCount - 1);
   s.constant = uniform(rng, -5, 5);
+  // Liveness far from the start: the engines must not pay for each value
+  // on the way.
+  if (s.liveness() && coin(rng, 0.3)) {
+    s.start = uniform(rng, -60, 5);
+    s.constant = uniform(rng, 20, 150);
+  }
   return s;
 }
 
@@ -139,8 +188,13 @@ std::vector<Known> oracle(const Shape& s, bool kzeno) {
   // constant holds on each of them. Every prefix of a growing counter goes
   // on to such a run.
   if (kzeno && !grows(s)) return out;
-  // The road runs the liveness shapes on K-Zeno only.
-  if (s.liveness()) return out;
+  // The road runs the liveness shapes on K-Zeno only, over the runs along
+  // which now passes every bound.
+  if (s.liveness()) {
+    const Live live = kGuarantees[s.guarantee].live;
+    out[0].violated = (live == Live::Meets && dodges(s)) || (live == Live::Settles && returns(s));
+    return out;
+  }
   std::vector<bool> now(static_cast<std::size_t>(kHigh - kLow + 1), false);
   auto at = [](long v) { return static_cast<std::size_t>(v - kLow); };
   now[at(s.start)] = true;
@@ -192,6 +246,9 @@ bool replays(const Shape& s, const contracts::Trace& t, bool diverging, std::str
     return false;
   }
   bool broken = false;
+  // The shifts of now over one pass of a diverging loop that its way back
+  // allows (the trace does not tell which one the engine took).
+  std::vector<long> shifts;
   for (std::size_t i = 0; i < values.size(); ++i) {
     broken = broken || breaks_state(s, values[i]);
     // The step out of the last state is the loop's way back, if any.
@@ -210,12 +267,37 @@ bool replays(const Shape& s, const contracts::Trace& t, bool diverging, std::str
         why = "no pass of the loop moves now on from " + std::to_string(values[i]);
         return false;
       }
+      for (long up = next - first; up <= 2 * (kHigh - kLow); ++up) {
+        if (allows(s, values[i], first + up)) shifts.push_back(up);
+      }
     }
     if (!allows(s, values[i], next)) {
       why = "the step from " + std::to_string(values[i]) + " to " + std::to_string(next) + " breaks the constraint";
       return false;
     }
     broken = broken || breaks_step(s, values[i], next);
+  }
+  // A liveness is broken by the whole run: the stem, then each pass of the
+  // loop moved up by the shift, until the loop is past the constant.
+  const Live live = kGuarantees[s.guarantee].live;
+  if (live == Live::Meets && t.loop >= 0 && diverging) {
+    const long c = s.constant;
+    const std::size_t loop = static_cast<std::size_t>(t.loop);
+    bool stem_meets = false;
+    for (std::size_t i = 0; i < loop; ++i) stem_meets = stem_meets || values[i] == c;
+    for (std::size_t k = 0; k < shifts.size() && !broken && !stem_meets; ++k) {
+      bool met = false;
+      for (long pass = 0; !met; ++pass) {
+        bool below = false;
+        for (std::size_t i = loop; i < values.size(); ++i) {
+          const long v = values[i] + pass * shifts[k];
+          met = met || v == c;
+          below = below || v < c;
+        }
+        if (!below) break;
+      }
+      broken = !met;
+    }
   }
   if (!broken) why = "no state or step of it breaks the guarantee";
   return broken;

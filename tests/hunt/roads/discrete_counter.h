@@ -2,7 +2,8 @@
 // integer t starts at a constant and moves by a step constraint over
 // next(t) (next(t) > t, next(t) = t + d, next(t) <= t - d, ...), passed
 // on as the system's port now, under a safety or liveness guarantee of the
-// system; every engine, K-Zeno with now as its time port included. The
+// system (now past, meeting, or staying past a constant, at times far from
+// the start); every engine, K-Zeno with now as its time port included. The
 // oracle is a search of the counter's values step by step, worked out
 // apart from teld.
 #pragma once
