@@ -134,6 +134,7 @@ class LassoCheck {
     if (std::string why = find_growth(); !why.empty()) return why;
     if (std::string why = replay(); !why.empty()) return why;
     if (std::string why = violates(); !why.empty()) return why;
+    if (undefined_) return "the property has no value at a state of it (a case without a branch there)";
     round_out();
     return "";
   }
@@ -245,6 +246,7 @@ class LassoCheck {
   // Whether the formula, over the pass number at most, holds for every
   // pass from the given one on (for a closed formula: whether it holds).
   bool holds_from(node_ptr f, int from) {
+    if (undefined(f)) return false;
     ZoltEnc_push_backtrack_point(enc_.get());
     struct Pop {
       ZoltEnc_ptr e;
@@ -262,12 +264,36 @@ class LassoCheck {
     return ZoltEnc_solve(enc_.get()) == 0;
   }
   bool decide(node_ptr closed) {
+    if (undefined(closed)) return false;
     node_ptr normal = ZoltEnc_normalize_expr(enc_.get(), closed);
     if (ExprMgr_is_true(em_, normal)) return true;
     if (ExprMgr_is_false(em_, normal)) return false;
     return holds_from(closed, 0);
   }
   node_ptr timed(node_ptr e) { return ZoltBmc_untimed_expr_to_time(em_, e, 0); }
+
+  // Whether e reaches a value the model does not define (a case with no
+  // branch for the state, a division by zero): the solver cannot be
+  // handed it, and the run's word has no value there. Noted for the
+  // answer.
+  bool undefined(node_ptr e) {
+    std::vector<node_ptr> todo{e};
+    std::unordered_set<node_ptr> seen;
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == Nil || !seen.insert(n).second) continue;
+      if (node_get_type(n) == FAILURE) {
+        undefined_ = true;
+        return true;
+      }
+      // A bit selection's right child is its index, no node.
+      if (node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == BIT) continue;
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    }
+    return false;
+  }
 
   // Whether step i of the loop is a transition in its second and third
   // passes, each a formula over numbers alone. A variable that grows along
@@ -321,12 +347,30 @@ class LassoCheck {
     auto gf = [&](node_ptr f) {
       return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, expand(f), Nil), Nil);
     };
-    node_ptr phi = expand(Prop_get_expr_core(prop_));
+    node_ptr phi = with_defaults(expand(Prop_get_expr_core(prop_)));
     for (node_ptr j = SexpFsm_get_justice(fsm_); j != Nil; j = cdr(j)) phi = ExprMgr_implies(em_, gf(car(j)), phi);
     for (node_ptr c = SexpFsm_get_compassion(fsm_); c != Nil; c = cdr(c)) {
-      phi = ExprMgr_implies(em_, ExprMgr_implies(em_, gf(car(car(c))), gf(cdr(car(c)))), phi);
+      node_ptr premise = gf(car(car(c)));
+      node_ptr promise = gf(cdr(car(c)));
+      phi = ExprMgr_implies(em_, ExprMgr_implies(em_, premise, promise), phi);
     }
     return phi;
+  }
+
+  // e with the last branch of each case without a default taken as its
+  // default, as the engine's encoding reads it: the run it found is checked
+  // on the formula the engine was handed.
+  node_ptr with_defaults(node_ptr e) {
+    if (e == Nil || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == BIT) return e;
+    const int kind = node_get_type(e);
+    if ((kind == CASE || kind == IFTHENELSE) && cdr(e) != Nil && node_get_type(cdr(e)) == FAILURE && car(e) != Nil &&
+        node_get_type(car(e)) == COLON) {
+      return with_defaults(cdr(car(e)));
+    }
+    node_ptr left = with_defaults(car(e));
+    node_ptr right = with_defaults(cdr(e));
+    if (left == car(e) && right == cdr(e)) return e;
+    return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_), kind, left, right);
   }
 
   void collect_atoms(node_ptr e, std::vector<node_ptr>& atoms) {
@@ -572,6 +616,7 @@ class LassoCheck {
   std::unordered_map<node_ptr, node_ptr> growth_;    // variable -> what one pass of the loop adds to it
   std::unordered_map<node_ptr, Truth> atom_values_;  // atom -> its values at each word position
   std::unordered_map<node_ptr, Truth> evaluated_;    // subformula -> its values
+  bool undefined_ = false;                           // a value the run reaches is not defined
   int word_length_ = 0;                              // the positions of the word
   int word_loop_ = 0;                                // the position the word's last one is followed by
 };
