@@ -10,6 +10,9 @@
 // whose event happens once under a goal over its clock (time_since after
 // the last event); each goal's refinement, and the consistency of goal and
 // leaf together, are worked out from the form's ray.
+#include <optional>
+#include <string>
+
 #include "contracts.h"
 #include "drift.h"
 #include "hunt.h"
@@ -139,19 +142,13 @@ class HybridRoad : public Road {
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     // The consistency check comes after the traces are shown: its
     // witnesses are no counterexamples.
-    const Workspace::Run run =
-        ws.teld("", cmd + "\nteld_show_traces -v -a\necho " + kConsistencyMark + "\nteld_check_consistency -j\n",
-                "run.teld", 45.0);
-    const std::vector<Answer> fatal = teld_verdicts(run);
-    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    if (run.stopped) return Answer::error("stopped at its time limit");
-    const std::size_t mark = run.text.rfind(kConsistencyMark);
-    if (mark == std::string::npos) return Answer::error("the consistency check did not run");
-    const std::string refinement = run.text.substr(0, mark);
-    verdicts_ = contracts::refinement_verdicts(refinement);
-    traces_ = contracts::read_traces(refinement);
-    loop_marks_ = contracts::loop_marks(refinement);
-    consistency_ = consistency_answers(run.text.substr(mark));
+    std::string consistency;
+    if (auto failed =
+            run_checks(ws, cmd + "\nteld_show_traces -v -a\necho " + kConsistencyMark + "\nteld_check_consistency -j\n",
+                       &consistency)) {
+      return *failed;
+    }
+    consistency_ = consistency_answers(consistency);
     return Answer::holds();
   }
 
@@ -328,6 +325,25 @@ class HybridRoad : public Road {
 
   static bool points(const Case& c) { return c.param("engine") != "bdd"; }
 
+  // Runs script (a refinement check, its traces, the mark, then a
+  // consistency check) and reads the refinement's verdicts, traces and
+  // loops; an error answer where the run gave none, else *consistency gets
+  // what came after the mark.
+  std::optional<Answer> run_checks(Workspace& ws, const std::string& script, std::string* consistency) {
+    const Workspace::Run run = ws.teld("", script, "run.teld", 45.0);
+    const std::vector<Answer> fatal = teld_verdicts(run);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    if (run.stopped) return Answer::error("stopped at its time limit");
+    const std::size_t mark = run.text.rfind(kConsistencyMark);
+    if (mark == std::string::npos) return Answer::error("the consistency check did not run");
+    const std::string refinement = run.text.substr(0, mark);
+    verdicts_ = contracts::refinement_verdicts(refinement);
+    traces_ = contracts::read_traces(refinement);
+    loop_marks_ = contracts::loop_marks(refinement);
+    *consistency = run.text.substr(mark);
+    return std::nullopt;
+  }
+
   // The goal over the ray, the leaf that makes it, and the two together
   // as one contract of consistency.qct.
   static std::map<std::string, std::string> ray_files(const Case& c) {
@@ -368,17 +384,8 @@ class HybridRoad : public Road {
     const std::string cmd = "teld_check_refinement -i spec.qct -a " + c.param("engine") +
                             "\nteld_show_traces -v -a\necho " + kConsistencyMark +
                             "\nreset\nteld_check_consistency -i consistency.qct\n";
-    const Workspace::Run run = ws.teld("", cmd, "run.teld", 45.0);
-    const std::vector<Answer> fatal = teld_verdicts(run);
-    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    if (run.stopped) return Answer::error("stopped at its time limit");
-    const std::size_t mark = run.text.rfind(kConsistencyMark);
-    if (mark == std::string::npos) return Answer::error("the consistency check did not run");
-    const std::string refinement = run.text.substr(0, mark);
-    verdicts_ = contracts::refinement_verdicts(refinement);
-    traces_ = contracts::read_traces(refinement);
-    loop_marks_ = contracts::loop_marks(refinement);
-    const std::string consistency = run.text.substr(mark);
+    std::string consistency;
+    if (auto failed = run_checks(ws, cmd, &consistency)) return *failed;
     consistency_.clear();
     // An error of the check is no answer, whatever else it printed.
     if (consistency.find("Error") != std::string::npos) return Answer::error("the consistency check failed");

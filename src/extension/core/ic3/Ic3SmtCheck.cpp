@@ -457,6 +457,26 @@ struct LayerHolder {
   }
 };
 
+// A search over the model with a monitor of its own: the encoder, the
+// monitor's layer committed to it, the product's hierarchy, the property
+// searched and the engine's handle. Members go in the reverse order: the
+// handle, the problem, the layer, then the encoder.
+struct MonitorProblem {
+  teld::Owned<ZoltEnc_destroy> enc;
+  LayerHolder layer;
+  teld::Owned<FlatHierarchy_destroy> h;
+  teld::Owned<Prop_destroy> target;
+  Handle held;
+  MonitorProblem(MarvoEnv_ptr env, const Ic3SmtEngine* engine, SymbTable_ptr st)
+      : enc(Ic3_smt_create_mencoder_extended(env, nullptr)),
+        layer{enc.get(), st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)},
+        h(FlatHierarchy_create(st)),
+        target(nullptr),
+        held(engine, zolt_ic3{nullptr}) {
+    add_to_artifacts(st, SymbLayer_get_name(layer.layer));
+  }
+};
+
 SexpFsm_ptr ground_fsm(MarvoEnv_ptr env, Prop_ptr prop) {
   SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
   if (fsm == nullptr) ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env), "the property to check has no scalar FSM");
@@ -791,14 +811,7 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   if (SexpFsm_get_justice(fsm) != Nil || SexpFsm_get_compassion(fsm) != Nil) return 0;
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  // Destroyed in the reverse order: the handle, the problem, the monitor's
-  // layer, then the encoder it was committed to.
-  teld::Owned<ZoltEnc_destroy> enc(Ic3_smt_create_mencoder_extended(env, nullptr));
-  LayerHolder layer{enc.get(), st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
-  add_to_artifacts(st, SymbLayer_get_name(layer.layer));
-  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
-  teld::Owned<Prop_destroy> target(nullptr);
-  Handle held(engine, zolt_ic3{nullptr});
+  MonitorProblem p(env, engine, st);
   int idx = -1;
   bool reachability = false;
   bool exact = true;
@@ -829,7 +842,7 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
       node_ptr all_trans = ExprMgr_true(em);
       node_ptr all = LtlSafety_take_step_constraints(st, ExprMgr_not(em, phi), &all_invar, &all_trans);
       if (LtlSafety_is_finitely_witnessed(all)) {
-        may_end = !ZoltBmc_step_constraints_go_on(env, enc.get(), fsm, all_invar, all_trans);
+        may_end = !ZoltBmc_step_constraints_go_on(env, p.enc.get(), fsm, all_invar, all_trans);
         formula = all;
         invar = all_invar;
         trans = all_trans;
@@ -841,28 +854,30 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
     // its unreachability decides nothing.
     if (!exact) formula = LtlSafety_finitely_witnessed_part(env, formula);
     if (ExprMgr_is_false(em, formula)) return;
-    node_ptr done = witness_monitor(env, st, layer.layer, h.get(), formula);
+    node_ptr done = witness_monitor(env, st, p.layer.layer, p.h.get(), formula);
     // The target is one step past a witnessed prefix: that step shows the
     // prefix is no dead end of the machine.
     node_ptr stepped = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
-    SymbLayer_declare_state_var(layer.layer, stepped, SymbType_create(env, TAG_BOOLEAN, Nil));
-    FlatHierarchy_add_var(h.get(), stepped);
-    FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, stepped)));
+    SymbLayer_declare_state_var(p.layer.layer, stepped, SymbType_create(env, TAG_BOOLEAN, Nil));
+    FlatHierarchy_add_var(p.h.get(), stepped);
+    FlatHierarchy_set_init(p.h.get(), ExprMgr_and(em, FlatHierarchy_get_init(p.h.get()), ExprMgr_not(em, stepped)));
     node_ptr step = ExprMgr_iff(em, NodeMgr_find_node(nodes, NEXT, stepped, Nil), done);
-    FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
-    FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), ExprMgr_and(em, trans, step)));
-    commit_layer(enc.get(), layer.layer);
-    target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, stepped), Prop_Invar));
+    FlatHierarchy_set_invar(p.h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(p.h.get()), invar));
+    FlatHierarchy_set_trans(p.h.get(),
+                            ExprMgr_and(em, FlatHierarchy_get_trans(p.h.get()), ExprMgr_and(em, trans, step)));
+    commit_layer(p.enc.get(), p.layer.layer);
+    p.target.reset(product_prop(env, fsm, p.h.get(), ExprMgr_not(em, stepped), Prop_Invar));
     // Where only runs along which a variable diverges count, a prefix
     // counts when every run of the machine goes on so; otherwise one found
     // refutes nothing, but none found still proves the property.
-    unconfirmed = diverging != Nil && !steps_advance(env, enc.get(), Prop_get_scalar_sexp_fsm(target.get()), diverging);
+    unconfirmed =
+        diverging != Nil && !steps_advance(env, p.enc.get(), Prop_get_scalar_sexp_fsm(p.target.get()), diverging);
     reachability = true;
-    held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
+    p.held.adopt(ic3_smt_setup_solver(env, p.enc.get(), p.target.get(), 1, &idx));
   });
   if (!built) return 2;
   if (!reachability) return 0;
-  zolt_ic3 handle = held.get();
+  zolt_ic3 handle = p.held.get();
   // The target lies one step past the witnessed prefix: a bound on the
   // prefix's steps is one frame more.
   Ic3ZoltIc3Opts reach = *opts;
@@ -870,7 +885,8 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   set_options(env, engine, handle, &reach, false);
   engine->init(handle, opts->mode);
   int answer = 0;
-  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                        [&] { answer = ic3_prove(env, engine, p.enc.get(), handle, idx); }))
     return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
   // A prefix that no diverging run was shown to follow leaves the verdict
@@ -892,9 +908,9 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   // witness of the target.
   Ic3ZoltIc3Opts no_trace = *opts;
   no_trace.cex = false;
-  const int rc = apply_answer(env, engine, handle, enc.get(), prop, &no_trace, answer, false, nullptr, nullptr);
+  const int rc = apply_answer(env, engine, handle, p.enc.get(), prop, &no_trace, answer, false, nullptr, nullptr);
   if (rc == 0 && opts->cex && Prop_get_status(prop) == Prop_False) {
-    store_prefix_trace(env, engine, handle, enc.get(), prop);
+    store_prefix_trace(env, engine, handle, p.enc.get(), prop);
   }
   return rc;
 }
@@ -940,14 +956,7 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
   SexpFsm_ptr fsm = ground_fsm(env, prop);
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  // Destroyed in the reverse order: the handle, the problem, the monitor's
-  // layer, then the encoder it was committed to.
-  teld::Owned<ZoltEnc_destroy> enc(Ic3_smt_create_mencoder_extended(env, nullptr));
-  LayerHolder layer{enc.get(), st, SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM)};
-  add_to_artifacts(st, SymbLayer_get_name(layer.layer));
-  teld::Owned<FlatHierarchy_destroy> h(FlatHierarchy_create(st));
-  teld::Owned<Prop_destroy> target(nullptr);
-  Handle held(engine, zolt_ic3{nullptr});
+  MonitorProblem p(env, engine, st);
   int idx = -1;
   bool searched = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
@@ -958,37 +967,38 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
     // which goes_on does not speak of.
     node_ptr formula = ExprMgr_not(em, phi);
     if (!LtlSafety_is_finitely_witnessed(formula)) return;
-    node_ptr done = witness_monitor(env, st, layer.layer, h.get(), formula);
+    node_ptr done = witness_monitor(env, st, p.layer.layer, p.h.get(), formula);
     // Latched one step after the monitor has witnessed the negation: the
     // prefix may go on until it reaches a state that goes on for ever.
     node_ptr witnessed = SymbTable_get_fresh_symbol_name(st, "LTL_witnessed_");
-    SymbLayer_declare_state_var(layer.layer, witnessed, SymbType_create(env, TAG_BOOLEAN, Nil));
-    FlatHierarchy_add_var(h.get(), witnessed);
-    FlatHierarchy_set_init(h.get(), ExprMgr_and(em, FlatHierarchy_get_init(h.get()), ExprMgr_not(em, witnessed)));
+    SymbLayer_declare_state_var(p.layer.layer, witnessed, SymbType_create(env, TAG_BOOLEAN, Nil));
+    FlatHierarchy_add_var(p.h.get(), witnessed);
+    FlatHierarchy_set_init(p.h.get(), ExprMgr_and(em, FlatHierarchy_get_init(p.h.get()), ExprMgr_not(em, witnessed)));
     // Each term in a statement of its own: the two compilers make a call's
     // arguments in other orders, and the terms' order reaches the solver.
     node_ptr next_witnessed = NodeMgr_find_node(nodes, NEXT, witnessed, Nil);
     node_ptr stays = ExprMgr_or(em, witnessed, done);
     node_ptr latch = ExprMgr_iff(em, next_witnessed, stays);
-    FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), latch));
-    commit_layer(enc.get(), layer.layer);
+    FlatHierarchy_set_trans(p.h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(p.h.get()), latch));
+    commit_layer(p.enc.get(), p.layer.layer);
     // One step past the witness at least: that step is what confirms the
     // monitor's reading of the state that witnessed it.
     node_ptr reached = ExprMgr_and(em, witnessed, goes_on);
-    target.reset(product_prop(env, fsm, h.get(), ExprMgr_not(em, reached), Prop_Invar));
+    p.target.reset(product_prop(env, fsm, p.h.get(), ExprMgr_not(em, reached), Prop_Invar));
     searched = true;
-    held.adopt(ic3_smt_setup_solver(env, enc.get(), target.get(), 1, &idx));
+    p.held.adopt(ic3_smt_setup_solver(env, p.enc.get(), p.target.get(), 1, &idx));
   });
   if (!built) return 2;
   if (!searched) return 0;
-  zolt_ic3 handle = held.get();
+  zolt_ic3 handle = p.held.get();
   set_options(env, engine, handle, opts, false);
   // Bounded model checking: only a prefix found answers, and within the
   // check's bound.
   engine->setopt(handle, "bmc.max_k", std::to_string(bound).c_str());
   engine->init(handle, 4);
   int answer = 0;
-  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { answer = ic3_prove(env, engine, enc.get(), handle, idx); }))
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                        [&] { answer = ic3_prove(env, engine, p.enc.get(), handle, idx); }))
     return 1;
   if (opts->verbosity > 0) print_stats(env, engine, handle);
   // No prefix up to the bound is an answer; a search the solver could not
@@ -1008,7 +1018,7 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
   if (opts->cex) {
     // Frozen without a loopback: a finite run, whose last states may
     // repeat (a stutter after the witness) without forming a loop.
-    Trace_ptr trace = ic3_smt_create_trace(witness, enc.get(), -1, em);
+    Trace_ptr trace = ic3_smt_create_trace(witness, p.enc.get(), -1, em);
     Trace_freeze(trace);
     Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
   }
