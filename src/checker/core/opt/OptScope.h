@@ -3,6 +3,8 @@
 #ifndef TELD_CHECKER_CORE_OPT_OPTSCOPE_H
 #define TELD_CHECKER_CORE_OPT_OPTSCOPE_H
 
+#include <new>
+
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 
@@ -14,7 +16,15 @@ class OptionScope {
  public:
   OptionScope(OptsHandler_ptr opts, const char* name) : opts_(opts), name_(name), held_(Get(opts, name)) {}
   OptionScope(OptsHandler_ptr opts, const char* name, T value) : OptionScope(opts, name) { Set(opts_, name_, value); }
-  ~OptionScope() { Set(opts_, name_, held_); }
+  // Setting takes memory (the value's text): where none is left, a command
+  // abandoned for lack of it, the option stays as the scope set it rather
+  // than ending the process from a destructor.
+  ~OptionScope() {
+    try {
+      Set(opts_, name_, held_);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   OptionScope(const OptionScope&) = delete;
   OptionScope& operator=(const OptionScope&) = delete;
 
@@ -35,7 +45,10 @@ class DynamicReorderScope {
     set_dynamic_reorder(opts_);
   }
   ~DynamicReorderScope() {
-    if (!was_enabled_) unset_dynamic_reorder(opts_);
+    try {
+      if (!was_enabled_) unset_dynamic_reorder(opts_);
+    } catch (const std::bad_alloc&) {
+    }
   }
   DynamicReorderScope(const DynamicReorderScope&) = delete;
   DynamicReorderScope& operator=(const DynamicReorderScope&) = delete;

@@ -61,28 +61,6 @@ void start_parse(MarvoEnv_ptr env, int mode) {
   Parser_clear_pending_input();
 }
 
-// Keeps the option "input_file" and puts it back at the end of the scope.
-class InputFileGuard {
- public:
-  InputFileGuard(MarvoEnv_ptr env, const char* value) : opts_(MarvoEnv_get_opts_handler(env)) {
-    if (const char* old = get_input_file(opts_)) saved_ = old;
-    set_input_file(opts_, value);
-  }
-  ~InputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
-    }
-  }
-  InputFileGuard(const InputFileGuard&) = delete;
-  InputFileGuard& operator=(const InputFileGuard&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  std::optional<std::string> saved_;
-};
-
 // Closes the input opened by Parser_OpenInput at the end of the scope.
 struct InputCloser {
   ~InputCloser() { Parser_CloseInput(); }
@@ -131,7 +109,7 @@ std::vector<char> command_buffer(int argc, const char** argv, const char* head, 
 }
 
 int read_from_file(MarvoEnv_ptr env, const char* filename, int mode) {
-  InputFileGuard input_file(env, filename != nullptr ? filename : "<stdin>");
+  ParserInputFileGuard input_file(MarvoEnv_get_opts_handler(env), filename != nullptr ? filename : "<stdin>");
   start_parse(env, mode);
   Parser_OpenInput(env, filename);
   InputCloser closer;
@@ -265,7 +243,7 @@ int Parser_ReadCmdFromString(MarvoEnv_ptr env, int argc, const char** argv, cons
   if (opts != nullptr && opt_verbose_level_gt(opts, 3)) {
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "%s\n", buf.data());
   }
-  InputFileGuard input_file(env, "<command-line>");
+  ParserInputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
   // A command's reports count its text's own lines from 1; afterwards the
   // count is where it was before, so that a command text leaves no trace
   // in the lines of what follows (counted on by the text's lines, every
@@ -375,7 +353,7 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   psl_yyin = in;
   marvo_yylineno = 1;
   psl_yylineno = 1;
-  InputFileGuard input_file(env, filename);
+  ParserInputFileGuard input_file(MarvoEnv_get_opts_handler(env), filename);
   guard.b = psl_yy_create_buffer(in, kBufferSize);
   psl_yy_switch_to_buffer(guard.b);
   psl_yyrestart(psl_yyin);

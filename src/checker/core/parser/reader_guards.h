@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,10 @@ class ParserSharedLineGuard {
 };
 
 // Sets "input_file" to value (unsets it for null) for the scope, then puts
-// the old value back, or unsets it again when it was unset.
+// the old value back, or unsets it again when it was unset. Putting it back
+// takes memory: where none is left (a command abandoned for lack of it) the
+// name stays as the scope set it, rather than ending the process from a
+// destructor.
 class ParserInputFileGuard {
  public:
   ParserInputFileGuard(OptsHandler_ptr opts, const char* value) : opts_(opts) {
@@ -40,10 +44,13 @@ class ParserInputFileGuard {
     }
   }
   ~ParserInputFileGuard() {
-    if (saved_) {
-      set_input_file(opts_, saved_->c_str());
-    } else {
-      reset_input_file(opts_);
+    try {
+      if (saved_) {
+        set_input_file(opts_, saved_->c_str());
+      } else {
+        reset_input_file(opts_);
+      }
+    } catch (const std::bad_alloc&) {
     }
   }
   ParserInputFileGuard(const ParserInputFileGuard&) = delete;

@@ -79,20 +79,27 @@ void drop_parts(Set_t set) {
 }
 
 // Parts chain as deep as the unions that made them (a definition per gate
-// of a circuit), hence the work lists here and in `members`.
+// of a circuit), hence the work lists here and in `members`. The sets
+// waiting here are chained through their share count, which a set no
+// longer needs once its last holder lets it go: freeing allocates
+// nothing, so it also runs where memory has run out (a clean-up on the
+// way out of a command abandoned for lack of it).
 void free_set(Set_t set) {
-  std::vector<Set_t> work{set};
-  while (!work.empty()) {
-    Set_t s = work.back();
-    work.pop_back();
+  set->shares = 0;
+  Set_t waiting = set;
+  while (waiting != nullptr) {
+    Set_t s = waiting;
+    waiting = reinterpret_cast<Set_t>(s->shares);
     if (s->list != nullptr) NodeList_destroy(s->list);
     if (s->parts != nullptr) {
       for (std::uint32_t i = 0; i < s->num_parts; ++i) {
         Set_t part = s->parts[i];
+        TELD_ASSERT(part->shares >= 1);
         if (part->shares > 1) {
           --part->shares;
         } else {
-          work.push_back(part);
+          part->shares = reinterpret_cast<std::intptr_t>(waiting);
+          waiting = part;
         }
       }
       drop_parts(s);

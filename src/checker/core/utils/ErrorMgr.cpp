@@ -164,7 +164,41 @@ void error_out_of_memory_unsized() {
   std::exit(1);
 }
 
+namespace {
+
+// The reserve's size: far more than unwinding a command asks (a few strings
+// and work lists), far less than the checks themselves take.
+constexpr std::size_t kMemoryReserve = std::size_t{1} << 20;
+void* memory_reserve = nullptr;
+std::new_handler saved_new_handler = nullptr;
+
+// Operator new out of memory: the reserve goes back and the command ends,
+// as the checked allocator's hook ends it.
+void new_out_of_memory() {
+  ErrorMgr_release_memory_reserve();
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+bool ErrorMgr_take_memory_reserve() {
+  if (memory_reserve != nullptr) return true;
+  memory_reserve = std::malloc(kMemoryReserve);
+  if (memory_reserve == nullptr) return false;
+  saved_new_handler = std::set_new_handler(new_out_of_memory);
+  return true;
+}
+
+void ErrorMgr_release_memory_reserve() {
+  if (memory_reserve == nullptr) return;
+  std::free(memory_reserve);
+  memory_reserve = nullptr;
+  std::set_new_handler(saved_new_handler);
+  saved_new_handler = nullptr;
+}
+
 void error_out_of_memory_in_command(std::size_t size) {
+  ErrorMgr_release_memory_reserve();
   report_out_of_memory(size, true);
   throw std::bad_alloc();
 }

@@ -77,8 +77,18 @@ void init_memory();
 [[noreturn]] void error_out_of_memory_unsized();
 
 // The hook a command runs under: the same report, then std::bad_alloc, so
-// that the command ends and the shell goes on.
+// that the command ends and the shell goes on. The command's reserve (below)
+// is given back first.
 [[noreturn]] void error_out_of_memory_in_command(std::size_t size);
+
+// A block of memory held while a command runs and given back where memory
+// runs out (by the hook above, or by operator new through the new-handler
+// that taking installs): what the command's frames do on their way out
+// (restore the options a check swapped in, free its sets and tables) then
+// still finds memory. Taking when held, or releasing when not, does nothing;
+// taking is false when the reserve cannot be had.
+bool ErrorMgr_take_memory_reserve();
+void ErrorMgr_release_memory_reserve();
 
 ErrorMgr_ptr ErrorMgr_create(MarvoEnv_ptr env);
 void ErrorMgr_destroy(ErrorMgr_ptr self);

@@ -78,7 +78,13 @@ class OptionGuard {
     if (const char* old = OptsHandler_get_string_option_value(opts, name)) saved_ = old;
     OptsHandler_set_option_value(opts, name, value);
   }
-  ~OptionGuard() { OptsHandler_set_option_value(opts_, name_, saved_ ? saved_->c_str() : ""); }
+  // Where no memory is left to set it back with, the option stays as set.
+  ~OptionGuard() {
+    try {
+      OptsHandler_set_option_value(opts_, name_, saved_ ? saved_->c_str() : "");
+    } catch (const std::bad_alloc&) {
+    }
+  }
   OptionGuard(const OptionGuard&) = delete;
   OptionGuard& operator=(const OptionGuard&) = delete;
 

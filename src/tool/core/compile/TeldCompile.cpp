@@ -615,26 +615,6 @@ TeldSpec_ptr teld_compile_complete_compilation(TeldSpec_ptr spec, TypeCheckerTel
   return nullptr;
 }
 
-TeldSourceNameScope::TeldSourceNameScope(OptsHandler_ptr opts, const char* source) : opts_(opts) {
-  if (const char* old = get_input_file(opts_)) {
-    saved_ = old;
-    had_ = true;
-  }
-  if (source != nullptr) {
-    set_input_file(opts_, source);
-  } else {
-    reset_input_file(opts_);
-  }
-}
-
-TeldSourceNameScope::~TeldSourceNameScope() {
-  if (had_) {
-    set_input_file(opts_, saved_.c_str());
-  } else {
-    reset_input_file(opts_);
-  }
-}
-
 TeldSpec_ptr TeldCompile_compile(TeldSpec_ptr spec, node_ptr tree) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(compile_env(spec));
   TypeCheckerTeld_ptr checker = nullptr;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "tool/core/model/TeldSpec.h"
@@ -37,17 +38,6 @@ void teld_compile_set_time_interpretation(TeldSpec_ptr spec, node_ptr expr);
 // For its scope, reports and written models name source (null: standard
 // input) as the specification's file, through the option "input_file";
 // the old value is put back on every path.
-class TeldSourceNameScope {
- public:
-  TeldSourceNameScope(OptsHandler_ptr opts, const char* source);
-  ~TeldSourceNameScope();
-  TeldSourceNameScope(const TeldSourceNameScope&) = delete;
-  TeldSourceNameScope& operator=(const TeldSourceNameScope&) = delete;
-
- private:
-  OptsHandler_ptr opts_;
-  std::string saved_;
-  bool had_ = false;
-};
+using TeldSourceNameScope = ParserInputFileGuard;
 
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/parser/reader_guards.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/FlatHierarchy.h"
@@ -900,22 +901,14 @@ HrcNode_ptr teld2hrc_extract_from_environment(Teld2Hrc_ptr self, TeldComponent_p
 // out of reading an implementation.
 class ImplementationReadScope {
  public:
-  ImplementationReadScope(MarvoEnv_ptr env, const char* file) : env_(env) {
-    OptsHandler_ptr opts = t2h_global_opts(env);
-    if (const char* held = get_input_file(opts)) held_input_ = held;
-    set_input_file(opts, file);
+  ImplementationReadScope(MarvoEnv_ptr env, const char* file) : env_(env), input_(t2h_global_opts(env), file) {
     flattener_was_up_ =
         MarvoEnv_has_flag(env, ENV_FLATTENER_INITIALIZED) && MarvoEnv_get_flag(env, ENV_FLATTENER_INITIALIZED);
   }
+  // The name goes back last, after the member guard's turn.
   ~ImplementationReadScope() {
     if (fh != nullptr) FlatHierarchy_destroy(fh);
     if (!flattener_was_up_) CompileFlatten_quit_flattener(env_);
-    OptsHandler_ptr opts = t2h_global_opts(env_);
-    if (held_input_) {
-      set_input_file(opts, held_input_->c_str());
-    } else {
-      reset_input_file(opts);
-    }
   }
   ImplementationReadScope(const ImplementationReadScope&) = delete;
   ImplementationReadScope& operator=(const ImplementationReadScope&) = delete;
@@ -923,7 +916,7 @@ class ImplementationReadScope {
 
  private:
   MarvoEnv_ptr env_;
-  std::optional<std::string> held_input_;
+  ParserInputFileGuard input_;  // "input_file" names the implementation
   bool flattener_was_up_ = false;
 };
 

@@ -12,6 +12,8 @@
 #include "checker/core/node/node_env_fixture.h"
 #include "checker/core/set/set.h"
 #include "teld_test_capture.h"
+#define TELD_TEST_WRAP_NEW
+#include "teld_test_alloc_limit.h"
 
 namespace {
 
@@ -260,6 +262,28 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
     Set_ReleaseSet(one);
   }
   Set_ReleaseSet(unasked);
+}
+
+// Releasing allocates nothing: a command abandoned for lack of memory frees
+// its sets on the way out, shared parts and a chain of pending unions as
+// deep as a large circuit's included.
+TEST_F(SetTest, ReleasingTakesNoMemory) {
+  Set_t shared = Set_Freeze(make({1, 2, 3}));
+  Set_t chain = Set_Freeze(Set_Union(Set_Copy(shared), Set_Freeze(Set_MakeSingleton(el(4)))));
+  for (std::intptr_t i = 5; i <= 20000; ++i) {
+    Set_t one = Set_MakeSingleton(el(i));
+    chain = Set_Freeze(Set_Union(chain, one));
+    Set_ReleaseSet(one);
+  }
+  Set_t other = Set_Union(Set_Copy(shared), chain);
+  g_allocation_limit = 0;
+  Set_ReleaseSet(chain);
+  Set_ReleaseSet(other);
+  Set_ReleaseSet(shared);
+  g_allocation_limit = SIZE_MAX;
+  Set_t after = make({7});
+  EXPECT_EQ(members(after), Model{7});
+  Set_ReleaseSet(after);
 }
 
 // A member batch answers sets whose pending parts overlap with each member

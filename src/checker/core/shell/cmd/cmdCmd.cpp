@@ -548,12 +548,19 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
     try {
       // The checked allocator's failure ends the command, not the process
       // (unless someone installed a hook of their own).
+      // The command holds a reserve for its way out where memory runs out
+      // (when there is room for one).
       struct CommandOutOfMemoryHook {
         MMOutOfMemoryHook saved = MMoutOfMemory;
         CommandOutOfMemoryHook() {
-          if (saved == error_out_of_memory) MMoutOfMemory = error_out_of_memory_in_command;
+          if (saved != error_out_of_memory) return;
+          MMoutOfMemory = error_out_of_memory_in_command;
+          ErrorMgr_take_memory_reserve();
         }
-        ~CommandOutOfMemoryHook() { MMoutOfMemory = saved; }
+        ~CommandOutOfMemoryHook() {
+          if (saved == error_out_of_memory) ErrorMgr_release_memory_reserve();
+          MMoutOfMemory = saved;
+        }
       } oom_hook;
       status = handler(env, static_cast<int>(words.size()), argv.data());
     } catch (const std::bad_alloc&) {
