@@ -512,8 +512,8 @@ void definer_connection_indexes(const DefinerCtx& c) {
   // instance declares no valued parameter.
   const bool valued = TeldComponent_contains_used_parameters(c.comp);
   for (node_ptr& conn : conns) {
-    node_ptr left = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, car(conn));
-    node_ptr right = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, cdr(conn));
+    node_ptr left = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, car(conn), node_get_lineno(conn));
+    node_ptr right = TeldParamExprResolver_eval_array_indexes_in_expr(c.inst, c.comp, cdr(conn), node_get_lineno(conn));
     TeldComponent_ptr sub = TeldParamUtil_is_subcomp_parameter(spec, c.comp, left)
                                 ? TeldParamUtil_get_param_subcomp(spec, c.comp, car(left))
                                 : nullptr;

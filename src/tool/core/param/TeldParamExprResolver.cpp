@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -138,20 +139,37 @@ node_ptr resolver_expand_range(MarvoEnv_ptr env, int kind, node_ptr body, node_p
 
 // The DEFINEs whose bodies are being followed. One met again on the path
 // is defined through itself: it is left as it is (the static checks
-// report it), so that the walk ends.
+// report it), so that the walk ends. It also holds the line of the
+// declaration being evaluated, when its caller knows it: the expression may
+// be made of shared nodes, whose lines are those of whoever made them
+// first.
 class ResolverDefinePath {
  public:
+  explicit ResolverDefinePath(int line = 0) : line_(line) {}
   // False when the DEFINE is already open.
   bool enter(TeldComponent_ptr comp, node_ptr name) {
     node_ptr resolved = TeldSymbTable_resolve_symbol(TeldComponent_get_symb_table(comp), name, Nil);
-    if (std::find(open_.begin(), open_.end(), resolved) != open_.end()) return false;
-    open_.push_back(resolved);
+    for (const auto& [define, line] : open_) {
+      if (define == resolved) return false;
+    }
+    // A DEFINE's body is written on lines of its own.
+    open_.emplace_back(resolved, line_);
+    line_ = 0;
     return true;
   }
-  void leave() { open_.pop_back(); }
+  void leave() {
+    line_ = open_.back().second;
+    open_.pop_back();
+  }
+  // The line a message about n, met in expr, names.
+  int line_of(node_ptr n, node_ptr expr) const {
+    if (line_ > 0) return line_;
+    return node_get_lineno(n) > 0 ? node_get_lineno(n) : node_get_lineno(expr);
+  }
 
  private:
-  std::vector<node_ptr> open_;
+  std::vector<std::pair<node_ptr, int>> open_;  // (DEFINE, the line outside it)
+  int line_;
 };
 
 node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr, Set_t allowed,
@@ -168,7 +186,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
     Teld_warning_or_error_message(env, false,
                                   "Error at line %d: \nexpression '%N' contains symbols that are not architectural "
                                   "parameters of component '%N'.\n",
-                                  node_get_lineno(expr), e, TeldComponent_get_name(comp));
+                                  path.line_of(expr, expr), e, TeldComponent_get_name(comp));
   }
 
   // A divisor that the values make 0 is refused at its line: the
@@ -182,7 +200,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
       node_ptr divisor = resolver_eval(inst, comp, cdr(n), names, path);
       if (resolver_is_number(divisor) && node_get_int(divisor) == 0) {
         const char* file = get_input_file(OptsHandler_get_instance(env));
-        const int line = node_get_lineno(n) > 0 ? node_get_lineno(n) : node_get_lineno(expr);
+        const int line = path.line_of(n, expr);
         // The values that make it 0, as the user gives them.
         std::vector<node_ptr> pairs;
         TeldParamHeldSet read(teld_utils_get_vars_on_expr(env, cdr(n), Set_MakeEmpty()));
@@ -236,7 +254,7 @@ node_ptr resolver_eval(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_p
     if (!is_define && !resolver_names_member(nodes, names, var) &&
         !TeldArchParamHandler_is_an_arch_parameter(inst, comp, var)) {
       Teld_warning_or_error_message(env, false, "Error: line %d, '%N' is not an arch parameter.\n",
-                                    node_get_lineno(expr), var);
+                                    path.line_of(expr, expr), var);
     }
   }
   node_ptr result = TeldNode_evaluate_expression(env, TeldComponent_get_symb_table(comp), e, values.get());
@@ -335,7 +353,7 @@ node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, Te
 }
 
 node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
-                                                          node_ptr expr) {
+                                                          node_ptr expr, int line) {
   if (expr == Nil) return Nil;
   MarvoEnv_ptr env = TeldInstantiator_get_environment(inst);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -346,7 +364,8 @@ node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr i
     auto* access = static_cast<node_ptr>(Set_GetMember(arrays.set, it));
     // The indexes of the iterative formulas around the access stay free.
     TeldParamHeldSet enclosing(TeldNode_get_it_index_vars_of_sub_expr(nodes, whole, access));
-    node_ptr index = TeldParamExprResolver_eval_param_expr(inst, comp, cdr(access), enclosing.set);
+    ResolverDefinePath path(line);
+    node_ptr index = resolver_eval(inst, comp, cdr(access), enclosing.set, path);
     if (index == cdr(access)) continue;
     e = TeldNode_substitute(nodes, e, access, NodeMgr_find_node(nodes, ARRAY, car(access), index));
   }

@@ -28,8 +28,11 @@ bool TeldParamExprResolver_is_sub_param_value(TeldComponent_ptr sub, node_ptr va
 node_ptr TeldParamExprResolver_simplify_expression(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr expr);
 node_ptr TeldParamExprResolver_resolve_only_arch_params(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
                                                         node_ptr expr);
+// expr with the indexes of its array accesses evaluated; line is that of
+// the declaration expr is written in, which the errors of the evaluation
+// name (0: the lines of expr's nodes).
 node_ptr TeldParamExprResolver_eval_array_indexes_in_expr(TeldInstantiator_ptr inst, TeldComponent_ptr comp,
-                                                          node_ptr expr);
+                                                          node_ptr expr, int line);
 node_ptr TeldParamExprResolver_resolve_param_type(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr type);
 node_ptr TeldParamExprResolver_resolve_param_port(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr port);
 node_ptr TeldParamExprResolver_resolve_param_sub(TeldInstantiator_ptr inst, TeldComponent_ptr comp, node_ptr sub);

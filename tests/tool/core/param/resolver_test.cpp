@@ -137,9 +137,14 @@ TEST_F(ResolverTest, EvaluationUnderValuesAndItsErrors) {
             "(go & 3 > 1)");
   EXPECT_EQ(run([&] {
               return TeldParamExprResolver_eval_array_indexes_in_expr(
-                  inst, top, w->formula("tokens[n - 1] & big_or(for 0 <= j < 2, tokens[j])"));
+                  inst, top, w->formula("tokens[n - 1] & big_or(for 0 <= j < 2, tokens[j])"), 0);
             }),
             "(tokens[2] & big_or(for 0 <= j< 2, tokens[j]))");
+  // An index is made of shared nodes: its errors name the line of the
+  // declaration it is written in.
+  EXPECT_EQ(
+      run([&] { return TeldParamExprResolver_eval_array_indexes_in_expr(inst, top, w->formula("tokens[6 / g]"), 7); }),
+      "<error>file stdin: line 7: Division by zero: 6 / g, for the parameter values g = 0\n");
 }
 
 TEST_F(ResolverTest, BoundsGuardsAndDeclarations) {

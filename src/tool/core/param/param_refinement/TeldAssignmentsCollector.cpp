@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -17,6 +18,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "kit/Owned.h"
+#include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/param/TeldArchParamHandler.h"
 #include "tool/core/param/TeldParamCompDefiner.h"
 #include "tool/core/param/TeldParamUtilAssign.h"
@@ -75,27 +77,42 @@ bool collector_reads_params_only(TeldAssignmentsCollector_ptr self, TeldComponen
   return true;
 }
 
-// A division or a remainder in an assumption of comp, or in a contract of
-// it, by a divisor that some values of the parameters make zero is an
-// error at the formula's line naming those values, told before the solver
-// or the checks meet it (whose own reports name neither). The getter's
-// layer is the one of comp; it is cleared before the error.
+// A division or a remainder in an assumption of comp, in a contract or in
+// a connection of it, by a divisor that some values of the parameters make
+// zero is an error at the formula's line naming those values, told before
+// the solver or the checks meet it (whose own reports name neither). The
+// getter's layer is the one of comp; it is cleared before the error.
 void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_ptr comp, node_ptr partial) {
   MarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   TeldAssignmentsGetter_ptr g = self->getter;
   node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
   const int bound = TeldAssignmentsGetter_get_bound(g);
-  std::vector<node_ptr> formulas;
-  for (node_ptr a : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) formulas.push_back(a);
+  std::vector<std::pair<node_ptr, int>> formulas;  // (formula, its line)
+  auto add = [&](node_ptr f, int line) {
+    if (f != Nil) formulas.emplace_back(f, line);
+  };
+  for (node_ptr a : Olist_range<node_ptr>(TeldComponent_get_parameter_assumptions(comp))) add(a, node_get_lineno(a));
   for (Olist_ptr contracts : {TeldComponent_get_contract_list(comp), TeldComponent_get_param_contracts(comp)}) {
     for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(contracts)) {
-      if (!TeldContract_is_assumption_assertion(k)) formulas.push_back(TeldContract_get_assumption(k));
-      if (!TeldContract_is_guarantee_assertion(k)) formulas.push_back(TeldContract_get_guarantee(k));
+      if (!TeldContract_is_assumption_assertion(k)) {
+        add(TeldContract_get_assumption(k), node_get_lineno(TeldContract_get_assumption(k)));
+      }
+      if (!TeldContract_is_guarantee_assertion(k)) {
+        add(TeldContract_get_guarantee(k), node_get_lineno(TeldContract_get_guarantee(k)));
+      }
     }
   }
-  for (node_ptr written : formulas) {
-    if (written == Nil) continue;
+  // A connection's sides, indexes included, on the connection's line.
+  for (node_ptr conn : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    add(conn, node_get_lineno(conn));
+  }
+  for (ParamTeldConnection_ptr pc : Olist_range<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+    node_ptr left = ParamTeldConnection_get_left_side(pc);
+    add(left, node_get_lineno(left));
+    add(ParamTeldConnection_get_right_side(pc), node_get_lineno(left));
+  }
+  for (const auto& [written, line] : formulas) {
     node_ptr a = teld_param_normal(env, written);
     for (node_ptr l = partial; l != Nil; l = cdr(l)) {
       node_ptr name = teld_param_normal(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
@@ -125,7 +142,7 @@ void collector_check_divisors(TeldAssignmentsCollector_ptr self, TeldComponent_p
       TeldAssignmentsGetter_clear_symb_layer(g);
       const char* file = get_input_file(OptsHandler_get_instance(env));
       Teld_warning_or_error_message(env, false, "file %s: line %d: Division by zero: %N, for the parameter values %s\n",
-                                    file != nullptr ? file : "stdin", node_get_lineno(written), division,
+                                    file != nullptr ? file : "stdin", line, division,
                                     teld_param_values_text(env, pairs).c_str());
     }
   }
