@@ -155,6 +155,8 @@ TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
       written != nullptr ? written : std::string(family != nullptr ? family : "stdin") + " (instance)";
   if (TeldParser_ReadQCTFromString(env, text.c_str(), 0) != 0) cmd_fail(env);
   TeldSpec_ptr full = cmd_compile(env, teld_parsed, false, source.c_str());
+  // The checks name it too (a division by a port that may be 0).
+  TeldSpec_set_file_name(full, source.c_str());
   teld_cmd_store_instantiated(env, full);
   TeldCmdState_set_is_teld_instantiated(state, false);
   // The implementation checks compile the text again in their own

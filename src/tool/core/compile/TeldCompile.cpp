@@ -230,6 +230,23 @@ void compile_interface_item(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr 
 
 // ---- Refinement items -----------------------------------------------------------
 
+// A reference (of a body, its element too) on the line of the first
+// declaration of spec that writes it; a bare name is an atom shared with
+// every formula, which keeps its line.
+void compile_set_reference_line(TeldSpec_ptr spec, node_ptr reference, int line) {
+  if (reference == Nil) return;
+  const int kind = node_get_type(reference);
+  if (kind == TELD_REFINEDBY_BODY) {
+    node_ptr element = Nil;
+    node_ptr guard = Nil;
+    ParamNodes_split_refinedby_body(reference, &element, &guard);
+    compile_set_reference_line(spec, element, line);
+  }
+  if ((kind == DOT || kind == ARRAY || kind == TELD_REFINEDBY_BODY) && TeldSpec_is_first_reference(spec, reference)) {
+    node_set_lineno(reference, line);
+  }
+}
+
 void compile_refinement(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item) {
   node_ptr refined = car(item);
   node_ptr header = Nil;
@@ -247,12 +264,14 @@ void compile_refinement(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr item
   compile_check_double(spec, TeldComponent_get_refinement_assoc(comp), item);
   compile_check_double(spec, TeldComponent_get_param_refine_assoc(comp), item);
   CompileHeldSet refining{Set_MakeEmpty()};
-  // The references made here carry the declaration's line, for the checks
-  // of what they name.
+  // The references carry the declaration's line, for the checks of what
+  // they name: also one made before (by an earlier specification, of
+  // which this one may be an instance), which had the line it was made on.
   MarvoLineScope line(node_get_lineno(item));
   node_ptr refined_name = header == Nil ? compile_normal(spec, refined) : Nil;
   for (node_ptr l = cdr(item); l != Nil; l = cdr(l)) {
     node_ptr reference = compile_normal(spec, car(l));
+    compile_set_reference_line(spec, reference, node_get_lineno(item));
     // A contract refined by itself names no subcomponent to check against.
     if (reference == refined_name) {
       Teld_warning_or_error_message(compile_env(spec), false, "Error at line %d: contract %N is refined by itself\n",

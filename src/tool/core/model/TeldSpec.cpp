@@ -75,6 +75,7 @@ struct TeldSpec_TAG {
   std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
   std::string file_name;                          // the file read, empty when not set
   std::string implementation_file;                // the implementation an implementation check reads, or empty
+  std::set<node_ptr> references;                  // the references its refinements write
 };
 
 struct TeldSpecIter_TAG {
@@ -273,6 +274,7 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   copy->noted = self->noted;
   copy->file_name = self->file_name;
   copy->implementation_file = self->implementation_file;
+  copy->references = self->references;
   return copy;
 }
 
@@ -364,6 +366,9 @@ void TeldSpec_set_implementation_file(TeldSpec_ptr self, const char* file) {
 }
 const char* TeldSpec_get_implementation_file(TeldSpec_ptr self) {
   return self->implementation_file.empty() ? nullptr : self->implementation_file.c_str();
+}
+bool TeldSpec_is_first_reference(TeldSpec_ptr self, node_ptr reference) {
+  return self->references.insert(reference).second;
 }
 void TeldSpec_set_file_name(TeldSpec_ptr self, const char* file) { self->file_name = file != nullptr ? file : ""; }
 const char* TeldSpec_get_file_name(TeldSpec_ptr self) {

@@ -88,6 +88,10 @@ struct TeldSpecDivision {
 };
 void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula);
 const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self);
+// Whether the specification meets a reference of a refinement (a shared
+// node) for the first time: the compiler gives it the line of the first
+// declaration that writes it.
+bool TeldSpec_is_first_reference(TeldSpec_ptr self, node_ptr reference);
 // The file the specification was read from, where its messages name it
 // without the command state (the implementation checks' environment); null
 // when not set.

@@ -170,6 +170,37 @@ TEST_F(TeldCompileTest, DuplicatedRefiningContractIsKeptOnceWithOneWarning) {
   expect_failure(text, "Warning: at line 8: ignored duplicated contract s.pass in refinedby declaration\n");
 }
 
+TEST_F(TeldCompileTest, AReferenceMadeBeforeTakesTheLineItIsWrittenOn) {
+  // The references are shared nodes: a specification read before (of
+  // which this one may be an instance) made t.pass on line 7.
+  const std::string first =
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : TRUE;\n"
+      "REFINEMENT\n"
+      "  SUB t : stage;\n"
+      "  CONTRACT c REFINEDBY t.pass;\n" +
+      std::string(kCompileLeaf);
+  TeldSpec_ptr spec = compile(first);
+  ASSERT_NE(spec, nullptr) << w.errors();
+  TeldSpec_destroy(spec);
+  w.errors();
+  const TeldSourceNameScope source(w.opts, "instance.qct");
+  expect_failure(
+      "COMPONENT top system\n"
+      "INTERFACE\n"
+      "  INPUT PORT i : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : TRUE;\n"
+      "REFINEMENT\n"
+      "  SUB s : stage;\n"
+      "  CONNECTION s.i := i;\n"
+      "\n"
+      "  CONTRACT c REFINEDBY s.pass, t.pass;\n" +
+          std::string(kCompileLeaf),
+      "file instance.qct: line 9: Error: subcomponent \"t\" has not been defined in component top.\n");
+}
+
 const char* const kCompileTwoBadContracts =
     "COMPONENT leaf system\n"
     "INTERFACE\n"
