@@ -872,7 +872,8 @@ void TeldSyntacticCheck_check_refinedby_array_indexes(TeldSpec_ptr spec, node_pt
 
 // The three steps of a refining reference; the parametric variant accepts
 // parametric contracts wherever a contract is accepted, and a one-level
-// context naming a parametric sub-component without looking further.
+// context naming a parametric sub-component whatever its index (which the
+// values decide), whose type must have the contract.
 void tsc_check_refinedby_reference(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr reference, bool parametric) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   auto has_contract = [&](TeldComponent_ptr c, node_ptr name) {
@@ -894,13 +895,16 @@ void tsc_check_refinedby_reference(TeldSpec_ptr spec, TeldComponent_ptr comp, no
   }
   node_ptr plain = TeldNode_remove_nil_context_from_expr(env, context);
   const bool two_levels = plain != Nil && node_get_type(plain) == DOT && car(plain) != Nil;
+  TeldComponent_ptr target = nullptr;
   if (parametric && !two_levels) {
     node_ptr base = plain;
     while (base != Nil && node_get_type(base) == ARRAY) base = car(base);
-    if (TeldComponent_is_param_subcomponent(comp, base)) return;
+    if (TeldComponent_is_param_subcomponent(comp, base)) target = TeldSpec_get_param_subcomponent(spec, comp, base);
   }
-  TeldComponent_ptr target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
-                                        : TeldSpec_get_subcomponent(spec, comp, plain);
+  if (target == nullptr) {
+    target = two_levels ? TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain)
+                        : TeldSpec_get_subcomponent(spec, comp, plain);
+  }
   if (target == nullptr) {
     tsc_error_at(env, node_get_lineno(reference),
                  two_levels ? "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n"

@@ -317,6 +317,53 @@ void definer_contracts(const DefinerCtx& c) {
 
 // ---- Refinements ----------------------------------------------------------------------------
 
+// A connection or a refinement naming a sub-instance that the values leave
+// out (s[n].y of an array of n elements, spare.y of a SUB whose condition
+// does not hold) is refused at its line: no instance has it to connect or
+// to refine by.
+void definer_check_sub_elements(const DefinerCtx& c, node_ptr e, int line) {
+  const char* given = get_input_file(OptsHandler_get_instance(c.env));
+  const char* file = given != nullptr ? given : "stdin";
+  auto values = [&] {
+    std::vector<node_ptr> pairs;
+    for (node_ptr l = c.assignment; l != Nil; l = cdr(l)) pairs.push_back(car(l));
+    const std::string text = teld_param_values_text(c.env, pairs);
+    return text.empty() ? std::string("given") : text;
+  };
+  // A SUB that its condition leaves out for these values.
+  auto refuse_absent = [&](node_ptr sub) {
+    if (!definer_is_kind(TeldComponent_get_param_subcomp_guard(c.comp, sub), FALSE)) return;
+    Teld_warning_or_error_message(c.env, false,
+                                  "file %s: line %d: '%N' is no SUB of '%N' for the parameter values %s: the "
+                                  "condition of its SUB declaration does not hold\n",
+                                  file, line, sub, TeldComponent_get_name(c.comp), values().c_str());
+  };
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) continue;
+    if (node_get_type(n) == ARRAY && definer_is_kind(car(n), ATOM) && definer_is_kind(cdr(n), NUMBER)) {
+      const int size = TeldComponent_get_sub_array_size(c.comp, car(n));
+      const int k = node_get_int(cdr(n));
+      if (size >= 0) refuse_absent(car(n));
+      if (size >= 0 && (k < 0 || k >= size)) {
+        Teld_warning_or_error_message(c.env, false,
+                                      "file %s: line %d: '%N' is no element of the SUB array '%N', which has %d "
+                                      "elements for the parameter values %s\n",
+                                      file, line, n, car(n), size, values().c_str());
+      }
+      continue;
+    }
+    if (node_get_type(n) == DOT && definer_is_kind(car(n), ATOM)) {
+      refuse_absent(car(n));
+      continue;
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+}
+
 node_ptr definer_bounds_node(const DefinerCtx& c, const std::vector<node_ptr>& bounds) {
   if (bounds.empty()) return Nil;
   if (bounds.size() == 1) return bounds[0];
@@ -325,14 +372,26 @@ node_ptr definer_bounds_node(const DefinerCtx& c, const std::vector<node_ptr>& b
   return NodeMgr_find_node(c.nodes, CONS, list, Nil);
 }
 
-// A reference with its constant array indexes computed: the instance
-// s[i + 1].d for i = 0 is s[1].d, the element that exists.
+// Whether every name e reads has a value here: an architecture parameter
+// given one, or a DEFINE (evaluated through its body).
+bool definer_is_valued(const DefinerCtx& c, node_ptr e) {
+  TeldParamHeldSet vars(teld_utils_get_vars_on_expr(c.env, e, Set_MakeEmpty()));
+  for (node_ptr var : definer_set(vars.set)) {
+    const bool define = TeldComponent_is_symbol_declared(c.comp, var) && TeldComponent_is_symbol_define(c.comp, var);
+    if (!define && TeldComponent_get_arch_parameter_value(c.comp, var) == Nil) return false;
+  }
+  return true;
+}
+
+// A reference with the array indexes that the values decide computed: the
+// instance s[i + 1].d for i = 0 is s[1].d, and s[n - 1].d for n = 2 is
+// s[1].d, the elements that exist; an index still open (a loop's) stays.
 node_ptr definer_fold_indexes(const DefinerCtx& c, node_ptr e) {
   if (e == Nil || node_get_type(e) == ATOM || node_is_leaf(e)) return e;
   if (node_get_type(e) != DOT && node_get_type(e) != ARRAY) return e;
   node_ptr left = definer_fold_indexes(c, car(e));
   node_ptr right = cdr(e);
-  if (node_get_type(e) == ARRAY && right != Nil && !node_is_leaf(right) && !TeldNode_contains_node_type(right, ATOM)) {
+  if (node_get_type(e) == ARRAY && right != Nil && !node_is_leaf(right) && definer_is_valued(c, right)) {
     node_ptr value = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, right, nullptr);
     if (definer_is_kind(value, NUMBER)) right = value;
   }
@@ -340,10 +399,19 @@ node_ptr definer_fold_indexes(const DefinerCtx& c, node_ptr e) {
   return definer_normal(c, NodeMgr_find_node(c.nodes, node_get_type(e), left, right));
 }
 
+// A reference of a refinement with the indexes the values decide computed,
+// refused at the line of the member it comes from when it names a
+// sub-instance they leave out.
+node_ptr definer_placed_reference(const DefinerCtx& c, node_ptr reference, int line) {
+  node_ptr folded = definer_fold_indexes(c, reference);
+  definer_check_sub_elements(c, folded, line);
+  return folded;
+}
+
 // Expands element e under guard g over bounds[k..]; the expansion of the
-// bounds already fixed is in e and g.
+// bounds already fixed is in e and g. line is the member's.
 void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::vector<node_ptr>& bounds, size_t k,
-                       Set_t* out) {
+                       int line, Set_t* out) {
   if (k == bounds.size()) {
     if (g != Nil && !definer_is_kind(g, TRUE)) {
       g = TeldParamExprResolver_eval_param_expr(c.inst, c.comp, g, nullptr);
@@ -353,7 +421,7 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
         return;
       }
     }
-    *out = Set_AddMember(*out, definer_fold_indexes(c, definer_normal(c, e)));
+    *out = Set_AddMember(*out, definer_placed_reference(c, definer_normal(c, e), line));
     return;
   }
   TeldParamHeldBound bound = teld_param_held_bound(c.env, bounds[k]);
@@ -380,7 +448,7 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
     node_ptr value = definer_number(c, v);
     node_ptr ev = definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, e), index, value));
     node_ptr gv = g == Nil ? Nil : TeldNode_substitute(c.nodes, definer_normal(c, g), index, value);
-    definer_body_over(c, ev, gv, bounds, k + 1, out);
+    definer_body_over(c, ev, gv, bounds, k + 1, line, out);
   }
 }
 
@@ -389,7 +457,30 @@ void definer_body_over(const DefinerCtx& c, node_ptr e, node_ptr g, const std::v
 // body when its own expansion reaches it.
 node_ptr definer_set_substitute(const DefinerCtx& c, node_ptr member, node_ptr index, node_ptr value) {
   node_ptr put = definer_normal(c, TeldNode_substitute(c.nodes, definer_normal(c, member), index, value));
-  return definer_is_kind(put, TELD_REFINEDBY_BODY) ? put : definer_fold_indexes(c, put);
+  return definer_is_kind(put, TELD_REFINEDBY_BODY) ? put : definer_placed_reference(c, put, node_get_lineno(member));
+}
+
+// A new refinement set with the parametric bodies of set evaluated and
+// expanded, and its references checked against the values of c.
+Set_t definer_refinedby_defined(const DefinerCtx& c, Set_t set) {
+  TeldParamHeldSet out;
+  for (node_ptr member : definer_set(set)) {
+    if (!definer_is_kind(member, TELD_REFINEDBY_BODY)) {
+      out.set = Set_AddMember(out.set, definer_placed_reference(c, member, node_get_lineno(member)));
+      continue;
+    }
+    // What is made of the member carries its line.
+    MarvoLineScope line(node_get_lineno(member));
+    node_ptr element;
+    node_ptr guard;
+    ParamNodes_split_refinedby_body(member, &element, &guard);
+    std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
+    // Without bounds too: a guard that holds leaves the plain reference, as
+    // for an instance of an iterated body (the checks and the refinement
+    // check that follow the instantiation read plain references only).
+    definer_body_over(c, element, guard, bounds, 0, node_get_lineno(member), &out.set);
+  }
+  return out.release();
 }
 
 void definer_refinements(const DefinerCtx& c) {
@@ -431,7 +522,7 @@ void definer_refinements(const DefinerCtx& c) {
           NodeMgr_find_node(c.nodes, CONS, id,
                             NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, CONS, index, g),
                                               bound != nullptr ? IterationBound_get_self_as_node(bound) : Nil));
-      Set_t defined = get_refinedby_body_defined(c.inst, c.comp, set);
+      Set_t defined = definer_refinedby_defined(c, set);
       TeldComponent_remove_param_refinedby(c.comp, header);
       if (Set_IsEmpty(defined)) {
         Set_ReleaseSet(defined);
@@ -441,8 +532,7 @@ void definer_refinements(const DefinerCtx& c) {
     }
   }
   const auto plain = assoc_entries<node_ptr, Set_t>(TeldComponent_get_refine_assoc(c.comp));
-  for (auto [name, set] : plain)
-    TeldComponent_update_refinedby(c.comp, name, get_refinedby_body_defined(c.inst, c.comp, set));
+  for (auto [name, set] : plain) TeldComponent_update_refinedby(c.comp, name, definer_refinedby_defined(c, set));
 }
 
 // ---- For-to-if, array indexes, assumptions, parameter values -------------------------------
@@ -467,36 +557,6 @@ void definer_for_to_if(const DefinerCtx& c) {
     }
     Olist_destroy(singles);
     TeldComponent_add_instantiated_param_connection(c.comp, pc);
-  }
-}
-
-// A connection naming an element of a SUB array that the values leave
-// out (s[n].y of an array of n elements) is refused at its line: no
-// instance has that element to connect.
-void definer_check_sub_elements(const DefinerCtx& c, node_ptr e, int line) {
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == Nil || node_is_leaf(n) || node_get_type(n) == ATOM) continue;
-    if (node_get_type(n) == ARRAY && definer_is_kind(car(n), ATOM) && definer_is_kind(cdr(n), NUMBER)) {
-      const int size = TeldComponent_get_sub_array_size(c.comp, car(n));
-      const int k = node_get_int(cdr(n));
-      if (size >= 0 && (k < 0 || k >= size)) {
-        const char* file = get_input_file(OptsHandler_get_instance(c.env));
-        std::vector<node_ptr> pairs;
-        for (node_ptr l = c.assignment; l != Nil; l = cdr(l)) pairs.push_back(car(l));
-        const std::string values = teld_param_values_text(c.env, pairs);
-        Teld_warning_or_error_message(c.env, false,
-                                      "file %s: line %d: '%N' is no element of the SUB array '%N', which has %d "
-                                      "elements for the parameter values %s\n",
-                                      file != nullptr ? file : "stdin", line, n, car(n), size,
-                                      values.empty() ? "given" : values.c_str());
-      }
-      continue;
-    }
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
   }
 }
 
@@ -581,25 +641,7 @@ void definer_parameter_values(const DefinerCtx& c) {
 }  // namespace
 
 Set_t get_refinedby_body_defined(TeldInstantiator_ptr inst, TeldComponent_ptr comp, Set_t set) {
-  const DefinerCtx c = definer_ctx(inst, comp);
-  TeldParamHeldSet out;
-  for (node_ptr member : definer_set(set)) {
-    if (!definer_is_kind(member, TELD_REFINEDBY_BODY)) {
-      out.set = Set_AddMember(out.set, member);
-      continue;
-    }
-    // What is made of the member carries its line.
-    MarvoLineScope line(node_get_lineno(member));
-    node_ptr element;
-    node_ptr guard;
-    ParamNodes_split_refinedby_body(member, &element, &guard);
-    std::vector<node_ptr> bounds = ParamNodes_get_refinedby_body_bounds(cdr(member));
-    // Without bounds too: a guard that holds leaves the plain reference, as
-    // for an instance of an iterated body (the checks and the refinement
-    // check that follow the instantiation read plain references only).
-    definer_body_over(c, element, guard, bounds, 0, &out.set);
-  }
-  return out.release();
+  return definer_refinedby_defined(definer_ctx(inst, comp), set);
 }
 
 namespace {

@@ -271,6 +271,58 @@ TEST_F(ParamSweepCasesTest, AnInstanceOfAnIteratedConnectionIsReportedOnItsLine)
             "values n = 2\n");
 }
 
+TEST_F(ParamSweepCasesTest, ReferencesAreTheElementsTheValuesPlaceOrRefusedAtTheirLine) {
+  // Before, s[n - 1].d was written as it stands, and s[2].d (of 2
+  // elements) and z.d (of a SUB left out) passed into the instance, whose
+  // checks then named ports that no line of the text mentions.
+  auto block = [](const std::string& refinement) {
+    return std::string("COMPONENT blk\n") +
+           "INTERFACE\n"
+           "  PARAMETER n : 0..4;\n"
+           "  INPUT PORT x : boolean;\n"
+           "  OUTPUT PORT y : boolean;\n"
+           "  CONTRACT d assume : TRUE; guarantee : G (x -> y);\n"
+           "REFINEMENT\n"
+           "  SUB s : array (n) of leaf;\n"
+           "  SUB z : leaf if n > 2;\n"
+           "  CONNECTION y := s[0].o;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+           "  CONNECTION z.i := x if n > 2;\n" +
+           refinement;
+  };
+  const std::string twin_block = std::string("COMPONENT blk\n") + kSweepCaseBlockHead +
+                                 "REFINEMENT\n"
+                                 "  SUB s[0] : leaf;\n"
+                                 "  SUB s[1] : leaf;\n"
+                                 "  CONNECTION y := s[0].o;\n"
+                                 "  CONNECTION s[0].i := x;\n"
+                                 "  CONNECTION s[1].i := x;\n"
+                                 "  CONTRACT d REFINEDBY s[1].d;\n";
+  const std::string twin = compiled(sweep_case_spec("", twin_block, "blk"));
+  ASSERT_NE(twin, "");
+  EXPECT_EQ(compiled(sweep_case_spec("  CONNECTION b.n := 2;\n", block("  CONTRACT d REFINEDBY s[n - 1].d;\n"), "blk")),
+            twin);
+  const char* const refused[][2] = {
+      {"  CONTRACT d REFINEDBY s[n].d;\n",
+       "file stdin: line 25: 's[2]' is no element of the SUB array 's', which has 2 elements for the parameter values "
+       "n = 2\n"},
+      {"  CONTRACT d REFINEDBY s[0].d, s[i + 1].d for 0 <= i < n;\n",
+       "file stdin: line 25: 's[2]' is no element of the SUB array 's', which has 2 elements for the parameter values "
+       "n = 2\n"},
+      {"  CONTRACT d REFINEDBY s[0].d, z.d;\n",
+       "file stdin: line 25: 'z' is no SUB of 'blk' for the parameter values n = 2: the condition of its SUB "
+       "declaration does not hold\n"},
+  };
+  for (const auto& c : refused) {
+    const std::string text = sweep_case_spec("  CONNECTION b.n := 2;\n", block(c[0]), "blk");
+    int status = -1;
+    ASSERT_TRUE(w.guarded([&] { status = TeldParser_ReadQCTFromString(w.env, text.c_str(), 0); }));
+    ASSERT_EQ(status, 0) << w.errors();
+    EXPECT_EQ(TeldCompile_compile(TeldSpec_create(w.env), teld_parsed), nullptr) << c[0];
+    EXPECT_EQ(w.errors(), c[1]) << c[0];
+  }
+}
+
 TEST_F(ParamSweepCasesTest, RefusedIterationsOfRefinementsLeaveNothingBehind) {
   // The reports' ends: the line of a refining element's bound is not
   // what this test is about.
