@@ -217,14 +217,29 @@ TEST_F(ParamBoundsTest, ParametricIndexesAreSpeltOut) {
   EXPECT_EQ(
       remove_params_from_index_var(inst, top(), ranges, w->normal(w->op(ARRAY, w->atom("sub"), w->num(1))), p_of(1)),
       p_of(1));
-  // An empty index range and one of millions of values are refused.
+  // The index of a SUB array is spelt out over its elements only (sub[K -
+  // 1] at K = 0 is met where a condition leaves it out): no element
+  // beyond them is named.
+  clear_assoc(ranges);
+  range("K", 0, 4);
+  node_ptr shifted = w->normal(w->op(ARRAY, w->atom("sub"), w->op(MINUS, w->atom("K"), w->num(1))));
+  node_ptr below = Nil;
+  ASSERT_TRUE(w->guarded([&] {
+    below = remove_params_from_index_var(inst, top(), ranges, shifted, w->normal(w->op(DOT, shifted, w->atom("p"))));
+  })) << w->errors();
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(value_with(below, {{w->atom("K"), w->num(k)}}), p_of(k - 1)) << k;
+  EXPECT_EQ(w->show(below).find("sub[-1]"), std::string::npos) << w->show(below);
+  EXPECT_EQ(w->show(below).find("sub[3]"), std::string::npos) << w->show(below);
+  // An empty index range and one of millions of values (of a port array,
+  // which has no elements to keep to) are refused.
   clear_assoc(ranges);
   range("K", 2, 1);
   EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, element, q); }));
   EXPECT_NE(w->errors().find("is out of range: it takes no value"), std::string::npos);
   clear_assoc(ranges);
   range("K", 0, 5000000);
-  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, element, q); }));
+  node_ptr port = w->normal(w->op(ARRAY, w->atom("x"), w->atom("K")));
+  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, port, port); }));
   EXPECT_NE(w->errors().find("takes 5000001 values, more than the 1048576 allowed"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // forms of iterated formulas and parametric array indexes.
 #include "tool/core/param/param_refinement/TeldParamBounds.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -268,8 +269,20 @@ node_ptr remove_params_from_index_var(TeldInstantiator_ptr, TeldComponent_ptr co
     log.at(3, "Return value: '%N'\n", symbol);
     return symbol;
   }
-  const int lo = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, false));
-  const int hi = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, true));
+  int lo = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, false));
+  int hi = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, true));
+  // An element of a SUB array lies in 0 .. size - 1. The index takes a
+  // value beyond them only where a condition leaves the term out (s[i -
+  // 1].y under 1 <= i < n, written for i = n - 1 at n = 1): the values
+  // name every element they reach at its line before. The term is then
+  // read as the first element rather than as one that does not exist.
+  if (TeldComponent_is_subcomponent_array(comp, car(element))) {
+    lo = std::max(lo, 0);
+    node_ptr size = TeldComponent_get_sub_array_size_node(comp, car(element));
+    if (size != Nil) {
+      hi = std::min(hi, node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, size, true)) - 1);
+    }
+  }
   if (hi < lo) {
     Teld_warning_or_error_message(env, false, "Error: index '%N' of '%N' is out of range: it takes no value.\n", index,
                                   element);
