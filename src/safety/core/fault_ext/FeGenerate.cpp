@@ -259,22 +259,37 @@ class Generator {
   // An effect names only the values its mode reads and writes and the
   // model's constants: any other name is refused at the effect's line, as
   // the library writes it (the flattener would name it inside the
-  // generated modules).
+  // generated modules). A dotted or indexed name (Channel.o, v[i]) stands
+  // on its first identifier, which must be one of those; its indexes are
+  // expressions of their own.
   void check_effect_names(FeLibElem_ptr elem, node_ptr e, const std::vector<node_ptr>& allowed,
                           const std::string& mode) {
     if (e == Nil) return;
-    switch (node_get_type(e)) {
-      case ATOM: {
-        if (std::find(allowed.begin(), allowed.end(), e) != allowed.end()) return;
-        const std::string name = printed(env, e);
-        for (node_ptr a : allowed) {
-          if (printed(env, a) == name) return;
-        }
-        if (model_constant(name)) return;
-        throw FeError(located(env, elem) + "\"" + name + "\" undefined in the effects of fault mode \"" + mode + "\"");
+    auto refuse = [&](node_ptr name) {
+      throw FeError(located(env, elem) + "\"" + printed(env, name) + "\" undefined in the effects of fault mode \"" +
+                    mode + "\"");
+    };
+    auto known = [&](node_ptr name) {
+      if (std::find(allowed.begin(), allowed.end(), name) != allowed.end()) return true;
+      const std::string text = printed(env, name);
+      for (node_ptr a : allowed) {
+        if (printed(env, a) == text) return true;
       }
+      return model_constant(text);
+    };
+    switch (node_get_type(e)) {
+      case ATOM:
+        if (!known(e)) refuse(e);
+        return;
       case DOT:
-      case ARRAY:
+      case ARRAY: {
+        node_ptr head = e;
+        for (; head != Nil && (node_get_type(head) == DOT || node_get_type(head) == ARRAY); head = car(head)) {
+          if (node_get_type(head) == ARRAY) check_effect_names(elem, cdr(head), allowed, mode);
+        }
+        if (head != Nil && node_get_type(head) == ATOM && !known(head)) refuse(e);
+        return;
+      }
       case NUMBER:
       case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD:

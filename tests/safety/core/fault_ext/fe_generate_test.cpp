@@ -251,6 +251,11 @@ TEST_F(FeGenerateTest, RefusedLibrariesAndModels) {
                       "</transitions></global_dynamics_model>"),
        "has the state \"m\", not written mode.keyword"},
       {kSensors, sensor_library(stuck_mode("m", "next(flt) = ", "TRUE")), "which is not an expression"},
+      // Names as the library writes them, not inside the generated modules.
+      {kSensors, sensor_library(stuck_mode("m", "next(flt) = Sensor.zz", "TRUE")),
+       "line 3: \"Sensor.zz\" undefined in the effects of fault mode \"m\""},
+      {kSensors, sensor_library(stuck_mode("m", "TRUE", "next(flt) = zz[1]")),
+       "line 3: \"zz[1]\" undefined in the effects of fault mode \"m\""},
       // The nominal model has no variable p to take the type of.
       {kSensors,
        sensor_library("<fault_mode name=\"m\"><effects_model><values><output binds=\"p\" type=\"\" reads=\"r\" "
