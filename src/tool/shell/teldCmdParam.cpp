@@ -77,7 +77,8 @@ TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const c
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
       node_ptr tree = MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), teld_parsed);
       param_cmd_warn_repeated(env, tree, source);
-      handler = TeldParamFileHandler_create_from_cons(env, tree);
+      // The tree as read: its assignments carry their lines.
+      handler = TeldParamFileHandler_create_from_cons(env, teld_parsed);
     });
   }
   if (handler == nullptr) {
@@ -103,6 +104,7 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
   TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
+  if (handler != nullptr) TeldParamFileHandler_set_source(handler, value, !text);
   // The syntax error alone does not say what -p reads.
   if (handler == nullptr && text) {
     StreamMgr_print_error(

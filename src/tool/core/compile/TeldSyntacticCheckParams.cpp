@@ -581,6 +581,18 @@ void TeldSyntacticCheck_check_param_declarations(TeldSpec_ptr spec) {
   }
 }
 
+namespace {
+
+// An error about an assignment of -I or -p, which starts where it was read
+// (the file and its line, or the text of -p); the operation then ends.
+template <typename... Args>
+[[noreturn]] void tsc_refuse_assignment(MarvoEnv_ptr env, const std::string& origin, const char* fmt, Args... args) {
+  Teld_warning_or_error_message(env, false, (std::string("%s") + fmt).c_str(), origin.c_str(), args...);
+  ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+}
+
+}  // namespace
+
 void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldComponent_ptr system = TeldSpec_get_system(spec);
@@ -589,6 +601,9 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
   // check.
   const auto assignments = tsc_entries(TeldParamFileHandler_get_param_assoc(handler));
   for (const auto& [name, value] : assignments) {
+    auto refuse = [&](const char* fmt, auto... args) {
+      tsc_refuse_assignment(env, TeldParamFileHandler_get_origin(handler, name), fmt, args...);
+    };
     node_ptr plain = TeldNode_remove_nil_context_from_expr(env, name);
     node_ptr context = plain != Nil && node_get_type(plain) == DOT ? car(plain) : Nil;
     node_ptr param = context != Nil ? cdr(plain) : plain;
@@ -596,31 +611,31 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
     if (context != Nil) {
       comp = TeldSpec_get_subsubcomponent_by_symbol(spec, system, context);
       if (comp == nullptr) {
-        tsc_error(env,
-                  "Error in param instantiation via file:\nunable to resolve '%N', component instance '%N' does not "
-                  "exist.\n",
-                  name, context);
+        refuse(
+            "Error in param instantiation via file:\nunable to resolve '%N', component instance '%N' does not "
+            "exist.\n",
+            name, context);
       }
     }
     if (!TeldComponent_is_symbol_declared(comp, param)) {
-      tsc_error(env,
-                "Error in param instantiation via file:\nunable to resolve '%N', parameter '%N' does not belong to "
-                "component '%N'.\n",
-                name, param, TeldComponent_get_name(comp));
+      refuse(
+          "Error in param instantiation via file:\nunable to resolve '%N', parameter '%N' does not belong to "
+          "component '%N'.\n",
+          name, param, TeldComponent_get_name(comp));
     }
     if (!TeldComponent_is_symbol_parameter(comp, param)) {
-      tsc_error(env,
-                "Error in param instantiation via file:\nAssignment refer to a symbol '%N' of component '%N' that is "
-                "not a parameter.\n",
-                param, TeldComponent_get_name(comp));
+      refuse(
+          "Error in param instantiation via file:\nAssignment refer to a symbol '%N' of component '%N' that is "
+          "not a parameter.\n",
+          param, TeldComponent_get_name(comp));
     }
     const int kind = value == Nil ? 0 : node_get_type(value);
     // A name is a value of an enumeration, checked against the type below.
     if (kind != NUMBER && kind != TRUE && kind != FALSE && kind != ATOM) {
-      tsc_error(env,
-                "Error in param instantiation via file:\n'%N' has been assigned with value '%N' but '%N' is neither an "
-                "integer, a boolean nor a value of an enumeration\n",
-                name, value, value);
+      refuse(
+          "Error in param instantiation via file:\n'%N' has been assigned with value '%N' but '%N' is neither an "
+          "integer, a boolean nor a value of an enumeration\n",
+          name, value, value);
     }
     SymbType_ptr type = TeldComponent_get_symbol_type(comp, param, nullptr);
     // The type as the type printer writes it: the wff printer knows no types.
@@ -646,14 +661,14 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
     } else if (type != nullptr && SymbType_is_integer(type)) {
       fits = kind == NUMBER;
     } else {
-      tsc_error(env,
-                "Error in param instantiation via file:\n'%N' has type '%s' which is not a permitted type for an "
-                "architectural parameter.\n",
-                name, type_text.c_str());
+      refuse(
+          "Error in param instantiation via file:\n'%N' has type '%s' which is not a permitted type for an "
+          "architectural parameter.\n",
+          name, type_text.c_str());
     }
     if (!fits) {
-      tsc_error(env, "Error in param instantiation via file:\n'%N' has type '%s' but its value is equal to '%N'.\n",
-                name, type_text.c_str(), value);
+      refuse("Error in param instantiation via file:\n'%N' has type '%s' but its value is equal to '%N'.\n", name,
+             type_text.c_str(), value);
     }
   }
 }

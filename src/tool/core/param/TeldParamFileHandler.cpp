@@ -2,6 +2,8 @@
 #include "tool/core/param/TeldParamFileHandler.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -23,6 +25,10 @@ struct TeldParamFileHandler_TAG {
   Set_t not_required;
   // The names of the table in the order the text first gives them.
   std::vector<node_ptr> order;
+  // Where the text was read: an -I file or the text of -p (none: empty).
+  std::string source;
+  bool source_is_file = false;
+  std::unordered_map<node_ptr, int> lines;  // name -> the line of the text that assigns it
 };
 
 namespace {
@@ -155,23 +161,27 @@ void pfh_expand_name(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr n
   }
 }
 
-void pfh_enter(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr eqdef) {
+void pfh_enter(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr eqdef, int line) {
   std::vector<node_ptr> names;
   pfh_expand_name(self, st, pfh_normal(self, car(eqdef)), names);
   for (node_ptr n : names) {
     node_ptr key = pfh_normal(self, n);
     if (find_assoc(self->assignments, key) == nullptr) self->order.push_back(key);
     insert_assoc(self->assignments, key, cdr(eqdef));
+    self->lines[key] = line;
   }
 }
 
 // One assignment node: its name expanded, or, with iteration clauses, each
-// instance of the family expanded in turn.
-void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr assignment) {
+// instance of the family expanded in turn. The node as the reader made it
+// carries its line, which its normal form, a shared node, may not.
+void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_ptr read) {
+  const int line = node_get_lineno(read);
+  node_ptr assignment = pfh_normal(self, read);
   node_ptr eqdef = car(assignment);
   node_ptr clauses = cdr(assignment);
   if (clauses == Nil) {
-    pfh_enter(self, st, eqdef);
+    pfh_enter(self, st, eqdef, line);
     return;
   }
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(self->env);
@@ -195,12 +205,19 @@ void pfh_read_assignment(TeldParamFileHandler_ptr self, SymbTable_ptr st, node_p
   TeldUtils_expand_iteration_bounds_expression(self->env, pfh_normal(self, eqdef), normal_clauses.get(),
                                                instances.get());
   for (node_ptr element : Olist_range<node_ptr>(instances.get())) {
-    pfh_enter(self, st, element);
+    pfh_enter(self, st, element, line);
   }
 }
 
 TeldParamFileHandler_ptr pfh_make(MarvoEnv_ptr env) {
-  return new TeldParamFileHandler_TAG{env, Nil, new_assoc(), Set_MakeEmpty(), Set_MakeEmpty(), Set_MakeEmpty(), {}};
+  TeldParamFileHandler_ptr self = new TeldParamFileHandler_TAG();
+  self->env = env;
+  self->context = Nil;
+  self->assignments = new_assoc();
+  self->not_found = Set_MakeEmpty();
+  self->used = Set_MakeEmpty();
+  self->not_required = Set_MakeEmpty();
+  return self;
 }
 
 template <typename Each>
@@ -357,7 +374,10 @@ TeldParamFileHandler_ptr TeldParamFileHandler_copy(TeldParamFileHandler_ptr self
                                       Set_Copy(self->not_found),
                                       Set_Copy(self->used),
                                       Set_Copy(self->not_required),
-                                      self->order};
+                                      self->order,
+                                      self->source,
+                                      self->source_is_file,
+                                      self->lines};
 }
 
 void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
@@ -370,6 +390,19 @@ void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self) {
 }
 
 hash_ptr TeldParamFileHandler_get_param_assoc(TeldParamFileHandler_ptr self) { return self->assignments; }
+
+void TeldParamFileHandler_set_source(TeldParamFileHandler_ptr self, const char* source, bool is_file) {
+  self->source = source != nullptr ? source : "";
+  self->source_is_file = is_file;
+}
+
+std::string TeldParamFileHandler_get_origin(TeldParamFileHandler_ptr self, node_ptr name) {
+  if (self->source.empty()) return "";
+  if (!self->source_is_file) return "-p \"" + self->source + "\": ";
+  auto it = self->lines.find(pfh_normal(self, name));
+  const int line = it != self->lines.end() ? it->second : 0;
+  return "file " + self->source + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : std::string());
+}
 
 node_ptr TeldParamFileHandler_get_context(TeldParamFileHandler_ptr self) { return self->context; }
 void TeldParamFileHandler_set_context(TeldParamFileHandler_ptr self, node_ptr context) { self->context = context; }
@@ -402,8 +435,9 @@ void TeldParamFileHandler_check_subinst_assignments(TeldParamFileHandler_ptr sel
   for (node_ptr l = connections; l != Nil; l = cdr(l)) {
     node_ptr p = pfh_normal(self, car(car(l)));
     if (find_assoc(assigned, p) == nullptr) continue;
-    Teld_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
-                                  pfh_full_name(self, p));
+    node_ptr full = pfh_full_name(self, p);
+    Teld_warning_or_error_message(self->env, false, "%sError: parameter '%N' already assigned with connections\n",
+                                  TeldParamFileHandler_get_origin(self, full).c_str(), full);
   }
 }
 

@@ -5,6 +5,7 @@
 #define TELD_TOOL_CORE_PARAM_TELDPARAMFILEHANDLER_H
 
 #include <cstdio>
+#include <string>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/node/node.h"
@@ -27,6 +28,14 @@ void TeldParamFileHandler_destroy(TeldParamFileHandler_ptr self);
 
 // Normalised concrete name -> value expression, owned by the handler.
 hash_ptr TeldParamFileHandler_get_param_assoc(TeldParamFileHandler_ptr self);
+
+// Where the text was read, for the messages about its assignments: the
+// file of -I (is_file), or the text of -p itself.
+void TeldParamFileHandler_set_source(TeldParamFileHandler_ptr self, const char* source, bool is_file);
+// The start of a message about the assignment of name (a key of the
+// table): "file F: line N: " for the -I file, "-p \"TEXT\": " for -p; empty
+// when the source was not set.
+std::string TeldParamFileHandler_get_origin(TeldParamFileHandler_ptr self, node_ptr name);
 
 // The instance path (a.b, s[1]), null at the system level.
 node_ptr TeldParamFileHandler_get_context(TeldParamFileHandler_ptr self);

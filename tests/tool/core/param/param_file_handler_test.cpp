@@ -156,6 +156,23 @@ TEST_F(ParamFileHandlerTest, AssignmentsPrintInTextOrder) {
             "z = 5, a.q = 2, s[0].m = 7, s[1].m = 7, s[2].m = 7, b = 4");
 }
 
+TEST_F(ParamFileHandlerTest, MessagesStartWhereTheAssignmentWasRead) {
+  // n = 2 read first makes the shared node that the second text's n = 2
+  // finds: its line is the one it has in that text all the same.
+  ASSERT_TRUE(load("n = 2"));
+  ASSERT_TRUE(load("m = 1,\n  x[i] = 5 for 0 <= i < 2,\nn = 2"));
+  EXPECT_EQ(TeldParamFileHandler_get_origin(handler, atom("n")), "");
+  TeldParamFileHandler_set_source(handler, "values.txt", true);
+  EXPECT_EQ(TeldParamFileHandler_get_origin(handler, atom("m")), "file values.txt: line 1: ");
+  EXPECT_EQ(TeldParamFileHandler_get_origin(handler, element(atom("x"), num(1))), "file values.txt: line 2: ");
+  EXPECT_EQ(TeldParamFileHandler_get_origin(handler, atom("n")), "file values.txt: line 3: ");
+  TeldParamFileHandler_ptr copy = TeldParamFileHandler_copy(handler);
+  EXPECT_EQ(TeldParamFileHandler_get_origin(copy, atom("n")), "file values.txt: line 3: ");
+  TeldParamFileHandler_destroy(copy);
+  TeldParamFileHandler_set_source(handler, "m = 1, n = 2", false);
+  EXPECT_EQ(TeldParamFileHandler_get_origin(handler, atom("n")), "-p \"m = 1, n = 2\": ");
+}
+
 TEST_F(ParamFileHandlerTest, LookupsFollowTheInstancePath) {
   ASSERT_TRUE(load("n = 2, s[1].n = 4, s[1].m = 5, a.b.k = 6, unused = 0"));
   Set_t params = Set_AddMember(Set_MakeSingleton(atom("n")), atom("k"));
