@@ -197,7 +197,8 @@ TEST_F(ParamBoundsTest, ParametricIndexesAreSpeltOut) {
   node_ptr element = w->normal(w->op(ARRAY, w->atom("sub"), w->atom("K")));
   node_ptr q = w->normal(w->op(DOT, element, w->atom("p")));
   node_ptr out = Nil;
-  ASSERT_TRUE(w->guarded([&] { out = remove_params_from_index_var(inst, top(), ranges, element, q); })) << w->errors();
+  ASSERT_TRUE(w->guarded([&] { out = remove_params_from_index_var(inst, top(), ranges, element, q, false); }))
+      << w->errors();
   // if 2 = K then sub[2].p else (if 1 = K then sub[1].p else sub[0].p)
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(w->env);
   SymbTable_ptr st = TeldComponent_get_symb_table(top());
@@ -210,36 +211,41 @@ TEST_F(ParamBoundsTest, ParametricIndexesAreSpeltOut) {
   // Over a whole formula, with a numeric index left alone.
   node_ptr f = w->normal(w->op(AND, q, p_of(1)));
   node_ptr all = Nil;
-  ASSERT_TRUE(w->guarded([&] { all = remove_parameters_from_index_variables(inst, top(), ranges, f); })) << w->errors();
+  ASSERT_TRUE(w->guarded([&] { all = remove_parameters_from_index_variables(inst, top(), ranges, f, false); }))
+      << w->errors();
   for (int k = 0; k <= 2; ++k) {
     EXPECT_EQ(value_with(all, {{w->atom("K"), w->num(k)}}), value_with(w->normal(w->op(AND, p_of(k), p_of(1))), {}));
   }
-  EXPECT_EQ(
-      remove_params_from_index_var(inst, top(), ranges, w->normal(w->op(ARRAY, w->atom("sub"), w->num(1))), p_of(1)),
-      p_of(1));
-  // The index of a SUB array is spelt out over its elements only (sub[K -
-  // 1] at K = 0 is met where a condition leaves it out): no element
-  // beyond them is named.
+  EXPECT_EQ(remove_params_from_index_var(inst, top(), ranges, w->normal(w->op(ARRAY, w->atom("sub"), w->num(1))),
+                                         p_of(1), false),
+            p_of(1));
+  // Kept to the elements of its SUB array, an index is spelt out over them
+  // only (sub[K - 1] at K = 0 is met where a condition leaves it out): no
+  // element beyond them is named. Otherwise every value is.
   clear_assoc(ranges);
   range("K", 0, 4);
   node_ptr shifted = w->normal(w->op(ARRAY, w->atom("sub"), w->op(MINUS, w->atom("K"), w->num(1))));
+  node_ptr shifted_p = w->normal(w->op(DOT, shifted, w->atom("p")));
   node_ptr below = Nil;
-  ASSERT_TRUE(w->guarded([&] {
-    below = remove_params_from_index_var(inst, top(), ranges, shifted, w->normal(w->op(DOT, shifted, w->atom("p"))));
-  })) << w->errors();
+  ASSERT_TRUE(w->guarded([&] { below = remove_params_from_index_var(inst, top(), ranges, shifted, shifted_p, true); }))
+      << w->errors();
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(value_with(below, {{w->atom("K"), w->num(k)}}), p_of(k - 1)) << k;
   EXPECT_EQ(w->show(below).find("sub[-1]"), std::string::npos) << w->show(below);
   EXPECT_EQ(w->show(below).find("sub[3]"), std::string::npos) << w->show(below);
+  ASSERT_TRUE(w->guarded([&] { below = remove_params_from_index_var(inst, top(), ranges, shifted, shifted_p, false); }))
+      << w->errors();
+  EXPECT_NE(w->show(below).find("sub[-1]"), std::string::npos) << w->show(below);
+  EXPECT_NE(w->show(below).find("sub[3]"), std::string::npos) << w->show(below);
   // An empty index range and one of millions of values (of a port array,
   // which has no elements to keep to) are refused.
   clear_assoc(ranges);
   range("K", 2, 1);
-  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, element, q); }));
+  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, element, q, false); }));
   EXPECT_NE(w->errors().find("is out of range: it takes no value"), std::string::npos);
   clear_assoc(ranges);
   range("K", 0, 5000000);
   node_ptr port = w->normal(w->op(ARRAY, w->atom("x"), w->atom("K")));
-  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, port, port); }));
+  EXPECT_FALSE(w->guarded([&] { remove_params_from_index_var(inst, top(), ranges, port, port, true); }));
   EXPECT_NE(w->errors().find("takes 5000001 values, more than the 1048576 allowed"), std::string::npos);
 }
 

@@ -256,7 +256,7 @@ node_ptr remove_quantifiers_using_bounds(TeldInstantiator_ptr inst, TeldComponen
 }
 
 node_ptr remove_params_from_index_var(TeldInstantiator_ptr, TeldComponent_ptr comp, hash_ptr ranges, node_ptr element,
-                                      node_ptr symbol) {
+                                      node_ptr symbol, bool to_elements) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
@@ -271,12 +271,10 @@ node_ptr remove_params_from_index_var(TeldInstantiator_ptr, TeldComponent_ptr co
   }
   int lo = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, false));
   int hi = node_get_int(TeldParamRefinement_resolve_bounds_with_assoc(comp, ranges, index, true));
-  // An element of a SUB array lies in 0 .. size - 1. The index takes a
-  // value beyond them only where a condition leaves the term out (s[i -
-  // 1].y under 1 <= i < n, written for i = n - 1 at n = 1): the values
-  // name every element they reach at its line before. The term is then
+  // An element of a SUB array lies in 0 .. size - 1: beyond them (s[i -
+  // 1].y under 1 <= i < n, written for i = n - 1 at n = 1) the term is
   // read as the first element rather than as one that does not exist.
-  if (TeldComponent_is_subcomponent_array(comp, car(element))) {
+  if (to_elements && TeldComponent_is_subcomponent_array(comp, car(element))) {
     lo = std::max(lo, 0);
     node_ptr size = TeldComponent_get_sub_array_size_node(comp, car(element));
     if (size != Nil) {
@@ -306,7 +304,7 @@ node_ptr remove_params_from_index_var(TeldInstantiator_ptr, TeldComponent_ptr co
 }
 
 node_ptr remove_parameters_from_index_variables(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_ptr ranges,
-                                                node_ptr formula) {
+                                                node_ptr formula, bool to_elements) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const BoundsLog log(env);
@@ -319,18 +317,18 @@ node_ptr remove_parameters_from_index_variables(TeldInstantiator_ptr inst, TeldC
     node_ptr r = q;
     node_ptr context = node_get_type(q) == DOT || node_get_type(q) == ARRAY ? TeldNode_pop_context(env, q) : Nil;
     if (context != Nil && node_get_type(context) == ARRAY) {
-      r = remove_params_from_index_var(inst, comp, ranges, context, q);
+      r = remove_params_from_index_var(inst, comp, ranges, context, q, to_elements);
       // Spelt out over the context's index, each branch holds the symbol
       // with a number there, whose own index is taken in its turn.
       if (!bounds_is_symbol(r)) {
-        r = remove_parameters_from_index_variables(inst, comp, ranges, r);
+        r = remove_parameters_from_index_variables(inst, comp, ranges, r, to_elements);
       } else if (node_get_type(q) == ARRAY) {
-        r = remove_params_from_index_var(inst, comp, ranges, q, r);
+        r = remove_params_from_index_var(inst, comp, ranges, q, r, to_elements);
       }
     } else if (node_get_type(q) == ARRAY) {
       // Its own index (x[N], or sub.p[N] of a plain subcomponent, which
       // the engines would otherwise meet with a parameter in it).
-      r = remove_params_from_index_var(inst, comp, ranges, q, q);
+      r = remove_params_from_index_var(inst, comp, ranges, q, q, to_elements);
     }
     if (r != q) d = TeldNode_substitute(nodes, d, q, r);
   }

@@ -35,11 +35,15 @@ node_ptr remove_quantifiers_using_bounds(TeldInstantiator_ptr inst, TeldComponen
 // symbol, which holds the array element name[x] with x mentioning
 // parameters, as if v = x then (symbol with name[v]) else ... over the
 // values x takes; symbol itself when x is a number. An index whose range
-// is empty, or has more than 1048576 values, is an error.
+// is empty, or has more than 1048576 values, is an error. With
+// to_elements, the index of a SUB array takes the values of its elements
+// only: for a formula whose every element the values reach is known to
+// exist (the definer refuses the others at their lines), in which an
+// index beyond them stands where a condition leaves its term out.
 node_ptr remove_params_from_index_var(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_ptr ranges,
-                                      node_ptr element, node_ptr symbol);
+                                      node_ptr element, node_ptr symbol, bool to_elements);
 // The same for every symbol of formula (its context's index, then its own).
 node_ptr remove_parameters_from_index_variables(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_ptr ranges,
-                                                node_ptr formula);
+                                                node_ptr formula, bool to_elements);
 
 #endif

@@ -388,14 +388,15 @@ node_ptr ppo_port_constraints(TeldSpec_ptr spec, TeldComponent_ptr comp, node_pt
   return result;
 }
 
-node_ptr ppo_remove_quantifiers(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_ptr ranges, node_ptr f) {
+node_ptr ppo_remove_quantifiers(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_ptr ranges, node_ptr f,
+                                bool to_elements) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   ppo_log(env, 3, "remove_quantifiers: input value: '%N'\n", f);
   node_ptr in = teld_param_normal(env, f);
   ppo_log(env, 2, "removing quantifiers from ppo: '%N'\n", in);
   node_ptr out = remove_quantifiers_using_bounds(inst, comp, ranges, in);
-  out = remove_parameters_from_index_variables(inst, comp, ranges, out);
+  out = remove_parameters_from_index_variables(inst, comp, ranges, out, to_elements);
   out = ExprMgr_simplify(exprs, TeldComponent_get_symb_table(comp), out);
   if (MarvoEnv_has_value(env, TELD_LOGGER_KEY)) {
     Logger_vnlog(TeldEnv_get_logger(env), MarvoEnv_get_wff_printer(env), OptsHandler_get_instance(env), 2,
@@ -412,16 +413,20 @@ node_ptr ppo_transform(TeldInstantiator_ptr inst, TeldComponent_ptr comp, hash_p
   ppo_log(env, 3, "transform_proof_obligation: input value: '%N'\n", f);
   if (TeldComponent_is_async(comp)) f = TeldAsync_apply_stuttering(spec, comp, f);
   f = TeldParamRefinement_apply_param_connections(spec, comp, f);
-  f = ppo_remove_quantifiers(inst, comp, ranges, f);
+  // The contracts of the refining members and the parametric connections
+  // name elements the definer has checked for every assignment: an index
+  // beyond them is one a connection's bound leaves out.
+  f = ppo_remove_quantifiers(inst, comp, ranges, f, true);
   f = ppo_port_constraints(spec, comp, f);
   f = TeldComponent_apply_connection(
       comp, ExprMgr_and(exprs, ppo_true_if_none(exprs, TeldComponent_get_constraint(comp)), f));
   // The constraint and the ordinary connections may hold iterated formulas
   // over parameters of their own (b := big_and(for 0 <= i < n, ...)): the
-  // engines get none.
+  // engines get none. The constraint's elements are not checked before:
+  // one that does not exist is an error here.
   if (TeldNode_contains_node_types(f, 3, TELD_BIG_AND, TELD_BIG_OR, TELD_COUNT) ||
       TeldNode_contains_node_types(f, 1, ARRAY)) {
-    f = ppo_remove_quantifiers(inst, comp, ranges, f);
+    f = ppo_remove_quantifiers(inst, comp, ranges, f, false);
   }
   ppo_log(env, 3, "Return value: '%N'\n", f);
   return f;
