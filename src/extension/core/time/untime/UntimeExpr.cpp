@@ -358,6 +358,15 @@ bool is_event_clock(node_ptr n) {
 // is none, so the relation is untimed over them and guarded: time_since
 // by an occurrence strictly before, time_until by 0 at an occurrence and
 // by an occurrence ahead elsewhere. Null for any other node.
+//
+// The monitor of time_until falls to 0 inside an interval that ends at an
+// occurrence, while at the occurrence it tells the distance to the next
+// one: an interval whose sample lies at the relation's constant or further
+// from the occurrence would take one value of the relation where it
+// changes inside. Such an interval is refused, so that the run splits it
+// at the constant. time_since needs no such refusal: an occurrence is
+// followed by a discrete step, so the interval after it starts at an
+// instant whose monitor reads 0.
 node_ptr untime_event_clock_relation(UntimeWalker* w, node_ptr node) {
   const int kind = node_get_type(node);
   if (!is_comparison(kind)) return Nil;
@@ -368,10 +377,15 @@ node_ptr untime_event_clock_relation(UntimeWalker* w, node_ptr node) {
   node_ptr op = left ? l : r;
   const bool until = node_get_type(op) == HRELTL_TIME_UNTIL;
   auto over = [&](node_ptr side) { return left ? snode(w, kind, side, r) : snode(w, kind, l, side); };
-  node_ptr measured = untime_by_clone(w, over(snode(w, until ? TIME_UNTIL : TIME_SINCE, car(op), Nil)));
+  node_ptr clock = snode(w, until ? TIME_UNTIL : TIME_SINCE, car(op), Nil);
+  node_ptr measured = untime_by_clone(w, over(clock));
   node_ptr p = untime_by_clone(w, car(op));
   ExprMgr_ptr de = dem(w);
   if (!until) return ExprMgr_and(de, dnode(w, OP_PREC, dnode(w, OP_ONCE, p, Nil), Nil), measured);
+  // The untimed time_until is -r (see visit_untime_time_at): r is the monitor.
+  node_ptr monitor = car(untime_by_clone(w, clock));
+  node_ptr bound = untime_by_clone(w, left ? r : l);
+  refuse_crossing(w, monitor, p, bound, true);
   node_ptr at_zero = untime_by_clone(w, over(ExprMgr_number(sem(w), 0)));
   node_ptr ahead = ExprMgr_and(de, dnode(w, OP_FUTURE, p, Nil), measured);
   return ExprMgr_or(de, ExprMgr_and(de, p, at_zero), ExprMgr_and(de, ExprMgr_not(de, p), ahead));
