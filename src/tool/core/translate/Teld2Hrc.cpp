@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,6 +92,10 @@ struct Teld2Hrc_TAG {
   // Component name -> implementation file name (a unique string); entries
   // are taken out as their files are read.
   hash_ptr component2impl_file = nullptr;
+  // The URGENT conditions made of a module's event ports (a disjunction of
+  // their names), each extended as a further event of the module is
+  // declared.
+  std::set<node_ptr> event_urgency;
 };
 
 namespace {
@@ -178,11 +183,29 @@ bool t2h_hybrid(MarvoEnv_ptr env) { return TeldTimeDomain_get_time_domain(env) =
 
 // Declares an event port as an input variable of module. In the timed
 // domain an event happens at an instant, with a discrete step: as in hybrid
-// time, no time passes from a state where it holds.
-void t2h_declare_event(MarvoEnv_ptr env, HrcNode_ptr module, node_ptr name) {
+// time, no time passes from a state where it holds. The URGENT conditions
+// of one module are conjoined, so the module's events share one condition,
+// their disjunction: time passes only where none of them holds.
+void t2h_declare_event(Teld2Hrc_ptr self, HrcNode_ptr module, node_ptr name) {
+  MarvoEnv_ptr env = t2h_env(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   HrcNode_add_input_variable(module, NodeMgr_cons(nodes, name, NodeMgr_find_node(nodes, BOOLEAN, Nil, Nil)));
-  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) HrcNode_add_urgent_expr(module, name);
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_TIMED) return;
+  Olist_ptr urgent = Olist_create();
+  node_ptr joined = Nil;
+  for (node_ptr u : Olist_range<node_ptr>(HrcNode_get_urgent_exprs_iter(module))) {
+    if (joined == Nil && self->event_urgency.count(u) != 0) {
+      joined = t2h_find(env, OR, u, name);
+      u = joined;
+    }
+    Olist_append(urgent, u);
+  }
+  if (joined == Nil) {
+    joined = name;
+    Olist_append(urgent, joined);
+  }
+  self->event_urgency.insert(joined);
+  HrcNode_replace_urgent_exprs(module, urgent);
 }
 
 // A module node of the time domain: hybrid hierarchies are made of hybrid
@@ -251,7 +274,7 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     } else if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
       HrcNode_add_formal_parameter(m.get(), NodeMgr_cons(nodes, name, Nil));
     } else if (TeldEvent_is_symbol_event(comp, sym)) {
-      t2h_declare_event(env, m.get(), name);
+      t2h_declare_event(self, m.get(), name);
     } else {
       HrcNode_add_state_variable(m.get(), NodeMgr_cons(nodes, name, TeldComponent_get_symbol_node_type(comp, sym)));
     }
@@ -393,7 +416,7 @@ HrcNode_ptr teld2hrc_embed_into_empty_env(Teld2Hrc_ptr self, HrcNode_ptr module,
       inputs.push_back(decl);
     } else if (TeldEvent_is_symbol_event(comp, sym)) {
       NodeMgr_free_node(nodes, decl);
-      t2h_declare_event(env, module, name);
+      t2h_declare_event(self, module, name);
     } else {
       t2h_declare(module, kind, decl);
     }
@@ -509,7 +532,7 @@ void t2h_declare_dangling_variable(Teld2Hrc_ptr self, HrcNode_ptr module, TeldCo
   node_ptr sym = t2h_resolve(type, formal);
   node_ptr decl_type = element_type != Nil ? element_type : TeldComponent_get_symbol_node_type(type, sym);
   if (TeldEvent_is_symbol_event(type, sym)) {
-    t2h_declare_event(env, module, name);
+    t2h_declare_event(self, module, name);
   } else if (TeldComponent_is_symbol_parameter(type, sym)) {
     if (SymbTable_is_symbol_function(TeldComponent_get_symb_table(type), sym)) {
       HrcNode_add_frozen_function(module, NodeMgr_cons(nodes, name, decl_type));
@@ -1110,7 +1133,7 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
       if (type != Nil && node_get_type(type) == SCALAR) type = t2h_find(env, SCALAR, reverse_ns(nodes, car(type)), Nil);
       node_ptr decl = NodeMgr_cons(nodes, name, type);
       if (TeldEvent_is_symbol_event(comp, sym)) {
-        t2h_declare_event(env, top, name);
+        t2h_declare_event(self, top, name);
       } else {
         const int kind = t2h_local_kind(comp, t2h_resolve(comp, sym));
         if (kind == 0) {

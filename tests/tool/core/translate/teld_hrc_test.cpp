@@ -502,6 +502,51 @@ TEST_F(TeldHrcTest, FreeVariablesOfUnconnectedPortsFollowTheirKind) {
   read_back(model);
 }
 
+// In the timed domain a module's URGENT conditions are conjoined: its
+// events, its own and those of unconnected ports of its instances, share
+// one condition, so that time passes only where none of them holds.
+TEST_F(TeldHrcTest, TimedEventsOfAModuleShareOneUrgentCondition) {
+  const char* spec_text =
+      "COMPONENT sys system\n"
+      "INTERFACE\n"
+      "  INPUT PORT go : event;\n"
+      "  INPUT PORT stop : event;\n"
+      "  CONTRACT c assume : TRUE; guarantee : TRUE;\n"
+      "REFINEMENT\n"
+      "  SUB s1 : pair;\n"
+      "  CONNECTION s1.a := go;\n"
+      "  CONTRACT c REFINEDBY s1.d;\n"
+      "COMPONENT pair\n"
+      "INTERFACE\n"
+      "  INPUT PORT a : event;\n"
+      "  INPUT PORT b : event;\n"
+      "  CONTRACT d assume : TRUE; guarantee : TRUE;\n";
+  std::vector<std::string> urgent;
+  in_tool([&](TeldWorld& w) {
+    w.set_option("teld_discrete_time", false);
+    w.set_option("teld_timed", true);
+    TeldSpec_ptr spec = w.compile(spec_text);
+    ASSERT_NE(spec, nullptr) << w.errors();
+    Teld2Hrc_ptr t = Teld2Hrc_create(spec, Nil);
+    HrcNode_ptr root = nullptr;
+    ASSERT_TRUE(w.guarded([&] { root = Teld2Hrc_build_refinement_problem_hrc(t); })) << w.errors();
+    std::vector<HrcNode_ptr> modules{root};
+    for (std::size_t k = 0; k < modules.size(); ++k) {
+      for (node_ptr u : Olist_range<node_ptr>(HrcNode_get_urgent_exprs_iter(modules[k]))) {
+        urgent.push_back(w.show(u));
+      }
+      Slist_ptr children = HrcNode_get_child_hrc_nodes(modules[k]);
+      for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
+        modules.push_back(static_cast<HrcNode_ptr>(Siter_element(it)));
+      }
+    }
+    HrcNode_destroy_recur(root);
+    Teld2Hrc_destroy(t);
+    TeldSpec_destroy(spec);
+  });
+  EXPECT_EQ(urgent, (std::vector<std::string>{"((_s1.b | go) | stop)"}));
+}
+
 // The tableau behaviour recorded for a sub-instance joins the composite's
 // module with the connections applied.
 TEST_F(TeldHrcTest, TableauBehavioursOfInstancesJoinWithConnectionsApplied) {
