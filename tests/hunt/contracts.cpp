@@ -241,8 +241,19 @@ std::map<int, Trace> read_traces(const std::string& output) {
   Trace* current = nullptr;
   bool loop_next = false, elapse = false;
   std::string elapse_delta;
+  // The inputs a trace's blocks printed last, by trace (the printer keeps
+  // them over the whole trace), and whether a block is being read.
+  std::map<int, std::map<std::string, std::string>> printed_inputs;
+  std::map<std::string, std::string>* inputs = nullptr;
+  bool in_block = false;
   for (const std::string& l : lines(output)) {
     std::smatch m;
+    if (current != nullptr && !current->steps.empty() &&
+        (contains(l, "-> Transition Events:") || contains(l, "-> Input:"))) {
+      in_block = true;
+      current->inputs.back() = *inputs;
+      continue;
+    }
     if (contains(l, "-- Loop starts here")) {
       loop_next = true;
       continue;
@@ -254,13 +265,16 @@ std::map<int, Trace> read_traces(const std::string& output) {
     }
     if (contains(l, "-- [ discrete transition")) elapse = false;
     if (std::regex_search(l, m, state)) {
+      in_block = false;
       current = &out[std::stoi(m[1].str())];
+      inputs = &printed_inputs[std::stoi(m[1].str())];
       // Only what changed is printed: a step starts from the one before.
       current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
       current->timed.push_back(elapse && current->steps.size() > 1);
       current->deltas.push_back(current->timed.back() ? elapse_delta : "");
       current->changes.emplace_back();
+      current->inputs.emplace_back();
       loop_next = false;
       elapse = false;
       continue;
@@ -270,8 +284,9 @@ std::map<int, Trace> read_traces(const std::string& output) {
     if (current != nullptr && std::regex_match(l, m, value)) {
       current->steps.back()[m[1].str()] = m[2].str();
       current->changes.back()[m[1].str()] = m[2].str();
+      if (in_block) current->inputs.back()[m[1].str()] = (*inputs)[m[1].str()] = m[2].str();
     }
-    if (contains(l, "Trace Description:")) current = nullptr;
+    if (contains(l, "Trace Description:")) current = nullptr, in_block = false;
   }
   return out;
 }

@@ -81,6 +81,9 @@ struct Obligation {
   // Where the clock atoms compare two clocks, the trace name of the second
   // one (e.g. "System.u"); empty otherwise.
   std::string clock2;
+  // The last `events` of names are event ports (e.g. "System.e"); the
+  // clock atoms are followed by the hierarchy's event atoms over them.
+  int events = 0;
   int variables() const { return static_cast<int>(atoms.empty() ? names.size() : atoms.size()); }
 };
 std::vector<Obligation> obligations(Hierarchy& h);
@@ -126,6 +129,14 @@ struct Trace {
   // "+" and the increase for a value printed as one of the step before
   // ("t = t + f'1/4" gives "+f'1/4", which `steps` leaves out).
   std::vector<std::map<std::string, std::string>> changes;
+  // Per step, the inputs of the transition out of it (the events of a
+  // timed trace), as the block printed before the next step gives them
+  // ("-> Transition Events: N.M <-" or "-> Input: N.M <-"): that block
+  // prints only the values that changed since the last such block, so a
+  // name it leaves out keeps the value last printed; empty where the
+  // transition printed no block (a time elapse, which takes no inputs)
+  // and at the last step.
+  std::vector<std::map<std::string, std::string>> inputs;
 };
 std::map<int, Trace> read_traces(const std::string& output);
 

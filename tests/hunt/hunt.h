@@ -126,6 +126,11 @@ class Road {
 
   enum class Outcome { Agreed, Disagreed, Unknown };
   virtual Outcome compare(const Case& c, const Answer& teld, const Answer& oracle, std::string& why);
+
+  // The road's oracle checked on cases worked out by hand (teld_hunt
+  // --self-test): prints a line for each fault and one that counts them,
+  // and returns their number; a road without one prints nothing.
+  virtual int self_test() const { return 0; }
 };
 
 // What keeps a comparison from deciding its case: unknown once called, with

@@ -6,7 +6,8 @@
 //   teld_hunt ROAD|all [--seconds N] [--cases N] [--seed S] [--out DIR] [--teld PATH]
 //   teld_hunt --replay DIR...       (a reproducer, or a folder of them)
 //   teld_hunt --regression ROAD [--part I/N]  (the road's fixed cases of the test suite)
-//   teld_hunt --self-test           (the LTL oracle against brute force)
+//   teld_hunt --self-test           (the LTL oracle against brute force, and
+//                                    each road's oracle on cases worked by hand)
 //
 // Exit status: 0 when no case disagreed, 1 when one did, 2 for a usage error.
 #include <fcntl.h>
@@ -405,7 +406,8 @@ void print_tally(const char* name, const Tally& t) {
 
 // The oracle checked against brute force: on random formulas over two
 // variables, every witness of the tableau satisfies its formula, and no
-// lasso of up to four steps satisfies a formula it finds unsatisfiable.
+// lasso of up to four steps satisfies a formula it finds unsatisfiable;
+// then each road's own self-test.
 int self_test(int formulas) {
   int faults = 0, sat = 0, unsat = 0;
   for (int seed = 1; seed <= formulas; ++seed) {
@@ -446,6 +448,7 @@ int self_test(int formulas) {
   }
   std::printf("%-12s formulas %d, satisfiable %d, unsatisfiable %d, faults %d\n", "oracle", formulas, sat, unsat,
               faults);
+  for (const auto& r : roads()) faults += r->self_test();
   return faults == 0 ? 0 : 1;
 }
 

@@ -185,12 +185,16 @@ struct Q {
   std::string text() const { return d == 1 ? std::to_string(n) : std::to_string(n) + "/" + std::to_string(d); }
 };
 
-// The comparisons of the clock that contracts are made of.
+// The comparisons of the clock that contracts are made of, and those of
+// the event clocks time_since and time_until of an event port.
 struct ClockAtom {
-  const char* text;  // over the clock written %c (and the second clock %d)
+  std::string text;  // over the clock written %c (and the second clock %d)
   char op;           // '<', 'l' (<=), '=', 'g' (>=), '>'
   int bound;
-  bool diff = false;  // compares %c - %d with the bound, not %c
+  bool diff = false;   // compares %c - %d with the bound, not %c
+  int event = -1;      // an event clock's: the number of its event port (0: e, 1: f); -1 for a clock
+  bool since = false;  // an event clock's: time_since, else time_until
+  int port = -1;       // an event clock's: the variable of its event port in the formula at hand (placed)
 };
 inline const std::vector<ClockAtom> kClockAtoms{
     {"%c >= 1", 'g', 1}, {"%c < 1", '<', 1}, {"%c > 0", '>', 0}, {"%c <= 2", 'l', 2},
@@ -201,6 +205,12 @@ inline const std::vector<ClockAtom> kDiffAtoms{
     {"%c - %d >= 1", 'g', 1, true},  {"%c - %d < 1", '<', 1, true}, {"%c <= %d", 'l', 0, true},
     {"%c - %d > -1", '>', -1, true}, {"%c = %d", '=', 0, true},     {"%d - %c >= 1", 'l', -1, true},
 };
+// The comparison of an event clock: time_since(name) or time_until(name)
+// of event port `event` against the bound, its text over the port's name.
+ClockAtom event_atom(bool since, char op, int bound, int event, const std::string& name);
+// The atoms with each event clock's `port` set: the event ports are the
+// formula's variables first_event, first_event + 1, ...
+std::vector<ClockAtom> placed(std::vector<ClockAtom> atoms, int first_event);
 // The atom's text over the clocks named c and d.
 std::string atom_text(const ClockAtom& a, const std::string& c, const std::string& d);
 // A number as teld prints it: "2", "-1.0", "0.25", "f'7/8".
@@ -217,7 +227,9 @@ inline bool atom_at(const ClockAtom& a, Q c, Q d, int side = 0) {
 // A run of the untimed model with its numbers: each state an instant, or
 // the sample point of an open interval between two instants; the last
 // state is the loop's first one a round later (the same instant flag and
-// ports; time, and the clock where it diverges, moved on).
+// ports; time, and the clock where it diverges, moved on). An event port
+// holds only at an instant that a discrete transition leaves, and is not
+// held across an elapse.
 struct TimedState {
   bool instant = true;
   Q time, clock;
@@ -230,13 +242,19 @@ struct TimedLasso {
   int loop = 0;
   bool clocked = true;  // the states' clock values are told
   bool two = false;     // and so are the second clock's
+  unsigned events = 0;  // the event ports among the ports, a bit each
   int length() const { return static_cast<int>(states.size()) - 1; }
 };
 
+// Whether a and b are equal but at the places of the bits of `ignored`
+// (the event ports, which an elapse does not hold).
+bool equal_but(const std::vector<bool>& a, const std::vector<bool>& b, unsigned ignored);
+
 // Whether the lasso is a run of the untimed model: a first instant; each
-// elapse positive, from an instant into an interval or back, ports held,
-// the clock moved by it; each discrete transition between instants at one
-// time; the round back to the loop positive in time (time diverges).
+// elapse positive, from an instant into an interval or back, ports but
+// events held, the clock moved by it, no event where it starts; each
+// discrete transition between instants at one time; the round back to the
+// loop positive in time (time diverges).
 bool well_formed(const TimedLasso& r, std::string& why);
 
 // The lasso unrolled until its rounds repeat, as positions: a state of
@@ -259,12 +277,18 @@ struct Word {
 // operand holds in the interval before an instant of the right one, and
 // the bounded operators by lengths of time, F [0, k] p where p holds at
 // some time within k of the current one (an instant at k counts, an
-// interval counts where it starts before k). A bounded operator must have
+// interval counts where it starts before k). The event clocks are read
+// off the occurrences of their event: time_until(e) the time to the first
+// occurrence at or after the current point (0 at one), time_since(e) the
+// time from the last occurrence at a state before it (at an occurrence,
+// the one before), a comparison of either false where there is no such
+// occurrence. A bounded operator and a comparison of a clock must have
 // one value on the whole of an interval (the untimed model splits an
-// interval where it would change); a run where it has not is no run of
+// interval where it would change); a run where one has not is no run of
 // the untimed model, and `uniform` says so.
 class TimedEval {
  public:
+  // The atoms placed (see `placed`); the runs tell their event ports.
   TimedEval(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
       : pool_(pool), ports_(ports), atoms_(atoms) {}
 
@@ -333,8 +357,11 @@ class TimedEval {
 // can), until one violates the obligation. Finding none decides nothing.
 class Search {
  public:
-  Search(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms)
-      : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms) {
+  // The atoms placed (see `placed`); `events` the event ports among the
+  // ports, a bit each, which the runs set only at instants that a
+  // discrete transition leaves.
+  Search(ltl::Pool& pool, int ports, const std::vector<ClockAtom>& atoms, unsigned events = 0)
+      : eval_(pool, ports, atoms), ports_(ports), atoms_(atoms), events_(events) {
     for (const ClockAtom& a : atoms) two_ = two_ || a.diff;
   }
 
@@ -358,8 +385,19 @@ class Search {
   TimedEval eval_;
   int ports_;
   std::vector<ClockAtom> atoms_;
+  unsigned events_;
   bool two_ = false;  // some atom compares the two clocks: runs have both
 };
+
+// The ports of the obligation at each step of a trace, as its states print
+// them, but the event ports (the last ob.events names), which come from
+// the inputs of the transition out of each step: false where it printed
+// none (a time elapse) and at the last step, which no printed transition
+// leaves; false where a value is missing or no boolean.
+bool trace_ports(const contracts::Obligation& ob, const contracts::Trace& t, std::vector<std::vector<bool>>& out,
+                 std::string& why);
+// The event ports of an obligation, a bit each.
+unsigned event_ports(const contracts::Obligation& ob);
 
 // A counterexample of teld as a timed run: ports as printed, instants
 // rebuilt from the transitions, times from the elapses, the clock followed
@@ -367,17 +405,18 @@ class Search {
 contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trace& t, TimedLasso& out,
                           std::string& why);
 
-// What any clock gives its comparisons, and the difference of the two
-// clocks its own (timed_oracle.cpp).
+// What any clock gives its comparisons, the difference of the two clocks
+// its own, and the occurrences of an event its clocks (timed_oracle.cpp);
+// the atoms placed.
 void clock_axioms(ltl::Pool& pool, Untimer& u, int ports, const std::vector<ClockAtom>& atoms);
 
 // What the oracle knows of a fact.
 enum class Known { Yes, No, Unknown };
 
-// Whether an assertion of a contract (over `ports` boolean ports and the
-// atoms) has a run: the untimed tableau decides it where it is exact or
-// unsatisfiable, a search of timed runs finds one otherwise; an oracle
-// fault sets `error`.
+// Whether an assertion of a contract (over `ports` boolean ports, those of
+// `events` event ports, and the atoms, placed) has a run: the untimed
+// tableau decides it where it is exact or unsatisfiable, a search of timed
+// runs finds one otherwise; an oracle fault sets `error`.
 Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector<ClockAtom>& atoms,
                             std::mt19937_64& rng, std::string& error, unsigned events = 0);
 
@@ -436,12 +475,14 @@ class TimedRoad : public Road {
 
   Outcome compare(const Case& c, const Answer& t, const Answer& o, std::string& why) override;
 
+  int self_test() const override;
+
  private:
   using EngineRun = contracts::EngineRun;
 
   // What the oracle made of one obligation.
   struct Decision {
-    int clocks = 0;     // the clock comparisons among its variables
+    int clocks = 0;     // the clock and event clock comparisons among its variables
     int untimed = -1;   // its untimed form, or that form's abstraction
     bool exact = true;  // the untimed form is no abstraction
     ltl::Sat::Result sat = ltl::Sat::Result::Unknown;
@@ -453,16 +494,14 @@ class TimedRoad : public Road {
   // clock port.
   static std::vector<int> atom_indices(const Case& c);
   static std::vector<ClockAtom> atoms(const Case& c);
-  std::vector<ClockAtom> atoms_for(const Decision& d) const { return d.clocks > 0 ? atoms_ : std::vector<ClockAtom>{}; }
+  // The atoms an obligation reads, placed over its event ports.
+  std::vector<ClockAtom> atoms_for(const contracts::Obligation& ob, const Decision& d) const {
+    return d.clocks > 0 ? placed(atoms_, static_cast<int>(ob.names.size()) - ob.events) : std::vector<ClockAtom>{};
+  }
 
   static Hierarchy make(const Case& c);
 
   bool reads_clock(int f, int ports) const;
-
-  // What any clock gives its comparisons (variables ports..): one value
-  // at each step, which only grows while time elapses, and one value over
-  // the whole of an interval (where an equality cannot hold).
-  void clock_axioms(Untimer& u, int ports);
 
   // A counterexample read back and evaluated: an exact obligation's on its
   // untimed form, any other's as a timed run on the obligation itself.

@@ -149,7 +149,7 @@ contracts::Shown TimedRoad::replayed(const contracts::Obligation& ob, const Deci
   const contracts::Shown sh = to_timed(ob, it->second, run, why);
   if (sh != contracts::Shown::Yes) return sh;
   *length = run.length();
-  TimedEval eval(pool_, static_cast<int>(ob.names.size()), atoms_for(d));
+  TimedEval eval(pool_, static_cast<int>(ob.names.size()), atoms_for(ob, d));
   switch (eval.holds(ob.formula, run, why, true)) {
     case TimedEval::Value::True:
       return contracts::Shown::Yes;
@@ -173,12 +173,10 @@ contracts::Shown TimedRoad::replayed(const contracts::Obligation& ob, const Deci
 // obligation, whichever its last transition is.
 contracts::Shown TimedRoad::replayed_untimed(const contracts::Obligation& ob, const Decision& d,
                                              const contracts::Trace& t, std::string& why, int* length) {
-  // Read as a finite trace: to_lasso would drop a last state equal to the
-  // loop's first, where here every printed state is one of the run.
-  contracts::Trace states = t;
-  states.loop = -1;
+  // Every printed state is one of the run, a last one equal to the loop's
+  // first included.
   ltl::Lasso run;
-  if (!contracts::to_lasso(states, ob.names, run, why)) return contracts::Shown::No;
+  if (!trace_ports(ob, t, run.values, why)) return contracts::Shown::No;
   run.loop = t.loop;
   const std::size_t n = run.values.size();
   if (n == 0 || t.timed.size() != n) {
@@ -198,12 +196,16 @@ contracts::Shown TimedRoad::replayed_untimed(const contracts::Obligation& ob, co
     // ports, same instant flag): the transition into the copy closes the
     // loop. Without a copy the loop closes by a timed transition exactly
     // when the instant flag changes.
-    auto same = [&](std::size_t a, std::size_t b) {
-      return std::equal(run.values[a].begin(), run.values[a].end() - 1, run.values[b].begin());
-    };
-    if (n > loop + 1 && same(n - 1, loop)) {
+    // The events of the last state are those of the transition out of it,
+    // which the trace does not print: the copy's are its original's.
+    const unsigned events = event_ports(ob);
+    const unsigned tau = 1u << (run.values[loop].size() - 1);
+    if (n > loop + 1 && equal_but(run.values[n - 1], run.values[loop], events | tau)) {
       run.values.pop_back();
       run.values.back().back() = t.timed[n - 1];
+    } else if (events != 0 && iota[n - 1] == iota[loop]) {
+      why = "the discrete transition that closes the loop is not printed, nor its events";
+      return contracts::Shown::Unsure;
     } else {
       run.values.back().back() = iota[n - 1] != iota[loop];
     }

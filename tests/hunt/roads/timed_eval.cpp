@@ -107,7 +107,63 @@ bool refine(const TimedLasso& raw, TimedLasso& out) {
   return true;
 }
 
+int next_position(const Word& w, int p) { return p + 1 < w.size() ? p + 1 : w.loop; }
+
+// The comparison of event clock atom `a` at time t of position p (side +1
+// just after t, -1 just before), read off the occurrences of its event:
+// time_since from the last one at a position before p (the word holds all
+// of the run up to each of its positions), time_until to the first one at
+// p or after it, going round the last round until it has been seen whole.
+bool event_clock_holds(const Word& w, const ClockAtom& a, int p, Q t, int side) {
+  const std::size_t port = static_cast<std::size_t>(a.port);
+  auto occurs = [&](int j) { return w.ports[static_cast<std::size_t>(j)][port]; };
+  if (a.since) {
+    for (int j = p - 1; j >= 0; --j)
+      if (occurs(j)) return atom_holds(a, t - w.time[static_cast<std::size_t>(j)], side);
+    return false;
+  }
+  Q offset;
+  for (int j = p, rounds = 0; rounds < 2;) {
+    // The clock falls while time passes: just after t it is just below.
+    if (occurs(j)) return atom_holds(a, w.time[static_cast<std::size_t>(j)] + offset - t, -side);
+    const int nj = next_position(w, j);
+    if (nj <= j) offset = offset + w.period, ++rounds;
+    j = nj;
+  }
+  return false;
+}
+
+// The rounds after which the time since an event that no longer occurs has
+// passed every bound of its comparisons (at most 5) at every position.
+int rounds_past_bounds(Q period) {
+  int rounds = 1;
+  for (Q span; span <= Q(6); span = span + period) ++rounds;
+  return rounds;
+}
+
 }  // namespace
+
+ClockAtom event_atom(bool since, char op, int bound, int event, const std::string& name) {
+  const char* written = op == '<' ? "<" : op == 'l' ? "<=" : op == '=' ? "=" : op == 'g' ? ">=" : ">";
+  ClockAtom a{std::string(since ? "time_since(" : "time_until(") + name + ") " + written + " " + std::to_string(bound),
+              op, bound};
+  a.event = event;
+  a.since = since;
+  return a;
+}
+
+std::vector<ClockAtom> placed(std::vector<ClockAtom> atoms, int first_event) {
+  for (ClockAtom& a : atoms)
+    if (a.event >= 0) a.port = first_event + a.event;
+  return atoms;
+}
+
+bool equal_but(const std::vector<bool>& a, const std::vector<bool>& b, unsigned ignored) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t p = 0; p < a.size(); ++p)
+    if ((ignored >> p & 1u) == 0 && a[p] != b[p]) return false;
+  return true;
+}
 
 bool atom_holds(const ClockAtom& a, Q v, int side) {
   const Q c(a.bound);
@@ -136,10 +192,19 @@ bool well_formed(const TimedLasso& r, std::string& why) {
     why = "the first state is no instant";
     return false;
   }
+  auto occurs = [&](const TimedState& a) {
+    for (std::size_t p = 0; p < a.ports.size(); ++p)
+      if ((r.events >> p & 1u) != 0 && a.ports[p]) return true;
+    return false;
+  };
   for (std::size_t k = 1; k < s.size(); ++k) {
     const TimedState &a = s[k - 1], &b = s[k];
+    if (b.timed_in && occurs(a)) {
+      why = "an event occurs at state " + std::to_string(k) + ", which a time elapse leaves";
+      return false;
+    }
     if (b.timed_in) {
-      if (a.instant == b.instant || !(a.time < b.time) || a.ports != b.ports ||
+      if (a.instant == b.instant || !(a.time < b.time) || !equal_but(a.ports, b.ports, r.events) ||
           (r.clocked && b.clock - a.clock != b.time - a.time) || (r.two && b.other - a.other != b.time - a.time)) {
         why = "the elapse into state " + std::to_string(k + 1) + " is none of the untimed model";
         return false;
@@ -193,6 +258,16 @@ TimedEval::Value TimedEval::holds(int f, const TimedLasso& raw, std::string& why
   rounds += std::max(settle(drift, [](const TimedState& t) { return t.clock; }),
                      r.two ? settle(drift - drift_other, [](const TimedState& t) { return t.clock - t.other; }) : 0);
   for (Q span; span <= Q(window); span = span + period) ++rounds;
+  // The time since an event that the loop no longer brings grows by a
+  // round each round: its comparisons settle once it is past their bounds.
+  std::set<int> vars;
+  collect(f, vars);
+  for (int v : vars) {
+    if (v >= ports_ && atoms_[static_cast<std::size_t>(v - ports_)].since) {
+      rounds += rounds_past_bounds(period);
+      break;
+    }
+  }
   if (rounds > 200) {
     why = "the run's rounds do not settle soon enough";
     return Value::Unsettled;
@@ -213,6 +288,28 @@ TimedEval::Value TimedEval::holds(int f, const TimedLasso& raw, std::string& why
 bool TimedEval::clock_uniform(int f, const TimedLasso& r, std::string& why) const {
   std::set<int> vars;
   collect(f, vars);
+  // The event clocks over the run's own intervals: unrolled until every
+  // interval has been seen after each of the occurrences that can come
+  // before it, and until the time since an event no longer brought is past
+  // every bound.
+  Word w;
+  for (int v : vars) {
+    if (v < ports_ || atoms_[static_cast<std::size_t>(v - ports_)].event < 0) continue;
+    const ClockAtom& c = atoms_[static_cast<std::size_t>(v - ports_)];
+    if (w.size() == 0) {
+      w = unroll(r, 2 + rounds_past_bounds(r.states.back().time - r.states[static_cast<std::size_t>(r.loop)].time));
+    }
+    for (int p = 0; p < w.size(); ++p) {
+      const std::size_t u = static_cast<std::size_t>(p);
+      if (w.instant[u]) continue;
+      const bool here = event_clock_holds(w, c, p, w.time[u], 0);
+      if (event_clock_holds(w, c, p, w.left[u], 1) != here || event_clock_holds(w, c, p, w.right[u], -1) != here) {
+        why = c.text + " changes its value inside the interval at position " + std::to_string(p + 1) +
+              " of the unrolled run";
+        return false;
+      }
+    }
+  }
   for (std::size_t k = 1; k + 1 < r.states.size(); ++k) {
     const TimedState& s = r.states[k];
     if (s.instant) continue;
@@ -220,8 +317,9 @@ bool TimedEval::clock_uniform(int f, const TimedLasso& r, std::string& why) cons
     for (int v : vars) {
       if (v < ports_) continue;
       const ClockAtom& c = atoms_[static_cast<std::size_t>(v - ports_)];
-      // A difference keeps its value while time elapses.
-      if (c.diff) continue;
+      // A difference keeps its value while time elapses; an event clock
+      // is not the clock's.
+      if (c.diff || c.event >= 0) continue;
       const bool here = atom_holds(c, s.clock);
       if (atom_holds(c, from, 1) != here || atom_holds(c, to, -1) != here) {
         why = "the clock passes " + std::to_string(c.bound) + " inside the interval of state " + std::to_string(k + 1);
@@ -399,6 +497,23 @@ const std::vector<char>& TimedEval::eval(int f) {
         // keep its value in between (the untimed model splits the
         // interval where it would not), which it has at the sample.
         const ClockAtom& c = atoms_[static_cast<std::size_t>(n.var - ports_)];
+        if (c.event >= 0) {
+          // An event clock too moves inside an interval: one value over it.
+          each([&](int p) {
+            const std::size_t u = static_cast<std::size_t>(p);
+            const bool v = event_clock_holds(w_, c, p, w_.time[u], 0);
+            if (w_.instant[u]) return v;
+            if ((event_clock_holds(w_, c, p, w_.left[u], 1) != v ||
+                 event_clock_holds(w_, c, p, w_.right[u], -1) != v) &&
+                uniform_) {
+              uniform_ = false;
+              uniform_why_ = c.text + " changes its value inside the interval at position " + std::to_string(p + 1) +
+                             " of the unrolled run";
+            }
+            return v;
+          });
+          break;
+        }
         each([&](int p) {
           const std::size_t u = static_cast<std::size_t>(p);
           const bool v = atom_at(c, w_.clock[u], w_.other[u]);

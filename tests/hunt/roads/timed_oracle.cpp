@@ -17,11 +17,12 @@ Answer TimedRoad::oracle(const Case& c, Workspace& ws) {
   for (const auto& ob : obligations_) {
     Decision d;
     const int ports = static_cast<int>(ob.names.size());
-    d.clocks = ob.clock.empty() ? 0 : static_cast<int>(atoms_.size());
-    Untimer u(pool_, ports, d.clocks);
+    d.clocks = static_cast<int>(atoms_.size());
+    const unsigned events = event_ports(ob);
+    Untimer u(pool_, ports, d.clocks, events);
     // Only where the obligation reads the clock: an exact untimed form
     // stays one over the ports alone.
-    if (d.clocks > 0 && reads_clock(ob.formula, ports)) clock_axioms(u, ports);
+    if (d.clocks > 0 && reads_clock(ob.formula, ports)) timed::clock_axioms(pool_, u, ports, atoms_for(ob, d));
     d.untimed = u.violations(ob.formula);
     d.exact = u.exact();
     ltl::Sat s = ltl::satisfiable(pool_, d.untimed, u.variables());
@@ -30,7 +31,7 @@ Answer TimedRoad::oracle(const Case& c, Workspace& ws) {
     }
     d.sat = s.result;
     d.length = s.witness.length();
-    Search search(pool_, ports, atoms_for(d));
+    Search search(pool_, ports, atoms_for(ob, d), events);
     TimedLasso run;
     if (!d.exact && d.sat != ltl::Sat::Result::Unsat) {
       // The abstraction's witness may be no timed run: search for one.
@@ -55,20 +56,78 @@ bool TimedRoad::reads_clock(int f, int ports) const {
   return (n.a >= 0 && reads_clock(n.a, ports)) || (n.b >= 0 && reads_clock(n.b, ports));
 }
 
-void TimedRoad::clock_axioms(Untimer& u, int ports) { timed::clock_axioms(pool_, u, ports, atoms_); }
+namespace {
+
+// What the occurrences of its event give the comparison A of an event
+// clock (variable a): each holds of every timed run as the untimed model
+// takes it, cut wherever a comparison changes its value, so that the
+// abstraction keeps every run. p is the event, at0 and above0 the
+// comparison's value at 0 and just above it.
+//   time_until: W = !tau U p says the clock is 0 (an occurrence ahead,
+//   reached by discrete transitions only);
+//     !F p -> !A (no occurrence ahead), W -> (A <-> at0),
+//     !iota & X W -> (A <-> above0) (an interval that ends where it is 0),
+//     !p & !tau -> (A <-> X A) (a discrete transition keeps it), and as it
+//     falls while time elapses, tau & A -> X A for < and <=, tau & X A ->
+//     A for > and >=;
+//   time_since: Z = Y (!tau S p) says it is 0 (an occurrence before,
+//   left by discrete transitions only);
+//     !Y O p -> !A (none before), Z -> (A <-> at0),
+//     !iota & Y Z -> (A <-> above0) (an interval that starts where it is 0),
+//     !p & !tau -> (A <-> X A), and as it grows, tau & A -> X A for > and
+//     >=, tau & X A -> A for < and <=;
+// and for both, !iota -> !A for = (the clock moves inside every interval),
+// and with the bound 0 the clock is above 0 wherever it is defined but 0.
+void event_clock_axioms(ltl::Pool& pool, Untimer& u, int a, const ClockAtom& atom) {
+  const int p = pool.var(atom.port);
+  const int tau = u.tau(), iota = u.iota();
+  const int not_tau = pool.mk_not(tau);
+  const int not_iota = pool.mk_not(iota);
+  const int na = pool.unary(Op::Next, a);
+  auto value = [&](bool v) { return v ? a : pool.mk_not(a); };
+  const bool at0 = atom_holds(atom, Q(0)), above0 = atom_holds(atom, Q(0), 1);
+  int zero = -1, defined = -1;
+  if (atom.since) {
+    zero = pool.unary(Op::Yesterday, pool.binary(Op::Since, not_tau, p));
+    defined = pool.unary(Op::Yesterday, pool.unary(Op::Once, p));
+    u.assume(pool.mk_implies(pool.mk_and(not_iota, pool.unary(Op::Yesterday, zero)), value(above0)));
+  } else {
+    zero = pool.binary(Op::Until, not_tau, p);
+    defined = pool.unary(Op::Future, p);
+    u.assume(pool.mk_implies(pool.mk_and(not_iota, pool.unary(Op::Next, zero)), value(above0)));
+  }
+  u.assume(pool.mk_implies(pool.mk_not(defined), pool.mk_not(a)));
+  u.assume(pool.mk_implies(zero, value(at0)));
+  u.assume(pool.mk_implies(pool.mk_and(pool.mk_not(p), not_tau), pool.binary(Op::Iff, a, na)));
+  const char op = atom.op;
+  const bool below = op == '<' || op == 'l';
+  if ((below && !atom.since) || ((op == 'g' || op == '>') && atom.since)) {
+    u.assume(pool.mk_implies(pool.mk_and(tau, a), na));
+  } else if (op != '=') {
+    u.assume(pool.mk_implies(pool.mk_and(tau, na), a));
+  } else {
+    u.assume(pool.mk_implies(not_iota, pool.mk_not(a)));
+  }
+  if (atom.bound == 0) {
+    u.assume(pool.mk_implies(pool.mk_and(defined, pool.mk_not(zero)), value(above0)));
+  }
+}
+
+}  // namespace
 
 // What any clock gives its comparisons (variables ports..): one value
 // at each step, which only grows while time elapses, and one value over
 // the whole of an interval (where an equality cannot hold); the
 // comparisons of the two clocks' difference, one value of the difference
-// at each step, which no elapse changes.
+// at each step, which no elapse changes; the event clocks, what the
+// occurrences of their events give them.
 void clock_axioms(ltl::Pool& pool, Untimer& u, int ports, const std::vector<ClockAtom>& atoms) {
   for (const bool diff : {false, true}) {
     int any = pool.constant(false);
     for (int q = diff ? -16 : -4; q <= (diff ? 16 : 12); ++q) {
       int here = pool.constant(true);
       for (std::size_t j = 0; j < atoms.size(); ++j) {
-        if (atoms[j].diff != diff) continue;
+        if (atoms[j].diff != diff || atoms[j].event >= 0) continue;
         const int a = pool.var(ports + static_cast<int>(j));
         here = pool.mk_and(here, atom_holds(atoms[j], Q(q, 4)) ? a : pool.mk_not(a));
       }
@@ -78,6 +137,10 @@ void clock_axioms(ltl::Pool& pool, Untimer& u, int ports, const std::vector<Cloc
   }
   for (std::size_t j = 0; j < atoms.size(); ++j) {
     const int a = pool.var(ports + static_cast<int>(j));
+    if (atoms[j].event >= 0) {
+      event_clock_axioms(pool, u, a, atoms[j]);
+      continue;
+    }
     const int na = pool.unary(Op::Next, a);
     const char op = atoms[j].op;
     const int tau = u.tau();
@@ -114,11 +177,9 @@ Known assertion_satisfiable(ltl::Pool& pool, int f, int ports, const std::vector
   }
   if (s.result == ltl::Sat::Result::Unsat) return Known::No;
   if (s.result == ltl::Sat::Result::Sat && u.exact()) return Known::Yes;
-  // The search's runs hold every port across an elapse.
-  if (events != 0) return Known::Unknown;
   // An abstraction's witness may be no timed run: a timed run that
   // satisfies the assertion decides it.
-  Search search(pool, ports, clocked ? atoms : std::vector<ClockAtom>{});
+  Search search(pool, ports, clocked ? atoms : std::vector<ClockAtom>{}, events);
   TimedLasso run;
   const ltl::Lasso* skeleton = s.result == ltl::Sat::Result::Sat ? &s.witness : nullptr;
   return search.find(f, skeleton, 1000, rng, run) ? Known::Yes : Known::Unknown;

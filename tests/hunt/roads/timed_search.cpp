@@ -23,7 +23,7 @@ bool Search::find(int f, const ltl::Lasso* skeleton, int tries, std::mt19937_64&
 // step's comparisons.
 bool Search::matches(const std::vector<bool>& step, Q v, Q w) const {
   for (std::size_t j = 0; j < atoms_.size(); ++j)
-    if (atom_at(atoms_[j], v, w) != step[static_cast<std::size_t>(ports_) + j]) return false;
+    if (atoms_[j].event < 0 && atom_at(atoms_[j], v, w) != step[static_cast<std::size_t>(ports_) + j]) return false;
   return true;
 }
 
@@ -49,6 +49,7 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
   const int n = sk.length();
   r = TimedLasso{};
   r.two = two_;
+  r.events = events_;
   r.loop = sk.loop;
   // State k of the skeleton, entered from state `from` (none for the first).
   auto state = [&](int k, const TimedState* before, int from) {
@@ -89,6 +90,7 @@ bool Search::follow(const ltl::Lasso& sk, std::mt19937_64& rng, TimedLasso& r) c
 bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
   r = TimedLasso{};
   r.two = two_;
+  r.events = events_;
   const int n = uniform(rng, 1, 6);
   auto ports = [&] {
     std::vector<bool> v;
@@ -116,12 +118,13 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
     }
     r.states.push_back(t);
   }
-  // Close the loop on a state it can go back to.
+  // Close the loop on a state it can go back to: an elapse holds the
+  // ports but the events.
   const TimedState& last = r.states.back();
   std::vector<int> loops;
   for (int l = 0; l < n; ++l) {
     const TimedState& first = r.states[static_cast<std::size_t>(l)];
-    if (last.instant != first.instant ? last.ports == first.ports : last.instant) loops.push_back(l);
+    if (last.instant != first.instant ? equal_but(last.ports, first.ports, events_) : last.instant) loops.push_back(l);
   }
   if (loops.empty()) return false;
   r.loop = pick(rng, loops);
@@ -144,6 +147,14 @@ bool Search::random_run(std::mt19937_64& rng, TimedLasso& r) const {
     if (how_other == 2) copy.other = clock_value(rng);
   }
   r.states.push_back(copy);
+  // The events, drawn with the other ports, stay only at the instants that
+  // a discrete transition leaves (the copy's are its original's).
+  for (std::size_t k = 0; k + 1 < r.states.size(); ++k) {
+    if (r.states[k].instant && !r.states[k + 1].timed_in) continue;
+    for (int p = 0; p < ports_; ++p)
+      if ((events_ >> p & 1u) != 0) r.states[k].ports[static_cast<std::size_t>(p)] = false;
+  }
+  r.states.back().ports = r.states[static_cast<std::size_t>(r.loop)].ports;
   std::string why;
   return well_formed(r, why);
 }
@@ -176,6 +187,8 @@ contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trac
     why = "a finite trace, which the timed evaluation does not read";
     return Shown::Unsure;
   }
+  std::vector<std::vector<bool>> ports;
+  if (!trace_ports(ob, t, ports, why)) return Shown::No;
   Q clock, other;
   // The clock named `name` at step k, from `held` (its value before) and
   // the elapse d into the step.
@@ -197,14 +210,7 @@ contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trac
   };
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
     TimedState s;
-    for (const std::string& n : ob.names) {
-      auto it = t.steps[k].find(n);
-      if (it == t.steps[k].end() || (it->second != "TRUE" && it->second != "FALSE")) {
-        why = "no boolean value of " + n + " at step " + std::to_string(k + 1);
-        return Shown::No;
-      }
-      s.ports.push_back(it->second == "TRUE");
-    }
+    s.ports = ports[k];
     s.timed_in = k > 0 && t.timed[k];
     Q d;
     if (s.timed_in && !parse_q(t.deltas[k], d)) {
@@ -229,13 +235,58 @@ contracts::Shown to_timed(const contracts::Obligation& ob, const contracts::Trac
   out.loop = t.loop;
   out.clocked = !ob.clock.empty();
   out.two = !ob.clock2.empty();
-  const TimedState &first = out.states[static_cast<std::size_t>(t.loop)], &last = out.states.back();
+  out.events = event_ports(ob);
+  // The last step is the loop's first one again: its events are those of
+  // the transition out of that one.
+  const TimedState& first = out.states[static_cast<std::size_t>(t.loop)];
+  TimedState& last = out.states.back();
+  for (int p = 0; p < static_cast<int>(ob.names.size()); ++p)
+    if ((out.events >> p & 1u) != 0) last.ports[static_cast<std::size_t>(p)] = first.ports[static_cast<std::size_t>(p)];
   if (out.states.size() < static_cast<std::size_t>(t.loop) + 2 || first.instant != last.instant ||
       first.ports != last.ports) {
     why = "the loop does not end on a copy of its first state";
     return Shown::Unsure;
   }
   return Shown::Yes;
+}
+
+unsigned event_ports(const contracts::Obligation& ob) {
+  unsigned out = 0;
+  const int ports = static_cast<int>(ob.names.size());
+  for (int p = ports - ob.events; p < ports; ++p) out |= 1u << p;
+  return out;
+}
+
+bool trace_ports(const contracts::Obligation& ob, const contracts::Trace& t, std::vector<std::vector<bool>>& out,
+                 std::string& why) {
+  out.clear();
+  const std::size_t first_event = ob.names.size() - static_cast<std::size_t>(ob.events);
+  for (std::size_t k = 0; k < t.steps.size(); ++k) {
+    std::vector<bool> ports;
+    for (std::size_t j = 0; j < ob.names.size(); ++j) {
+      const std::string& n = ob.names[j];
+      if (j >= first_event) {
+        // An input the transition's block does not name was never printed:
+        // it is no event there.
+        const bool told = k < t.inputs.size() && t.inputs[k].count(n) != 0;
+        const std::string v = told ? t.inputs[k].at(n) : "FALSE";
+        if (v != "TRUE" && v != "FALSE") {
+          why = n + " = " + v + " is no boolean at the transition out of step " + std::to_string(k + 1);
+          return false;
+        }
+        ports.push_back(v == "TRUE");
+        continue;
+      }
+      auto it = t.steps[k].find(n);
+      if (it == t.steps[k].end() || (it->second != "TRUE" && it->second != "FALSE")) {
+        why = "no boolean value of " + n + " at step " + std::to_string(k + 1);
+        return false;
+      }
+      ports.push_back(it->second == "TRUE");
+    }
+    out.push_back(ports);
+  }
+  return true;
 }
 
 }  // namespace hunt::timed
