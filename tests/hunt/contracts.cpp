@@ -57,32 +57,44 @@ Contract random_contract(ltl::Pool& pool, std::mt19937_64& rng, const ltl::GenOp
 std::string contract_text(const ltl::Pool& pool, const char* name, const Contract& c,
                           const std::vector<std::string>& ports, bool integers,
                           const std::vector<std::string>& clock_atoms, const std::string& clock,
-                          const std::string& clock2) {
+                          const std::string& clock2, int events, const std::vector<std::string>& event_atoms) {
   std::vector<std::string> names = ports;
   if (integers) {
     names.clear();
     for (std::size_t k = 0; k < kAtoms.size(); ++k) names.push_back(atom_text(static_cast<int>(k), ports[0], ports[1]));
   }
+  for (const std::string& e : event_names(events)) names.push_back(e);
   for (std::string t : clock_atoms) {
     for (std::size_t at = t.find("%c"); at != std::string::npos; at = t.find("%c")) t.replace(at, 2, clock);
     for (std::size_t at = t.find("%d"); at != std::string::npos; at = t.find("%d")) t.replace(at, 2, clock2);
     names.push_back("(" + t + ")");
   }
+  for (const std::string& t : event_atoms) names.push_back("(" + t + ")");
   return std::string("  CONTRACT ") + name + "\n    assume : " + pool.text(c.assume, names) +
          ";\n    guarantee : " + pool.text(c.guarantee, names) + ";\n";
 }
 
 }  // namespace
 
+std::vector<std::string> event_names(int events) {
+  std::vector<std::string> out;
+  for (int k = 0; k < events; ++k) out.push_back(k == 0 ? "e" : "f");
+  return out;
+}
+
 Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& o, bool integers,
-                           const std::vector<std::string>& clock_atoms) {
+                           const std::vector<std::string>& clock_atoms, int events,
+                           const std::vector<std::string>& event_atoms) {
   Hierarchy h;
   h.integers = integers;
   h.clock_atoms = clock_atoms;
+  h.events = events;
+  h.event_atoms = event_atoms;
   h.three_levels = coin(rng, 0.3);
   h.subs = uniform(rng, 1, 2);
   h.s1_from_x = coin(rng);
-  const int vars = (integers ? static_cast<int>(kAtoms.size()) : 2) + static_cast<int>(clock_atoms.size());
+  const int vars = (integers ? static_cast<int>(kAtoms.size()) : 2) + events + static_cast<int>(clock_atoms.size()) +
+                   static_cast<int>(event_atoms.size());
   h.system = random_contract(h.pool, rng, o, vars);
   h.mid = random_contract(h.pool, rng, o, vars);
   h.leaf = random_contract(h.pool, rng, o, vars);
@@ -106,10 +118,17 @@ std::string Hierarchy::qct() const {
     t.replace(t.find("%o"), 2, out);
     if (clocked) t += std::string("  INPUT PORT ") + clock + " : clock;\n";
     if (two) t += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
+    for (const std::string& e : event_names(events)) t += "  INPUT PORT " + e + " : event;\n";
+    return t;
+  };
+  // The event ports of the instances, connected to their parent's.
+  auto connect_events = [&](const std::string& instance) {
+    std::string t;
+    for (const std::string& e : event_names(events)) t += "  CONNECTION " + instance + "." + e + " := " + e + ";\n";
     return t;
   };
   std::string t = "COMPONENT System system\nINTERFACE\n" + interface("x", "y", "t", "u");
-  t += contract_text(pool, "c", system, {"x", "y"}, integers, clock_atoms, "t", "u");
+  t += contract_text(pool, "c", system, {"x", "y"}, integers, clock_atoms, "t", "u", events, event_atoms);
   t += async ? "ASYNC REFINEMENT\n" : "REFINEMENT\n";
   const char* type = three_levels ? "Mid" : "Leaf";
   for (int s = 0; s < subs; ++s) t += "  SUB s" + std::to_string(s) + " : " + type + ";\n";
@@ -117,18 +136,20 @@ std::string Hierarchy::qct() const {
   if (subs == 2) t += std::string("  CONNECTION s1.i := ") + (s1_from_x ? "x" : "s0.o") + ";\n";
   for (int s = 0; clocked && s < subs; ++s) t += "  CONNECTION s" + std::to_string(s) + ".k := t;\n";
   for (int s = 0; two && s < subs; ++s) t += "  CONNECTION s" + std::to_string(s) + ".v := u;\n";
+  for (int s = 0; s < subs; ++s) t += connect_events("s" + std::to_string(s));
   t += "  CONNECTION y := s" + std::to_string(subs - 1) + ".o;\n";
   t += std::string("  CONTRACT c REFINEDBY s0.d") + (subs == 2 ? ", s1.d" : "") + ";\n\n";
   if (three_levels) {
     t += "COMPONENT Mid\nINTERFACE\n" + interface("i", "o", "k", "v");
-    t += contract_text(pool, "d", mid, {"i", "o"}, integers, clock_atoms, "k", "v");
+    t += contract_text(pool, "d", mid, {"i", "o"}, integers, clock_atoms, "k", "v", events, event_atoms);
     t += "REFINEMENT\n  SUB a : Leaf;\n  SUB b : Leaf;\n  CONNECTION a.i := i;\n  CONNECTION b.i := a.o;\n";
     if (clocked) t += "  CONNECTION a.k := k;\n  CONNECTION b.k := k;\n";
     if (two) t += "  CONNECTION a.v := v;\n  CONNECTION b.v := v;\n";
+    t += connect_events("a") + connect_events("b");
     t += "  CONNECTION o := b.o;\n  CONTRACT d REFINEDBY a.d, b.d;\n\n";
   }
   t += "COMPONENT Leaf\nINTERFACE\n" + interface("i", "o", "k", "v");
-  t += contract_text(pool, "d", leaf, {"i", "o"}, integers, clock_atoms, "k", "v");
+  t += contract_text(pool, "d", leaf, {"i", "o"}, integers, clock_atoms, "k", "v", events, event_atoms);
   return t;
 }
 
@@ -136,13 +157,15 @@ std::string Hierarchy::qct() const {
 // contract's atom k becomes the obligation's atom (k, in, out).
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
                 const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
-                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms) {
+                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms, int events) {
   std::map<Atom, int> atoms;
   std::vector<Atom> atom_list;
   auto bind = [&](int f, int in, int o) {
     if (!integers) {
       std::map<int, int> subst{{0, pool.var(in)}, {1, pool.var(o)}};
-      for (int j = 0; j < clock_atoms; ++j) subst[2 + j] = pool.var(static_cast<int>(names.size()) + j);
+      const int ports = static_cast<int>(names.size());
+      for (int j = 0; j < events; ++j) subst[2 + j] = pool.var(ports - events + j);
+      for (int j = 0; j < clock_atoms; ++j) subst[2 + events + j] = pool.var(ports + j);
       return pool.substitute(f, subst);
     }
     std::map<int, int> subst;
@@ -167,13 +190,13 @@ void refinement(ltl::Pool& pool, bool integers, const std::string& component, co
   int imp = pool.constant(true);
   for (int n : normalised) imp = pool.mk_and(imp, n);
   imp = pool.mk_and(imp, pool.mk_not(pool.mk_implies(a, g)));
-  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list, "", ""});
+  out.push_back({component, std::string("implementation of ") + contract_id, imp, names, atom_list, "", "", events});
   for (std::size_t j = 0; j < members.size(); ++j) {
     int env = pool.constant(true);
     for (std::size_t i = 0; i < members.size(); ++i)
       if (i != j) env = pool.mk_and(env, normalised[i]);
     env = pool.mk_and(pool.mk_and(env, a), pool.mk_not(assumptions[j]));
-    out.push_back({component, "environment of " + members[j].id, env, names, atom_list, "", ""});
+    out.push_back({component, "environment of " + members[j].id, env, names, atom_list, "", "", events});
   }
 }
 
@@ -187,19 +210,25 @@ std::vector<Obligation> obligations(Hierarchy& h) {
   if (h.subs == 2) members.push_back({"s1.d", sub, h.s1_from_x ? x : s0o, s1o});
   std::vector<std::string> names{"System.x", "System.s0.o"};
   if (h.subs == 2) names.push_back("System.s1.o");
-  const int clocks = static_cast<int>(h.clock_atoms.size());
-  refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out, clocks);
+  const std::vector<std::string> events = event_names(h.events);
+  for (const std::string& e : events) names.push_back("System." + e);
+  const int clocks = static_cast<int>(h.clock_atoms.size() + h.event_atoms.size());
+  refinement(pool, h.integers, "System", "c", h.system, x, h.subs == 2 ? s1o : s0o, members, names, out, clocks,
+             h.events);
   const bool two = h.two_clocks();
+  const bool clocked = !h.clock_atoms.empty();
   for (Obligation& ob : out) {
-    if (clocks > 0) ob.clock = "System.t";
+    if (clocked) ob.clock = "System.t";
     if (two) ob.clock2 = "System.u";
   }
   if (h.three_levels) {
     const int i = 0, ao = 1, bo = 2;
     const std::size_t first = out.size();
-    refinement(pool, h.integers, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}},
-               {"Mid.i", "Mid.a.o", "Mid.b.o"}, out, clocks);
-    for (std::size_t k = first; k < out.size() && clocks > 0; ++k) {
+    std::vector<std::string> mid{"Mid.i", "Mid.a.o", "Mid.b.o"};
+    for (const std::string& e : events) mid.push_back("Mid." + e);
+    refinement(pool, h.integers, "Mid", "d", h.mid, i, bo, {{"a.d", h.leaf, i, ao}, {"b.d", h.leaf, ao, bo}}, mid, out,
+               clocks, h.events);
+    for (std::size_t k = first; k < out.size() && clocked; ++k) {
       out[k].clock = "Mid.k";
       if (two) out[k].clock2 = "Mid.v";
     }

@@ -57,13 +57,23 @@ struct Hierarchy {
   // component has a second clock input port too (System's u, the others'
   // v, all connected to u).
   std::vector<std::string> clock_atoms;
+  // Timed hierarchies may have event input ports too: `events` of them
+  // (e, then f), of the same names in every component and connected
+  // straight down. A contract's variables are then its input and output,
+  // the event ports, the clock atoms and last the event atoms, texts over
+  // the event ports' names (e.g. "time_until(e) <= 1").
+  int events = 0;
+  std::vector<std::string> event_atoms;
 
   std::string qct() const;
   bool two_clocks() const;
 };
 
 Hierarchy random_hierarchy(std::mt19937_64& rng, const ltl::GenOptions& options, bool integers = false,
-                           const std::vector<std::string>& clock_atoms = {});
+                           const std::vector<std::string>& clock_atoms = {}, int events = 0,
+                           const std::vector<std::string>& event_atoms = {});
+// The names of a timed hierarchy's event ports, in their order.
+std::vector<std::string> event_names(int events);
 
 // One refinement obligation: which component and check it is, and the
 // formula (over the component's free variables after the connections are
@@ -100,11 +110,14 @@ struct Member {
 // of parent contract p (its ports bound to parent_in and parent_out) by the
 // members' normalised guarantees, then each member's environment; over the
 // ports' atoms (kAtoms) when `integers`.
-// Contract variables 2..clock_atoms+1 become the obligation's variables
-// names.size().. (the clock atoms, over the one clock all ports share).
+// Contract variables 2..events+1 become the last `events` of names (the
+// event ports all components share), and the next clock_atoms (the clock
+// and event atoms, over the one clock and the events all ports share) the
+// obligation's variables names.size()..
 void refinement(ltl::Pool& pool, bool integers, const std::string& component, const char* contract_id,
                 const Contract& p, int parent_in, int parent_out, const std::vector<Member>& members,
-                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms = 0);
+                const std::vector<std::string>& names, std::vector<Obligation>& out, int clock_atoms = 0,
+                int events = 0);
 
 // One verdict line of the refinement report, with its counterexample's
 // number (0 for none).

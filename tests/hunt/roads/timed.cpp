@@ -1,17 +1,22 @@
 // Road "timed": refinement checks in the timed domain by SMT bmc and ic3 on
 // random hierarchies with LTL contracts over boolean ports, a clock port
 // compared with small integers, or two clock ports compared through their
-// difference, and bounded operators (F, G, O, H, U and S over [0, k], F, G,
-// O and H over [lo, +oo]), against each other and against an oracle of two
-// halves; and the consistency check of every assertion against the same
-// oracle, over boolean ports and over an event input. The hunts' own untiming (point instants
-// and open intervals, timed and discrete transitions, ports held while
-// time elapses, time diverging) and tableau decide each obligation, exactly
-// where it reads neither the clock nor a bound and over an abstraction of
-// those otherwise (its unsatisfiability proves the obligation); a search of
-// timed runs on a grid of quarters, each cut at the grid and evaluated by
-// the timed semantics itself, finds the violations. Every counterexample
-// is read back as a timed run and evaluated the same way.
+// difference, one or two event input ports and their clocks (time_since,
+// time_until) compared with 0 to 5, and bounded operators (F, G, O, H, U
+// and S over [0, k], F, G, O and H over [lo, +oo]), against each other and
+// against an oracle of two halves; and the consistency check of every
+// assertion against the same oracle, over boolean ports and over an event
+// input. The hunts' own untiming (point instants and open intervals, timed
+// and discrete transitions, ports held while time elapses, events only at
+// instants that a discrete transition leaves, time diverging) and tableau
+// decide each obligation, exactly where it reads neither a clock nor a
+// bound and over an abstraction of those otherwise (its unsatisfiability
+// proves the obligation); a search of timed runs on a grid of quarters,
+// events at the instants its discrete transitions leave, each run cut at
+// the grid and evaluated by the timed semantics itself (the event clocks
+// read off the occurrences), finds the violations. Every counterexample is
+// read back as a timed run, each transition's events with it, and
+// evaluated the same way.
 // This unit draws the hierarchies and registers the road; timed.h holds
 // what its units share.
 #include <algorithm>
@@ -21,8 +26,9 @@
 namespace hunt::timed {
 
 const char* TimedRoad::summary() const {
-  return "refinement and consistency in the timed domain (bmc, ic3), clock ports, their differences and bounded "
-         "operators, against each other, an untimed tableau and a search of timed runs; traces replayed";
+  return "refinement and consistency in the timed domain (bmc, ic3), clock ports, their differences, event ports "
+         "and their clocks, and bounded operators, against each other, an untimed tableau and a search of timed runs; "
+         "traces replayed";
 }
 
 Case TimedRoad::generate(std::mt19937_64& rng) {
@@ -31,6 +37,11 @@ Case TimedRoad::generate(std::mt19937_64& rng) {
   c.params["ops"] = "bounded-until forever";
   c.params["clocks"] = coin(rng, 0.5) ? "two" : "one";
   c.params["events"] = "input";
+  // Event ports, whose clocks the contracts read, mostly without clocks
+  // beside them.
+  const int events = uniform(rng, 0, 2);
+  c.params["event-ports"] = std::to_string(events);
+  if (events > 0 && coin(rng, 0.6)) c.params["clocks"] = "none";
   c.files["spec.qct"] = make(c).qct();
   c.params["bound"] = std::to_string(uniform(rng, 4, 10));
   return c;
@@ -67,23 +78,32 @@ Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
   // as the generated .qct file names them.
   Hierarchy h = make(c);
   consistency_.clear();
-  const std::vector<ClockAtom> clock_atoms = atoms(c);
+  const std::vector<ClockAtom> all = atoms(c);
   const bool two = h.two_clocks();
-  // An event input (a case kept from before they were drawn has none)
-  // happens only at an instant left by a discrete transition; the oracle
-  // decides such an assertion where its tableau is exact, and only those
-  // are asked.
+  const std::vector<std::string> event_ports = contracts::event_names(h.events);
+  const int ports = 2 + h.events;
+  // The input as an event too (a case kept from before they were drawn has
+  // none): it happens only at an instant left by a discrete transition, and
+  // the oracle decides such an assertion where its tableau is exact, and
+  // only those are asked.
   auto add = [&](const contracts::Contract& k, const char* in, const char* out, const char* clock, const char* clock2,
                  bool event) {
     std::vector<std::string> names{in, out};
-    for (const ClockAtom& a : clock_atoms) names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
-    std::string ports = std::string("  INPUT PORT ") + in + (event ? " : event;\n" : " : boolean;\n") +
-                        "  OUTPUT PORT " + out + " : boolean;\n";
-    if (!clock_atoms.empty()) ports += std::string("  INPUT PORT ") + clock + " : clock;\n";
-    if (two) ports += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
+    for (const std::string& e : event_ports) names.push_back(e);
+    bool clocked = false;
+    for (const ClockAtom& a : all) {
+      names.push_back("(" + atom_text(a, clock, two ? clock2 : "") + ")");
+      clocked = clocked || a.event < 0;
+    }
+    std::string decl = std::string("  INPUT PORT ") + in + (event ? " : event;\n" : " : boolean;\n") +
+                       "  OUTPUT PORT " + out + " : boolean;\n";
+    if (clocked) decl += std::string("  INPUT PORT ") + clock + " : clock;\n";
+    if (two) decl += std::string("  INPUT PORT ") + clock2 + " : clock;\n";
+    for (const std::string& e : event_ports) decl += "  INPUT PORT " + e + " : event;\n";
+    const unsigned events = ((1u << h.events) - 1u) << 2 | (event ? 1u : 0u);
     for (const int f : {k.assume, k.guarantee}) {
-      if (event && !decided_exactly(h.pool, f, 2)) continue;
-      consistency_.add(ports, h.pool.text(f, names), f, event ? 1u : 0u);
+      if (event && !decided_exactly(h.pool, f, ports)) continue;
+      consistency_.add(decl, h.pool.text(f, names), f, events);
     }
   };
   for (const bool event : {false, true}) {
@@ -101,6 +121,7 @@ Answer TimedRoad::under_test(const Case& c, Workspace& ws) {
 std::vector<int> TimedRoad::atom_indices(const Case& c) {
   std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x5bd1e995ULL);
   std::vector<int> out;
+  if (c.param("clocks") == "none") return out;
   const int plain = static_cast<int>(kClockAtoms.size());
   if (c.param("clocks") == "two") {
     out.push_back(plain + uniform(rng, 0, static_cast<int>(kDiffAtoms.size()) - 1));
@@ -125,6 +146,29 @@ std::vector<ClockAtom> TimedRoad::atoms(const Case& c) {
     const std::size_t u = static_cast<std::size_t>(k);
     out.push_back(u < plain ? kClockAtoms[u] : kDiffAtoms[u - plain]);
   }
+  for (const ClockAtom& a : event_atoms(c)) out.push_back(a);
+  return out;
+}
+
+int TimedRoad::events(const Case& c) { return std::stoi(c.param("event-ports", "0")); }
+
+// One or two comparisons of the event ports' clocks, each of either clock
+// of either port, by any relation, with a bound from 0 to 5.
+std::vector<ClockAtom> TimedRoad::event_atoms(const Case& c) {
+  std::vector<ClockAtom> out;
+  const int ports = events(c);
+  if (ports == 0) return out;
+  std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x27d4eb2fULL);
+  const std::vector<std::string> names = contracts::event_names(ports);
+  const int count = uniform(rng, 1, 2);
+  while (static_cast<int>(out.size()) < count) {
+    const bool since = coin(rng);
+    const char op = pick(rng, std::vector<char>{'<', 'l', '=', 'g', '>'});
+    const int bound = uniform(rng, 0, 5);
+    const int event = uniform(rng, 0, ports - 1);
+    const ClockAtom a = event_atom(since, op, bound, event, names[static_cast<std::size_t>(event)]);
+    if (std::none_of(out.begin(), out.end(), [&](const ClockAtom& b) { return b.text == a.text; })) out.push_back(a);
+  }
   return out;
 }
 
@@ -140,9 +184,9 @@ Hierarchy TimedRoad::make(const Case& c) {
   o.bounded_until = ops.find("bounded-until") != std::string::npos;
   o.forever = ops.find("forever") != std::string::npos;
   o.weak_previous = coin(rng, 0.5);
-  std::vector<std::string> texts;
-  for (const ClockAtom& a : atoms(c)) texts.push_back(a.text);
-  return contracts::random_hierarchy(rng, o, false, texts);
+  std::vector<std::string> texts, event_texts;
+  for (const ClockAtom& a : atoms(c)) (a.event < 0 ? texts : event_texts).push_back(a.text);
+  return contracts::random_hierarchy(rng, o, false, texts, events(c), event_texts);
 }
 
 HUNT_ROAD(TimedRoad);

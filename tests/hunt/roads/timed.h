@@ -465,7 +465,7 @@ class TimedRoad : public Road {
  public:
   const char* name() const override { return "timed"; }
   const char* summary() const override;
-  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
+  std::vector<std::uint64_t> regression_seeds() const override { return {35, 36, 40, 16, 10, 14}; }
 
   Case generate(std::mt19937_64& rng) override;
 
@@ -491,9 +491,13 @@ class TimedRoad : public Road {
   };
 
   // A case's clock comparisons: none, one or two, over every component's
-  // clock port.
+  // clock port; then those of its event clocks (unplaced).
   static std::vector<int> atom_indices(const Case& c);
   static std::vector<ClockAtom> atoms(const Case& c);
+  // A case's event ports (none in a case kept from before they were
+  // drawn), and the comparisons of their clocks.
+  static int events(const Case& c);
+  static std::vector<ClockAtom> event_atoms(const Case& c);
   // The atoms an obligation reads, placed over its event ports.
   std::vector<ClockAtom> atoms_for(const contracts::Obligation& ob, const Decision& d) const {
     return d.clocks > 0 ? placed(atoms_, static_cast<int>(ob.names.size()) - ob.events) : std::vector<ClockAtom>{};

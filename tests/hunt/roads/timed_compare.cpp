@@ -16,7 +16,7 @@ Road::Outcome TimedRoad::compare(const Case& c, const Answer& t, const Answer& o
   const int bound = c.int_param("bound", 0);
   Undecided undecided;
   std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x2545f4914f6cdd1dULL);
-  if (!consistency_.compare(pool_, 2, atoms_, rng, undecided, why)) return Outcome::Disagreed;
+  if (!consistency_.compare(pool_, 2 + events(c), placed(atoms_, 2), rng, undecided, why)) return Outcome::Disagreed;
   for (const EngineRun& r : runs_) {
     if (!r.stopped && r.verdicts.size() != obligations_.size()) {
       why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
