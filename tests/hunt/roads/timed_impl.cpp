@@ -1,14 +1,18 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
 // with small constants, guards comparing the two clocks) against contracts
-// over its ports (a boolean input,
-// a boolean output, its clocks as clock ports, compared with constants and,
-// with two, through their difference), by ic3 and by bmc, against each
-// other; and the consistency check of the contracts against the timed
-// road's oracle (an untimed tableau and a search of timed runs). Every counterexample is replayed twice: as a run of
-// the leaf (initial state, each discrete transition by the leaf's case, each elapse by its invariants and urgency, the
-// loop repeatable while its clocks diverge) and as a timed run on the contract, by the timed road's evaluator. What
-// neither decides is unknown.
+// over its ports (a boolean input, a boolean output, its clocks as clock
+// ports, compared with constants and, with two, through their difference,
+// and an event input that the leaf does not read, whose clocks time_since
+// and time_until the contracts compare with 0 to 5), by ic3 and by bmc,
+// against each other; and the consistency check of the contracts against
+// the timed road's oracle (an untimed tableau and a search of timed runs).
+// Every counterexample is replayed twice: as a run of the leaf (initial
+// state, each discrete transition by the leaf's case, each elapse by its
+// invariants and urgency, the loop repeatable while its clocks diverge)
+// and as a timed run on the contract, by the timed road's evaluator, the
+// event read off the inputs of each transition. What neither decides is
+// unknown.
 #include <algorithm>
 
 #include "timed.h"
@@ -47,6 +51,7 @@ struct Cmp {
 struct Leaf {
   bool two = false;
   bool port_w = false;  // y is the clock port w too
+  bool event = false;   // an event input ev, which the leaf does not read
   bool out_not = false;
   int in[2] = {0, 0};  // 0: any i, 1: i, 2: !i
   Cmp guard[2];
@@ -58,7 +63,8 @@ struct Leaf {
 
   std::string duz() const {
     const char* mode[2] = {"!m", "m"};
-    std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf(i)\nVAR\n  m : boolean;\n  x : clock;\n";
+    const std::string formals = event ? "(i, ev)" : "(i)";
+    std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf" + formals + "\nVAR\n  m : boolean;\n  x : clock;\n";
     if (two) t += "  y : clock;\n";
     t += std::string("DEFINE\n  o := ") + (out_not ? "!m" : "m") + ";\n  c := x;\n";
     if (port_w) t += "  w := y;\n";
@@ -80,7 +86,10 @@ struct Leaf {
     }
     t += "    TRUE : next(m) = m & next(x) = x";
     if (two) t += " & next(y) = y";
-    t += ";\n  esac\n\nMODULE main\nVAR\n  i : boolean;\n  Leaf : Leaf(i);\nDEFINE\n  o := Leaf.o;\n  c := Leaf.c;\n";
+    t += ";\n  esac\n\nMODULE main\nVAR\n  i : boolean;\n  Leaf : Leaf" + formals + ";\n";
+    // The event as the implementation template declares it.
+    if (event) t += "IVAR\n  ev : boolean;\nURGENT ev\n";
+    t += "DEFINE\n  o := Leaf.o;\n  c := Leaf.c;\n";
     if (port_w) t += "  w := Leaf.w;\n";
     return t;
   }
@@ -106,20 +115,21 @@ class TimedImplRoad : public Road {
  public:
   const char* name() const override { return "timed-impl"; }
   const char* summary() const override {
-    return "implementation and consistency of contracts with clock ports and their differences by a timed .duz "
-           "leaf: ic3 against bmc, each counterexample replayed on the leaf and on the contract; consistency against "
-           "an untimed tableau and a search of timed runs";
+    return "implementation and consistency of contracts with clock ports and their differences, and an event port "
+           "and its clocks, by a timed .duz leaf: ic3 against bmc, each counterexample replayed on the leaf and on the "
+           "contract; consistency against an untimed tableau and a search of timed runs";
   }
-  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 3, 4, 5, 7, 13, 14, 16}; }
 
   Case generate(std::mt19937_64& rng) override {
     Case c;
     c.params["shape"] = std::to_string(rng());
     c.params["bound"] = std::to_string(uniform(rng, 6, 12));
     // The second clock as a port, compared with the first (a case kept
-    // from before it was drawn has none).
+    // from before it was drawn has none); so is an event input.
     c.params["clocks"] = "diff";
     c.params["guards"] = "diff";
+    c.params["event"] = coin(rng, 0.6) ? "input" : "none";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -177,7 +187,7 @@ class TimedImplRoad : public Road {
     const int bound = c.int_param("bound", 0);
     Undecided undecided;
     std::mt19937_64 rng(std::stoull(c.param("shape", "0")) ^ 0x2545f4914f6cdd1dULL);
-    if (!consistency_.compare(pool_, 2, atoms_, rng, undecided, why)) return Outcome::Disagreed;
+    if (!consistency_.compare(pool_, ports(), placed(atoms_, 2), rng, undecided, why)) return Outcome::Disagreed;
     for (const Engine& r : runs_) {
       if (!r.stopped && r.verdicts.size() != violations_.size()) {
         why = "teld printed " + std::to_string(r.verdicts.size()) + " verdicts for " +
@@ -281,6 +291,7 @@ class TimedImplRoad : public Road {
         l.guard[e].k = uniform(g, -2, 2);
       }
     }
+    l.event = c.param("event") == "input";
     leaf_ = l;
 
     pool_ = ltl::Pool();
@@ -295,7 +306,23 @@ class TimedImplRoad : public Road {
       if (std::none_of(atoms_.begin(), atoms_.end(), [&](const ClockAtom& b) { return b.text == a.text; }))
         atoms_.push_back(a);
     }
+    // The event and its clocks, drawn apart so that the rest of the shape
+    // stays as it was.
+    if (l.event) {
+      std::mt19937_64 g(std::stoull(c.param("shape", "0")) ^ 0x85ebca6bULL);
+      const int clocks = uniform(g, 1, 2);
+      for (int k = 0; k < clocks; ++k) {
+        // One draw a statement: as arguments of one call they would take
+        // the compiler's order.
+        const bool since = coin(g);
+        const char op = pick(g, std::vector<char>{'<', 'l', '=', 'g', '>'});
+        const ClockAtom a = event_atom(since, op, uniform(g, 0, 5), 0, "ev");
+        if (std::none_of(atoms_.begin(), atoms_.end(), [&](const ClockAtom& b) { return b.text == a.text; }))
+          atoms_.push_back(a);
+      }
+    }
     std::vector<std::string> texts = {"i", "o"};
+    if (l.event) texts.push_back("ev");
     for (const ClockAtom& a : atoms_) texts.push_back("(" + atom_text(a, "c", "w") + ")");
     ltl::GenOptions o;
     o.past = coin(rng, 0.3);
@@ -309,7 +336,9 @@ class TimedImplRoad : public Road {
         "COMPONENT Leaf system\nINTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  OUTPUT PORT c : clock;\n";
     if (l.port_w) qct_ += "  OUTPUT PORT w : clock;\n";
+    if (l.event) qct_ += "  INPUT PORT ev : event;\n";
     const std::string ports = qct_.substr(qct_.find("  INPUT PORT"));
+    const unsigned events = l.event ? 1u << 2 : 0u;
     violations_.clear();
     names_.clear();
     consistency_.clear();
@@ -321,8 +350,8 @@ class TimedImplRoad : public Road {
               ";\n    guarantee : " + pool_.text(g, texts) + ";\n";
       violations_.push_back(pool_.mk_and(a, pool_.mk_not(g)));
       names_.push_back("Leaf." + name);
-      consistency_.add(ports, pool_.text(a, texts), a);
-      consistency_.add(ports, pool_.text(g, texts), g);
+      consistency_.add(ports, pool_.text(a, texts), a, events);
+      consistency_.add(ports, pool_.text(g, texts), g, events);
     }
   }
 
@@ -473,6 +502,8 @@ class TimedImplRoad : public Road {
     if (leaf == contracts::Shown::No) return leaf;
     contracts::Obligation ob;
     ob.names = {"i", "o"};
+    if (leaf_.event) ob.names.push_back("ev");
+    ob.events = leaf_.event ? 1 : 0;
     ob.clock = "c";
     if (leaf_.port_w) ob.clock2 = "w";
     TimedLasso run;
@@ -483,7 +514,7 @@ class TimedImplRoad : public Road {
       return sh;
     }
     if (leaf == contracts::Shown::Unsure) return leaf;
-    TimedEval eval(pool_, 2, atoms_);
+    TimedEval eval(pool_, ports(), placed(atoms_, 2));
     switch (eval.holds(violation, run, why, true)) {
       case TimedEval::Value::True:
         return contracts::Shown::Yes;
@@ -497,6 +528,9 @@ class TimedImplRoad : public Road {
     }
     return contracts::Shown::No;
   }
+
+  // The contracts' ports: the input, the output and the event.
+  int ports() const { return leaf_.event ? 3 : 2; }
 
   Leaf leaf_;
   std::string qct_;
