@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -174,6 +175,32 @@ int Parser_pending_getc(std::FILE* stream) {
   }
   if (!pending_input.empty()) Parser_clear_pending_input();
   return stream == nullptr ? EOF : std::getc(stream);
+}
+
+std::size_t Parser_read_word(std::FILE* stream, char* buf, std::size_t max_size) {
+  std::size_t n = 0;
+  while (n < max_size) {
+    int c = Parser_pending_getc(stream);
+    if (c == EOF) {
+      if (stream != nullptr && std::ferror(stream)) {
+        std::fprintf(stderr, "%s\n", "input in flex scanner failed");
+        std::exit(2);
+      }
+      break;
+    }
+    buf[n++] = static_cast<char>(c);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') break;
+  }
+  return n;
+}
+
+std::string Parser_unread_text(char hold, const char* next, const char* end) {
+  // The scanner keeps the character after its last token in hold and a NUL
+  // in its place: that character is the first one it has not scanned.
+  if (next >= end) return {};
+  std::string rest(1, hold);
+  rest.append(next + 1, end);
+  return rest;
 }
 
 void Parser_switch_to_duz() {

@@ -1,4 +1,5 @@
 // The model-language scanner on its own: tokens, values, lines and errors.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,61 @@ TEST_F(ModelLexerTest, NulBytesInCommentsAreCommentText) {
   EXPECT_EQ(scan(std::string(line, sizeof line - 1)), (Tokens{"id(a)", "id(b)"}));
   const char block[] = "a /-- x\0y --/ b";
   EXPECT_EQ(scan(std::string(block, sizeof block - 1)), (Tokens{"id(a)", "id(b)"}));
+}
+
+// Read from a file, the scanner is refilled a word at a time: a name
+// longer than its buffer, and comments of any bytes (letters, blanks,
+// vertical tabs, bytes above ASCII, NULs), come through whole, the lines
+// after them counted.
+TEST_F(ModelLexerTest, LongWordsAndCommentsOfAnyBytesComeThroughAFile) {
+  const std::string name = "n" + std::string(40000, 'a');
+  auto times = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string comments[] = {
+      "-- " + std::string(40000, 'a'),
+      "-- " + std::string(40000, ' ') + "x",
+      "-- " + std::string(40000, '\v'),
+      "-- " + std::string(40000, '\xe9'),
+      "-- " + std::string(40000, '\0'),
+      "-- " + times(std::string("\0 a\t", 4), 10000),
+      "/-- " + std::string(40000, '\0') + " --/",
+      "/-- " + std::string(40000, '-') + "--/",
+      "/-- " + times("- \0\v", 10000) + "--/",
+  };
+  for (const std::string& comment : comments) {
+    ASSERT_EQ(read_model("MODULE main\n" + comment + "\nVAR " + name + " : boolean;\nDEFINE d := " + name + ";\n"), 0)
+        << comment.substr(0, 8) << "\n"
+        << err_text();
+    node_ptr body = cdr(car(Parser_get_parsed_tree()));
+    ASSERT_EQ(llength(body), 2);
+    const std::string define = show(car(body));
+    EXPECT_TRUE(define == "DEFINE([EQDEF(d, " + name + ")], -)") << define.substr(0, 60);
+    EXPECT_EQ(node_get_lineno(car(body)), 4) << comment.substr(0, 8);
+  }
+}
+
+// Outside a comment a NUL is refused at its line, also in a quoted name
+// or a directive, whose text it would cut short.
+TEST_F(ModelLexerTest, ANulOutsideACommentIsRefusedAtItsLine) {
+  const struct {
+    const char* text;  // @ stands for the NUL
+    int line;
+  } cases[] = {
+      {"MODULE main\nVAR x : boolean;@\n", 2},
+      {"MODULE main\nDEFINE d := \"a\nb@c\";\n", 3},
+      {"MODULE main\n# 7 \"f\" @\nVAR x : boolean;\n", 2},
+      {"MODULE main\n#x@\n", 2},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    std::replace(text.begin(), text.end(), '@', '\0');
+    EXPECT_EQ(read_model(text), -1) << c.text;
+    EXPECT_NE(err_text().find("line " + std::to_string(c.line) + ": illegal character : \"\\x00\""), std::string::npos)
+        << c.text;
+  }
 }
 
 TEST_F(ModelLexerTest, UnterminatedBlockCommentWarnsAndEndsTheInput) {
