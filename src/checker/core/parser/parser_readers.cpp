@@ -206,6 +206,8 @@ std::string Parser_unread_text(char hold, const char* next, const char* end) {
 void Parser_switch_to_duz() {
   // Only a model read from a stream has a scanner to give the input back to.
   if (marvo_yyin == nullptr || parser_scanning_string) return;
+  const std::string rest = psl_scanner_unread();
+  if (!rest.empty()) Parser_set_pending_input(rest.data(), rest.size());
   marvo_yyrestart(marvo_yyin);
 }
 
@@ -388,15 +390,18 @@ int Parser_read_psl_from_file(MarvoEnv_ptr env, const char* filename, node_ptr* 
   bool ok = ErrorMgr_protect(errmgr, [&] {
     result = psl_yyparse();
     if (result != 0) return;
-    // White space after the property is no left-over text.
+    // What the scanner read past the property is looked at first; white
+    // space after the property is no left-over text.
+    const std::string unread = psl_scanner_unread();
+    if (!unread.empty()) Parser_set_pending_input(unread.data(), unread.size());
     int c;
     do {
-      c = std::getc(in);
+      c = Parser_pending_getc(in);
     } while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f');
     if (c != EOF) {
       char rest[50];
-      rest[0] = static_cast<char>(c);
-      std::size_t n = 1 + std::fread(rest + 1, 1, 48, in);
+      std::size_t n = 0;
+      for (; n < 49 && c != EOF; c = Parser_pending_getc(in)) rest[n++] = static_cast<char>(c);
       rest[n] = '\0';
       marvo_yylineno = psl_yylineno;
       ErrorMgr_rpterr(errmgr, "unexpected text left after parsing done : \"%s\".", rest);

@@ -323,9 +323,12 @@ TEST_F(ModelGrammarTest, PslReadersAndUnreadableInput) {
   EXPECT_NE(tree, Nil);
   // The option "input_file" is put back afterwards.
   EXPECT_EQ(get_input_file(opts), nullptr);
-  path = write_file("p2.psl", "always q; junk\n");
-  EXPECT_EQ(Parser_read_psl_from_file(env, path.c_str(), &tree), 1);
-  EXPECT_NE(err_text().find("unexpected text left after parsing done : \"junk\n\"."), std::string::npos);
+  // Text glued to the ";" is in the scanner's buffer, not in the file.
+  for (const char* text : {"always q; junk\n", "always q;junk\n"}) {
+    path = write_file("p2.psl", text);
+    EXPECT_EQ(Parser_read_psl_from_file(env, path.c_str(), &tree), 1) << text;
+    EXPECT_NE(err_text().find("unexpected text left after parsing done : \"junk\n\"."), std::string::npos) << text;
+  }
 
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_ReadDUZFromFile(env, (dir + "/missing.duz").c_str()); }));
   EXPECT_NE(err_text().find("cannot open input file " + dir + "/missing.duz"), std::string::npos);

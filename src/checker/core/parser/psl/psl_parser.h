@@ -7,8 +7,8 @@
 // scanner on the shared stream at the keyword that opens a PSL
 // specification, the model grammar calls psl_yyparse, and the PSL grammar
 // gives the stream back right after the property's ";" without reading
-// further. The scanner reads the stream one character at a time, so nothing
-// behind the ";" is consumed.
+// further. The scanner reads the stream a word at a time, and what it has
+// read behind the ";" goes back in front of the stream.
 #ifndef TELD_CHECKER_CORE_PARSER_PSL_PSL_PARSER_H
 #define TELD_CHECKER_CORE_PARSER_PSL_PSL_PARSER_H
 

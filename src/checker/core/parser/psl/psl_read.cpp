@@ -1,4 +1,7 @@
 // Reading one PSL property from a string or an open file.
+#include <cstdio>
+#include <string>
+
 #include "checker/core/parser/psl/psl_parser.h"
 #include "checker/core/parser/psl/psl_private.h"
 #include "kit/Owned.h"
@@ -38,5 +41,11 @@ int PslParser_read_file(MarvoEnv_ptr env, std::FILE* file, node_ptr* tree) {
   struct Release {
     ~Release() { psl_yylex_destroy(); }
   } release;
-  return parse(env, tree);
+  const int result = parse(env, tree);
+  // The scanner reads a word at a time: the file goes back to the first
+  // character behind the property (a stream that cannot seek stays where
+  // the scanner left it).
+  const std::string rest = psl_scanner_unread();
+  if (!rest.empty()) std::fseek(file, -static_cast<long>(rest.size()), SEEK_CUR);
+  return result;
 }

@@ -110,4 +110,40 @@ TEST_F(PslHandoverTest, TextGluedToTheKeywordIsParsed) {
   EXPECT_EQ(err_text(), "");
 }
 
+// The PSL scanner reads a word at a time too: a name longer than its
+// buffer comes through whole, comments of any length are skipped, a NUL
+// ends a comment, and the model goes on after the ";" in every case.
+TEST_F(PslHandoverTest, LongWordsAndCommentsInAPropertyComeThroughAFile) {
+  const std::string name = "n" + std::string(40000, 'a');
+  const struct {
+    std::string property;
+    const char* warning;
+  } cases[] = {
+      {"always " + name + ";", ""},
+      {"always" + std::string(40000, ' ') + name + ";", ""},
+      {"always -- " + std::string(40000, 'c') + "\n " + name + ";", ""},
+      {"always -- " + std::string(40000, ' ') + "c\n" + name + ";", ""},
+      {"always /-- " + std::string(40000, '-') + " c\n\v --/" + name + ";", ""},
+      {"always -- c" + std::string(1, '\0') + name + ";", ""},
+      {"always /-- c" + std::string(1, '\0') + name + ";",
+       "\n Warning: There is no terminator for multiline comment!\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read_model("MODULE main\nPSLSPEC " + c.property + "LTLSPEC G " + name + "\n"), 0)
+        << c.property.substr(0, 12) << "\n"
+        << err_text();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning) << c.property.substr(0, 12);
+    std::vector<node_ptr> psl, ltl;
+    collect(Parser_get_parsed_tree(), PSLSPEC, &psl);
+    collect(Parser_get_parsed_tree(), LTLSPEC, &ltl);
+    ASSERT_EQ(psl.size(), 1u);
+    ASSERT_EQ(ltl.size(), 1u);
+    node_ptr atom = car(car(psl[0]));
+    ASSERT_EQ(node_get_type(atom), ATOM) << c.property.substr(0, 12);
+    EXPECT_TRUE(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom))) == name);
+    EXPECT_EQ(node_get_lineno(ltl[0]), 2 + (c.property.find('\n') != std::string::npos ? 1 : 0));
+  }
+}
+
 }  // namespace
