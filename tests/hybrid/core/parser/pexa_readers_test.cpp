@@ -2,7 +2,9 @@
 // every path, the preprocessor chain, and parses left by a report.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "pexa_fixture.h"
 
@@ -21,6 +23,37 @@ TEST_F(PexaReaderTest, FilesAreReadInModuleMode) {
   EXPECT_EQ(guarded([&] { return BrelanParser_ReadPexaFromFile(env, path.c_str(), &parsed); }), 1);
   EXPECT_EQ(parsed, Nil);
   EXPECT_EQ(err_text(), "\nfile m.pexa: line 1: at token \";\": syntax error\n");
+}
+
+// Read from a file, a name longer than the scanner's buffer comes through
+// whole, and so do comments of any bytes; a NUL outside a comment, also
+// in a quoted name or a line marker, is refused at its line.
+TEST_F(PexaReaderTest, LongWordsAndCommentsOfAnyBytesComeThroughAFile) {
+  const std::string name = "n" + std::string(40000, 'a');
+  for (const std::string& comment : {"-- " + std::string(40000, '\0'), "-- " + std::string(40000, '\xe9'),
+                                     "/-- " + std::string(40000, '\0') + "\v --/"}) {
+    const std::string tree =
+        model("MODULE main " + comment + "\nVAR " + name + " : continuous; FLOW der(" + name + ") = 1;");
+    EXPECT_TRUE(tree == "[(MODULE (MODTYPE main) [(FLOW (EQUAL (DER " + name + ") 1)) (VAR [(COLON " + name +
+                            " CONTINUOUS)])])]")
+        << tree.substr(0, 60) << "\n"
+        << err_text();
+  }
+  const struct {
+    const char* text;  // @ stands for the NUL
+    int line;
+  } refused[] = {
+      {"MODULE main\nVAR x : continuous;@", 2},
+      {"MODULE main\nVAR \"x\n@\" : continuous;", 3},
+      {"MODULE main\n# 5 \"f\" @\nVAR x : continuous;", 2},
+  };
+  for (const auto& c : refused) {
+    std::string with_nul = c.text;
+    std::replace(with_nul.begin(), with_nul.end(), '@', '\0');
+    EXPECT_EQ(read_pexa(with_nul), -1) << c.text;
+    EXPECT_NE(err_text().find("line " + std::to_string(c.line) + ": illegal character : \"\\x00\""), std::string::npos)
+        << c.text;
+  }
 }
 
 TEST_F(PexaReaderTest, MissingFilesAreFatalWithoutParserError) {

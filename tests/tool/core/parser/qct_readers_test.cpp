@@ -2,6 +2,7 @@
 // the file and string inputs, and the preprocessor chain.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -109,11 +110,32 @@ TEST_F(QctReaderTest, UnknownTypeNamesTheMisspeltWord) {
       << err_text();
 }
 
-// A NUL byte inside a comment belongs to the comment.
-TEST_F(QctReaderTest, NulBytesInCommentsAreCommentText) {
+// A NUL byte inside a comment belongs to the comment, however many there
+// are; anywhere else, also in a quoted name or a directive, it is refused
+// at its line.
+TEST_F(QctReaderTest, NulBytesInCommentsAreCommentTextAndRefusedElsewhere) {
   const char text[] = "COMPONENT c -- a\0b\nINTERFACE /-- c\0d --/ x : boolean;";
   EXPECT_EQ(read_spec_file(std::string(text, sizeof text - 1)), 0) << err_text();
   EXPECT_EQ(tree(car(cdr(car(cdr(teld_parsed))))), "[IO_PORT(4, PORT(x, BOOLEAN))]");
+  const std::string nuls(40000, '\0');
+  EXPECT_EQ(read_spec_file("COMPONENT c -- " + nuls + "\nINTERFACE /-- " + nuls + " --/ x : boolean;"), 0)
+      << err_text();
+  EXPECT_EQ(tree(car(cdr(car(cdr(teld_parsed))))), "[IO_PORT(4, PORT(x, BOOLEAN))]");
+  const struct {
+    const char* text;  // @ stands for the NUL
+    int line;
+  } refused[] = {
+      {"COMPONENT c\nINTERFACE x : boolean;@", 2},
+      {"COMPONENT c\nINTERFACE \"x\n@\" : boolean;", 3},
+      {"COMPONENT c\n# 5 \"f\" @\nINTERFACE x : boolean;", 2},
+  };
+  for (const auto& c : refused) {
+    std::string with_nul = c.text;
+    std::replace(with_nul.begin(), with_nul.end(), '@', '\0');
+    EXPECT_NE(read_spec_file(with_nul), 0) << c.text;
+    EXPECT_NE(err_text().find("line " + std::to_string(c.line) + ": illegal character : \"\\x00\""), std::string::npos)
+        << c.text;
+  }
 }
 
 // An endless input kept as text stops at the size limit with a report
