@@ -524,15 +524,18 @@ PslNode_ptr PslNode_pslltl2ltl(MarvoEnv_ptr env, PslNode_ptr expr, PslOpConvType
       const int join = (op == PSL_NEXT_EVENT_A_S || op == PSL_NEXT_EVENT_A) ? AND : OR;
       PslNode_ptr a = conv(psl_node_extended_next_get_expr(expr));
       PslNode_ptr b = conv(psl_node_extended_next_get_condition(expr));
-      PslNode_ptr step = psl_node_expand_next_event(env, op, a, b, type);
-      for (int i = 2; i <= n; ++i) {
-        step = psl_node_expand_next_event(env, op, mk(env, OP_NEXT, step), b, type);
-      }
-      PslNode_ptr result = step;
-      for (int i = n + 1; i <= m; ++i) {
-        step = psl_node_expand_next_event(env, op, mk(env, OP_NEXT, step), b, type);
-        result = mk(env, join, result, step);
-      }
+      auto at_next_b = [&](PslNode_ptr f) { return psl_node_expand_next_event(env, op, f, b, type); };
+      // at_next_b(f): f at the next occurrence of b from now on; the k-th
+      // occurrence's formula is at_next_b(X ...) k - 1 times over
+      // at_next_b(a). Both read their operand at one point, so both
+      // distribute over the join: the join over the n-th to the m-th
+      // occurrences is at_next_b(a join X at_next_b(a join ...)), m - n
+      // deep, under n - 1 of at_next_b(X ...). Joined occurrence by
+      // occurrence, the k-th held the k - 1 steps before it again, and
+      // every walk of the formula cost the square of m.
+      PslNode_ptr result = at_next_b(a);
+      for (int i = n + 1; i <= m; ++i) result = at_next_b(mk(env, join, a, mk(env, OP_NEXT, result)));
+      for (int i = 2; i <= n; ++i) result = at_next_b(mk(env, OP_NEXT, result));
       return result;
     }
 

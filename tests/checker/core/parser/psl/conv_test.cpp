@@ -1,7 +1,11 @@
 // Conversion of PSL properties into core LTL and CTL formulas, and the
 // operator codes.
-#include "psl_fixture.h"
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "checker/core/parser/psl/psl_grammar.h"
+#include "psl_fixture.h"
 
 namespace {
 
@@ -60,7 +64,7 @@ TEST_F(PslConvTest, TemporalOperatorsBecomeCoreLtl) {
       {"a until_ b;", "(OR (U a (AND a b)) (G a))"},
       {"next_event! (b) (a);", "(U (NOT b) (AND b a))"},
       {"next_event (b) [2] (a);", "(OR (U (NOT b) (AND b (X (OR (U (NOT b) (AND b a)) (G (NOT b)))))) (G (NOT b)))"},
-      {"next_event_a! (b) [1:2] (a);", "(AND (U (NOT b) (AND b a)) (U (NOT b) (AND b (X (U (NOT b) (AND b a))))))"},
+      {"next_event_a! (b) [1:2] (a);", "(U (NOT b) (AND b (AND a (X (U (NOT b) (AND b a))))))"},
       {"next_event_e! (b) [2:2] (a);", "(U (NOT b) (AND b (X (U (NOT b) (AND b a)))))"},
       {"a or b ^ c;", "(OR a (XOR b c))"},
       {"AG (a or b);", "(AG (OR a b))"},
@@ -68,6 +72,110 @@ TEST_F(PslConvTest, TemporalOperatorsBecomeCoreLtl) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(core(c.text), c.ltl) << c.text;
+  }
+}
+
+// The truth of a core LTL formula over the atoms a and b at each point of
+// a lasso word: the letters (bit 0 a, bit 1 b) repeat from loop on.
+class Lasso {
+ public:
+  Lasso(std::vector<int> letters, int loop) : letters_(std::move(letters)), loop_(loop) {}
+  std::vector<bool> eval(node_ptr f) {
+    const int n = static_cast<int>(letters_.size());
+    auto next = [&](int i) { return i + 1 < n ? i + 1 : loop_; };
+    std::vector<bool> v(n);
+    switch (node_get_type(f)) {
+      case TRUE:
+      case FALSE:
+        v.assign(n, node_get_type(f) == TRUE);
+        break;
+      case ATOM: {
+        const int bit = std::string(UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(f)))) == "a" ? 1 : 2;
+        for (int i = 0; i < n; ++i) v[i] = (letters_[i] & bit) != 0;
+        break;
+      }
+      case NOT: {
+        std::vector<bool> l = eval(car(f));
+        for (int i = 0; i < n; ++i) v[i] = !l[i];
+        break;
+      }
+      case AND:
+      case OR: {
+        std::vector<bool> l = eval(car(f)), r = eval(cdr(f));
+        for (int i = 0; i < n; ++i) v[i] = node_get_type(f) == AND ? l[i] && r[i] : l[i] || r[i];
+        break;
+      }
+      case OP_NEXT: {
+        std::vector<bool> l = eval(car(f));
+        for (int i = 0; i < n; ++i) v[i] = l[next(i)];
+        break;
+      }
+      case OP_GLOBAL:
+      case UNTIL: {
+        // The greatest fixpoint of l & X v, the least of r | (l & X v).
+        const bool global = node_get_type(f) == OP_GLOBAL;
+        std::vector<bool> l = eval(car(f)), r = global ? std::vector<bool>(n, false) : eval(cdr(f));
+        v.assign(n, global);
+        for (int round = 0; round <= n; ++round) {
+          for (int i = n - 1; i >= 0; --i) v[i] = r[i] || (l[i] && v[next(i)]);
+        }
+        break;
+      }
+      default:
+        ADD_FAILURE() << "kind " << node_get_type(f);
+    }
+    return v;
+  }
+  // The points from 0 on where b holds, the first count of them.
+  std::vector<int> b_points(int count) const {
+    std::vector<int> points;
+    const int n = static_cast<int>(letters_.size());
+    for (int i = 0, steps = 0; steps < (count + 1) * n && static_cast<int>(points.size()) < count; ++steps) {
+      if ((letters_[i] & 2) != 0) points.push_back(i);
+      i = i + 1 < n ? i + 1 : loop_;
+    }
+    return points;
+  }
+  bool a_at(int i) const { return (letters_[i] & 1) != 0; }
+
+ private:
+  std::vector<int> letters_;
+  int loop_;
+};
+
+// next_event_a (b) [n:m] (a): a at the n-th to the m-th occurrence of b
+// from now on, those there are (all of them there for the strong form);
+// next_event_e: a at one of them, or (weak) one of them missing. Checked
+// on every lasso word of up to four letters.
+TEST_F(PslConvTest, NextEventRangesHoldAtTheOccurrencesOfTheirCondition) {
+  for (const char* op : {"next_event_a!", "next_event_a", "next_event_e!", "next_event_e"}) {
+    const bool all = op[11] == 'a';
+    const bool strong = op[12] == '!';
+    for (int n = 1; n <= 3; ++n) {
+      for (int m = n; m <= 3; ++m) {
+        const std::string text = std::string(op) + " (b) [" + std::to_string(n) + ":" + std::to_string(m) + "] (a);";
+        node_ptr tree = parse(text);
+        node_ptr ltl = Nil;
+        ASSERT_FALSE(reports([&] { ltl = PslNode_convert_psl_to_core(env, tree); })) << text << error_text();
+        for (int length = 1; length <= 4; ++length) {
+          for (int word = 0; word < (1 << (2 * length)); ++word) {
+            std::vector<int> letters;
+            for (int i = 0; i < length; ++i) letters.push_back((word >> (2 * i)) & 3);
+            for (int loop = 0; loop < length; ++loop) {
+              Lasso lasso(letters, loop);
+              const std::vector<int> points = lasso.b_points(m);
+              bool expected = all;
+              for (int k = n; k <= m; ++k) {
+                const bool there = k <= static_cast<int>(points.size());
+                const bool holds = there ? lasso.a_at(points[k - 1]) : !strong;
+                expected = all ? expected && holds : expected || holds;
+              }
+              ASSERT_EQ(lasso.eval(ltl)[0], expected) << text << " word " << word << " loop " << loop;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
