@@ -1,6 +1,7 @@
 // Conversion of PSL properties into the core's LTL and CTL formulas:
 // operator codes, replicator expansion, OBE to CTL and the LTL subset to
 // core LTL.
+#include <algorithm>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -254,7 +255,97 @@ PslNode_ptr remove_replicators(MarvoEnv_ptr env, PslNode_ptr e, ActiveIds& activ
 
 }  // namespace
 
+// ---------------------------------------------------------------- expansion
+
+namespace {
+
+// How many copies or steps of what it holds an operator makes when it is
+// expanded: a replicator a copy per value, an extended next operator a
+// step per unit of its bound, a SERE count a copy per repetition. Zero for
+// any other node, and for a bound its conversion refuses for its own
+// reason (refused here, its report would change).
+struct Multiplier {
+  long long count = 0;
+  PslNode_ptr shown = Nil;  // what a refusal prints
+  const char* what = nullptr;
+  const char* unit = nullptr;
+};
+
+Multiplier multiplier_of(PslNode_ptr e) {
+  const PslOp op = psl_node_get_op(e);
+  switch (op) {
+    case PSL_REPLICATED: {
+      PslNode_ptr rep = psl_node_repl_prop_get_replicator(e);
+      if (psl_node_get_replicator_range(rep) != Nil) return {};
+      return {psl_node_replicator_value_count(rep), rep, "the replicator", "values"};
+    }
+    case PSL_X:
+    case PSL_X_S:
+    case PSL_NEXT:
+    case PSL_NEXT_S:
+    case PSL_NEXT_EVENT:
+    case PSL_NEXT_EVENT_S: {
+      PslNode_ptr when = psl_node_extended_next_get_when(e);
+      if (!psl_node_is_number(when) || psl_node_number_get_value(when) < 1) return {};
+      return {psl_node_number_get_value(when), e, "the operator", "steps"};
+    }
+    case PSL_NEXT_A:
+    case PSL_NEXT_A_S:
+    case PSL_NEXT_E:
+    case PSL_NEXT_E_S:
+    case PSL_NEXT_EVENT_A:
+    case PSL_NEXT_EVENT_A_S:
+    case PSL_NEXT_EVENT_E:
+    case PSL_NEXT_EVENT_E_S: {
+      PslNode_ptr when = psl_node_extended_next_get_when(e);
+      if (!psl_node_is_range(when) || !psl_node_is_number(psl_node_range_get_low(when)) ||
+          !psl_node_is_number(psl_node_range_get_high(when))) {
+        return {};
+      }
+      const int low = psl_node_number_get_value(psl_node_range_get_low(when));
+      const int high = psl_node_number_get_value(psl_node_range_get_high(when));
+      const bool event = op != PSL_NEXT_A && op != PSL_NEXT_A_S && op != PSL_NEXT_E && op != PSL_NEXT_E_S;
+      if (low < (event ? 1 : 0) || high < low) return {};
+      return {high, e, "the operator", "steps"};
+    }
+    case PSL_SERE_REPEAT: {
+      PslNode_ptr count = psl_node_sere_repeated_get_count(e);
+      if (psl_node_sere_repeated_get_op(e) != PSL_REPEAT_STAR || !psl_node_is_number(count)) return {};
+      // A count past its own limit is the SERE elimination's to refuse.
+      return {psl_node_number_get_value(count), Nil, nullptr, nullptr};
+    }
+    default:
+      return {};
+  }
+}
+
+// The copies and steps that expanding e makes: an operator that makes
+// them counts its own times those of its operands (at least one), operands
+// side by side count their sum. An operator whose count goes past
+// kPslMaxExpansion is refused: nested replicators and unfoldings make
+// copies of copies, and the conversions and checks after the expansion
+// walk every one.
+long long expansion(MarvoEnv_ptr env, PslNode_ptr e) {
+  // Sums and products stop at a bound no count comes near.
+  constexpr long long kCap = 1LL << 62;
+  if (e == Nil || is_simple(e)) return 0;
+  const Multiplier m = multiplier_of(e);
+  // A replicator's values are no part of what it copies.
+  const long long inner = psl_node_is_repl_prop(e) ? expansion(env, psl_node_repl_prop_get_property(e))
+                                                   : std::min(kCap, expansion(env, car(e)) + expansion(env, cdr(e)));
+  if (m.count <= 0) return inner;
+  const long long copied = std::max(1LL, inner);
+  const long long total = m.count > kCap / copied ? kCap : m.count * copied;
+  if (total > kPslMaxExpansion && m.what != nullptr) {
+    psl_refuse_expansion(env, m.shown, m.what, m.count, m.unit, total);
+  }
+  return total;
+}
+
+}  // namespace
+
 PslNode_ptr PslNode_remove_forall_replicators(MarvoEnv_ptr env, PslNode_ptr expr) {
+  expansion(env, expr);
   ActiveIds active;
   return remove_replicators(env, expr, active);
 }
@@ -373,7 +464,7 @@ namespace {
 // An unfolding of more steps than an expansion makes is refused before
 // any step is made.
 void check_steps(MarvoEnv_ptr env, PslNode_ptr f, long long steps) {
-  if (steps > kPslMaxExpansion) psl_refuse_expansion(env, f, "the operator", steps, "steps");
+  if (steps > kPslMaxExpansion) psl_refuse_expansion(env, f, "the operator", steps, "steps", steps);
 }
 
 PslNode_ptr x_times(MarvoEnv_ptr env, PslNode_ptr a, int n) {

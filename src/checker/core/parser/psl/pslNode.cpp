@@ -15,7 +15,8 @@ void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node
   StreamMgr_print_error(streams, "%s", tail);
 }
 
-void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count, const char* unit) {
+void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count, const char* unit,
+                          long long total) {
   // The report names the line of the property, wherever the reading is.
   struct LineGuard {
     int saved = marvo_yylineno;
@@ -24,8 +25,16 @@ void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long l
   if (f != Nil && node_get_lineno(f) > 0) marvo_yylineno = node_get_lineno(f);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
   ErrorMgr_start_parsing_err(errmgr);
-  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), psl_env_wff_printer(env),
-                         "%s '%N' has %lld %s, more than the %lld allowed", what, f, count, unit, kPslMaxExpansion);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (total == count) {
+    StreamMgr_nprint_error(streams, psl_env_wff_printer(env), "%s '%N' has %lld %s, more than the %lld allowed", what,
+                           f, count, unit, kPslMaxExpansion);
+  } else {
+    StreamMgr_nprint_error(streams, psl_env_wff_printer(env),
+                           "%s '%N' has %lld %s, %lld with the replicators and operators nested in it, more than the "
+                           "%lld allowed",
+                           what, f, count, unit, total, kPslMaxExpansion);
+  }
   ErrorMgr_finish_parsing_err(errmgr);
 }
 
@@ -521,6 +530,23 @@ PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr br
                       psl_node_prune(nodemgr, cdr(tree), branch));
 }
 
+long long psl_node_replicator_value_count(PslNode_ptr rep) {
+  PslNode_ptr set = psl_node_get_replicator_value_set(rep);
+  if (psl_node_is_boolean_type(set)) return 2;
+  long long count = 0;
+  for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
+    PslNode_ptr v = psl_node_cons_get_element(l);
+    if (v != Nil && node_get_type(v) == PSL_RANGE && psl_node_is_number(psl_node_range_get_low(v)) &&
+        psl_node_is_number(psl_node_range_get_high(v))) {
+      count += std::max(0LL, static_cast<long long>(psl_node_number_get_value(psl_node_range_get_high(v))) -
+                                 psl_node_number_get_value(psl_node_range_get_low(v)) + 1);
+    } else {
+      count += v != Nil && node_get_type(v) == BOOLEAN ? 2 : 1;
+    }
+  }
+  return count;
+}
+
 PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNode_ptr rep) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
@@ -546,18 +572,8 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
 
   // The values are counted before any is made: each is a copy of the
   // replicated property.
-  long long count = 0;
-  for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
-    PslNode_ptr v = psl_node_cons_get_element(l);
-    if (v != Nil && node_get_type(v) == PSL_RANGE && psl_node_is_number(psl_node_range_get_low(v)) &&
-        psl_node_is_number(psl_node_range_get_high(v))) {
-      count += std::max(0LL, static_cast<long long>(psl_node_number_get_value(psl_node_range_get_high(v))) -
-                                 psl_node_number_get_value(psl_node_range_get_low(v)) + 1);
-    } else {
-      count += v != Nil && node_get_type(v) == BOOLEAN ? 2 : 1;
-    }
-    if (count > kPslMaxExpansion) psl_refuse_expansion(env, rep, "the replicator", count, "values");
-  }
+  const long long count = psl_node_replicator_value_count(rep);
+  if (count > kPslMaxExpansion) psl_refuse_expansion(env, rep, "the replicator", count, "values", count);
 
   for (PslNode_ptr l = set; l != Nil; l = psl_node_cons_get_next(l)) {
     PslNode_ptr v = psl_node_cons_get_element(l);

@@ -226,6 +226,9 @@ bool psl_node_is_unbound_star_free(MarvoEnv_ptr env, PslNode_ptr e);
 bool psl_node_is_id_equal(PslNode_ptr a, PslNode_ptr b);
 bool psl_node_is_equal(PslNode_ptr a, PslNode_ptr b);
 PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr branch);
+// The number of values of a replicator, counted without making any: a
+// range its span, boolean and a boolean value two, any other value one.
+long long psl_node_replicator_value_count(PslNode_ptr rep);
 // The values of a replicator as a fresh cons list in the order of its
 // value set; the caller frees the cells (free_list).
 PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNode_ptr rep);

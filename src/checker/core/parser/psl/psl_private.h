@@ -20,12 +20,15 @@ void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node
 
 // The most values a replicator ranges over, and the most steps an
 // extended next operator is unfolded into: each is a copy of the property
-// or a step of it, and a declaration takes no more values either.
+// or a step of it, and a declaration takes no more values either. Nested
+// ones make copies of copies: they may make no more in all (their product
+// over the nesting, operands side by side adding up).
 constexpr long long kPslMaxExpansion = 1LL << 20;
 // Refuses f at the line of its property (file and line first): what of f
-// has count units, more than kPslMaxExpansion.
+// has count units and, with what is nested in it, total, more than
+// kPslMaxExpansion (total is count when nothing nested in f counts).
 [[noreturn]] void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count,
-                                       const char* unit);
+                                       const char* unit, long long total);
 
 // Prints "psl_...: operator type not supported \"%d\"" style messages on the
 // error stream and stops with the invalid-code report (status 4).

@@ -75,6 +75,47 @@ TEST_F(PslConvTest, TemporalOperatorsBecomeCoreLtl) {
   }
 }
 
+// Nested replicators and unfoldings make copies of copies: they count as
+// the product of their values and steps over the nesting (a SERE count as
+// its repetitions), operands side by side as their sum, and an operator
+// past 1048576 in all is refused before anything is expanded.
+TEST_F(PslConvTest, NestedExpansionsCountAsTheirProduct) {
+  const struct {
+    const char* text;
+    const char* message;  // empty when accepted
+  } cases[] = {
+      {"forall i in {0:1023} : forall j in {0:1023} : forall k in {0:1023} : a;",
+       "the replicator 'forall i in {0:1023}' has 1024 values, 1073741824 with the replicators and operators nested "
+       "in it, more than the 1048576 allowed"},
+      {"always (forall i in {0:1023} : next_event_a (b) [1:1025] (a[i]));",
+       "the replicator 'forall i in {0:1023}' has 1024 values, 1049600 with the replicators and operators nested in "
+       "it, more than the 1048576 allowed"},
+      {"forall i in {0:2} : (next_a [0:400000] (a) & next_e [0:400000] (b));",
+       "the replicator 'forall i in {0:2}' has 3 values, 2400000 with the replicators and operators nested in it, "
+       "more than the 1048576 allowed"},
+      {"next [1024] (next [1025] (a));",
+       "the operator 'next [1024] (next [1025] (a))' has 1024 steps, 1049600 with the replicators and operators "
+       "nested in it, more than the 1048576 allowed"},
+      {"forall i in {0:256} : {a[*4096]} |=> {c}!;",
+       "the replicator 'forall i in {0:256}' has 257 values, 1052672 with the replicators and operators nested in "
+       "it, more than the 1048576 allowed"},
+      // Alone, each keeps its own message.
+      {"forall i in {0:1048576} : a;",
+       "the replicator 'forall i in {0:1048576}' has 1048577 values, more than the "
+       "1048576 allowed"},
+      {"next_event_e (b) [1:1048577] (a);",
+       "the operator 'next_event_e (b) [1:1048577] (a)' has 1048577 steps, more than the 1048576 allowed"},
+      {"next [1024] (next [1024] (a));", ""},
+      {"forall i in {0:1} : next_a [0:512] (a) & next_a [0:512] (b);", ""},
+  };
+  for (const auto& c : cases) {
+    node_ptr tree = parse(c.text);
+    clear_errors();
+    EXPECT_EQ(reports([&] { PslNode_convert_psl_to_core(env, tree); }), c.message[0] != '\0') << c.text;
+    EXPECT_NE(error_text().find(c.message), std::string::npos) << c.text << "\n" << error_text();
+  }
+}
+
 // The truth of a core LTL formula over the atoms a and b at each point of
 // a lasso word: the letters (bit 0 a, bit 1 b) repeat from loop on.
 class Lasso {
