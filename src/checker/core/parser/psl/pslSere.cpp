@@ -118,9 +118,15 @@ PslNode_ptr remove_trailing_plus(const Ctx& c, PslNode_ptr e) {
   return e;
 }
 
-PslNode_ptr remove_plus(const Ctx& c, PslNode_ptr e, bool top) {
+// trimmed: e ends where the concatenation it is the right operand of ends,
+// whose trailing element is dealt with already. Dealt with again at each
+// element, a chain of n cost n times its length.
+PslNode_ptr remove_plus(const Ctx& c, PslNode_ptr e, bool top, bool trimmed = false) {
   if (simple(e)) return e;
-  if (top && sere_is_kind(e, PSL_SERE_CONCAT)) e = remove_trailing_plus(c, e);
+  if (top && sere_is_kind(e, PSL_SERE_CONCAT)) {
+    if (!trimmed) e = remove_trailing_plus(c, e);
+    return c.concat(remove_plus(c, car(e), false), remove_plus(c, cdr(e), true, true));
+  }
   if (psl_node_sere_is_standalone_plus(e)) return top ? c.truth() : c.any_steps();
   if (psl_node_sere_is_plus(e)) return c.repeated(psl_node_sere_repeated_get_expr(e));
   return rebuild_top(c, e, top, [&](PslNode_ptr x, bool t) { return remove_plus(c, x, t); });
@@ -157,9 +163,10 @@ bool is_prop_star(PslNode_ptr e) {
          is_sere_prop(psl_node_sere_repeated_get_expr(e));
 }
 
-PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
+// trimmed as for remove_plus.
+PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed, bool trimmed = false) {
   if (simple(e)) return e;
-  if (top) {
+  if (top && !trimmed) {
     e = remove_trailing_star(c, e, changed);
     if (e == Nil) return Nil;
   }
@@ -196,6 +203,7 @@ PslNode_ptr remove_star(const Ctx& c, PslNode_ptr e, bool top, bool* changed) {
     if (b == Nil) return a;
     return psl_node_make_sere_compound(c.nodes, a, node_get_type(op), b);
   }
+  if (sere_is_kind(e, PSL_SERE_CONCAT)) return c.concat(below(car(e)), remove_star(c, cdr(e), top, changed, true));
   return rebuild_top(c, e, top, [&](PslNode_ptr x, bool t) { return remove_star(c, x, t, changed); });
 }
 

@@ -44,6 +44,21 @@ TEST_F(PslSereTest, TheEliminationLeavesOnlyTheLtlSubset) {
   EXPECT_EQ(sx(g), "(OR (NOT (AND a (PX! b))) (AND a (PX! (AND b c))))");
 }
 
+// The trailing [*] and [+] of a concatenation are dealt with once for the
+// whole chain, at its end and in the alternatives it holds.
+TEST_F(PslSereTest, TrailingRepetitionsOfAChainAreDealtWithAtItsEnd) {
+  const struct {
+    const char* text;
+    const char* ltl;
+  } cases[] = {
+      {"{a} |-> {b ; c ; [*]}!;", "(OR (NOT a) (AND (AND a b) (X c)))"},
+      {"{a} |-> {b ; c ; d[*] ; [*]}!;", "(OR (NOT a) (AND (AND a b) (X c)))"},
+      {"{a} |=> {b ; c ; d[+]}!;", "(OR (NOT a) (AND a (X (AND b (X (AND c (X (U d d))))))))"},
+      {"{a} |-> {{b ; c[*]} | {d ; [*]}}!;", "(OR (NOT a) (OR (AND a b) (AND a d)))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(core(c.text), c.ltl) << c.text;
+}
+
 // A count is unfolded into copies of its operand, which every later
 // rewriting walks one call per element: a large one, or counts nested
 // into a large product, are refused instead of running the stack out.
