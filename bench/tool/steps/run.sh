@@ -1,24 +1,30 @@
 #!/bin/sh
-# Costs against the size of the input for the discrete steps of a formula
-# and for the blanks of a comment in a .duz: for each family and size it
-# writes the input, runs the same command with a build before the change
-# and with this one, and prints the seconds (wall clock, one run, at most
-# 60 s and 8 GB of address space), their ratio (before / after) and the
-# last line each printed.
+# Costs against the size of the input for the discrete steps of a formula,
+# and for comments, long tokens and PSL properties of a .duz: for each
+# family and size it writes the input, runs the same command with a build
+# before the change and with this one, and prints the seconds (wall clock,
+# one run, at most 60 s and 8 GB of address space), their ratio (before /
+# after) and the last line each printed.
 #
 #   bench/tool/steps/run.sh BEFORE-teld AFTER-teld [family...]
 #
 # Families, on the two-stage pipeline of the examples (teld_check_refinement
 # in discrete time): bound (G (req -> F [0, B] ack)), until (req U [0, B]
 # ack), next (G (req -> X ... X ack) with k X), nested (four bounds of n
-# nested, G [0, n] F [0, n] G [0, n] F [0, n] ack); and comment (the
+# nested, G [0, n] F [0, n] G [0, n] F [0, n] ack); comment (the
 # implementation check of the pipeline's Stage by examples/Stage.duz with n
-# blanks inside a -- comment).
+# blanks inside a -- comment); bytes (the same check with n vertical tabs,
+# letters, bytes 0xE9, NULs or base64 text in the comment, or an n-letter
+# name outside it, and the same of examples/Stage.pexa in hybrid time and
+# the syntax check of the pipeline with NULs in a comment); and psl (the
+# same check with a PSL property in the .duz: nested replicators, a
+# next_event_a range, a replicated SERE count, an n-letter comment or name
+# in the property).
 set -eu
 before=$1
 after=$2
 shift 2
-families=${*:-bound until next nested comment}
+families=${*:-bound until next nested comment bytes psl}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,6 +91,63 @@ for family in $families; do
           "$root/examples/Stage.duz" >"$work/in.duz"
         printf 'teld_check_implementation -i in.qct -I in.duz -c Stage -a bdd\nquit\n' >"$work/script"
         row comment "$n" -teld-discrete-time
+      done
+      ;;
+    bytes)
+      cp "$root/examples/pipeline.qct" "$work/in.qct"
+      for item in vtab:1000000 vtab:2000000 vtab:4000000 letter:4000000 e9:4000000 base64:1000000 \
+        nul:10000 nul:30000 nul:100000 nul:1000000 name:4000000 pexa-name:4000000 pexa-nul:100000 qct-nul:100000; do
+        kind=${item%%:*} n=${item#*:}
+        rm -f "$work"/in.*
+        cp "$root/examples/pipeline.qct" "$work/in.qct"
+        python3 - "$kind" "$n" "$root" "$work" <<'PY'
+import base64, os, sys
+kind, n, root, work = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+stage = open(root + '/examples/Stage.duz', 'rb').read()
+fill = {'vtab': b'\v' * n, 'letter': b'a' * n, 'e9': b'\xe9' * n, 'nul': b'\0' * n,
+        'base64': base64.b64encode(os.urandom(n * 3 // 4))[:n]}
+if kind in fill:
+    open(work + '/in.duz', 'wb').write(b'-- ' + fill[kind] + b'\n' + stage)
+elif kind == 'name':
+    open(work + '/in.duz', 'wb').write(stage + b'  z' + b'a' * n + b' := Stage.o;\n')
+elif kind.startswith('pexa'):
+    pexa = open(root + '/examples/Stage.pexa', 'rb').read()
+    extra = b'  z' + b'a' * n + b' := held;\n' if kind == 'pexa-name' else b'-- ' + b'\0' * n + b'\n'
+    open(work + '/in.pexa', 'wb').write(pexa.replace(b'  o := held;\n', b'  o := held;\n' + extra))
+else:
+    qct = open(work + '/in.qct', 'rb').read()
+    open(work + '/in.qct', 'wb').write(b'-- ' + b'\0' * n + b'\n' + qct)
+PY
+        case $kind in
+          pexa-*)
+            printf 'teld_check_implementation -i in.qct -I in.pexa -c Stage\nquit\n' >"$work/script"
+            row "bytes $kind" "$n"
+            ;;
+          qct-*)
+            printf 'teld_check_syntax -i in.qct\nquit\n' >"$work/script"
+            row "bytes $kind" "$n" -teld-discrete-time
+            ;;
+          *)
+            printf 'teld_check_implementation -i in.qct -I in.duz -c Stage -a bdd\nquit\n' >"$work/script"
+            row "bytes $kind" "$n" -teld-discrete-time
+            ;;
+        esac
+      done
+      ;;
+    psl)
+      rm -f "$work"/in.*
+      cp "$root/examples/pipeline.qct" "$work/in.qct"
+      for item in "forall3:forall j in {0:1023} : forall k in {0:1023} : forall l in {0:1023} : o" \
+        "forall2:forall j in {0:1023} : forall k in {0:1023} : o" \
+        "next_event_a:next_event_a (i) [1:8000] (o)" "next_event_a:next_event_a (i) [1:1048576] (o)" \
+        "sere:forall j in {0:255} : {i[*4096]} |=> {o}!" \
+        "comment:always (i -- $(awk 'BEGIN { for (k = 0; k < 1000000; k++) printf "c" }')
+ -> o)" "name:always (i -> z$(awk 'BEGIN { for (k = 0; k < 1000000; k++) printf "a" }'))"; do
+        kind=${item%%:*} text=${item#*:}
+        { cat "$root/examples/Stage.duz"; printf 'PSLSPEC %s;\n' "$text"; } >"$work/in.duz"
+        printf 'teld_check_implementation -i in.qct -I in.duz -c Stage -a bdd\nquit\n' >"$work/script"
+        shown=$(printf '%s' "$text" | tr '\n' ' ' | cut -c1-40 | sed 's/|/\\|/g')
+        row "psl $kind" "$shown" -teld-discrete-time
       done
       ;;
   esac
