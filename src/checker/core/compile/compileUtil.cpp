@@ -140,43 +140,91 @@ bool is_bounded(node_ptr e) {
   return (kind == OP_GLOBAL || kind == OP_FUTURE || kind == OP_HISTORICAL || kind == OP_ONCE) && cdr(e) != Nil;
 }
 
-// The steps of a formula: the sum over its distinct sub-formulas, and the
-// deepest nesting of bounded operators. Sub-formulas are told apart by
-// their structure, not their cells: a rewrite that copies a shared
-// operand (negation normal form does) makes no new tableau variable.
+// Counts that stop at the cap instead of overflowing.
+long long steps_add(long long a, long long b) { return std::min(Compile_kStepsCap, a + b); }
+long long steps_mul(long long a, long long b) {
+  if (a == 0 || b == 0) return 0;
+  return a > Compile_kStepsCap / b ? Compile_kStepsCap : std::min(Compile_kStepsCap, a * b);
+}
+long long steps_clamp(long long v) { return std::min(Compile_kStepsCap, std::max(0LL, v)); }
+
+// The parts of formulas and their steps (Compile_discrete_steps).
+// Sub-formulas are told apart by their structure, not their cells: a
+// rewrite that copies a shared operand (negation normal form does) makes
+// no new tableau variable, and a DEFINE is the formula it stands for.
 struct StepCounter {
-  static constexpr long long kCap = 1LL << 40;
-  const std::function<long long(node_ptr)>& bound;
   struct Shape {
     int kind;
     long long left;
     long long right;
     long long steps;  // of a bounded operator: its range counts in its shape
+    long long copies;
     bool operator==(const Shape& o) const {
-      return kind == o.kind && left == o.left && right == o.right && steps == o.steps;
+      return kind == o.kind && left == o.left && right == o.right && steps == o.steps && copies == o.copies;
     }
   };
   struct ShapeHash {
     std::size_t operator()(const Shape& s) const {
       const auto u = [](long long v) { return static_cast<unsigned long long>(v); };
-      return std::hash<unsigned long long>()((u(s.left) * 1000003ULL + u(s.right)) * 31ULL + u(s.steps)) ^
+      return std::hash<unsigned long long>()(((u(s.left) * 1000003ULL + u(s.right)) * 31ULL + u(s.steps)) * 17ULL +
+                                             u(s.copies)) ^
              std::hash<int>()(s.kind);
     }
   };
-  std::unordered_map<node_ptr, long long> ids;             // the structure of each cell walked
-  std::unordered_map<Shape, long long, ShapeHash> shapes;  // one id per distinct structure
-  std::vector<int> levels;  // per id: bounded operators on the deepest path below, itself included
-  long long sum = 0;
+  // What a distinct structure is.
+  struct Info {
+    long long left = -1;  // the ids of its operands, -1 for none
+    long long right = -1;
+    long long steps = 0;  // its own: one for X, Y and Z, its steps for a bounded operator
+    bool part = false;    // an X, Y or Z, or a bounded operator of a step or more
+    int depth = 0;        // bounded operators of a window of two or more on its deepest path, itself included
+    long long size = 1;   // its nodes written out
+  };
+  const Compile_StepsReader* reader = nullptr;
+  std::unordered_map<node_ptr, long long> ids;  // the structure of each cell of the formula being read
+  std::unordered_map<Shape, long long, ShapeHash> shapes;
+  std::vector<Info> infos;    // per id
+  std::vector<char> counted;  // per id: its steps are some part's
+  std::unordered_set<long long> roots;
+  std::vector<long long> parts;  // the steps of each part found
 
-  void add(long long steps) { sum = std::min(kCap, sum + std::min(kCap, std::max(0LL, steps))); }
+  void add(node_ptr formula, const Compile_StepsReader& how) {
+    reader = &how;
+    ids.clear();
+    std::unordered_set<long long> outside;
+    find_parts(walk(formula), outside);
+  }
 
-  // The id of e's structure; its steps are added when the structure is new.
+  long long sum() const {
+    long long total = 0;
+    for (long long p : parts) total = steps_add(total, p);
+    return total;
+  }
+
+  long long together() const {
+    long long total = 0;
+    long long pairs = 0;
+    for (long long p : parts) {
+      pairs = steps_add(pairs, steps_mul(p, total));
+      total = steps_add(total, p);
+    }
+    return steps_add(total, pairs / Compile_kStepsPerPair);
+  }
+
+  // The id of e's structure.
   long long walk(node_ptr e) {
     if (e == Nil) return -1;
     auto known = ids.find(e);
     if (known != ids.end()) return known->second;
     const int kind = node_get_type(e);
-    if (is_leaf(kind)) return ids[e] = leaf(e, kind);
+    if (is_leaf(kind)) {
+      node_ptr body = kind == ATOM || kind == DOT || kind == ARRAY ? reader->body(e) : Nil;
+      if (body == Nil) return ids[e] = leaf(e, kind);
+      // A DEFINE met again inside its own body counts nothing there.
+      ids[e] = -1;
+      const long long id = walk(body);
+      return ids[e] = id;
+    }
     long long left = -1;
     long long right = -1;
     if (kind == BOUNDED_U || kind == BOUNDED_S) {
@@ -189,20 +237,30 @@ struct StepCounter {
       right = walk(cdr(e));
     }
     const bool bounded = is_bounded(e);
-    const long long steps = bounded ? std::min(kCap, std::max(0LL, bound(e))) : 0;
-    const Shape shape{kind, left, right, steps};
-    if (shapes.count(shape) != 0) return ids[e] = shapes[shape];
-    if (kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT) add(1);
-    if (bounded) add(steps);
-    return ids[e] = intern(shape, std::max(level(left), level(right)) + (bounded ? 1 : 0));
+    Compile_BoundedSteps b = bounded ? reader->bound(e) : Compile_BoundedSteps{0, 1};
+    b.steps = steps_clamp(b.steps);
+    b.copies = std::max(1LL, steps_clamp(b.copies));
+    const Shape shape{kind, left, right, b.steps, b.copies};
+    auto same = shapes.find(shape);
+    if (same != shapes.end()) return ids[e] = same->second;
+    Info info;
+    info.left = left;
+    info.right = right;
+    const bool step = kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT;
+    info.steps = step ? 1 : b.steps;
+    info.part = info.steps > 0;
+    info.depth = std::max(depth(left), depth(right)) + (bounded && b.steps > 0 && b.copies > 1 ? 1 : 0);
+    info.size = steps_add(steps_mul(b.copies, steps_add(size(left), size(right))), 1);
+    return ids[e] = intern(shape, info);
   }
 
-  long long intern(const Shape& shape, int level) {
+  long long intern(const Shape& shape, const Info& info) {
     auto found = shapes.find(shape);
     if (found != shapes.end()) return found->second;
-    const long long id = static_cast<long long>(levels.size());
+    const long long id = static_cast<long long>(infos.size());
     shapes.emplace(shape, id);
-    levels.push_back(level);
+    infos.push_back(info);
+    counted.push_back(0);
     return id;
   }
 
@@ -210,19 +268,52 @@ struct StepCounter {
   // by their words (atoms and numbers are unique already).
   long long leaf(node_ptr e, int kind) {
     const auto raw = [](node_ptr n) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(n)); };
-    if (kind == DOT || kind == ARRAY) return intern(Shape{kind, walk(car(e)), walk(cdr(e)), -1}, 0);
-    if (kind == BIT) return intern(Shape{kind, walk(car(e)), raw(cdr(e)), -1}, 0);
-    if (kind == NUMBER) return intern(Shape{kind, node_get_int(e), 0, -2}, 0);
-    return intern(Shape{kind, raw(car(e)), raw(cdr(e)), -2}, 0);
+    if (kind == DOT || kind == ARRAY) return intern(Shape{kind, walk(car(e)), walk(cdr(e)), -1, 0}, Info{});
+    if (kind == BIT) return intern(Shape{kind, walk(car(e)), raw(cdr(e)), -1, 0}, Info{});
+    if (kind == NUMBER) return intern(Shape{kind, node_get_int(e), 0, -2, 0}, Info{});
+    return intern(Shape{kind, raw(car(e)), raw(cdr(e)), -2, 0}, Info{});
   }
 
-  int level(long long id) const { return id >= 0 ? levels[static_cast<std::size_t>(id)] : 0; }
+  int depth(long long id) const { return id >= 0 ? infos[static_cast<std::size_t>(id)].depth : 0; }
+  long long size(long long id) const { return id >= 0 ? infos[static_cast<std::size_t>(id)].size : 0; }
 
-  long long total(node_ptr formula) {
-    const int nesting = level(walk(formula));
-    long long steps = sum;
-    for (int i = 1; i < nesting && steps < kCap; ++i) steps = std::min(kCap, steps * 2);
-    return steps;
+  // The parts below id that no part holds; outside holds what was looked
+  // at, so that a shared operand is looked at once.
+  void find_parts(long long id, std::unordered_set<long long>& outside) {
+    if (id < 0 || !outside.insert(id).second) return;
+    const Info& info = infos[static_cast<std::size_t>(id)];
+    if (!info.part) {
+      find_parts(info.left, outside);
+      find_parts(info.right, outside);
+      return;
+    }
+    if (!roots.insert(id).second) return;
+    const long long steps = part_steps(id);
+    if (steps > 0) parts.push_back(steps);
+  }
+
+  // A part's steps: those of its sub-formulas that no part counted yet,
+  // times its depth, and for a nesting its size written out.
+  long long part_steps(long long root) {
+    long long own = 0;
+    std::vector<long long> todo{root};
+    while (!todo.empty()) {
+      const long long id = todo.back();
+      todo.pop_back();
+      if (id < 0 || counted[static_cast<std::size_t>(id)] != 0) continue;
+      counted[static_cast<std::size_t>(id)] = 1;
+      const Info& info = infos[static_cast<std::size_t>(id)];
+      own = steps_add(own, info.steps);
+      todo.push_back(info.left);
+      todo.push_back(info.right);
+    }
+    const int levels = depth(root);
+    // A nesting is written out copy by copy; a size that reached the cap is
+    // at least that large, and so is the part.
+    long long written = 0;
+    if (levels > 1)
+      written = size(root) >= Compile_kStepsCap ? Compile_kStepsCap : size(root) / Compile_kExpansionPerStep;
+    return steps_add(steps_mul(own, std::max(1, levels)), written);
   }
 };
 
@@ -269,26 +360,32 @@ node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula) {
   return result;
 }
 
-long long Compile_bounded_operator_steps(node_ptr op) {
-  const int kind = node_get_type(op);
-  if (kind == BOUNDED_U || kind == BOUNDED_S) {
-    const long long lo = std::max(0, node_get_int(car(cdr(op))));
-    return std::max<long long>(lo, node_get_int(cdr(cdr(op))));
-  }
+Compile_BoundedSteps Compile_bounded_operator_steps(node_ptr op) {
   node_ptr range = cdr(op);
-  if (range == Nil) return 0;
+  if (range == Nil) return {0, 1};
   const long long lo = std::max(0, node_get_int(car(range)));
   node_ptr hi = cdr(range);
-  if (hi == Nil || node_get_type(hi) != NUMBER) return lo;
-  return std::max<long long>(lo, node_get_int(hi));
+  if (hi == Nil || node_get_type(hi) != NUMBER) return {lo, 1};
+  const long long up = node_get_int(hi);
+  return {std::max(lo, up), std::max(1LL, up - lo + 1)};
 }
 
-long long Compile_discrete_steps(node_ptr formula, const std::function<long long(node_ptr)>& bound) {
-  return StepCounter{bound, {}, {}, {}, 0}.total(formula);
+long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& reader) {
+  StepCounter counter;
+  counter.add(formula, reader);
+  return counter.sum();
 }
 
-long long Compile_discrete_steps(node_ptr formula) {
-  return Compile_discrete_steps(formula, Compile_bounded_operator_steps);
+long long Compile_discrete_steps(node_ptr formula) { return Compile_discrete_steps(formula, Compile_StepsReader{}); }
+
+long long Compile_check_steps(const std::vector<std::pair<node_ptr, Compile_StepsReader>>& formulas) {
+  StepCounter counter;
+  for (const auto& [formula, reader] : formulas) counter.add(formula, reader);
+  return counter.together();
+}
+
+std::string Compile_steps_text(long long steps) {
+  return steps >= Compile_kStepsCap ? "at least " + std::to_string(Compile_kStepsCap) : std::to_string(steps);
 }
 
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
@@ -296,10 +393,10 @@ node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula) {
   conjuncts(formula, false, parts);
   for (node_ptr part : parts) {
     const long long steps = Compile_discrete_steps(part);
-    if (steps <= Compile_kMaxObligationSteps) continue;
+    if (steps <= Compile_kMaxConjunctSteps) continue;
     StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
-                          "Error: the formula takes %lld steps in discrete time, more than the %lld allowed\n", steps,
-                          Compile_kMaxObligationSteps);
+                          "Error: the formula takes %s steps in discrete time, more than the %lld allowed\n",
+                          Compile_steps_text(steps).c_str(), Compile_kMaxConjunctSteps);
     ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
   }
   node_ptr result = BoundedExpander{MarvoEnv_get_node_mgr(env)}.rewrite(formula);

@@ -10,6 +10,9 @@
 #include "checker/core/utils/NodeList.h"
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 typedef struct SymbTable_TAG* SymbTable_ptr;
 
@@ -17,34 +20,70 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 // same for AG and H over AND, for F, EF and O over OR.
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula);
 // Bounded G, F, H, O, U and S rewritten into nested X, Y and Z operators.
-// A conjunct of the formula that takes more than Compile_kMaxObligationSteps
+// A conjunct of the formula that takes more than Compile_kMaxConjunctSteps
 // steps (Compile_discrete_steps) is an error, raised before any step is
 // made.
 node_ptr Compile_remove_ltl_bop(MarvoEnv_ptr env, node_ptr formula);
-// What a formula costs the discrete engines, in steps: each X, Y and Z
-// counts one and each bounded operator its bound (its upper end, or its
-// lower one when the upper is not a number), summed over the formula's
-// distinct sub-formulas (each step is a tableau variable); the sum doubles
-// for each level of bounded operators nested in another, whose tableau
-// variables tie every step of the inner operator to every step of the
-// outer one. bound gives the steps of a bounded operator; the default
-// takes its numbers. Saturates far above the limit.
+
+// What a bounded operator costs the discrete engines: its steps (its upper
+// end, or its lower one when the upper is not a number) and the copies of
+// its operand its expansion makes (one per step of its window, from its
+// lower end to its upper one; 1 when the upper end is not a number).
+struct Compile_BoundedSteps {
+  long long steps;
+  long long copies;
+};
+// Read from the operator's numbers.
+Compile_BoundedSteps Compile_bounded_operator_steps(node_ptr op);
+
+// How a count reads a formula: the steps of a bounded operator, and the
+// formula a name stands for (a DEFINE, counted where it is used), Nil for
+// any other name. The defaults read numbers and no names.
+struct Compile_StepsReader {
+  std::function<Compile_BoundedSteps(node_ptr)> bound = Compile_bounded_operator_steps;
+  std::function<node_ptr(node_ptr)> body = [](node_ptr) -> node_ptr { return Nil; };
+};
+
+// What a formula costs the discrete engines, in steps. Its parts are the
+// X, Y and Z operators and the bounded operators of at least one step that
+// no other such operator holds. A part takes the steps of its distinct
+// sub-formulas (one per X, Y and Z, each bounded operator its steps),
+// times its depth, the most bounded operators of a window of two steps or
+// more on one of its paths, each of which ties every step below it to
+// each of its own. A part of two levels or more takes one step more per
+// Compile_kExpansionPerStep nodes of it written out, which the discrete
+// engines walk copy by copy (each level of G [0, 1] doubles it). A
+// formula takes its parts' steps added up. Counts stop at
+// Compile_kStepsCap.
 long long Compile_discrete_steps(node_ptr formula);
-long long Compile_discrete_steps(node_ptr formula, const std::function<long long(node_ptr)>& bound);
+long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& reader);
+// What one check hands an engine, the conjunction of formulas (each read
+// its own way): the steps of all their parts, and for every two parts the
+// product of their steps over Compile_kStepsPerPair, since the engines'
+// time grows with each pair of parts they tie together.
+long long Compile_check_steps(const std::vector<std::pair<node_ptr, Compile_StepsReader>>& formulas);
+
 // The most steps a formula may take. Measured on the BDD check of the
-// refinement of a two-stage pipeline (15-core machine under load): F [0,
-// 512] 1 s, a chain of 512 X 10 s, G [0, 128] F [0, 128] under G 5 s,
-// four bounds of 16 nested 1 s; the time grows with the square of the
-// steps or faster (a chain of 1000 X: 57 s, G [0, 250] F [0, 250]: over
-// 90 s, four bounds of 100 nested: out of memory).
+// refinement of the two-stage pipeline of the examples (release build,
+// 15-core machine under load): F [0, 512] under G 1.2 s, a chain of 512 X
+// 16 to 30 s, F [3, 256] (refuted by a run of 256 steps) 20 s; beyond,
+// F [0, 1000] 3.9 s but a chain of 700 X and F [3, 512] over 100 s.
 constexpr long long Compile_kMaxDiscreteSteps = 512;
-// The most steps of one conjunct of what an engine is handed: an
-// obligation conjoins formulas that each passed the limit above (or a
-// formula given on the command line, which nothing checked before), and
-// beyond this no check ends in the hour.
-constexpr long long Compile_kMaxObligationSteps = 1LL << 14;
-// The steps of one bounded operator, taken from its numbers.
-long long Compile_bounded_operator_steps(node_ptr op);
+// The pairs of steps (one of each of two parts of a check) that cost one
+// step: two chains of 128 X, one assumed and one guaranteed, check more
+// slowly than one chain of 700 (both over 100 s).
+constexpr long long Compile_kStepsPerPair = 16;
+// The nodes of a part written out that cost one step: G [0, 1] nested 21
+// deep (2^21 nodes) checks in 3 s, 24 deep in 26 s.
+constexpr long long Compile_kExpansionPerStep = 1LL << 16;
+// The most steps of one conjunct of what an engine is handed, checked as
+// it is expanded: a formula given on the command line, which nothing
+// checked before, and beyond this no check ends in the hour.
+constexpr long long Compile_kMaxConjunctSteps = 1LL << 14;
+// Counts stop here: a count this large is at least this much.
+constexpr long long Compile_kStepsCap = 1LL << 40;
+// A count as a message says it: "at least N" once it reached the cap.
+std::string Compile_steps_text(long long steps);
 
 // The assignments of expr (EQDEF to an enumeration or range variable) made
 // under case branches, and those whose value is a case, written with their

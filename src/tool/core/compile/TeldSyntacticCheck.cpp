@@ -412,20 +412,6 @@ struct TscVarDecls {
     }
   }
 
-  // In discrete time each bound is expanded into one tableau step per unit
-  // of its upper end (of its lower one when the upper is not a number):
-  // its steps, counted for the formula's limit.
-  long long bound_steps(node_ptr op) {
-    node_ptr interval = cdr(op);
-    if (interval == Nil) return 0;
-    long low = 0;
-    long high = 0;
-    const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
-    const bool high_known =
-        node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
-    return high_known ? std::max(high, low_known ? low : 0L) : low_known ? low : 0L;
-  }
-
   // Enters a timed operator of the given weight in levels, refused beyond
   // the limit in the timed domain.
   void enter_timed(node_ptr op, int weight, const char* name) {
@@ -710,32 +696,69 @@ struct TscVarDecls {
   }
 };
 
-// In discrete time a formula that takes more steps than the engines answer
-// in reasonable time is refused at its line, before any is made.
-void tsc_check_discrete_steps(TscVarDecls& check, node_ptr expr) {
-  MarvoEnv_ptr env = check.env;
-  if (expr == Nil || !tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
-  int line = node_get_lineno(expr);
-  const long long steps = Compile_discrete_steps(expr, [&](node_ptr op) {
-    if (line <= 0) line = node_get_lineno(op);
-    return check.bound_steps(op);
-  });
-  if (steps <= Compile_kMaxDiscreteSteps) return;
-  const char* given = get_input_file(OptsHandler_get_instance(env));
-  tsc_error(env, "\nfile %s: line %d: the formula takes %lld steps in discrete time, more than the %lld allowed\n",
-            given != nullptr ? given : "stdin", line, steps, Compile_kMaxDiscreteSteps);
-}
-
 void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level,
                          bool note_divisions = false) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
   check.note_divisions = note_divisions;
   check.root = expr;
   check.walk(expr, expr);
-  tsc_check_discrete_steps(check, expr);
+  tsc_check_formula_steps(comp, expr);
 }
 
 }  // namespace
+
+// ---- Discrete steps ------------------------------------------------------------------------
+
+Compile_StepsReader tsc_steps_reader(TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  Compile_StepsReader reader;
+  // Each bound is expanded into one tableau step per unit of its upper end
+  // (of its lower one when the upper is not a number), and into a copy of
+  // its operand per step of its window.
+  reader.bound = [env, comp](node_ptr op) -> Compile_BoundedSteps {
+    node_ptr interval = cdr(op);
+    if (interval == Nil) return {0, 1};
+    TscDefinePath defines;
+    long low = 0;
+    long high = 0;
+    const bool low_known = tsc_int_value(env, comp, car(interval), defines, &low);
+    const bool high_known =
+        node_get_type(cdr(interval)) != PLUS_INFINITY && tsc_int_value(env, comp, cdr(interval), defines, &high);
+    const long long lo = low_known ? std::max(0L, low) : 0;
+    if (!high_known) return {lo, 1};
+    return {std::max<long long>(high, lo), std::max<long long>(1, high - lo + 1)};
+  };
+  // The engines read a DEFINE where it is used.
+  reader.body = [comp](node_ptr name) -> node_ptr {
+    return tsc_is_define(comp, name) ? TeldComponent_get_define_body(comp, name) : Nil;
+  };
+  return reader;
+}
+
+int tsc_steps_line(TeldComponent_ptr comp, node_ptr expr) {
+  int line = node_get_lineno(expr);
+  if (line > 0) return line;
+  // A formula built anew carries no line: its first bounded operator does.
+  Compile_StepsReader reader = tsc_steps_reader(comp);
+  const auto bound = reader.bound;
+  reader.bound = [&](node_ptr op) {
+    if (line <= 0) line = node_get_lineno(op);
+    return bound(op);
+  };
+  Compile_discrete_steps(expr, reader);
+  return line;
+}
+
+void tsc_check_formula_steps(TeldComponent_ptr comp, node_ptr expr) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  if (expr == Nil || !tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+  const long long steps = Compile_discrete_steps(expr, tsc_steps_reader(comp));
+  if (steps <= Compile_kMaxDiscreteSteps) return;
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  tsc_error(env, "\nfile %s: line %d: the formula takes %s steps in discrete time, more than the %lld allowed\n",
+            given != nullptr ? given : "stdin", tsc_steps_line(comp, expr), Compile_steps_text(steps).c_str(),
+            Compile_kMaxDiscreteSteps);
+}
 
 void tsc_check_parameter_assumptions(TeldComponent_ptr comp) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);

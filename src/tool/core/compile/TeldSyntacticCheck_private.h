@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/node/MasterNormalizer.h"
@@ -149,6 +150,19 @@ inline std::string tsc_unbounded_in_discrete_time(MarvoEnv_ptr env, node_ptr op)
       "before F f: X X F f for a = 2); the timed domain (-teld-timed) takes lengths of time";
   return text;
 }
+
+// ---- Discrete steps ------------------------------------------------------------------------
+
+// How the step counts read a formula written in comp (Compile_StepsReader):
+// its bounds through comp's DEFINEs, and each DEFINE it names as its body.
+Compile_StepsReader tsc_steps_reader(TeldComponent_ptr comp);
+// The line a formula's steps are told at: its own, else that of its first
+// bounded operator.
+int tsc_steps_line(TeldComponent_ptr comp, node_ptr expr);
+// In discrete time a formula that takes more steps than the engines answer
+// in reasonable time (Compile_kMaxDiscreteSteps) is refused at its line,
+// before any is made.
+void tsc_check_formula_steps(TeldComponent_ptr comp, node_ptr expr);
 
 // The parameter assumptions of a component name only its parameters.
 void tsc_check_parameter_assumptions(TeldComponent_ptr comp);

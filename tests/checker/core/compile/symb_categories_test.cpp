@@ -195,9 +195,9 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
 }
 
 // The steps a formula costs the discrete engines: one per X, Y and Z and
-// its bound per bounded operator, each distinct sub-formula once (a copy
-// of a shared operand counts nothing), doubled per level of bounded
-// operators nested in another.
+// its steps per bounded operator, each distinct sub-formula once (a copy
+// of a shared operand counts nothing), a part's steps times its depth of
+// bounded operators with a window of two steps or more.
 TEST_F(SymbCategoriesTest, DiscreteSteps) {
   const struct {
     const char* formula;
@@ -211,19 +211,68 @@ TEST_F(SymbCategoriesTest, DiscreteSteps) {
       {"p U [1, 9] q", 9},
       {"F [0, 7] p & G [0, 5] (X q)", 13},
       {"G [0, 10] F [0, 10] p", 40},
-      {"G [0, 10] F [0, 10] G [0, 10] p", 120},
+      {"G [0, 10] F [0, 10] G [0, 10] p", 90},
       {"Y Z (O [0, 4] p)", 6},
-      {"F [0, 2147483647] p & G [0, 2147483647] q", 2LL * 2147483647},
+      // A window of one step copies nothing: no level.
+      {"G [2, 2] F [0, 3] p", 5},
+      // A bound of 0 is no step and no level, whatever its nesting.
+      {"G [0, 0] F [0, 0] G [0, 0] F [0, 0] G [0, 0] F [0, 0] G [0, 0] F [0, 0] X p", 1},
+      // Small bounds nested deep: their sum times their depth.
+      {"G [0, 1] F [0, 1] G [0, 1] F [0, 1] G [0, 1] F [0, 1] G [0, 1] F [0, 1] p", 64},
   };
   for (const auto& c : cases) EXPECT_EQ(Compile_discrete_steps(ltl(c.formula)), c.steps) << c.formula;
   // Two readings of one formula are two copies, cell by cell: the same steps.
   EXPECT_EQ(Compile_discrete_steps(
                 NodeMgr_find_node(MarvoEnv_get_node_mgr(env), AND, ltl("F [0, 7] X p"), ltl("F [0, 7] X p"))),
             8);
-  // Deep nesting saturates instead of overflowing.
-  std::string deep = "p";
-  for (int i = 0; i < 80; ++i) deep = "G [0, 1000] (" + deep + ")";
-  EXPECT_GT(Compile_discrete_steps(ltl(deep.c_str())), Compile_kMaxObligationSteps);
+  // Written out, G [0, 1] nested d deep doubles d times: 21 levels fit the
+  // limit, 24 do not; so do not 16 levels of G [0, 2] (3^16 copies), whose
+  // bounds times their depth are just the limit.
+  const auto nested = [](int depth, int bound) {
+    std::string f = "p";
+    for (int i = 0; i < depth; ++i) f = (i % 2 == 0 ? "G [0, " : "F [0, ") + std::to_string(bound) + "] (" + f + ")";
+    return f;
+  };
+  EXPECT_LE(Compile_discrete_steps(ltl(nested(21, 1))), Compile_kMaxDiscreteSteps);
+  EXPECT_GT(Compile_discrete_steps(ltl(nested(24, 1))), Compile_kMaxDiscreteSteps);
+  EXPECT_GT(Compile_discrete_steps(ltl(nested(16, 2))), Compile_kMaxDiscreteSteps);
+  // Deep nesting stops at the cap instead of overflowing, and says so.
+  const long long deep = Compile_discrete_steps(ltl(nested(80, 1000)));
+  EXPECT_EQ(deep, Compile_kStepsCap);
+  EXPECT_EQ(Compile_steps_text(deep), "at least 1099511627776");
+  EXPECT_EQ(Compile_steps_text(512), "512");
+}
+
+// A reader gives the steps of bounds and the formulas names stand for: a
+// DEFINE counts where it is used, once however often, and one that names
+// itself ends the walk.
+TEST_F(SymbCategoriesTest, DiscreteStepsThroughAReader) {
+  Compile_StepsReader reader;
+  reader.bound = [](node_ptr) { return Compile_BoundedSteps{100, 101}; };
+  node_ptr later = ltl("F [0, 1] q");
+  reader.body = [&](node_ptr name) -> node_ptr {
+    if (text(name) == "d") return op(OP_NEXT, name);
+    return text(name) == "l" ? later : Nil;
+  };
+  EXPECT_EQ(Compile_discrete_steps(ltl("G (p -> l) & G (r -> l)"), reader), 100);
+  EXPECT_EQ(Compile_discrete_steps(ltl("G d"), reader), 1);
+}
+
+// A check conjoins formulas: the steps of all their parts, and for every
+// two parts the product of their steps over Compile_kStepsPerPair; a part
+// that two formulas share counts once.
+TEST_F(SymbCategoriesTest, CheckStepsTieEveryTwoParts) {
+  const auto check = [&](std::vector<const char*> formulas) {
+    std::vector<std::pair<node_ptr, Compile_StepsReader>> read;
+    for (const char* f : formulas) read.emplace_back(ltl(f), Compile_StepsReader{});
+    return Compile_check_steps(read);
+  };
+  EXPECT_EQ(check({"G (p -> F [0, 128] p)", "G (p -> F [0, 128] q)"}), 256 + 128 * 128 / Compile_kStepsPerPair);
+  EXPECT_EQ(check({"G (p -> F [0, 128] p) & G (p -> F [0, 128] q)"}), 256 + 128 * 128 / Compile_kStepsPerPair);
+  EXPECT_EQ(check({"F [0, 7] X p", "G (F [0, 7] X p)"}), 8);
+  EXPECT_EQ(check({"X p", "X q", "X r"}), 3 + 3 / Compile_kStepsPerPair);
+  // A formula alone takes its parts' steps, untied.
+  EXPECT_EQ(Compile_discrete_steps(ltl("G (p -> F [0, 128] p) & G (p -> F [0, 128] q)")), 256);
 }
 
 // The environment's expression manager knows the categories of the table
