@@ -756,8 +756,8 @@ void tsc_check_formula_steps(TeldComponent_ptr comp, node_ptr expr) {
   if (steps <= Compile_kMaxDiscreteSteps) return;
   const char* given = get_input_file(OptsHandler_get_instance(env));
   tsc_error(env, "\nfile %s: line %d: the formula takes %s steps in discrete time, more than the %lld allowed\n",
-            given != nullptr ? given : "stdin", tsc_steps_line(comp, expr), Compile_steps_text(steps).c_str(),
-            Compile_kMaxDiscreteSteps);
+            given != nullptr ? given : "stdin", tsc_report_line(env, tsc_steps_line(comp, expr)),
+            Compile_steps_text(steps).c_str(), Compile_kMaxDiscreteSteps);
 }
 
 void tsc_check_parameter_assumptions(TeldComponent_ptr comp) {

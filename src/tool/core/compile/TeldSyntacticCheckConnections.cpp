@@ -397,12 +397,9 @@ struct TscProperty {
     // refuses it, as in a contract.
     if (node_get_type(f) == PLUS_INFINITY) return;
     if (tsc_option(env, TELD_OPT_DISCRETE_TIME) && tsc_has_unbounded_end(f)) {
-      // A formula of the command line is its one line; the nodes made of
-      // it carry the line of the reader last run.
       const char* given = get_input_file(OptsHandler_get_instance(env));
-      const bool command_line = given != nullptr && std::strcmp(given, "<command-line>") == 0;
       tsc_error(env, "\nfile %s: line %d: %s\n", given != nullptr ? given : "stdin",
-                command_line ? 1 : node_get_lineno(f), tsc_unbounded_in_discrete_time(env, f).c_str());
+                tsc_report_line(env, node_get_lineno(f)), tsc_unbounded_in_discrete_time(env, f).c_str());
     }
     if (node_is_leaf(f) || tsc_is_define(comp, f)) return;
     if (accept_declared && tsc_is_symbol(f) && TeldComponent_is_symbol_declared(comp, f)) return;
@@ -702,6 +699,7 @@ void TeldSyntacticCheck_check_property(TeldSpec_ptr spec, TeldComponent_ptr comp
                                        bool accept_declared) {
   TscProperty check{spec, comp, TeldSpec_get_environment(spec), prop, accept_declared};
   check.walk(formula, formula);
+  tsc_check_formula_steps(comp, formula);
 }
 
 bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {

@@ -151,6 +151,14 @@ inline std::string tsc_unbounded_in_discrete_time(MarvoEnv_ptr env, node_ptr op)
   return text;
 }
 
+// The line a report about a formula at line tells: a formula of the
+// command line is its one line, and the nodes made of it carry the line of
+// the reader last run.
+inline int tsc_report_line(MarvoEnv_ptr env, int line) {
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  return given != nullptr && std::string(given) == "<command-line>" ? 1 : line;
+}
+
 // ---- Discrete steps ------------------------------------------------------------------------
 
 // How the step counts read a formula written in comp (Compile_StepsReader):
