@@ -25,6 +25,8 @@
 #include "tool/core/checks/TeldCheckValidationProp.h"
 #include "tool/core/results/TeldProp.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/TeldCmdState.h"
+#include "tool/core/compile/TeldCompile.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckValidationPropDumper.h"
@@ -286,6 +288,11 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
         TeldValidationProp_create(env, val_atom(env, id.c_str()), TeldComponent_get_name(comp), id_list, formula, kind);
     held_ids.release();
     TeldCheckValidationProp_add_to_component(spec, comp, property);
+    {
+      // A formula of the file is told at its line in the specification's file.
+      TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
+      TeldSyntacticCheck_check_validation_steps(spec, comp, property, formula);
+    }
     auto nodes = MarvoEnv_get_node_mgr(env);
     node_ptr r = val_atom(env, ids.c_str());
     node_ptr node = o.assertion != nullptr ? NodeMgr_find_node(nodes, CONS, val_atom(env, o.assertion), r) : r;

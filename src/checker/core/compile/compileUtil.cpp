@@ -181,6 +181,7 @@ struct StepCounter {
     long long size = 1;   // its nodes written out
   };
   const Compile_StepsReader* reader = nullptr;
+  long long instance = 0;                       // of the formula being read: it tells its names apart
   std::unordered_map<node_ptr, long long> ids;  // the structure of each cell of the formula being read
   std::unordered_map<Shape, long long, ShapeHash> shapes;
   std::vector<Info> infos;    // per id
@@ -188,8 +189,9 @@ struct StepCounter {
   std::unordered_set<long long> roots;
   std::vector<long long> parts;  // the steps of each part found
 
-  void add(node_ptr formula, const Compile_StepsReader& how) {
+  void add(node_ptr formula, const Compile_StepsReader& how, node_ptr in = Nil) {
     reader = &how;
+    instance = static_cast<long long>(reinterpret_cast<std::intptr_t>(in));
     ids.clear();
     std::unordered_set<long long> outside;
     find_parts(walk(formula), outside);
@@ -264,14 +266,15 @@ struct StepCounter {
     return id;
   }
 
-  // A name or a constant, by what it names: names by their parts, the rest
-  // by their words (atoms and numbers are unique already).
+  // A name or a constant, by what it names: names by their parts and their
+  // instance, the rest by their words (atoms and numbers are unique
+  // already).
   long long leaf(node_ptr e, int kind) {
     const auto raw = [](node_ptr n) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(n)); };
     if (kind == DOT || kind == ARRAY) return intern(Shape{kind, walk(car(e)), walk(cdr(e)), -1, 0}, Info{});
     if (kind == BIT) return intern(Shape{kind, walk(car(e)), raw(cdr(e)), -1, 0}, Info{});
     if (kind == NUMBER) return intern(Shape{kind, node_get_int(e), 0, -2, 0}, Info{});
-    return intern(Shape{kind, raw(car(e)), raw(cdr(e)), -2, 0}, Info{});
+    return intern(Shape{kind, raw(car(e)), raw(cdr(e)), -2, kind == ATOM ? instance : 0}, Info{});
   }
 
   int depth(long long id) const { return id >= 0 ? infos[static_cast<std::size_t>(id)].depth : 0; }
@@ -378,9 +381,9 @@ long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& re
 
 long long Compile_discrete_steps(node_ptr formula) { return Compile_discrete_steps(formula, Compile_StepsReader{}); }
 
-long long Compile_check_steps(const std::vector<std::pair<node_ptr, Compile_StepsReader>>& formulas) {
+long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas) {
   StepCounter counter;
-  for (const auto& [formula, reader] : formulas) counter.add(formula, reader);
+  for (const auto& f : formulas) counter.add(f.formula, f.reader, f.instance);
   return counter.together();
 }
 

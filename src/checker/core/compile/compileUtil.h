@@ -57,11 +57,19 @@ struct Compile_StepsReader {
 // Compile_kStepsCap.
 long long Compile_discrete_steps(node_ptr formula);
 long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& reader);
-// What one check hands an engine, the conjunction of formulas (each read
-// its own way): the steps of all their parts, and for every two parts the
-// product of their steps over Compile_kStepsPerPair, since the engines'
-// time grows with each pair of parts they tie together.
-long long Compile_check_steps(const std::vector<std::pair<node_ptr, Compile_StepsReader>>& formulas);
+// A formula of one check, how it is read, and the instance it is read in:
+// the same names read in two instances (two sub-components of one type)
+// are different names.
+struct Compile_CheckFormula {
+  node_ptr formula;
+  Compile_StepsReader reader;
+  node_ptr instance = Nil;
+};
+// What one check hands an engine, the conjunction of formulas: the steps
+// of all their parts, and for every two parts the product of their steps
+// over Compile_kStepsPerPair, since the engines' time grows with each pair
+// of parts they tie together.
+long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas);
 
 // The most steps a formula may take. Measured on the BDD check of the
 // refinement of the two-stage pipeline of the examples (release build,
@@ -69,6 +77,12 @@ long long Compile_check_steps(const std::vector<std::pair<node_ptr, Compile_Step
 // 16 to 30 s, F [3, 256] (refuted by a run of 256 steps) 20 s; beyond,
 // F [0, 1000] 3.9 s but a chain of 700 X and F [3, 512] over 100 s.
 constexpr long long Compile_kMaxDiscreteSteps = 512;
+// The most steps one check may take (Compile_check_steps), measured on
+// the same refinement: two chains of 100 X steps (one assumed, one
+// guaranteed; 825 steps) 25 s, of 128 F steps 2.7 s, five of 32 F steps
+// 2.9 s, three of 64 and 128 X steps 0.9 s; refused, two chains of 128 X
+// steps over 120 s, of 512 F steps 68 s, five of 64 F steps 37 s.
+constexpr long long Compile_kMaxObligationSteps = 1024;
 // The pairs of steps (one of each of two parts of a check) that cost one
 // step: two chains of 128 X, one assumed and one guaranteed, check more
 // slowly than one chain of 700 (both over 100 s).

@@ -97,10 +97,10 @@ LocalContract tc_local_contract(TeldSpec_ptr spec, TeldComponent_ptr comp, node_
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   node_ptr path;
   node_ptr name;
-  TeldRefinement_split_member(env, member, &path, &name);
-  TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
+  TeldSpec_split_refinement_member(spec, member, &path, &name);
+  TeldComponent_ptr sub = nullptr;
+  TeldContract_ptr sc = TeldSpec_get_refinement_member(spec, comp, member, &sub);
   if (sub == nullptr) ErrorMgr_rpterr_node(errors, path, "Error: sub component not defined: ");
-  TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
   if (sc == nullptr) ErrorMgr_rpterr_node(errors, member, "Error: sub contract not defined: ");
   SymbTable_ptr comp_st = TeldComponent_get_symb_table(comp);
   const bool top_down = approach == TELD_TIGHTEN_TOP_DOWN;

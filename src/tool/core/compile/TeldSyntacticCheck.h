@@ -19,6 +19,7 @@
 #include "checker/core/utils/assoc.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldUtils.h"
+#include "tool/core/model/TeldValidationProp.h"
 #include "tool/core/param/TeldInstantiator.h"
 
 // ---- Declarations and the component tree ------------------------------------------
@@ -82,6 +83,18 @@ void TeldSyntacticCheck_event_type(TeldSpec_ptr spec);
 // The time model of options "teld_discrete_time" and "teld_timed" against
 // what the specification requires and admits.
 void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec);
+
+// In discrete time each check of a contract (its consistency and
+// implementation checks), of a contract's refinement (its implementation
+// and environment steps) and of a validation property, which conjoins the
+// formulas it names, is refused when it takes more steps than one check
+// may (Compile_kMaxObligationSteps), at the line of its formula that takes
+// most steps on its own.
+void TeldSyntacticCheck_check_obligation_steps(TeldSpec_ptr spec);
+// The same for one validation property of comp, given with the command;
+// command_line is its formula read from the command line (Nil for none).
+void TeldSyntacticCheck_check_validation_steps(TeldSpec_ptr spec, TeldComponent_ptr comp,
+                                               TeldValidationProp_ptr property, node_ptr command_line);
 
 // One formula id or assertion formula of validation property prop of comp;
 // accept_declared lets declared symbols of comp pass.

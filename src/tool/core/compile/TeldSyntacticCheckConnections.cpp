@@ -330,8 +330,20 @@ struct TscProperty {
   MarvoEnv_ptr env;
   node_ptr prop;
   bool accept_declared;
+  // When set, the formulas the references name, each with the component
+  // type that wrote it.
+  std::vector<std::pair<TeldComponent_ptr, node_ptr>>* named = nullptr;
 
   bool is_contract_of(TeldComponent_ptr c, node_ptr name) { return TeldComponent_get_contract(c, name) != nullptr; }
+
+  // What a reference to a part of contract contract_name of c names.
+  void name_part(TeldComponent_ptr c, node_ptr contract_name, node_ptr part) {
+    TeldContract_ptr contract = TeldComponent_get_contract(c, contract_name);
+    if (named == nullptr || contract == nullptr) return;
+    const std::string which = tsc_last_name(part);
+    if (which != "GUARANTEE") named->emplace_back(c, TeldContract_get_assumption(contract));
+    if (which != "ASSUMPTION") named->emplace_back(c, TeldContract_get_guarantee(contract));
+  }
 
   void part_reference(node_ptr formula) {
     node_ptr part = cdr(formula);
@@ -348,6 +360,7 @@ struct TscProperty {
     }
     node_ptr contract_name = x;
     node_ptr shown_instance = TeldComponent_get_name(current);
+    TeldComponent_ptr owner = current;
     if (x != Nil && node_get_type(x) == DOT && car(x) != Nil) {
       node_ptr e = car(x);
       contract_name = cdr(x);
@@ -358,9 +371,9 @@ struct TscProperty {
                     contract_name, prop, TeldComponent_get_name(current));
         }
       } else {
-        TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, current, e);
-        if (sub == nullptr) tsc_error(env, "Error: reference to non existing instance %N in property %N\n", e, prop);
-        if (!is_contract_of(sub, contract_name)) {
+        owner = TeldSpec_get_subcomponent(spec, current, e);
+        if (owner == nullptr) tsc_error(env, "Error: reference to non existing instance %N in property %N\n", e, prop);
+        if (!is_contract_of(owner, contract_name)) {
           tsc_error(env, "Error: reference to non existing contract %N in property %N on component %N.\n",
                     contract_name, prop, e);
         }
@@ -374,6 +387,7 @@ struct TscProperty {
       tsc_error(env, "Error: invalid reference %N on formula id %N.%N.%N in property %N\n", part, shown_instance,
                 contract_name, part, prop);
     }
+    name_part(owner, contract_name, part);
   }
 
   void symbol(node_ptr f, node_ptr whole) {
@@ -383,7 +397,12 @@ struct TscProperty {
       part_reference(f);
       return;
     }
-    if (TeldSyntacticCheck_is_prop_ltlspec(spec, comp, f)) return;
+    TeldComponent_ptr owner = nullptr;
+    node_ptr assertion = tsc_prop_ltlspec(spec, comp, f, &owner);
+    if (assertion != Nil) {
+      if (named != nullptr) named->emplace_back(owner, assertion);
+      return;
+    }
     tsc_error(env, "Error: invalid reference %N in formula %N in property %N.\n", f, whole, prop);
   }
 
@@ -702,7 +721,17 @@ void TeldSyntacticCheck_check_property(TeldSpec_ptr spec, TeldComponent_ptr comp
   tsc_check_formula_steps(comp, formula);
 }
 
-bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
+std::vector<std::pair<TeldComponent_ptr, node_ptr>> tsc_property_formulas(TeldSpec_ptr spec, TeldComponent_ptr comp,
+                                                                          node_ptr formula, node_ptr prop,
+                                                                          bool accept_declared) {
+  std::vector<std::pair<TeldComponent_ptr, node_ptr>> named{{comp, formula}};
+  TscProperty check{spec, comp, TeldSpec_get_environment(spec), prop, accept_declared};
+  check.named = &named;
+  check.walk(formula, formula);
+  return named;
+}
+
+node_ptr tsc_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name, TeldComponent_ptr* owner) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldComponent_ptr current = comp;
   node_ptr last = name;
@@ -712,15 +741,24 @@ bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr com
     node_ptr plain = TeldNode_remove_nil_context_from_expr(env, prefix);
     if (tsc_normal(env, plain) != TeldComponent_get_name(comp)) {
       current = TeldSpec_get_subsubcomponent_by_symbol(spec, comp, plain);
-      if (current == nullptr) return false;
+      if (current == nullptr) return Nil;
     }
   }
+  *owner = current;
   node_ptr key = tsc_normal(env, last);
   node_ptr bare = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, last));
   for (hash_ptr table : {TeldComponent_get_ltlspec_assoc(current), TeldComponent_get_ltlspec_ref_assoc(current)}) {
-    if (find_assoc(table, key) != nullptr || find_assoc(table, bare) != nullptr) return true;
+    for (node_ptr k : {key, bare}) {
+      auto* assertion = static_cast<node_ptr>(find_assoc(table, k));
+      if (assertion != nullptr) return cdr(car(assertion));
+    }
   }
-  return false;
+  return Nil;
+}
+
+bool TeldSyntacticCheck_is_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name) {
+  TeldComponent_ptr owner = nullptr;
+  return tsc_prop_ltlspec(spec, comp, name, &owner) != Nil;
 }
 
 namespace {

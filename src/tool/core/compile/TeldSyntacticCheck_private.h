@@ -172,6 +172,17 @@ int tsc_steps_line(TeldComponent_ptr comp, node_ptr expr);
 // before any is made.
 void tsc_check_formula_steps(TeldComponent_ptr comp, node_ptr expr);
 
+// The formula a name of a named assertion stands for in comp (Nil for
+// none) and the component type that declares it (*owner).
+node_ptr tsc_prop_ltlspec(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr name, TeldComponent_ptr* owner);
+// A formula of validation property prop of comp, then the formulas its
+// references name (the parts of contracts, named assertions), each with the
+// component type that wrote it; the references are those the property's
+// check (TeldSyntacticCheck_check_property) took.
+std::vector<std::pair<TeldComponent_ptr, node_ptr>> tsc_property_formulas(TeldSpec_ptr spec, TeldComponent_ptr comp,
+                                                                          node_ptr formula, node_ptr prop,
+                                                                          bool accept_declared);
+
 // The parameter assumptions of a component name only its parameters.
 void tsc_check_parameter_assumptions(TeldComponent_ptr comp);
 

@@ -536,6 +536,26 @@ TeldContract_ptr TeldSpec_get_component_subcontract(TeldSpec_ptr self, TeldCompo
   return TeldComponent_get_contract(sub, spec_last_instance(self, n));
 }
 
+void TeldSpec_split_refinement_member(TeldSpec_ptr self, node_ptr member, node_ptr* path, node_ptr* name) {
+  node_ptr m = spec_normal(self, TeldNode_remove_nil_context_from_expr(ENV_OBJ_GET_ENV(self), member));
+  if (node_get_type(m) == DOT) {
+    *path = car(m);
+    *name = cdr(m);
+  } else {
+    *path = Nil;
+    *name = m;
+  }
+}
+
+TeldContract_ptr TeldSpec_get_refinement_member(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr member,
+                                                TeldComponent_ptr* sub) {
+  node_ptr path;
+  node_ptr name;
+  TeldSpec_split_refinement_member(self, member, &path, &name);
+  *sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(self, comp, path);
+  return *sub == nullptr ? nullptr : TeldComponent_get_contract(*sub, name);
+}
+
 TeldOperation_ptr TeldSpec_get_operation(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr name) {
   node_ptr n = TeldNode_remove_nil_context_from_expr(ENV_OBJ_GET_ENV(self), name);
   node_ptr context = spec_path_context(n);

@@ -181,6 +181,13 @@ TeldComponent_ptr TeldSpec_get_param_subcomponent(TeldSpec_ptr self, TeldCompone
 // null when a step fails.
 TeldComponent_ptr TeldSpec_get_subsubcomponent_by_symbol(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr path);
 TeldContract_ptr TeldSpec_get_component_subcontract(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr name);
+// A refinement member path.contract split into its halves (path Nil for a
+// member without one).
+void TeldSpec_split_refinement_member(TeldSpec_ptr self, node_ptr member, node_ptr* path, node_ptr* name);
+// The contract a refinement member of comp names, null when there is none;
+// *sub is the component type its path reaches (null when none).
+TeldContract_ptr TeldSpec_get_refinement_member(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr member,
+                                                TeldComponent_ptr* sub);
 TeldOperation_ptr TeldSpec_get_operation(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr name);
 TeldOperation_ptr TeldSpec_get_component_operation(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr sym);
 bool TeldSpec_is_symbol_operation(TeldSpec_ptr self, TeldComponent_ptr comp, node_ptr sym);

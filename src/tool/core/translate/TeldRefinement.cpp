@@ -58,9 +58,9 @@ void po_contextualize(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, Olis
     auto member = static_cast<node_ptr>(Set_GetMember(set, iter));
     node_ptr path;
     node_ptr name;
-    TeldRefinement_split_member(env, member, &path, &name);
-    TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
-    TeldContract_ptr sc = sub == nullptr ? nullptr : TeldComponent_get_contract(sub, name);
+    TeldSpec_split_refinement_member(spec, member, &path, &name);
+    TeldComponent_ptr sub = nullptr;
+    TeldContract_ptr sc = TeldSpec_get_refinement_member(spec, comp, member, &sub);
     if (sub == nullptr) {
       ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     }
@@ -121,7 +121,7 @@ void po_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, Set_t set, node_ptr pr
     auto member = static_cast<node_ptr>(Set_GetMember(set, iter));
     node_ptr path;
     node_ptr name;
-    TeldRefinement_split_member(env, member, &path, &name);
+    TeldSpec_split_refinement_member(spec, member, &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, comp, path);
     if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     TeldContract_ptr sc = TeldComponent_get_contract(sub, name);
@@ -154,18 +154,6 @@ node_ptr po_close(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f, node_pt
 }
 
 }  // namespace
-
-// A member is path.contract: split it into the two halves.
-void TeldRefinement_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr* name) {
-  node_ptr m = po_normal(env, TeldNode_remove_nil_context_from_expr(env, member));
-  if (node_get_type(m) == DOT) {
-    *path = car(m);
-    *name = cdr(m);
-  } else {
-    *path = Nil;
-    *name = m;
-  }
-}
 
 Olist_ptr TeldRefinement_get_subcontracts_contextualized(TeldSpec_ptr spec, TeldComponent_ptr component,
                                                          TeldContract_ptr contract) {
@@ -236,7 +224,7 @@ hash_ptr TeldRefinement_get_contract_refinement_grouped_by_comp_type(TeldSpec_pt
   SET_FOREACH(set, iter) {
     node_ptr path;
     node_ptr name;
-    TeldRefinement_split_member(env, static_cast<node_ptr>(Set_GetMember(set, iter)), &path, &name);
+    TeldSpec_split_refinement_member(spec, static_cast<node_ptr>(Set_GetMember(set, iter)), &path, &name);
     TeldComponent_ptr sub = path == Nil ? nullptr : TeldSpec_get_subsubcomponent_by_symbol(spec, component, path);
     if (sub == nullptr) ErrorMgr_rpterr_node(MarvoEnv_get_error_mgr(env), path, "Error: sub component not defined: ");
     node_ptr type = TeldComponent_get_name(sub);

@@ -13,9 +13,6 @@
 
 enum TeldRefinementProofType : int { TELD_PO_IMPLEMENTATION = 1, TELD_PO_ENVIRONMENT = 2 };
 
-// A refinement member path.contract split into its halves (path Nil for a
-// member without one).
-void TeldRefinement_split_member(MarvoEnv_ptr env, node_ptr member, node_ptr* path, node_ptr* name);
 // New contracts (TeldContract_ptr) the caller destroys with the list.
 Olist_ptr TeldRefinement_get_subcontracts_contextualized(TeldSpec_ptr spec, TeldComponent_ptr component,
                                                          TeldContract_ptr contract);

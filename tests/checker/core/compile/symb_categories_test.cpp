@@ -260,17 +260,20 @@ TEST_F(SymbCategoriesTest, DiscreteStepsThroughAReader) {
 
 // A check conjoins formulas: the steps of all their parts, and for every
 // two parts the product of their steps over Compile_kStepsPerPair; a part
-// that two formulas share counts once.
+// that two formulas of one instance share counts once, and one of two
+// instances twice.
 TEST_F(SymbCategoriesTest, CheckStepsTieEveryTwoParts) {
-  const auto check = [&](std::vector<const char*> formulas) {
-    std::vector<std::pair<node_ptr, Compile_StepsReader>> read;
-    for (const char* f : formulas) read.emplace_back(ltl(f), Compile_StepsReader{});
+  const auto check = [&](std::vector<std::pair<const char*, const char*>> formulas) {
+    std::vector<Compile_CheckFormula> read;
+    for (const auto& [f, instance] : formulas) read.push_back({ltl(f), {}, instance != nullptr ? atom(instance) : Nil});
     return Compile_check_steps(read);
   };
-  EXPECT_EQ(check({"G (p -> F [0, 128] p)", "G (p -> F [0, 128] q)"}), 256 + 128 * 128 / Compile_kStepsPerPair);
-  EXPECT_EQ(check({"G (p -> F [0, 128] p) & G (p -> F [0, 128] q)"}), 256 + 128 * 128 / Compile_kStepsPerPair);
-  EXPECT_EQ(check({"F [0, 7] X p", "G (F [0, 7] X p)"}), 8);
-  EXPECT_EQ(check({"X p", "X q", "X r"}), 3 + 3 / Compile_kStepsPerPair);
+  const long long paired = 256 + 128 * 128 / Compile_kStepsPerPair;
+  EXPECT_EQ(check({{"G (p -> F [0, 128] p)", nullptr}, {"G (p -> F [0, 128] q)", nullptr}}), paired);
+  EXPECT_EQ(check({{"G (p -> F [0, 128] p) & G (p -> F [0, 128] q)", nullptr}}), paired);
+  EXPECT_EQ(check({{"G (p -> F [0, 128] q)", "first"}, {"G (p -> F [0, 128] q)", "second"}}), paired);
+  EXPECT_EQ(check({{"F [0, 7] X p", nullptr}, {"G (F [0, 7] X p)", nullptr}}), 8);
+  EXPECT_EQ(check({{"X p", nullptr}, {"X q", nullptr}, {"X r", nullptr}}), 3 + 3 / Compile_kStepsPerPair);
   // A formula alone takes its parts' steps, untied.
   EXPECT_EQ(Compile_discrete_steps(ltl("G (p -> F [0, 128] p) & G (p -> F [0, 128] q)")), 256);
 }

@@ -1,0 +1,122 @@
+// The discrete steps of the checks a specification asks for: what each
+// check hands its engine is counted from the formulas it conjoins and
+// refused, before any engine runs, at the line of the one that takes most.
+#include "tool/core/compile/TeldSyntacticCheck.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker/core/compile/compileUtil.h"
+#include "tool/core/model/TeldContract.h"
+#include "tool/core/model/TeldValidationProp.h"
+#include "tool/core/utils/TeldNames.h"
+#include "tool/core/compile/TeldSyntacticCheck_private.h"
+
+namespace {
+
+// A formula one check conjoins, the component type that wrote it and the
+// instance of it the check reads it in (Nil for the component checked).
+struct TscFormula {
+  TeldComponent_ptr comp;
+  node_ptr formula;
+  node_ptr instance = Nil;
+};
+using TscFormulas = std::vector<TscFormula>;
+
+// A check of formulas that takes more steps than one check may is refused
+// at the line of the formula that takes most on its own (given on the
+// command line when it is command_line); what names the check, with args.
+template <typename... Args>
+void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr command_line, const char* what,
+                     Args... args) {
+  std::vector<Compile_CheckFormula> read;
+  for (const auto& f : formulas) {
+    if (f.formula != Nil) read.push_back({f.formula, tsc_steps_reader(f.comp), f.instance});
+  }
+  const long long steps = Compile_check_steps(read);
+  if (steps <= Compile_kMaxObligationSteps) return;
+  const TscFormula* most = nullptr;
+  long long most_steps = -1;
+  for (const auto& f : formulas) {
+    if (f.formula == Nil) continue;
+    const long long own = Compile_discrete_steps(f.formula, tsc_steps_reader(f.comp));
+    if (own > most_steps) {
+      most_steps = own;
+      most = &f;
+    }
+  }
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  const bool typed = most->formula == command_line;
+  const std::string format =
+      std::string("\nfile %s: line %d: ") + what + " takes %s steps in discrete time, more than the %lld allowed\n";
+  tsc_error(env, format.c_str(), typed ? "<command-line>" : given != nullptr ? given : "stdin",
+            typed ? 1 : tsc_report_line(env, tsc_steps_line(most->comp, most->formula)), args...,
+            Compile_steps_text(steps).c_str(), Compile_kMaxObligationSteps);
+}
+
+void tsc_check_property_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,
+                              node_ptr command_line) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr id = TeldValidationProp_get_prop_id(property);
+  // The component's constraint is a premise of each of its properties.
+  TscFormulas all{{comp, TeldComponent_get_constraint(comp)}};
+  const auto add = [&](node_ptr formula, bool accept_declared) {
+    for (const auto& [owner, named] : tsc_property_formulas(spec, comp, formula, id, accept_declared)) {
+      all.push_back({owner, named, owner != comp ? TeldComponent_get_name(owner) : Nil});
+    }
+  };
+  for (node_ptr f : tsc_olist<node_ptr>(TeldValidationProp_get_props(property))) add(f, false);
+  if (TeldValidationProp_get_validation_type(property) != VALIDATION_CONSISTENCY) {
+    add(TeldValidationProp_get_assertion(property), true);
+  }
+  tsc_check_steps(env, all, command_line, "the check of validation property %N of component %N", id,
+                  TeldComponent_get_name(comp));
+}
+
+}  // namespace
+
+void TeldSyntacticCheck_check_obligation_steps(TeldSpec_ptr spec) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (!tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
+  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
+    node_ptr name = TeldComponent_get_name(comp);
+    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+      node_ptr id = TeldContract_get_id(c);
+      // The contract's consistency and implementation checks conjoin its
+      // assumption and guarantee.
+      TscFormulas own{{comp, TeldContract_get_assumption(c)}, {comp, TeldContract_get_guarantee(c)}};
+      tsc_check_steps(env, own, Nil, "the check of contract %N of component %N", id, name);
+      // The implementation step of its refinement conjoins them with the
+      // component's constraint and what each member assumes and
+      // guarantees; each environment step and the composite consistency
+      // conjoin part of that.
+      Set_t refining = TeldComponent_get_contract_refinement(comp, c);
+      if (refining == nullptr || Set_IsEmpty(refining)) continue;
+      TscFormulas all = own;
+      all.push_back({comp, TeldComponent_get_constraint(comp)});
+      Set_Iterator_t it;
+      SET_FOREACH(refining, it) {
+        node_ptr reference = static_cast<node_ptr>(Set_GetMember(refining, it));
+        TeldComponent_ptr sub = nullptr;
+        TeldContract_ptr member = TeldSpec_get_refinement_member(spec, comp, reference, &sub);
+        if (member == nullptr) continue;
+        node_ptr path;
+        node_ptr contract;
+        TeldSpec_split_refinement_member(spec, reference, &path, &contract);
+        all.push_back({sub, TeldContract_get_assumption(member), path});
+        all.push_back({sub, TeldContract_get_guarantee(member), path});
+      }
+      tsc_check_steps(env, all, Nil, "the refinement check of contract %N of component %N", id, name);
+    }
+    for (const auto& [prop_name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {
+      tsc_check_property_steps(spec, comp, reinterpret_cast<TeldValidationProp_ptr>(value), Nil);
+    }
+  }
+}
+
+void TeldSyntacticCheck_check_validation_steps(TeldSpec_ptr spec, TeldComponent_ptr comp,
+                                               TeldValidationProp_ptr property, node_ptr command_line) {
+  if (!tsc_option(TeldSpec_get_environment(spec), TELD_OPT_DISCRETE_TIME)) return;
+  tsc_check_property_steps(spec, comp, property, command_line);
+}
