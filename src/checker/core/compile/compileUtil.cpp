@@ -175,10 +175,12 @@ struct StepCounter {
   struct Info {
     long long left = -1;  // the ids of its operands, -1 for none
     long long right = -1;
-    long long steps = 0;  // its own: one for X, Y and Z, its steps for a bounded operator
-    bool part = false;    // an X, Y or Z, or a bounded operator of a step or more
-    int depth = 0;        // bounded operators of a window of two or more on its deepest path, itself included
-    long long size = 1;   // its nodes written out
+    long long steps = 0;   // its own: one for X, Y and Z, its steps for a bounded operator
+    bool part = false;     // an X, Y or Z, or a bounded operator of a step or more
+    bool bounded = false;  // a bounded operator of a step or more
+    bool window = false;   // a bounded operator of a window of two steps or more
+    int depth = 0;         // such windows on its deepest path, itself included
+    long long size = 1;    // its nodes written out
   };
   const Compile_StepsReader* reader = nullptr;
   long long instance = 0;                       // of the formula being read: it tells its names apart
@@ -251,7 +253,9 @@ struct StepCounter {
     const bool step = kind == OP_NEXT || kind == OP_PREC || kind == OP_NOTPRECNOT;
     info.steps = step ? 1 : b.steps;
     info.part = info.steps > 0;
-    info.depth = std::max(depth(left), depth(right)) + (bounded && b.steps > 0 && b.copies > 1 ? 1 : 0);
+    info.bounded = bounded && b.steps > 0;
+    info.window = info.bounded && b.copies > 1;
+    info.depth = std::max(depth(left), depth(right)) + (info.window ? 1 : 0);
     info.size = steps_add(steps_mul(b.copies, steps_add(size(left), size(right))), 1);
     return ids[e] = intern(shape, info);
   }
@@ -296,19 +300,29 @@ struct StepCounter {
   }
 
   // A part's steps: those of its sub-formulas that no part counted yet,
-  // times its depth, and for a nesting its size written out.
+  // each bounded operator's thrice for one window around it, five times for
+  // two and so on, and for a nesting its size written out.
   long long part_steps(long long root) {
-    long long own = 0;
-    std::vector<long long> todo{root};
+    // The most windows around each sub-formula on a path from the root.
+    std::unordered_map<long long, int> around;
+    std::vector<std::pair<long long, int>> todo{{root, 0}};
     while (!todo.empty()) {
-      const long long id = todo.back();
+      const auto [id, windows] = todo.back();
       todo.pop_back();
       if (id < 0 || counted[static_cast<std::size_t>(id)] != 0) continue;
+      auto seen = around.find(id);
+      if (seen != around.end() && seen->second >= windows) continue;
+      around[id] = windows;
+      const Info& info = infos[static_cast<std::size_t>(id)];
+      const int below = windows + (info.window ? 1 : 0);
+      todo.emplace_back(info.left, below);
+      todo.emplace_back(info.right, below);
+    }
+    long long own = 0;
+    for (const auto& [id, windows] : around) {
       counted[static_cast<std::size_t>(id)] = 1;
       const Info& info = infos[static_cast<std::size_t>(id)];
-      own = steps_add(own, info.steps);
-      todo.push_back(info.left);
-      todo.push_back(info.right);
+      own = steps_add(own, info.bounded ? steps_mul(info.steps, 1 + 2LL * windows) : info.steps);
     }
     const int levels = depth(root);
     // A nesting is written out copy by copy; a size that reached the cap is
@@ -316,7 +330,7 @@ struct StepCounter {
     long long written = 0;
     if (levels > 1)
       written = size(root) >= Compile_kStepsCap ? Compile_kStepsCap : size(root) / Compile_kExpansionPerStep;
-    return steps_add(steps_mul(own, std::max(1, levels)), written);
+    return steps_add(own, written);
   }
 };
 

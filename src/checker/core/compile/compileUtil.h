@@ -47,14 +47,13 @@ struct Compile_StepsReader {
 // What a formula costs the discrete engines, in steps. Its parts are the
 // X, Y and Z operators and the bounded operators of at least one step that
 // no other such operator holds. A part takes the steps of its distinct
-// sub-formulas (one per X, Y and Z, each bounded operator its steps),
-// times its depth, the most bounded operators of a window of two steps or
-// more on one of its paths, each of which ties every step below it to
-// each of its own. A part of two levels or more takes one step more per
+// sub-formulas: one per X, Y and Z, and each bounded operator its steps
+// once, and twice more for each bounded operator of a window of two steps
+// or more around it, which ties every step below it to each of its own. A
+// part of two such levels or more takes one step more per
 // Compile_kExpansionPerStep nodes of it written out, which the discrete
-// engines walk copy by copy (each level of G [0, 1] doubles it). A
-// formula takes its parts' steps added up. Counts stop at
-// Compile_kStepsCap.
+// engines walk copy by copy (each level of G [0, 1] doubles it). A formula
+// takes its parts' steps added up. Counts stop at Compile_kStepsCap.
 long long Compile_discrete_steps(node_ptr formula);
 long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& reader);
 // A formula of one check, how it is read, and the instance it is read in:

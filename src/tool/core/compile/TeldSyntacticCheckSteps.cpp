@@ -48,11 +48,11 @@ void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr com
   }
   const char* given = get_input_file(OptsHandler_get_instance(env));
   const bool typed = most->formula == command_line;
+  const char* file = typed ? "<command-line>" : given != nullptr ? given : "stdin";
   const std::string format =
       std::string("\nfile %s: line %d: ") + what + " takes %s steps in discrete time, more than the %lld allowed\n";
-  tsc_error(env, format.c_str(), typed ? "<command-line>" : given != nullptr ? given : "stdin",
-            typed ? 1 : tsc_report_line(env, tsc_steps_line(most->comp, most->formula)), args...,
-            Compile_steps_text(steps).c_str(), Compile_kMaxObligationSteps);
+  tsc_error(env, format.c_str(), file, typed ? 1 : tsc_report_line(env, tsc_steps_line(most->comp, most->formula)),
+            args..., Compile_steps_text(steps).c_str(), Compile_kMaxObligationSteps);
 }
 
 void tsc_check_property_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,

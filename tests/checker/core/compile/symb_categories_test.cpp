@@ -196,8 +196,9 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
 
 // The steps a formula costs the discrete engines: one per X, Y and Z and
 // its steps per bounded operator, each distinct sub-formula once (a copy
-// of a shared operand counts nothing), a part's steps times its depth of
-// bounded operators with a window of two steps or more.
+// of a shared operand counts nothing), a bounded operator's steps twice
+// more for each bounded operator with a window of two steps or more around
+// it.
 TEST_F(SymbCategoriesTest, DiscreteSteps) {
   const struct {
     const char* formula;
@@ -212,12 +213,15 @@ TEST_F(SymbCategoriesTest, DiscreteSteps) {
       {"F [0, 7] p & G [0, 5] (X q)", 13},
       {"G [0, 10] F [0, 10] p", 40},
       {"G [0, 10] F [0, 10] G [0, 10] p", 90},
+      {"G [0, 100] F [0, 1] p", 103},
+      {"G [0, 1] F [0, 100] p", 301},
+      {"G [0, 10] (F [0, 10] p & G (X q))", 41},
       {"Y Z (O [0, 4] p)", 6},
       // A window of one step copies nothing: no level.
       {"G [2, 2] F [0, 3] p", 5},
       // A bound of 0 is no step and no level, whatever its nesting.
       {"G [0, 0] F [0, 0] G [0, 0] F [0, 0] G [0, 0] F [0, 0] G [0, 0] F [0, 0] X p", 1},
-      // Small bounds nested deep: their sum times their depth.
+      // Small bounds nested deep: 1 + 3 + ... + 15.
       {"G [0, 1] F [0, 1] G [0, 1] F [0, 1] G [0, 1] F [0, 1] G [0, 1] F [0, 1] p", 64},
   };
   for (const auto& c : cases) EXPECT_EQ(Compile_discrete_steps(ltl(c.formula)), c.steps) << c.formula;
@@ -227,7 +231,7 @@ TEST_F(SymbCategoriesTest, DiscreteSteps) {
             8);
   // Written out, G [0, 1] nested d deep doubles d times: 21 levels fit the
   // limit, 24 do not; so do not 16 levels of G [0, 2] (3^16 copies), whose
-  // bounds times their depth are just the limit.
+  // steps are within it.
   const auto nested = [](int depth, int bound) {
     std::string f = "p";
     for (int i = 0; i < depth; ++i) f = (i % 2 == 0 ? "G [0, " : "F [0, ") + std::to_string(bound) + "] (" + f + ")";
