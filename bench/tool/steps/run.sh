@@ -19,20 +19,33 @@
 # the syntax check of the pipeline with NULs in a comment); and psl (the
 # same check with a PSL property in the .duz: nested replicators, a
 # next_event_a range, a replicated SERE count, an n-letter comment or name
-# in the property).
+# in the property). Then: deep (G (req -> G [0, b] F [0, b] ...
+# ack), d bounds of b nested; size b^d), pair (G (G [0, a] F [0, b] ack)),
+# zero (n bounds of 0 nested over ack), check (the formulas of one check:
+# F [0, n] or n X assumed and guaranteed by the pipeline, agf and agx, or
+# also assumed and guaranteed by its stages, allf and allx) and validation
+# (teld_check_validation_prop of ENTAILMENT G (req -> F [0, B] ack) BY
+# delivery.GUARANTEE).
 set -eu
 before=$1
 after=$2
 shift 2
-families=${*:-bound until next nested comment bytes psl}
+families=${*:-bound until next nested comment bytes psl deep pair zero check validation}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The pipeline with its guarantee replaced by $1.
+# The pipeline with its guarantee replaced by $1, and its assumption, its
+# stage's assumption and guarantee by $2, $3 and $4 when given.
 pipeline() {
-  sed "s/guarantee : G (req -> X X ack);/guarantee : $1;/" "$root/examples/pipeline.qct"
+  sed -e "s/guarantee : G (req -> X X ack);/guarantee : $1;/" \
+    -e "0,/assume : TRUE;/s//assume : ${2:-TRUE};/" \
+    -e "/COMPONENT Stage/,\$ s/assume : TRUE;/assume : ${3:-TRUE};/" \
+    -e "s/guarantee : G (i -> X o);/guarantee : ${4:-G (i -> X o)};/" "$root/examples/pipeline.qct"
 }
+
+# d bounds of b nested, G and F in turn.
+nest() { awk -v b="$1" -v d="$2" 'BEGIN { for (k = 0; k < d; k++) printf "%s [0, %d] ", k % 2 ? "F" : "G", b }'; }
 
 xs() { awk -v n="$1" 'BEGIN { for (k = 0; k < n; k++) printf "X " }'; }
 
@@ -82,6 +95,50 @@ for family in $families; do
         pipeline "G [0, $n] F [0, $n] G [0, $n] F [0, $n] ack" >"$work/in.qct"
         printf 'teld_check_refinement -i in.qct\nquit\n' >"$work/script"
         row nested "$n" -teld-discrete-time
+      done
+      ;;
+    deep)
+      for bd in 1:8 1:16 1:21 1:24 1:32 2:12 2:14 2:16 4:8 4:10 16:4 30:4 40:4; do
+        b=${bd%:*} d=${bd#*:}
+        pipeline "G (req -> $(nest "$b" "$d")ack)" >"$work/in.qct"
+        printf 'teld_check_refinement -i in.qct\nquit\n' >"$work/script"
+        row deep "$b^$d" -teld-discrete-time
+      done
+      ;;
+    pair)
+      for ab in 128:128 170:170 256:1 1:256; do
+        pipeline "G (G [0, ${ab%:*}] F [0, ${ab#*:}] ack)" >"$work/in.qct"
+        printf 'teld_check_refinement -i in.qct\nquit\n' >"$work/script"
+        row pair "$ab" -teld-discrete-time
+      done
+      ;;
+    zero)
+      for n in 15 100; do
+        pipeline "$(nest 0 "$n")ack" >"$work/in.qct"
+        printf 'teld_check_refinement -i in.qct\nquit\n' >"$work/script"
+        row zero "$n" -teld-discrete-time
+      done
+      ;;
+    check)
+      for kn in agf:128 agf:512 agx:100 agx:128 agx:512 allf:512 allx:300; do
+        n=${kn#*:}
+        case ${kn%:*} in
+          agf) pipeline "G (req -> F [0, $n] ack)" "G (req -> F [0, $n] req)" ;;
+          agx) pipeline "G (req -> $(xs "$n")ack)" "G (req -> $(xs "$n")req)" ;;
+          allf) pipeline "G (req -> F [0, $n] ack)" TRUE "G (i -> F [0, $n] i)" "G (i -> F [0, $n] o)" ;;
+          allx) pipeline "G (req -> $(xs "$n")ack)" TRUE "G (i -> $(xs "$n")i)" "G (i -> $(xs "$n")o)" ;;
+        esac >"$work/in.qct"
+        printf 'teld_check_refinement -i in.qct\nquit\n' >"$work/script"
+        row check "$kn" -teld-discrete-time
+      done
+      ;;
+    validation)
+      for b in 500 1000 4000; do
+        pipeline "G (req -> X X ack)" |
+          sed "s/REFINEDBY first.step, second.step;/&\n  ENTAILMENT NAME e := G (req -> F [0, $b] ack) BY delivery.GUARANTEE;/" \
+            >"$work/in.qct"
+        printf 'teld_check_validation_prop -i in.qct\nquit\n' >"$work/script"
+        row validation "$b" -teld-discrete-time
       done
       ;;
     comment)

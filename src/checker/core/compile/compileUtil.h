@@ -77,10 +77,10 @@ long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas)
 // F [0, 1000] 3.9 s but a chain of 700 X and F [3, 512] over 100 s.
 constexpr long long Compile_kMaxDiscreteSteps = 512;
 // The most steps one check may take (Compile_check_steps), measured on
-// the same refinement: two chains of 100 X steps (one assumed, one
-// guaranteed; 825 steps) 25 s, of 128 F steps 2.7 s, five of 32 F steps
-// 2.9 s, three of 64 and 128 X steps 0.9 s; refused, two chains of 128 X
-// steps over 120 s, of 512 F steps 68 s, five of 64 F steps 37 s.
+// the same refinement: two chains of 100 X steps, one assumed and one
+// guaranteed (825 steps), 25 s, five of 32 F steps (800) 2.9 s, three of
+// 64 (960) 3.1 s; refused, two chains of 128 X steps over 120 s, of 512 F
+// steps 68 s, five of 64 F steps 37 s, but also two of 128 F steps, 2.7 s.
 constexpr long long Compile_kMaxObligationSteps = 1024;
 // The pairs of steps (one of each of two parts of a check) that cost one
 // step: two chains of 128 X, one assumed and one guaranteed, check more
