@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <new>
 #include <vector>
 
 #include "bdd/util.h"
@@ -121,7 +122,14 @@ void destroy_entries(hash_ptr table, SymbTableHashFree destroy) {
     return;
   }
   std::vector<std::pair<void*, void*>> entries;
-  entries.reserve(static_cast<std::size_t>(st_count(table)));
+  // The table also goes where memory has run out (a command abandoned for
+  // lack of it): the walk in order then does without the list.
+  try {
+    entries.reserve(static_cast<std::size_t>(st_count(table)));
+  } catch (const std::bad_alloc&) {
+    clear_assoc_and_free_entries(table, destroy);
+    return;
+  }
   assoc_foreach(
       table,
       [](void* key, void* value, void* arg) -> assoc_retval {
