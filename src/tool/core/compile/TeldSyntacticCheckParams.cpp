@@ -600,7 +600,11 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
   // The handler's table, in its own order: the first fault met ends the
   // check.
   const auto assignments = tsc_entries(TeldParamFileHandler_get_param_assoc(handler));
-  for (const auto& [name, value] : assignments) {
+  for (const auto& entry : assignments) {
+    // Named apart from the pair: a lambda may not capture a structured
+    // binding under every compiler the project builds with.
+    node_ptr name = entry.first;
+    node_ptr value = entry.second;
     auto refuse = [&](const char* fmt, auto... args) {
       tsc_refuse_assignment(env, TeldParamFileHandler_get_origin(handler, name), fmt, args...);
     };
