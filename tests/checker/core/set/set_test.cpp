@@ -269,7 +269,8 @@ TEST_F(SetTest, PendingUnionsOfSharedSetsFollowTheModel) {
 // deep as a large circuit's included.
 TEST_F(SetTest, ReleasingTakesNoMemory) {
   Set_t shared = Set_Freeze(make({1, 2, 3}));
-  Set_t chain = Set_Freeze(Set_Union(Set_Copy(shared), Set_Freeze(Set_MakeSingleton(el(4)))));
+  Set_t four = Set_Freeze(Set_MakeSingleton(el(4)));
+  Set_t chain = Set_Freeze(Set_Union(Set_Copy(shared), four));
   for (std::intptr_t i = 5; i <= 20000; ++i) {
     Set_t one = Set_MakeSingleton(el(i));
     chain = Set_Freeze(Set_Union(chain, one));
@@ -280,6 +281,7 @@ TEST_F(SetTest, ReleasingTakesNoMemory) {
   Set_ReleaseSet(chain);
   Set_ReleaseSet(other);
   Set_ReleaseSet(shared);
+  Set_ReleaseSet(four);
   g_allocation_limit = SIZE_MAX;
   Set_t after = make({7});
   EXPECT_EQ(members(after), Model{7});
