@@ -24,7 +24,9 @@ node_ptr hst_resolved(SymbTable_ptr st, node_ptr name, node_ptr context) {
   return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
 }
 
-[[noreturn]] void hst_redeclared(SymbTable_ptr st, node_ptr name) {
+// Reported at the line of the declaration entry that clashes, where known.
+[[noreturn]] void hst_redeclared(SymbTable_ptr st, node_ptr name, node_ptr entry) {
+  if (node_get_lineno(entry) != 0) marvo_yylineno = node_get_lineno(entry);
   ErrorMgr_ptr errmgr = MarvoEnv_get_error_mgr(SymbTable_get_environment(st));
   if (SymbTable_is_symbol_parameter(st, name)) ErrorMgr_error_shadowing(errmgr, name);
   ErrorMgr_error_redefining(errmgr, name);
@@ -49,7 +51,7 @@ void hrc_symb_table_utils_declare_variables(SymbTable_ptr st, SymbLayer_ptr laye
       if (!opt_keep_single_value_vars(opts) && SymbTable_is_symbol_define(st, full)) continue;
     }
     // Refused before the type is made, which the declaration would own.
-    if (!SymbLayer_can_declare_var(layer, full)) hst_redeclared(st, full);
+    if (!SymbLayer_can_declare_var(layer, full)) hst_redeclared(st, full, entry);
     Compile_DeclareVariable(st, layer, full, Compile_InstantiateType(st, layer, full, type, context), context, kind);
   }
 }
@@ -93,14 +95,14 @@ void hrc_symb_table_utils_populate_symb_table(SymbTable_ptr st, SymbLayer_ptr la
   for (node_ptr entry : Olist_range<node_ptr>(HrcNode_get_frozen_functions_iter(node))) {
     node_ptr full = hst_resolved(st, car(entry), context);
     if (allow_update && SymbTable_is_symbol_function(st, full)) continue;
-    if (!SymbLayer_can_declare_function(layer, full)) hst_redeclared(st, full);
+    if (!SymbLayer_can_declare_function(layer, full)) hst_redeclared(st, full, entry);
     SymbLayer_declare_function(layer, full, context, Compile_InstantiateType(st, layer, full, cdr(entry), context));
   }
 
   for (node_ptr entry : Olist_range<node_ptr>(HrcNode_get_defines_iter(node))) {
     node_ptr full = hst_resolved(st, car(entry), context);
     if (allow_update && SymbTable_is_symbol_define(st, full)) continue;
-    if (!SymbLayer_can_declare_define(layer, full)) hst_redeclared(st, full);
+    if (!SymbLayer_can_declare_define(layer, full)) hst_redeclared(st, full, entry);
     SymbLayer_declare_define(layer, full, context, cdr(entry));
   }
 

@@ -173,6 +173,32 @@ std::vector<node_ptr> in_order(node_ptr list) {
   return result;
 }
 
+// The names one module instance declares (variables, defines, functions
+// and instances), each mapped to whether it names an instance.
+using Declared = std::unordered_map<node_ptr, bool>;
+
+// The instance path of n, the prefix of the names it declares.
+node_ptr context_of(MarvoEnv_ptr env, HrcNode_ptr n) {
+  HrcNode_ptr parent = HrcNode_get_parent(n);
+  if (parent == nullptr) return Nil;
+  return hrc_prefix_utils_concat_context(env, context_of(env, parent), HrcNode_get_instance_name(n));
+}
+
+// Records the name of a declaration of n, refusing it at that line when n
+// declares it already: sections are read in source order, so the line is
+// the one of the second declaration. A clash with an instance names the
+// instance as written (its variables would otherwise be taken silently
+// for ones of the instance); two other declarations name the identifier
+// in full, as the symbol table does.
+void declare_name(MarvoEnv_ptr env, Declared& declared, HrcNode_ptr n, node_ptr decl, node_ptr name, bool instance) {
+  auto [it, fresh] = declared.emplace(normalize(env, name), instance);
+  if (fresh) return;
+  if (node_get_lineno(decl) != 0) marvo_yylineno = node_get_lineno(decl);
+  if (instance || it->second) ErrorMgr_rpterr_node(errors_of(env), name, "multiple declaration of ");
+  ErrorMgr_error_redefining(errors_of(env),
+                            normalize(env, hrc_prefix_utils_concat_context(env, context_of(env, n), name)));
+}
+
 void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordered_set<node_ptr>& visited,
                 BrelanHrcNode_ptr n, node_ptr module_name);
 
@@ -221,17 +247,10 @@ void add_instance(BrelanCompiler_ptr self, const ModuleTable& modules, std::unor
 }
 
 void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordered_set<node_ptr>& visited,
-              BrelanHrcNode_ptr n, node_ptr section) {
+              BrelanHrcNode_ptr n, Declared& declared, node_ptr section) {
   MarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   const int kind = node_get_type(section);
-  // The instances declared so far: one declared twice would declare its
-  // clock twice, and is refused at its second declaration.
-  std::unordered_set<node_ptr> instances;
-  Slist_ptr children = HrcNode_get_child_hrc_nodes(HRC_NODE(n));
-  for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it)) {
-    instances.insert(normalize(env, HrcNode_get_instance_name(HRC_NODE(Siter_element(it)))));
-  }
   for (node_ptr decl : in_order(car(section))) {
     node_ptr name = car(decl);
     node_ptr type = cdr(decl);
@@ -240,16 +259,14 @@ void add_vars(BrelanCompiler_ptr self, const ModuleTable& modules, std::unordere
       if (kind != VAR) {
         ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: Instance cannot be declared outside VAR");
       }
-      if (!instances.insert(normalize(env, name)).second) {
-        if (node_get_lineno(decl) != 0) marvo_yylineno = node_get_lineno(decl);
-        ErrorMgr_rpterr_node(errors_of(env), name, "multiple declaration of ");
-      }
+      declare_name(env, declared, HRC_NODE(n), decl, name, true);
       // Processes of a network run asynchronously anyway: "process M" is an
       // instance of M.
       add_instance(self, modules, visited, n, name, tk == PROCESS ? car(type) : type, node_get_lineno(decl));
       continue;
     }
     if (!is_simple_type(tk)) ErrorMgr_internal_error(errors_of(env), "brelan_compiler_add_vars: type = %d", tk);
+    declare_name(env, declared, HRC_NODE(n), decl, name, false);
     check_declared_size(env, decl, name, type);
     node_ptr pair = NodeMgr_new_lined_node(nodes, CONS, name, type, node_get_lineno(decl));
     if (kind == VAR) {
@@ -277,6 +294,7 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
   visited.insert(module_name);
   HrcNode_ptr h = HRC_NODE(n);
   bool has_event = false;
+  Declared declared;
   for (node_ptr d : in_order(cdr(module))) {
     // An empty section (a VAR with no declaration) leaves no node.
     if (d == Nil) continue;
@@ -319,6 +337,7 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
         break;
       case DEFINE:
         for (node_ptr def : in_order(car(d))) {
+          declare_name(env, declared, h, def, car(def), false);
           node_ptr entry = NodeMgr_new_lined_node(nodes, CONS, car(def), cdr(def), node_get_lineno(def));
           if (cdr(def) != Nil && node_get_type(cdr(def)) == ARRAY_DEF) {
             HrcNode_add_array_define(h, entry);
@@ -334,10 +353,11 @@ void build_node(BrelanCompiler_ptr self, const ModuleTable& modules, std::unorde
       case VAR:
       case FROZENVAR:
       case IVAR:
-        add_vars(self, modules, visited, n, d);
+        add_vars(self, modules, visited, n, declared, d);
         break;
       case FUN:
         for (node_ptr f : in_order(car(d))) {
+          declare_name(env, declared, h, f, car(f), false);
           HrcNode_add_frozen_function(h, NodeMgr_new_lined_node(nodes, CONS, car(f), cdr(f), node_get_lineno(f)));
         }
         break;

@@ -105,6 +105,15 @@ TEST_F(BrelanCompilerTest, ModelErrors) {
       {process("VAR\n  timed : boolean;"), "line 7: 'timed' is a reserved name"},
       {"MODULE proc\nVAR\n  b : boolean;\nMODULE main\nVAR\n  p : proc;\n  p : proc;\n",
        "line 7: multiple declaration of p"},
+      // An instance and another declaration under one name, in either
+      // order, and any name declared twice: at the second declaration.
+      {"MODULE proc\nVAR\n  b : boolean;\nMODULE main\nVAR\n  p : proc;\n  p : boolean;\n",
+       "line 7: multiple declaration of p"},
+      {"MODULE proc\nVAR\n  b : boolean;\nMODULE main\nDEFINE\n  p := TRUE;\nVAR\n  p : proc;\n",
+       "line 8: multiple declaration of p"},
+      {"MODULE proc\nVAR\n  b : boolean;\nIVAR\n  b : boolean;\nMODULE main\nVAR\n  p : proc;\n",
+       "line 5: multiple declaration of identifier: p.b"},
+      {"MODULE main\nVAR\n  b : boolean;\nDEFINE\n  b := TRUE;\n", "line 5: multiple declaration of identifier: b"},
       {"MODULE proc\nVAR\n  b : boolean;\nEVENT go, stutter;\nMODULE main\nVAR\n  p : proc;\n",
        "duplicate constants in the enum type of variable 'p.EVENT'"},
       {process("LTLSPEC NAME s := G mode = on\nLTLSPEC NAME s := F mode = off"),
