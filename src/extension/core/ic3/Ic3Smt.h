@@ -137,12 +137,15 @@ void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to);
 // ---- Effort ----
 // The work of the SMT IC3 engine, counted in the polls of its termination
 // test (each a step of one of its solvers), summed over the proves run on
-// env (and the environments that inherit for it) since the last start. A
-// limit above 0 stops a prove once the count passes it: the prove ends
-// unchecked, as an interrupted one, and Ic3_smt_effort_exhausted tells it.
-// Nothing is counted while no count was started.
-void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit);
+// env (and the environments that inherit for it) since the last start, and
+// the processor time of the process since then. A limit above 0 stops a
+// prove once the count passes it, and seconds above 0 once that time
+// does: the prove ends unchecked, as an interrupted one, and
+// Ic3_smt_effort_exhausted tells it. Nothing is counted while no count was
+// started.
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit, double seconds);
 long long Ic3_smt_effort_spent(MarvoEnv_ptr env);
+double Ic3_smt_effort_seconds(MarvoEnv_ptr env);
 bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env);
 void Ic3_smt_effort_stop(MarvoEnv_ptr env);
 

@@ -40,6 +40,7 @@
 #include "extension/core/zoltrix/bmc/zoltStepTotal.h"
 #include "extension/core/zoltrix/enc/ZoltPropRewriter.h"
 #include "kit/Assert.h"
+#include "kit/CpuTime.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -162,8 +163,14 @@ int zoltic3_live_search_bound_cb(int bound, void* data) {
 struct Ic3Effort {
   long long spent = 0;     // polls of the termination test since the start
   long long limit = 0;     // the polls after which a prove stops; 0 for none
-  bool exhausted = false;  // a prove was stopped at the limit
+  double started = 0;      // the processor time at the start, in seconds
+  double seconds = 0;      // the processor time after which a prove stops; 0 for none
+  bool exhausted = false;  // a prove was stopped at a limit
 };
+
+// Polls between two readings of the processor time: a reading costs far
+// more than a poll, and a poll far less than this many of them take.
+constexpr long long kPollsPerClockReading = 64;
 const char* const kEffortKey = "ic3_smt_effort";
 
 // The count of env or of the environment it inherits for, or null.
@@ -185,7 +192,12 @@ int ic3_stop_test(void* data) {
   Ic3Effort* effort = stop->effort;
   if (effort == nullptr) return 0;
   ++effort->spent;
-  if (effort->limit > 0 && effort->spent > effort->limit) {
+  // A poll may stand for very different work (a step of the SAT search, a
+  // pivot over a tableau of large fractions): the time bounds what the
+  // count alone does not.
+  if ((effort->limit > 0 && effort->spent > effort->limit) ||
+      (effort->seconds > 0 && effort->spent % kPollsPerClockReading == 0 &&
+       teld::cpu_seconds() - effort->started > effort->seconds)) {
     effort->exhausted = true;
     return 1;
   }
@@ -1333,19 +1345,24 @@ void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to) {
 
 // ---- Effort ----
 
-void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit) {
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit, double seconds) {
   Ic3Effort* effort =
       MarvoEnv_has_value(env, kEffortKey) ? static_cast<Ic3Effort*>(MarvoEnv_get_value(env, kEffortKey)) : nullptr;
   if (effort == nullptr) {
     effort = new Ic3Effort();
     MarvoEnv_set_value(env, kEffortKey, effort);
   }
-  *effort = Ic3Effort{0, limit, false};
+  *effort = Ic3Effort{0, limit, teld::cpu_seconds(), seconds, false};
 }
 
 long long Ic3_smt_effort_spent(MarvoEnv_ptr env) {
   const Ic3Effort* effort = find_effort(env);
   return effort != nullptr ? effort->spent : 0;
+}
+
+double Ic3_smt_effort_seconds(MarvoEnv_ptr env) {
+  const Ic3Effort* effort = find_effort(env);
+  return effort != nullptr ? teld::cpu_seconds() - effort->started : 0;
 }
 
 bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env) {

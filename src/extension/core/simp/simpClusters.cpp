@@ -3,7 +3,6 @@
 // writer of clustering information and per-cluster models; with the
 // named predicate record.
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/simp/simp.h"
+#include "kit/CpuTime.h"
 #include "kit/OutputFile.h"
 #include "kit/Owned.h"
 
@@ -140,8 +140,6 @@ bool commit_cluster_files(StreamMgr_ptr streams, teld::OutputBatch& batch) {
                         batch.failure().c_str());
   return false;
 }
-
-double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
 
@@ -262,11 +260,11 @@ void Simp_Abs_compute_clusters_and_write(MarvoEnv_ptr env, SymbTable_ptr st, Fsm
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   if (out == nullptr) out = StreamMgr_get_output_stream(streams);
   teld::Owned<MasterCompilePredicateExtractor_destroy> pe(MasterCompilePredicateExtractor_create(st, true));
-  const double t0 = cpu_seconds();
+  const double t0 = teld::cpu_seconds();
   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(pe.get(), fh);
-  const double t1 = cpu_seconds();
+  const double t1 = teld::cpu_seconds();
   Set_t clusters = MasterCompilePredicateExtractor_get_all_clusters(pe.get());
-  const double t2 = cpu_seconds();
+  const double t2 = teld::cpu_seconds();
   if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 1)) {
     Logger_log(MarvoEnv_get_logger(env),
                "\nPredicateExtractor compute done:\n  %d preds (done in %.2f sec), %d cluster (done in %.2f sec)\n",

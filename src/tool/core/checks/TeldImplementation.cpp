@@ -399,6 +399,35 @@ void ti_kzeno_notes(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, Prop
 // of the engine's termination test: the check itself may have taken less
 // (a proof found at once), and the question is asked once per command.
 constexpr long long kTiLeastEffort = 100000;
+// The processor time the question may take beyond the check's: a question
+// as hard as the check, in a slower build or on a slower machine, still
+// has its answer.
+constexpr double kTiMoreSeconds = 1.0;
+
+// The work of a check, from its start to its verdict, which bounds the
+// question asked after it: the polls the check spent (at least the least
+// effort) and its processor time (and a second more). Both bound it, since
+// a poll of the question may cost far more than one of the check (a pivot
+// over large fractions against a step of the SAT search).
+class TiEffort {
+ public:
+  explicit TiEffort(MarvoEnv_ptr env) : env_(env) { Ic3_smt_effort_start(env, 0, 0); }
+  ~TiEffort() { Ic3_smt_effort_stop(env_); }
+  TiEffort(const TiEffort&) = delete;
+  TiEffort& operator=(const TiEffort&) = delete;
+  // Records the work spent so far as the check's.
+  void verdict() {
+    polls_ = Ic3_smt_effort_spent(env_);
+    seconds_ = Ic3_smt_effort_seconds(env_);
+  }
+  // Starts the count of the question, limited by the check's work.
+  void question() const { Ic3_smt_effort_start(env_, std::max(polls_, kTiLeastEffort), seconds_ + kTiMoreSeconds); }
+
+ private:
+  MarvoEnv_ptr env_;
+  long long polls_ = 0;  // the polls of the check
+  double seconds_ = 0;   // the processor time of the check
+};
 
 // The guarantee as an assertion of the hybrid analysis on the chain of
 // translations the implementation was discretised with: it holds when the
@@ -432,17 +461,13 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   teld::Owned<Set_ReleaseSet> none(Set_MakeEmpty());
   Prop_ptr result = nullptr;
   // The work of the check, which bounds what runs after its verdict.
-  struct Effort {
-    MarvoEnv_ptr env;
-    ~Effort() { Ic3_smt_effort_stop(env); }
-  } effort{env};
-  Ic3_smt_effort_start(env, 0);
+  TiEffort effort(env);
   {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     Ic3_smt_clear_undecided(env);
     result = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(assertion.get()), analysis_engine, problem);
   }
-  const long long spent = Ic3_smt_effort_spent(env);
+  effort.verdict();
   teld::Owned<BrelanProp_destroy> held(BRELAN_PROP(result));
   // Over a model whose rates were kept constant while time passes, a run
   // not found is no proof.
@@ -473,7 +498,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
-    Ic3_smt_effort_start(env, std::max(spent, kTiLeastEffort));
+    effort.question();
     {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, problem);
@@ -669,11 +694,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
 
   Ic3_smt_clear_undecided(env);
   // The work of the check, which bounds what runs after its verdict.
-  struct Effort {
-    MarvoEnv_ptr env;
-    ~Effort() { Ic3_smt_effort_stop(env); }
-  } effort{env};
-  Ic3_smt_effort_start(env, 0);
+  TiEffort effort(env);
   if (timed) {
     // K-Zeno on the untiming, or its bounded search with bmc.
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
@@ -727,11 +748,11 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       ti_bound_note(env, report, kzeno, bound);
     return;
   }
-  const long long spent = Ic3_smt_effort_spent(env);
+  effort.verdict();
   ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
-    Ic3_smt_effort_start(env, std::max(spent, kTiLeastEffort));
+    effort.question();
     {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       if (kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0) return TI_DIVERGENCE_UNKNOWN;

@@ -206,7 +206,8 @@ TEST_P(Ic3SmtFiniteHarnessTest, VerdictsEqualTheBddCheckersAndCounterexamplesRep
 INSTANTIATE_TEST_SUITE_P(Seeds, Ic3SmtFiniteHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));
 
 // The work of the proves is counted once a count starts, and a limit stops
-// a prove past it: the property stays unchecked and the stop is told.
+// a prove past it: the property stays unchecked and the stop is told. A
+// limit of processor time stops it too, where the count alone would not.
 TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
   ASSERT_TRUE(
       start("MODULE main\nVAR c : 0..7;\nASSIGN init(c) := 0; next(c) := c < 7 ? c + 1 : 0;\n"
@@ -215,20 +216,30 @@ TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
   const std::vector<node_ptr> formulas = ltl_props();
   ASSERT_EQ(formulas.size(), 2u);
   EXPECT_EQ(Ic3_smt_effort_spent(env), 0);
-  Ic3_smt_effort_start(env, 0);
+  Ic3_smt_effort_start(env, 0, 0);
   EXPECT_EQ(check(formulas[0], true).status, Prop_True);
   const long long spent = Ic3_smt_effort_spent(env);
   EXPECT_GT(spent, 0);
+  EXPECT_GT(Ic3_smt_effort_seconds(env), 0);
   EXPECT_FALSE(Ic3_smt_effort_exhausted(env));
-  Ic3_smt_effort_start(env, 1);
-  Prop_ptr p = property(formulas[1], Prop_Ltl);
-  Ic3ZoltIc3Opts o;
-  Ic3_zoltic3_opts_init_ltl(&o, env);
-  guarded([&] { Ic3_smt_check_ltl_property(env, p, &o, nullptr, nullptr); });
-  out_text();
-  EXPECT_NE(Prop_get_status(p), Prop_True);
-  EXPECT_NE(Prop_get_status(p), Prop_False);
-  EXPECT_TRUE(Ic3_smt_effort_exhausted(env));
+  auto stopped = [&](long long limit, double seconds) {
+    Ic3_smt_effort_start(env, limit, seconds);
+    Prop_ptr p = property(formulas[1], Prop_Ltl);
+    Ic3ZoltIc3Opts o;
+    Ic3_zoltic3_opts_init_ltl(&o, env);
+    guarded([&] { Ic3_smt_check_ltl_property(env, p, &o, nullptr, nullptr); });
+    out_text();
+    EXPECT_NE(Prop_get_status(p), Prop_True);
+    EXPECT_NE(Prop_get_status(p), Prop_False);
+    EXPECT_TRUE(Ic3_smt_effort_exhausted(env));
+  };
+  stopped(1, 0);
+  // The second prove is longer than the polls between two readings of the
+  // clock, at which the time is compared.
+  Ic3_smt_effort_start(env, 0, 0);
+  EXPECT_EQ(check(formulas[1], true).status, Prop_True);
+  ASSERT_GT(Ic3_smt_effort_spent(env), 64);
+  stopped(0, 1e-9);
   // Without a count nothing is counted or stopped.
   Ic3_smt_effort_stop(env);
   EXPECT_EQ(Ic3_smt_effort_spent(env), 0);
