@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <string>
@@ -24,6 +25,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/kervil/kervilLayer.h"
@@ -528,6 +530,15 @@ bool is_number(node_ptr n) {
   return kind == NUMBER || kind == NUMBER_REAL || kind == NUMBER_FRAC || kind == NUMBER_EXP;
 }
 
+// Whether a number is below 0: an integer by its value, the others (kept
+// as their text: f'-1/2, -0.5, -5e-1) by their sign.
+bool is_negative_number(node_ptr n) {
+  if (node_get_type(n) == NUMBER) return node_get_int(n) < 0;
+  const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+  if (node_get_type(n) == NUMBER_FRAC && std::strncmp(text, "f'", 2) == 0) text += 2;
+  return text[0] == '-';
+}
+
 // The constants of e (numbers and frozen variables) added to set, read
 // through the defines e names, each node once.
 void consts_through_defines(SymbTable_ptr st, node_ptr e, NodeList_ptr set, std::unordered_set<node_ptr>& seen) {
@@ -592,12 +603,13 @@ int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3
   // A linear form of the other numbers (2*z - y <= 3) is settled only once
   // they are far enough past its constants: 1 plus the sum of every
   // number's size is a further point. An elapse covers any distance in one
-  // step, so the lasso is no longer for it.
+  // step, so the lasso is no longer for it. Each size is read here: a
+  // choice left to the solver for each fraction would grow the formula
+  // twofold with each (the normaliser splits every comparison over it).
   node_ptr far = ExprMgr_number(em, 1);
   for (node_ptr c : points) {
     if (!is_number(c)) continue;
-    far = ExprMgr_plus(em, far,
-                       ExprMgr_ite(em, ExprMgr_lt(em, c, ExprMgr_number(em, 0)), ExprMgr_unary_minus(em, c), c, st));
+    far = ExprMgr_plus(em, far, is_negative_number(c) ? ExprMgr_unary_minus(em, c) : c);
   }
   points.push_back(far);
   // Then every other unbounded number of the model, which may grow or fall
