@@ -139,15 +139,48 @@ void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to);
 // test (each a step of one of its solvers), summed over the proves run on
 // env (and the environments that inherit for it) since the last start, and
 // the processor time of the process since then. A limit above 0 stops a
-// prove once the count passes it, and seconds above 0 once that time
-// does: the prove ends unchecked, as an interrupted one, and
-// Ic3_smt_effort_exhausted tells it. Nothing is counted while no count was
-// started.
-void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit, double seconds);
+// prove once the count passes it: the prove ends unchecked, as an
+// interrupted one, and Ic3_smt_effort_exhausted tells it. Nothing is
+// counted while no count was started.
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit);
 long long Ic3_smt_effort_spent(MarvoEnv_ptr env);
 double Ic3_smt_effort_seconds(MarvoEnv_ptr env);
 bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env);
 void Ic3_smt_effort_stop(MarvoEnv_ptr env);
+
+// ---- Deadline ----
+// A limit of processor time on the proves run on env and on the
+// environments of its chain (those it inherits for, and those that inherit
+// for them): a prove still running once the processor time of the process
+// passes the deadline stops, unchecked as an interrupted one, and is
+// counted. Ic3_smt_deadline_start sets the deadline seconds (above 0) from
+// now, or keeps the one in force where that is earlier, and returns the
+// one it replaces (0 for none), which Ic3_smt_deadline_restore puts back
+// once the limited work is done. Ic3_smt_deadline_stops counts the proves
+// stopped since the chain had no deadline.
+double Ic3_smt_deadline_start(MarvoEnv_ptr env, double seconds);
+void Ic3_smt_deadline_restore(MarvoEnv_ptr env, double previous);
+long long Ic3_smt_deadline_stops(MarvoEnv_ptr env);
+// Whether the limit of the count or the deadline in force for env is
+// passed: a prove started now would stop at once, after its set-up.
+bool Ic3_smt_limits_reached(MarvoEnv_ptr env);
+
+// A deadline over the proves run while it lives, put back at its end:
+// stopped() tells whether a deadline stopped one of them.
+class Ic3SmtDeadline {
+ public:
+  Ic3SmtDeadline(MarvoEnv_ptr env, double seconds)
+      : env_(env), stops_(Ic3_smt_deadline_stops(env)), previous_(Ic3_smt_deadline_start(env, seconds)) {}
+  ~Ic3SmtDeadline() { Ic3_smt_deadline_restore(env_, previous_); }
+  Ic3SmtDeadline(const Ic3SmtDeadline&) = delete;
+  Ic3SmtDeadline& operator=(const Ic3SmtDeadline&) = delete;
+  bool stopped() const { return Ic3_smt_deadline_stops(env_) > stops_; }
+
+ private:
+  MarvoEnv_ptr env_;
+  long long stops_;  // the stops counted before the deadline was set
+  double previous_;  // the deadline it replaced
+};
 
 // ---- Lists (of Prop_ptr) ----
 // Every unchecked property in order; the first non-zero result stops and

@@ -164,14 +164,21 @@ struct Ic3Effort {
   long long spent = 0;     // polls of the termination test since the start
   long long limit = 0;     // the polls after which a prove stops; 0 for none
   double started = 0;      // the processor time at the start, in seconds
-  double seconds = 0;      // the processor time after which a prove stops; 0 for none
-  bool exhausted = false;  // a prove was stopped at a limit
+  bool exhausted = false;  // a prove was stopped at the limit
 };
+const char* const kEffortKey = "ic3_smt_effort";
+
+// The limit of processor time on the proves of a chain of environments
+// (one and those it inherits for), kept in the first of the chain.
+struct Ic3Deadline {
+  double at = 0;        // the processor time at which a prove stops, in seconds
+  long long stops = 0;  // the proves it stopped
+};
+const char* const kDeadlineKey = "ic3_smt_deadline";
 
 // Polls between two readings of the processor time: a reading costs far
 // more than a poll, and a poll far less than this many of them take.
 constexpr long long kPollsPerClockReading = 64;
-const char* const kEffortKey = "ic3_smt_effort";
 
 // The count of env or of the environment it inherits for, or null.
 Ic3Effort* find_effort(MarvoEnv_ptr env) {
@@ -181,31 +188,55 @@ Ic3Effort* find_effort(MarvoEnv_ptr env) {
   return nullptr;
 }
 
+// The first environment of the chain env inherits for.
+MarvoEnv_ptr chain_root(MarvoEnv_ptr env) {
+  MarvoEnv_ptr root = env;
+  while (MarvoEnv_has_value(root, kUndecidedParentKey)) {
+    root = static_cast<MarvoEnv_ptr>(MarvoEnv_get_value(root, kUndecidedParentKey));
+  }
+  return root;
+}
+
+// The deadline of the chain of env, or null.
+Ic3Deadline* find_deadline(MarvoEnv_ptr env) {
+  MarvoEnv_ptr root = chain_root(env);
+  return MarvoEnv_has_value(root, kDeadlineKey) ? static_cast<Ic3Deadline*>(MarvoEnv_get_value(root, kDeadlineKey))
+                                                : nullptr;
+}
+
 struct StopTestData {
   std::exception_ptr* failure;
-  Ic3Effort* effort;  // null when no count was started
+  Ic3Effort* effort;      // null when no count was started
+  Ic3Deadline* deadline;  // null when none is set
+  long long polls = 0;    // the polls of this prove, which pace the readings of the clock
+  bool stopped = false;   // a limit stopped this prove (counted once)
 };
 
 int ic3_stop_test(void* data) {
   auto* stop = static_cast<StopTestData*>(data);
-  if (ErrorMgr_interrupt_pending() || *stop->failure != nullptr) return 1;
+  if (ErrorMgr_interrupt_pending() || *stop->failure != nullptr || stop->stopped) return 1;
+  ++stop->polls;
   Ic3Effort* effort = stop->effort;
-  if (effort == nullptr) return 0;
-  ++effort->spent;
-  // A poll may stand for very different work (a step of the SAT search, a
-  // pivot over a tableau of large fractions): the time bounds what the
-  // count alone does not.
-  if ((effort->limit > 0 && effort->spent > effort->limit) ||
-      (effort->seconds > 0 && effort->spent % kPollsPerClockReading == 0 &&
-       teld::cpu_seconds() - effort->started > effort->seconds)) {
-    effort->exhausted = true;
+  if (effort != nullptr) {
+    ++effort->spent;
+    if (effort->limit > 0 && effort->spent > effort->limit) {
+      effort->exhausted = true;
+      stop->stopped = true;
+      return 1;
+    }
+  }
+  Ic3Deadline* deadline = stop->deadline;
+  if (deadline != nullptr && stop->polls % kPollsPerClockReading == 0 && teld::cpu_seconds() > deadline->at) {
+    ++deadline->stops;
+    stop->stopped = true;
     return 1;
   }
   return 0;
 }
 
 // The prove of the property, stopped by an interrupt or a failure of the
-// search-bound callback, which are raised once the engine is out of it.
+// search-bound callback, which are raised once the engine is out of it, or
+// by a limit of the effort or the deadline.
 int ic3_prove(MarvoEnv_ptr env, const Ic3SmtEngine* engine, ZoltEnc_ptr enc, zolt_ic3 h, int idx) {
   std::exception_ptr failure;
   struct Scope {
@@ -218,11 +249,14 @@ int ic3_prove(MarvoEnv_ptr env, const Ic3SmtEngine* engine, ZoltEnc_ptr enc, zol
     }
   } scope{env, ZoltEnc_get_environment(enc)};
   MarvoEnv_set_value(env, kBoundFailureKey, &failure);
-  StopTestData stop{&failure, find_effort(env)};
+  StopTestData stop{&failure, find_effort(env), find_deadline(env)};
   zolt_set_termination_test(scope.e, ic3_stop_test, &stop);
   const int answer = engine->prove(h, idx);
   if (failure != nullptr) std::rethrow_exception(failure);
   ErrorMgr_poll_interrupt();
+  // A prove stopped at a limit of its work ends without an answer, as one
+  // that reached its bound does, and no failure.
+  if (stop.stopped && answer == ZOLT_IC3_ERROR) return ZOLT_IC3_UNKNOWN;
   return answer;
 }
 
@@ -1345,14 +1379,14 @@ void Ic3_smt_inherit_undecided(MarvoEnv_ptr from, MarvoEnv_ptr to) {
 
 // ---- Effort ----
 
-void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit, double seconds) {
+void Ic3_smt_effort_start(MarvoEnv_ptr env, long long limit) {
   Ic3Effort* effort =
       MarvoEnv_has_value(env, kEffortKey) ? static_cast<Ic3Effort*>(MarvoEnv_get_value(env, kEffortKey)) : nullptr;
   if (effort == nullptr) {
     effort = new Ic3Effort();
     MarvoEnv_set_value(env, kEffortKey, effort);
   }
-  *effort = Ic3Effort{0, limit, teld::cpu_seconds(), seconds, false};
+  *effort = Ic3Effort{0, limit, teld::cpu_seconds(), false};
 }
 
 long long Ic3_smt_effort_spent(MarvoEnv_ptr env) {
@@ -1373,4 +1407,43 @@ bool Ic3_smt_effort_exhausted(MarvoEnv_ptr env) {
 void Ic3_smt_effort_stop(MarvoEnv_ptr env) {
   if (!MarvoEnv_has_value(env, kEffortKey)) return;
   delete static_cast<Ic3Effort*>(MarvoEnv_remove_value(env, kEffortKey));
+}
+
+// ---- Deadline ----
+
+double Ic3_smt_deadline_start(MarvoEnv_ptr env, double seconds) {
+  TELD_ASSERT(seconds > 0);
+  MarvoEnv_ptr root = chain_root(env);
+  Ic3Deadline* deadline = find_deadline(root);
+  if (deadline == nullptr) {
+    deadline = new Ic3Deadline();
+    MarvoEnv_set_value(root, kDeadlineKey, deadline);
+  }
+  const double previous = deadline->at;
+  const double at = teld::cpu_seconds() + seconds;
+  deadline->at = previous > 0 ? std::min(previous, at) : at;
+  return previous;
+}
+
+void Ic3_smt_deadline_restore(MarvoEnv_ptr env, double previous) {
+  MarvoEnv_ptr root = chain_root(env);
+  Ic3Deadline* deadline = find_deadline(root);
+  if (deadline == nullptr) return;
+  if (previous > 0) {
+    deadline->at = previous;
+  } else {
+    delete static_cast<Ic3Deadline*>(MarvoEnv_remove_value(root, kDeadlineKey));
+  }
+}
+
+long long Ic3_smt_deadline_stops(MarvoEnv_ptr env) {
+  const Ic3Deadline* deadline = find_deadline(env);
+  return deadline != nullptr ? deadline->stops : 0;
+}
+
+bool Ic3_smt_limits_reached(MarvoEnv_ptr env) {
+  const Ic3Effort* effort = find_effort(env);
+  if (effort != nullptr && effort->limit > 0 && effort->spent > effort->limit) return true;
+  const Ic3Deadline* deadline = find_deadline(env);
+  return deadline != nullptr && teld::cpu_seconds() > deadline->at;
 }

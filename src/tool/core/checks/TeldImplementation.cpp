@@ -411,7 +411,7 @@ constexpr double kTiMoreSeconds = 1.0;
 // over large fractions against a step of the SAT search).
 class TiEffort {
  public:
-  explicit TiEffort(MarvoEnv_ptr env) : env_(env) { Ic3_smt_effort_start(env, 0, 0); }
+  explicit TiEffort(MarvoEnv_ptr env) : env_(env) { Ic3_smt_effort_start(env, 0); }
   ~TiEffort() { Ic3_smt_effort_stop(env_); }
   TiEffort(const TiEffort&) = delete;
   TiEffort& operator=(const TiEffort&) = delete;
@@ -420,8 +420,15 @@ class TiEffort {
     polls_ = Ic3_smt_effort_spent(env_);
     seconds_ = Ic3_smt_effort_seconds(env_);
   }
-  // Starts the count of the question, limited by the check's work.
-  void question() const { Ic3_smt_effort_start(env_, std::max(polls_, kTiLeastEffort), seconds_ + kTiMoreSeconds); }
+  // Runs the question within the limits of the check's work: true when a
+  // limit stopped it, its answer then unknown.
+  template <typename Run>
+  bool question(Run run) const {
+    Ic3_smt_effort_start(env_, std::max(polls_, kTiLeastEffort));
+    const Ic3SmtDeadline deadline(env_, seconds_ + kTiMoreSeconds);
+    run();
+    return Ic3_smt_effort_exhausted(env_) || deadline.stopped();
+  }
 
  private:
   MarvoEnv_ptr env_;
@@ -498,13 +505,12 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     teld::Owned<BrelanProp_destroy> never(
         BrelanProp_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_HybridLtl));
     Prop_ptr answer = nullptr;
-    effort.question();
-    {
+    const bool cut = effort.question([&] {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
       answer = BrelanReqan_check_assertion(analysis.get(), none.get(), PROP(never.get()), analysis_engine, problem);
-    }
+    });
     teld::Owned<BrelanProp_destroy> held_answer(BRELAN_PROP(answer));
-    if (Ic3_smt_effort_exhausted(env)) return TI_DIVERGENCE_UNKNOWN;
+    if (cut) return TI_DIVERGENCE_UNKNOWN;
     return ti_divergence_of(env, answer);
   });
 }
@@ -752,12 +758,12 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   ti_kzeno_notes(env, report, prop, bound, undecided, [&] {
     teld::Owned<Prop_destroy> never(Prop_create_partial(env, ExprMgr_false(MarvoEnv_get_expr_mgr(env)), Prop_Ltl));
     Prop_set_scalar_sexp_fsm(never.get(), model);
-    effort.question();
-    {
+    bool failed = false;
+    const bool cut = effort.question([&] {
       StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
-      if (kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0) return TI_DIVERGENCE_UNKNOWN;
-    }
-    if (Ic3_smt_effort_exhausted(env)) return TI_DIVERGENCE_UNKNOWN;
+      failed = kervil_check_ltl_property_kzeno(env, never.get(), nullptr, kzeno_options) != 0;
+    });
+    if (failed || cut) return TI_DIVERGENCE_UNKNOWN;
     return ti_divergence_of(env, never.get());
   });
 }

@@ -9,6 +9,7 @@
 // lasso of the explicit model on which the formula fails.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "checker/core/mc/harness_fixture.h"
 #include "checker/core/mc/ltlCheck.h"
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Ic3SmtFiniteHarnessTest, ::testing::ValuesIn(har
 
 // The work of the proves is counted once a count starts, and a limit stops
 // a prove past it: the property stays unchecked and the stop is told. A
-// limit of processor time stops it too, where the count alone would not.
+// deadline of processor time stops it too, with a count or without.
 TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
   ASSERT_TRUE(
       start("MODULE main\nVAR c : 0..7;\nASSIGN init(c) := 0; next(c) := c < 7 ? c + 1 : 0;\n"
@@ -216,14 +217,17 @@ TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
   const std::vector<node_ptr> formulas = ltl_props();
   ASSERT_EQ(formulas.size(), 2u);
   EXPECT_EQ(Ic3_smt_effort_spent(env), 0);
-  Ic3_smt_effort_start(env, 0, 0);
+  Ic3_smt_effort_start(env, 0);
   EXPECT_EQ(check(formulas[0], true).status, Prop_True);
   const long long spent = Ic3_smt_effort_spent(env);
   EXPECT_GT(spent, 0);
   EXPECT_GT(Ic3_smt_effort_seconds(env), 0);
   EXPECT_FALSE(Ic3_smt_effort_exhausted(env));
+  // A limit of polls, or a deadline (without a count or within one).
   auto stopped = [&](long long limit, double seconds) {
-    Ic3_smt_effort_start(env, limit, seconds);
+    Ic3_smt_effort_start(env, limit);
+    std::optional<Ic3SmtDeadline> deadline;
+    if (seconds > 0) deadline.emplace(env, seconds);
     Prop_ptr p = property(formulas[1], Prop_Ltl);
     Ic3ZoltIc3Opts o;
     Ic3_zoltic3_opts_init_ltl(&o, env);
@@ -231,12 +235,15 @@ TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
     out_text();
     EXPECT_NE(Prop_get_status(p), Prop_True);
     EXPECT_NE(Prop_get_status(p), Prop_False);
-    EXPECT_TRUE(Ic3_smt_effort_exhausted(env));
+    EXPECT_EQ(Ic3_smt_effort_exhausted(env), limit > 0);
+    if (deadline) {
+      EXPECT_TRUE(deadline->stopped());
+    }
   };
   stopped(1, 0);
   // The second prove is longer than the polls between two readings of the
   // clock, at which the time is compared.
-  Ic3_smt_effort_start(env, 0, 0);
+  Ic3_smt_effort_start(env, 0);
   EXPECT_EQ(check(formulas[1], true).status, Prop_True);
   ASSERT_GT(Ic3_smt_effort_spent(env), 64);
   stopped(0, 1e-9);
@@ -244,6 +251,25 @@ TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
   Ic3_smt_effort_stop(env);
   EXPECT_EQ(Ic3_smt_effort_spent(env), 0);
   EXPECT_EQ(check(formulas[1], true).status, Prop_True);
+  // A deadline within another never extends it, and the one it replaced
+  // holds again once it ends.
+  {
+    const Ic3SmtDeadline outer(env, 1e-9);
+    {
+      const Ic3SmtDeadline inner(env, 1000);
+      EXPECT_NE(check(formulas[1], true).status, Prop_True);
+      EXPECT_TRUE(inner.stopped());
+    }
+    EXPECT_NE(check(formulas[1], true).status, Prop_True);
+  }
+  {
+    const Ic3SmtDeadline outer(env, 1000);
+    { stopped(0, 1e-9); }
+    const long long before = Ic3_smt_deadline_stops(env);
+    EXPECT_EQ(check(formulas[1], true).status, Prop_True);
+    EXPECT_EQ(Ic3_smt_deadline_stops(env), before);
+  }
+  EXPECT_EQ(Ic3_smt_deadline_stops(env), 0);
 }
 
 // A formula of boolean connectives and X, X at most depth deep, its
