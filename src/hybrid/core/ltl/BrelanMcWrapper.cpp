@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -488,13 +490,32 @@ int kzeno_wrap_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* mod
     extended.held = self->checker->candidates;
     self->checker->candidates = candidates;
   }
-  const int rc = BrelanKZeno_verify(self->checker, prop, self->counterexample, self->klive_use_bmc, self->max_frames,
-                                    self->klive_max_k, self->verbosity, self->engine);
-  if (rc == 0) {
+  // Over polynomial flows a search for a lasso may refine runs whose
+  // products never settle, each check of the solver longer than the one
+  // before: each search has a limit of processor time, and a check that a
+  // limit cut short and that found no violation is undecided.
+  const bool polynomial = self->hyb2disc != nullptr && BrelanHyb2Disc_has_polynomial_flows(self->hyb2disc);
+  bool cut = false;
+  auto limited = [&](auto search) {
+    std::optional<Ic3SmtDeadline> deadline;
+    if (polynomial) deadline.emplace(dst_env_of(wrapper), BrelanKZeno_polynomial_seconds);
+    search();
+    cut = cut || (deadline && deadline->stopped());
+  };
+  int rc = 0;
+  limited([&] {
+    rc = BrelanKZeno_verify(self->checker, prop, self->counterexample, self->klive_use_bmc, self->max_frames,
+                            self->klive_max_k, self->verbosity, self->engine);
+  });
+  if (rc != 0 || Ic3_smt_limits_reached(dst_env_of(wrapper))) return rc;
+  limited([&] {
     find_violating_prefix(wrapper, self->hyb2disc, prop, std::max(self->max_frames, self->klive_max_k),
                           self->counterexample);
+  });
+  if (cut && Prop_get_status(prop) == Prop_Unchecked) {
+    Ic3_smt_mark_undecided(dst_env_of(wrapper), BrelanKZeno_polynomial_limit_reason);
   }
-  return rc;
+  return 0;
 }
 
 // ---- SMT BMC -----------------------------------------------------------------------------------
@@ -553,6 +574,12 @@ int ltl_bdd_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model,
 }  // namespace
 
 // ---- Base ----------------------------------------------------------------------------------------
+
+const double BrelanKZeno_polynomial_seconds = 10;
+
+const char* const BrelanKZeno_polynomial_limit_reason =
+    "its search over products of variables (a polynomial flow) reached its limit of 10 seconds of processor time, "
+    "and no finite run that violates it and ends where time passes for ever was found";
 
 const char* const BrelanLtl_unsettled_prefix_reason =
     "the SMT solver could not settle the products of variables (a polynomial flow) in its search for a finite run "
@@ -710,10 +737,13 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     Prop_set_status(prop, Prop_Unchecked);
     Prop_set_trace(prop, 0);
   }
+  // A search whose limit of work is reached is not started: it would stop
+  // at once, after building what it searches.
+  if (Ic3_smt_limits_reached(env)) return 0;
   int rc = Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
   // A lasso of the bounded lockstep that is no time-divergent run is no
   // answer.
-  if (rc != 0 || !opts.klive_use_bmc) return rc;
+  if (rc != 0 || !opts.klive_use_bmc || Ic3_smt_limits_reached(env)) return rc;
   const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
   // A second lockstep search with time and the clocks past every constant
@@ -729,7 +759,7 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     return rc;
   // Without the lockstep the engine may still prove the property (the
   // dropped lasso may have cut its proof short).
-  if (!dropped) return rc;
+  if (!dropped || Ic3_smt_limits_reached(env)) return rc;
   opts.klive_use_bmc = false;
   return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &setup);
 }

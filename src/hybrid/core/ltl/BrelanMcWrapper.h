@@ -66,6 +66,11 @@ node_ptr BrelanKZeno_get_bound_constraint(BrelanKZeno_ptr self);
 node_ptr BrelanKZeno_get_factor(BrelanKZeno_ptr self);
 void BrelanKZeno_destroy(BrelanKZeno_ptr self);
 
+// The processor time, in seconds, that each search of K-Zeno (for a lasso,
+// for a finite run) may take over a model with polynomial flows, and the
+// reason a check left undecided by it gives (see Ic3_smt_mark_undecided).
+extern const double BrelanKZeno_polynomial_seconds;
+extern const char* const BrelanKZeno_polynomial_limit_reason;
 // The reason an SMT bounded search leaves its property undecided (see
 // Ic3_smt_mark_undecided) when the solver could not decide one of its
 // bounds and no violation was found otherwise.

@@ -102,3 +102,5 @@ BrelanNetworkHybridAsync_ptr BrelanHyb2Disc_get_src_net(BrelanHyb2Disc_ptr self)
 }
 
 ZoltEnc_ptr BrelanHyb2Disc_get_menc(BrelanHyb2Disc_ptr self) { return self->menc; }
+
+bool BrelanHyb2Disc_has_polynomial_flows(BrelanHyb2Disc_ptr self) { return self->polynomial; }

@@ -26,5 +26,8 @@ void BrelanHyb2Disc_destroy(BrelanHyb2Disc_ptr self);
 BrelanNetworkHybridAsync_ptr BrelanHyb2Disc_get_src_net(BrelanHyb2Disc_ptr self);
 // The encodings of the source symbol table, handed to the dynamics.
 ZoltEnc_ptr BrelanHyb2Disc_get_menc(BrelanHyb2Disc_ptr self);
+// Whether the translation wrote some mode's flow by its polynomial
+// solution, with products of variables.
+bool BrelanHyb2Disc_has_polynomial_flows(BrelanHyb2Disc_ptr self);
 
 #endif

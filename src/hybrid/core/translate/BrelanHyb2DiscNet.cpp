@@ -485,6 +485,7 @@ node_ptr discretize_flows(Run& run, BrelanSymbolicHA_ptr ha, node_ptr src_name, 
       flow = BRELAN_TRANSLATE_FLOW_BASE(BrelanTranslateLHAFlow_create(run.src, run.dst, delta));
     } else if (!rel_abs && BrelanDynSys_is_polynomial(sys)) {
       flow = BRELAN_TRANSLATE_FLOW_BASE(BrelanTranslatePolyFlow_create(run.src, run.dst, delta, 0));
+      run.self->polynomial = true;
     } else if (rel_abs && BrelanDynSys_is_lhs_with_const(sys)) {
       BrelanHyb2DiscOpt_ptr o = run.opt;
       flow = BRELAN_TRANSLATE_FLOW_BASE(BrelanRelAbs_create(

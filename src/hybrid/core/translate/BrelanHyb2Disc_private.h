@@ -15,6 +15,9 @@ struct BrelanHyb2Disc_TAG {
   // While translate runs: for every named process (its destination name),
   // the variables declared for it alone (clock, delta, event-is-timed).
   std::map<node_ptr, std::vector<node_ptr>> process_new_vars;
+  // Some mode's flow was written by its polynomial solution (the rate of
+  // one variable another variable): the model has products of variables.
+  bool polynomial = false;
 };
 
 // The translate slot: the destination network of discrete processes.

@@ -36,6 +36,7 @@ TEST_F(Hyb2DiscTest, ConstantRateAndRateIntervalBecomeStepsOfDelta) {
   ASSERT_TRUE(compile(one_process("FLOW der(x) = 2;"), &report)) << report;
   ASSERT_TRUE(discretize(options(), &report)) << report;
   EXPECT_TRUE(has(trans_of("p"), "next(p.x) - p.x = p.delta * ")) << trans_of("p");
+  EXPECT_FALSE(BrelanHyb2Disc_has_polynomial_flows(translation));
   for (const mpq_class& d : {mpq_class(0), mpq_class(1, 3), mpq_class(2)}) {
     EXPECT_TRUE(trans_holds("p", timed_step(5, 5 + 2 * d, d))) << d;
     EXPECT_FALSE(trans_holds("p", timed_step(5, 5 + 2 * d + mpq_class(1, 7), d))) << d;
@@ -122,6 +123,8 @@ TEST_F(Hyb2DiscTest, PolynomialFlowsHoldExactlyAtRandomRationalDeltas) {
       one_process("FLOW der(x) = y & der(y) = 1;\nINVAR x <= 10;", "  x : continuous;\n  y : continuous;\n"), &report))
       << report;
   ASSERT_TRUE(discretize(options(), &report)) << report;
+  // What the engines' limits over products of variables go by.
+  EXPECT_TRUE(BrelanHyb2Disc_has_polynomial_flows(translation));
   std::mt19937 rng(252);
   int exact = 0, refused = 0;
   for (int i = 0; i < 60; ++i) {
