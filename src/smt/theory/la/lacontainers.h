@@ -5,6 +5,7 @@
 // plain sorted set, a dense map from variable to value, and the bound stack
 // of one variable.
 
+#include "kit/Assert.h"
 #include "smt/theory/la/deltanumber.h"
 
 #include <algorithm>
@@ -171,6 +172,39 @@ class VarSet {
   std::size_t count = 0;
 };
 
+// Variables gathered in any order, each once, at a constant cost per
+// insertion (a sorted list moves its tail at each one), and read in
+// increasing order once sorted.
+class VarGatherSet {
+ public:
+  void insert(int v) {
+    TELD_ASSERT(v >= 0);
+    const auto i = static_cast<std::size_t>(v);
+    if (i >= present.size()) {
+      present.resize(std::max(i + 1, 2 * present.size()), false);
+    }
+    if (!present[i]) {
+      present[i] = true;
+      vars.push_back(v);
+    }
+  }
+  // The variables in increasing order.
+  const std::vector<int>& sorted() {
+    std::sort(vars.begin(), vars.end());
+    return vars;
+  }
+  void clear() {
+    for (int v : vars) {
+      present[static_cast<std::size_t>(v)] = false;
+    }
+    vars.clear();
+  }
+
+ private:
+  std::vector<int> vars;      // each gathered variable once, in the order gathered
+  std::vector<bool> present;  // by variable: gathered
+};
+
 // Variables in strictly increasing order, without tombstones.
 class VarSparseSet {
  public:
@@ -192,6 +226,20 @@ class VarSparseSet {
     }
     vars.erase(it);
     return true;
+  }
+
+  // Erases every variable of sorted (ascending) in one pass over the set:
+  // erasing many one at a time moves the rest of the set each time.
+  void erase_sorted(const std::vector<int>& sorted) {
+    TELD_ASSERT(std::is_sorted(sorted.begin(), sorted.end()));
+    std::size_t j = 0;
+    auto gone = sorted.begin();
+    for (int v : vars) {
+      while (gone != sorted.end() && *gone < v) ++gone;
+      if (gone != sorted.end() && *gone == v) continue;
+      vars[j++] = v;
+    }
+    vars.resize(j);
   }
 
   bool contains(int v) const { return std::binary_search(vars.begin(), vars.end(), v); }

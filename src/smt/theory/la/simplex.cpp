@@ -571,7 +571,7 @@ bool Solver::check(bool approx) {
       ok = do_check_disequalities();
     }
     if (ok && deduction_level_ != 0) {
-      for (int r : range_rows_) {
+      for (int r : range_rows_.sorted()) {
         if (tableau_.is_basic(r) && !try_range_implications(r)) {
           ok = false;
           break;
@@ -598,6 +598,99 @@ bool Solver::check(bool approx) {
   return ok;
 }
 
+bool Solver::scan_out_of_bounds(Assignment& beta, bool greedy, int* x, bool* below) {
+  *x = -1;
+  *below = false;
+  std::size_t best_len = 0;
+  DNumber best_violation;
+  scratch_vars_.clear();
+  left_basis_.clear();
+  violated_.clear();
+  clear_queue();
+  for (int v : out_of_bounds_) {
+    const Equation* row = tableau_.get_row(v);
+    if (!row) {
+      // A variable that left the basis outside a pivot (a retracted
+      // row took it out) has no row to repair: it is moved below.
+      scratch_vars_.push_back(v);
+      left_basis_.push_back(v);
+      continue;
+    }
+    const VariableBounds::BoundElement& b = var_bounds[v].top();
+    const DNumber& value = beta[v];
+    const bool is_below = cmp(value, b.lower, true) < 0;
+    const bool is_above = !is_below && cmp(value, b.upper, true) > 0;
+    if (!is_below && !is_above) {
+      if (greedy) {
+        scratch_vars_.push_back(v);
+      }
+      continue;
+    }
+    if (!greedy) {
+      *x = v;
+      *below = is_below;
+      break;
+    }
+    violated_.push_back(v);
+    const std::size_t len = row->size();
+    DNumber violation = is_below ? b.lower - value : value - b.upper;
+    if (*x < 0 || len < best_len || (len == best_len && cmp(violation, best_violation, true) < 0)) {
+      *x = v;
+      *below = is_below;
+      best_len = len;
+      best_violation = violation;
+    }
+  }
+  out_of_bounds_.erase_sorted(scratch_vars_);
+  // The simplex never moves a nonbasic variable by itself: one outside
+  // its bounds goes to the nearest bound, and the rows that mention it
+  // take up the change (they are looked at again).
+  bool moved = false;
+  for (int v : left_basis_) {
+    moved = move_into_bounds(v, beta) || moved;
+  }
+  if (moved) {
+    return false;
+  }
+  if (violated_.size() > kLeastQueue) {
+    for (int v : violated_) {
+      requeue(v, beta);
+    }
+  }
+  return true;
+}
+
+bool Solver::QueueOrder::operator()(const QueueEntry& a, const QueueEntry& b) const {
+  if (a.len != b.len) {
+    return a.len < b.len;
+  }
+  const int c = cmp(a.violation, b.violation, true);
+  return c != 0 ? c < 0 : a.var < b.var;
+}
+
+void Solver::requeue(int v, Assignment& beta) {
+  if (auto at = queued_.find(v); at != queued_.end()) {
+    queue_.erase(at->second);
+    queued_.erase(at);
+  }
+  const Equation* row = tableau_.get_row(v);
+  if (!row) {
+    return;
+  }
+  const VariableBounds::BoundElement& b = var_bounds[v].top();
+  const DNumber& value = beta[v];
+  const bool is_below = cmp(value, b.lower, true) < 0;
+  if (!is_below && cmp(value, b.upper, true) <= 0) {
+    return;
+  }
+  queued_[v] = queue_.insert(QueueEntry{row->size(), is_below ? b.lower - value : value - b.upper, v, is_below}).first;
+}
+
+void Solver::clear_queue() {
+  queue_.clear();
+  queued_.clear();
+}
+
 bool Solver::do_check(Assignment& beta) {
   if (verbosity_ > 0) {
     *trace_out_ << "LA - check\n";
@@ -612,6 +705,7 @@ bool Solver::do_check(Assignment& beta) {
   // in a row whose entering variable was the next one to repair.
   int entered = -1;
   int passes = 0;
+  clear_queue();
   for (std::size_t iteration = 1;; ++iteration) {
     if (termination_test_) {
       (*termination_test_)();
@@ -620,62 +714,28 @@ bool Solver::do_check(Assignment& beta) {
     // The leaving variable: greedily the violated variable with the
     // shortest row (cheapest pivot), then the smallest violation; by
     // Bland's rule the smallest violated one, which with the smallest
-    // entering variable rules out cycling.
+    // entering variable rules out cycling. Where a scan found many
+    // violated variables the queue holds them all in that order, kept up
+    // after each pivot for the rows it changed: a scan reads every
+    // variable out of bounds, and a scan per pivot was quadratic where
+    // thousands of rows are violated at once (a clock each, in an
+    // unrolling).
+    if (!greedy) {
+      clear_queue();
+    }
     int x = -1;
     bool below = false;
-    std::size_t best_len = 0;
-    DNumber best_violation;
-    scratch_vars_.clear();
-    left_basis_.clear();
-    for (int v : out_of_bounds_) {
-      const Equation* row = tableau_.get_row(v);
-      if (!row) {
-        // A variable that left the basis outside a pivot (a retracted
-        // row took it out) has no row to repair: it is moved below.
-        scratch_vars_.push_back(v);
-        left_basis_.push_back(v);
+    if (!queue_.empty()) {
+      x = queue_.begin()->var;
+      below = queue_.begin()->below;
+    } else {
+      if (!scan_out_of_bounds(beta, greedy, &x, &below)) {
         continue;
       }
-      const VariableBounds::BoundElement& b = var_bounds[v].top();
-      const DNumber& value = beta[v];
-      const bool is_below = cmp(value, b.lower, true) < 0;
-      const bool is_above = !is_below && cmp(value, b.upper, true) > 0;
-      if (!is_below && !is_above) {
-        if (greedy) {
-          scratch_vars_.push_back(v);
-        }
-        continue;
+      if (x < 0) {
+        in_conflict_ = false;
+        return true;
       }
-      if (!greedy) {
-        x = v;
-        below = is_below;
-        break;
-      }
-      const std::size_t len = row->size();
-      DNumber violation = is_below ? b.lower - value : value - b.upper;
-      if (x < 0 || len < best_len || (len == best_len && cmp(violation, best_violation, true) < 0)) {
-        x = v;
-        below = is_below;
-        best_len = len;
-        best_violation = violation;
-      }
-    }
-    for (int v : scratch_vars_) {
-      out_of_bounds_.erase(v);
-    }
-    // The simplex never moves a nonbasic variable by itself: one outside
-    // its bounds goes to the nearest bound, and the rows that mention it
-    // take up the change (they are looked at again).
-    bool moved = false;
-    for (int v : left_basis_) {
-      moved = move_into_bounds(v, beta) || moved;
-    }
-    if (moved) {
-      continue;
-    }
-    if (x < 0) {
-      in_conflict_ = false;
-      return true;
     }
     // A pivot moves one variable of the row to its bound and makes the
     // entering one basic, which may leave its own bounds in turn and pass
@@ -709,11 +769,26 @@ bool Solver::do_check(Assignment& beta) {
     }
     const VariableBounds::BoundElement& b = var_bounds[x].top();
     const DNumber target = below ? b.lower : b.upper;
+    // The rows that hold y change with the pivot, in value and length.
+    const bool queued = !queue_.empty();
+    changed_rows_.clear();
+    if (queued) {
+      for (auto r = tableau_.basics_of_begin(y), end = tableau_.basics_of_end(y); r != end; ++r) {
+        changed_rows_.push_back(*r);
+      }
+    }
     pivot_and_update(x, y, target, beta);
     entered = y;
     out_of_bounds_.erase(x);
     if (outside_bounds(y, beta)) {
       out_of_bounds_.insert(y);
+    }
+    if (queued) {
+      requeue(x, beta);
+      requeue(y, beta);
+      for (int r : changed_rows_) {
+        requeue(r, beta);
+      }
     }
   }
 }

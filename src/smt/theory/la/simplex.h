@@ -20,6 +20,8 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,19 @@ class Solver {
   // within its own bounds, or -1. Below the threshold the one with the
   // smallest column, from it on the smallest index.
   int get_nonbasic_for_pivoting(Assignment& beta, int x, bool increase, std::size_t iteration);
+  // One look at every variable out of bounds for the leaving variable of
+  // the next pivot (*x, -1 when all are within their bounds; *below, when
+  // it is under its lower bound): greedily the violated variable with the
+  // shortest row, then the smallest violation, else (Bland's rule) the
+  // smallest violated one. Those found within their bounds leave the set;
+  // more than kLeastQueue violated ones fill the queue. False when a
+  // variable that left the basis was moved into its bounds instead, and
+  // the rows are to be looked at again.
+  bool scan_out_of_bounds(Assignment& beta, bool greedy, int* x, bool* below);
+  // v in the queue at its place if it is basic and violated, out of it
+  // otherwise.
+  void requeue(int v, Assignment& beta);
+  void clear_queue();
   // Moves the nonbasic y to value and the basic variables of its column
   // with it.
   void update(int y, const DNumber& value, Assignment& beta);
@@ -297,7 +312,7 @@ class Solver {
   std::size_t num_implications_ = 0;
   // Keeps a range implication's reason free of repeats.
   VarSet reason_seen_;
-  VarSet range_rows_;
+  VarGatherSet range_rows_;
   hsh::HashMap<int, QNumber> model_;
   int pivot_count_ = 0;
   VarSparseSet out_of_bounds_;
@@ -317,6 +332,27 @@ class Solver {
   const TerminationTest* termination_test_ = nullptr;
   std::vector<int> scratch_vars_;
   std::vector<int> left_basis_;
+  // A violated basic variable with the keys of the greedy order, ties to
+  // the smallest variable as a scan of the ordered set picks them.
+  struct QueueEntry {
+    std::size_t len;    // the length of its row
+    DNumber violation;  // how far it is from the bound it breaks
+    int var;
+    bool below;  // under its lower bound (else over its upper one)
+  };
+  struct QueueOrder {
+    bool operator()(const QueueEntry& a, const QueueEntry& b) const;
+  };
+  // While it is not empty: every violated basic variable, in the greedy
+  // order, kept up by each pivot for the rows it changes, so that the
+  // first is the variable a scan would pick.
+  std::set<QueueEntry, QueueOrder> queue_;
+  std::unordered_map<int, std::set<QueueEntry, QueueOrder>::iterator> queued_;  // each queued variable's entry
+  std::vector<int> violated_;      // the violated variables of the last scan
+  std::vector<int> changed_rows_;  // the rows that the pivot under way changes
+  // The violated variables up to which a scan fills no queue: a scan of
+  // so few costs less than keeping the queue.
+  static constexpr std::size_t kLeastQueue = 64;
   std::vector<int> temp_bound_vars_;
   // The variables whose rows set_aside_free_rows took out.
   std::vector<int> set_aside_;

@@ -135,6 +135,27 @@ TEST(VarSparseSet, SortedWithoutTombstones) {
   EXPECT_TRUE(s.erase(1));
   EXPECT_TRUE(s.erase(9));
   EXPECT_TRUE(s.empty());
+  // Many at once: those listed go, absent ones are no matter.
+  for (int v : {2, 3, 5, 8, 13, 21}) {
+    s.insert(v);
+  }
+  s.erase_sorted({1, 2, 5, 6, 21, 40});
+  EXPECT_EQ(std::vector<int>(s.begin(), s.end()), (std::vector<int>{3, 8, 13}));
+  s.erase_sorted({});
+  EXPECT_EQ(s.size(), 3u);
+}
+
+TEST(VarGatherSet, EachOnceInIncreasingOrderAndClearedForTheNext) {
+  VarGatherSet s;
+  for (int v : {40, 3, 17, 3, 0, 40, 1000}) {
+    s.insert(v);
+  }
+  EXPECT_EQ(s.sorted(), (std::vector<int>{0, 3, 17, 40, 1000}));
+  s.clear();
+  EXPECT_TRUE(s.sorted().empty());
+  s.insert(17);
+  s.insert(17);
+  EXPECT_EQ(s.sorted(), (std::vector<int>{17}));
 }
 
 TEST(VarMap, GrowsByDoublingWithDefaults) {

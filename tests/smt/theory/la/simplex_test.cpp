@@ -283,6 +283,50 @@ TEST(SimplexCheck, PivotsRepairARowOrFindItOutOfReachOnTheSecondPass) {
   }
 }
 
+// Hundreds of rows violated at once, each of its own (r = x + 2 y with
+// r >= 1, x <= 5 and y <= 0, a clock each in an unrolling): more than a
+// scan makes no round for, so the pivots after one scan repair them in
+// turn. One pivot per row; with one row out of reach (x <= 0), its
+// conflict alone.
+TEST(SimplexCheck, ManyViolatedRowsAreRepairedInTurnAfterOneScan) {
+  constexpr int n = 300;
+  for (int impossible : {0, 7, n}) {
+    SCOPED_TRACE("row out of reach " + std::to_string(impossible));
+    Solver s(false, 0);
+    int id = 1;
+    std::vector<int> told;
+    // Row i: r = 3 n + i over x = i and y = n + i.
+    for (int i = 1; i <= n; ++i) {
+      s.tell_equation(id++, sx_row(3 * n + i, {{i, 1}, {n + i, 2}}));
+      s.tell_lower_bound(id, 3 * n + i, sx_d(1));
+      told.push_back(id++);
+      s.tell_upper_bound(id, n + i, sx_d(0));
+      told.push_back(id++);
+      s.tell_upper_bound(id, i, sx_d(i == impossible ? 0 : 5));
+      told.push_back(id++);
+    }
+    for (int c : told) {
+      ASSERT_TRUE(s.push_constraint(c));
+    }
+    if (impossible == 0) {
+      EXPECT_TRUE(s.check(false));
+      EXPECT_EQ(s.pivot_count_, n);
+      for (int i = 1; i <= n; ++i) {
+        EXPECT_GE(cmp(s.cur_beta_[3 * n + i], sx_d(1)), 0) << i;
+        EXPECT_LE(cmp(s.cur_beta_[n + i], sx_d(0)), 0) << i;
+      }
+      EXPECT_TRUE(s.out_of_bounds_.empty());
+      continue;
+    }
+    EXPECT_FALSE(s.check(false));
+    std::vector<int> c = s.conflict_;
+    std::sort(c.begin(), c.end());
+    // The lower bound of its r, the upper bounds of its y and its x.
+    const int first = 4 * (impossible - 1) + 2;
+    EXPECT_EQ(c, (std::vector<int>{first, first + 1, first + 2}));
+  }
+}
+
 // x3 = x1 + x2 + x5 >= 3 with x1, x2 <= 1 and x4 = x5 <= 0: x5 has no
 // upper bound of its own (its lower bound keeps it in the tableau), so
 // each row that the violation is passed on to can still be repaired, and
