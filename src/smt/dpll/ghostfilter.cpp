@@ -45,6 +45,7 @@ void GhostFilter::tell_clause(Clause* c) {
 }
 
 void GhostFilter::retract_lemma(Clause* c) {
+  witnesses.erase(c);
   // The reference taken here keeps the record alive until the pop that
   // matches the telling, which reads its address.
   bool extra = false;
@@ -103,6 +104,13 @@ void GhostFilter::pop_backtrack_point() {
       clauses_to_drop.insert(c);
     }
   }
+  // Every occurrence list is read only when some clause leaves them.
+  if (clauses_to_drop.empty()) {
+    return;
+  }
+  for (Clause* c : clauses_to_drop) {
+    witnesses.erase(c);
+  }
   for (auto& list : occurrences) {
     std::size_t j = 0;
     for (Clause* c : list) {
@@ -117,6 +125,30 @@ void GhostFilter::pop_backtrack_point() {
   clauses_to_drop.clear();
 }
 
+bool GhostFilter::satisfied(const Clause* c) const {
+  if (c->size() <= kShortClause) {
+    for (Lit q : *c) {
+      if (solver->value_lit(q) == l_True) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The literal found true last time mostly still is; the others are
+  // read from there on, round the clause.
+  uint32_t& witness = witnesses[c];
+  const uint32_t n = c->size();
+  const Lit* lits = c->begin();
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t i = (witness + k) % n;
+    if (solver->value_lit(lits[i]) == l_True) {
+      witness = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool GhostFilter::is_ghost(int v) const {
   if (!eligible(v)) {
     return false;
@@ -129,14 +161,7 @@ bool GhostFilter::is_ghost(int v) const {
       return true;
     }
     for (const Clause* c : occurrences[l]) {
-      bool sat = false;
-      for (Lit q : *c) {
-        if (solver->value_lit(q) == l_True) {
-          sat = true;
-          break;
-        }
-      }
-      if (!sat) {
+      if (!satisfied(c)) {
         return false;
       }
     }

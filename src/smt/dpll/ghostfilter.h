@@ -47,6 +47,8 @@ class GhostFilter {
 
  private:
   bool eligible(int var) const;
+  // Whether some literal of c is true under the engine's assignment.
+  bool satisfied(const Clause* c) const;
 
   DpllSolver* solver;
   TheoryManager* theory_manager = nullptr;
@@ -56,6 +58,13 @@ class GhostFilter {
   hsh::HashSet<Clause*> retracted_clauses;
   hsh::HashSet<Clause*> clauses_to_drop;
   std::vector<UndoInfo> trail;
+  // The clauses up to this length are read whole at each test; a longer
+  // one (over every clock of a model, say) is read from its witness.
+  static constexpr uint32_t kShortClause = 16;
+  // For each long clause tested, the position of the literal last found
+  // true in it: a test of each variable of a clause over thousands of
+  // variables read every literal before that one, each time.
+  mutable hsh::HashMap<const Clause*, uint32_t> witnesses;
 };
 
 }  // namespace dpll

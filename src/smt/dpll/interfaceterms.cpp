@@ -230,7 +230,7 @@ void TheoryManager::update_interface_terms(const Term_* atom) {
            << "are not enabled, not collecting interface terms" << endlog;
     return;
   }
-  TermVisitor<InterfaceTermDetector> walker(&detector_, true);
+  TermVisitor<InterfaceTermDetector> walker(&detector_, true, &detector_marks_);
   walker.visit(atom, true);
   detector_.update_const_eqs();
   const std::vector<const Term_*> fresh = detector_.new_interface_terms;

@@ -270,6 +270,10 @@ class TheoryManager {
   hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> const_eqs_of_;
   std::vector<TCombUndoFrame> undo_frames_;
   InterfaceTermDetector detector_{this};
+  // The marks of the detector's walks, kept from one atom to the next: a
+  // walk's own marks grow to the largest term id, which is a pass over as
+  // many bits per atom as there are terms.
+  std::vector<bool> detector_marks_;
   hsh::HashSet<const Term_*> eq_candidates_;
   CardinalityChecker* card_checker_ = nullptr;
   FpBvDpllCombination* fp_bv_combination_ = nullptr;

@@ -90,6 +90,26 @@ TEST(GhostFilter, VariableGhostNeedsEveryClauseOfBothLiteralsSatisfied) {
   EXPECT_FALSE(g.f.is_ghost(3));
 }
 
+// A clause over many variables is read from the literal last found true
+// in it: that literal undone, the others still count, before it and after.
+TEST(GhostFilter, ALongClauseIsSatisfiedByWhicheverLiteralIsTrueNow) {
+  GhostFixture g(40);
+  std::vector<int> all;
+  for (int x = 1; x <= 40; ++x) all.push_back(x);
+  g.f.tell_clause(g.clause(all));
+  EXPECT_FALSE(g.f.is_ghost(0));
+  struct Step {
+    std::vector<int> assigned;  // on a fresh assignment
+    bool ghost;
+  };
+  const Step steps[] = {{{30}, true}, {{}, false}, {{-30, 35}, true}, {{3}, true}, {{-3, -35}, false}};
+  for (const Step& s : steps) {
+    g.e->cancel_until(0);
+    for (int x : s.assigned) g.assign(x);
+    EXPECT_EQ(g.f.is_ghost(0), s.ghost) << s.assigned.size();
+  }
+}
+
 TEST(GhostFilter, NeverGhostMarks) {
   GhostFixture g(2);
   g.f.tell_clause(g.clause({1, 2}));

@@ -79,7 +79,7 @@ bool Solver::tell_atom(const Term_* atom) {
   ArrTermVisitor cb;
   cb.solver = this;
   cb.mgr = mgr;
-  TermVisitor<ArrTermVisitor> v(&cb, true);
+  TermVisitor<ArrTermVisitor> v(&cb, true, &atom_marks);
   v.visit(atom, true);
   if (shown(5)) {
     log(5) << "tell_atom: " << outtermtext(atom) << ": " << (cb.taken ? "taken" : "passed") << endlog;
@@ -92,7 +92,7 @@ bool Solver::retract_atom(const Term_* atom) {
   cb.solver = this;
   cb.tell = false;
   cb.mgr = mgr;
-  TermVisitor<ArrTermVisitor> v(&cb, true);
+  TermVisitor<ArrTermVisitor> v(&cb, true, &atom_marks);
   v.visit(atom, true);
   if (shown(5)) {
     log(5) << "remove_atom: " << outtermtext(atom) << ": " << (cb.taken ? "removed" : "passed") << endlog;

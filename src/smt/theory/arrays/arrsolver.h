@@ -205,6 +205,10 @@ class Solver {
   std::unique_ptr<Logger> own_logger = std::make_unique<Logger>();  // until set_logger gives another
   Logger* logger = own_logger.get();
   const TerminationTest* termination_test = nullptr;
+  // The marks of the walks of told and retracted atoms, kept from one to
+  // the next: a walk's own marks grow to the largest term id, a pass over
+  // as many bits per atom as there are terms.
+  std::vector<bool> atom_marks;
   ModelComputer* model_computer = nullptr;
   ModelBuilder* model_builder = nullptr;
   itp::AtomClassifier* classifier = nullptr;
