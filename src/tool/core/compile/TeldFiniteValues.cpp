@@ -12,6 +12,7 @@
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/node.h"
 #include "checker/core/node/kinds.h"
@@ -259,36 +260,7 @@ struct Guard {
 
 // The connectives and terms read at the step of their operands: the
 // conditions above them still hold there.
-bool same_step(int kind) {
-  switch (kind) {
-    case NOT:
-    case AND:
-    case OR:
-    case IMPLIES:
-    case IFF:
-    case XNOR:
-    case XOR:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case LE:
-    case GT:
-    case GE:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case MOD:
-    case UMINUS:
-    case CASE:
-    case IFTHENELSE:
-    case COLON:
-    case NEXT:
-      return true;
-    default:
-      return false;
-  }
-}
+bool same_step(int kind) { return kind == NEXT || LtlSafety_is_state_operator(kind); }
 
 // Each place of op in e with the guards on the way there; false when there
 // are more places than kMostPlaces (a term shared by nested functions).

@@ -270,6 +270,7 @@ TEST_F(Ic3SmtEffortTest, ALimitStopsTheProveUnchecked) {
     EXPECT_EQ(Ic3_smt_deadline_stops(env), before);
   }
   EXPECT_EQ(Ic3_smt_deadline_stops(env), 0);
+  Ic3_smt_effort_stop(env);
 }
 
 // A formula of boolean connectives and X, X at most depth deep, its
