@@ -141,8 +141,8 @@ bool TeldCmdState_is_qct_model_file(TeldCmdState_ptr self, const char* path) {
   return self->qct_model == path;
 }
 
-const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self) {
-  return self->has_qct_text ? self->qct_text.c_str() : nullptr;
+const std::string* TeldCmdState_get_qct_text(TeldCmdState_ptr self) {
+  return self->has_qct_text ? &self->qct_text : nullptr;
 }
 
 void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text) {

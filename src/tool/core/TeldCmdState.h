@@ -93,7 +93,7 @@ bool TeldCmdState_is_qct_model_file(TeldCmdState_ptr self, const char* path);
 // is kept): a leaf's environment compiles it again from here, so that a
 // specification read from standard input, or a file changed since, still
 // gives the specification of the command state.
-const char* TeldCmdState_get_qct_text(TeldCmdState_ptr self);
+const std::string* TeldCmdState_get_qct_text(TeldCmdState_ptr self);
 void TeldCmdState_set_qct_text(TeldCmdState_ptr self, std::string text);
 void TeldCmdState_clear_qct_text(TeldCmdState_ptr self);
 // The name the messages of the stored instance give its text: the file an

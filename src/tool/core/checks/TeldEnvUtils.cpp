@@ -96,7 +96,7 @@ void TeldEnvUtils_leave_env_for_impl(void* held) { cmps = static_cast<cmp_struct
 TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, MarvoEnv_ptr second,
                                                          TeldSpec_ptr first_spec) {
   auto* state = TeldEnv_get_cmd_state(first);
-  const char* text = state != nullptr ? TeldCmdState_get_qct_text(state) : nullptr;
+  const std::string* text = state != nullptr ? TeldCmdState_get_qct_text(state) : nullptr;
   const char* file = state != nullptr ? TeldCmdState_get_qct_model(state) : nullptr;
   // The text the first environment read is compiled again: standard input
   // cannot be read a second time, and the file may have changed since.
@@ -113,7 +113,7 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
   } kept_tree;
   TeldSpec_ptr spec = TeldSpec_create(second);
   const int read =
-      text != nullptr ? TeldParser_ReadQCTFromString(second, text, 0) : TeldParser_ReadQCTFromFile(second, file, 0);
+      text != nullptr ? TeldParser_ReadQCTFromText(second, *text) : TeldParser_ReadQCTFromFile(second, file, 0);
   if (read != 0) {
     TeldSpec_destroy(spec);
     teld_env_abort(first, "Error in reading the contract specification for the implementation checks\n");

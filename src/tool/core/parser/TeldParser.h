@@ -42,6 +42,9 @@ int TeldParser_ReadQCTFromFile(MarvoEnv_ptr env, const char* file, int formula_o
 int TeldParser_ReadQCTFromFileKeepingText(MarvoEnv_ptr env, const char* file, std::string* text);
 int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file);
 int TeldParser_ReadQCTFromString(MarvoEnv_ptr env, const char* text, int formula_only);
+// A specification kept by TeldParser_ReadQCTFromFileKeepingText, read
+// again to its last byte (NULs of its comments included).
+int TeldParser_ReadQCTFromText(MarvoEnv_ptr env, const std::string& text);
 int TeldParser_ReadPropIdsFromString(MarvoEnv_ptr env, const char* text);
 int TeldParser_ReadParamAssignmentsFromString(MarvoEnv_ptr env, const char* text);
 

@@ -36,6 +36,7 @@ yy_buffer_state* teld_yy_create_buffer(std::FILE* file, int size);
 void teld_yy_switch_to_buffer(yy_buffer_state* new_buffer);
 void teld_yy_delete_buffer(yy_buffer_state* b);
 yy_buffer_state* teld_yy_scan_string(const char* text);
+yy_buffer_state* teld_yy_scan_bytes(const char* bytes, int length);
 int teld_yylex_destroy();
 
 // Error reporters of the grammar: "syntax error" and the like at the last

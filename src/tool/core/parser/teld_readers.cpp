@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdd/util.h"
@@ -62,10 +63,14 @@ class StreamInput {
   yy_buffer_state* buffer_ = nullptr;
 };
 
-// The scanner reading a copy of a string.
+// The scanner reading a copy of a text, every byte of it: a NUL in a
+// comment is the file's, and the text does not end there.
 class StringInput {
  public:
-  explicit StringInput(const char* text) : buffer_(teld_yy_scan_string(text)) { teld_scanning_string = true; }
+  explicit StringInput(std::string_view text)
+      : buffer_(teld_yy_scan_bytes(text.data(), static_cast<int>(text.size()))) {
+    teld_scanning_string = true;
+  }
   ~StringInput() {
     teld_yy_delete_buffer(buffer_);
     teld_scanning_string = false;
@@ -179,7 +184,7 @@ int read_from_file(MarvoEnv_ptr env, const char* file, int start_token, std::str
   return result != 0 ? 1 : 0;
 }
 
-int read_from_string(MarvoEnv_ptr env, const char* text, int start_token) {
+int read_from_string(MarvoEnv_ptr env, std::string_view text, int start_token) {
   InputFileGuard input_file(MarvoEnv_get_opts_handler(env), "<command-line>");
   SharedLineGuard line_guard;
   begin_parse(env, start_token);
@@ -205,6 +210,8 @@ int TeldParser_ReadParamAssignmentFromFile(MarvoEnv_ptr env, const char* file) {
 int TeldParser_ReadQCTFromString(MarvoEnv_ptr env, const char* text, int formula_only) {
   return read_from_string(env, text, formula_only ? TELD_START_FORMULA : 0);
 }
+
+int TeldParser_ReadQCTFromText(MarvoEnv_ptr env, const std::string& text) { return read_from_string(env, text, 0); }
 
 int TeldParser_ReadPropIdsFromString(MarvoEnv_ptr env, const char* text) {
   return read_from_string(env, text, TELD_START_PROP_IDS);
