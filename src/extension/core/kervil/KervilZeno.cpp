@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 #include <unordered_set>
@@ -205,18 +206,9 @@ class DivergenceRefuter {
   bool at_start(node_ptr f, bool positive) {
     if (f == Nil) return false;
     if (nowhere(f, positive)) return true;
+    if (const auto r = by_connective(f, positive, [this](node_ptr g, bool p) { return at_start(g, p); })) return *r;
     node_ptr a = car(f);
-    node_ptr b = cdr(f);
     switch (node_get_type(f)) {
-      case NOT:
-        return at_start(a, !positive);
-      case AND:
-      case OR:
-        if ((node_get_type(f) == AND) == positive) return at_start(a, positive) || at_start(b, positive);
-        return at_start(a, positive) && at_start(b, positive);
-      case IMPLIES:
-        if (positive) return at_start(a, false) && at_start(b, true);
-        return at_start(a, true) || at_start(b, false);
       case OP_GLOBAL:
         // G a fails at the start where a fails there or at some later point.
         if (positive) return at_start(a, true) || sometime(a, false);
@@ -231,6 +223,30 @@ class DivergenceRefuter {
   }
 
  private:
+  // The boolean connectives of f for a walk that asks whether a formula
+  // (negated, with positive false) has a property every formula with a
+  // part that has it shares (failing at the start, holding nowhere or
+  // finitely often): a conjunction where one part has it, a disjunction
+  // where both do. No answer for any other kind of f.
+  template <typename Walk>
+  static std::optional<bool> by_connective(node_ptr f, bool positive, Walk walk) {
+    node_ptr a = car(f);
+    node_ptr b = cdr(f);
+    switch (node_get_type(f)) {
+      case NOT:
+        return walk(a, !positive);
+      case AND:
+      case OR:
+        if ((node_get_type(f) == AND) == positive) return walk(a, positive) || walk(b, positive);
+        return walk(a, positive) && walk(b, positive);
+      case IMPLIES:
+        if (positive) return walk(a, false) && walk(b, true);
+        return walk(a, true) || walk(b, false);
+      default:
+        return std::nullopt;
+    }
+  }
+
   // Whether f (negated, with positive false) holds at no point of a run
   // along which time grows past every bound: G over a formula that bounds
   // time, or one that holds only finitely often, and the temporal and
@@ -246,14 +262,10 @@ class DivergenceRefuter {
       case TRUE:
         return !positive;
       case NOT:
-        return nowhere(a, !positive);
       case AND:
       case OR:
-        if ((kind == AND) == positive) return nowhere(a, positive) || nowhere(b, positive);
-        return nowhere(a, positive) && nowhere(b, positive);
       case IMPLIES:
-        if (positive) return nowhere(a, false) && nowhere(b, true);
-        return nowhere(a, true) || nowhere(b, false);
+        return *by_connective(f, positive, [this](node_ptr g, bool p) { return nowhere(g, p); });
       case OP_GLOBAL:
         // G a, or F !a read negatively.
         if (positive) return bounds_time(st_, a, time_, true) || finitely(a, true);
@@ -280,19 +292,10 @@ class DivergenceRefuter {
     if (f == Nil) return false;
     if (nowhere(f, positive)) return true;
     if (state_formula(f)) return bounds_time(st_, f, time_, positive) && monotone();
+    if (const auto r = by_connective(f, positive, [this](node_ptr g, bool p) { return finitely(g, p); })) return *r;
     node_ptr a = car(f);
     node_ptr b = cdr(f);
-    const int kind = node_get_type(f);
-    switch (kind) {
-      case NOT:
-        return finitely(a, !positive);
-      case AND:
-      case OR:
-        if ((kind == AND) == positive) return finitely(a, positive) || finitely(b, positive);
-        return finitely(a, positive) && finitely(b, positive);
-      case IMPLIES:
-        if (positive) return finitely(a, false) && finitely(b, true);
-        return finitely(a, true) || finitely(b, false);
+    switch (node_get_type(f)) {
       case OP_FUTURE:
         // F a holds up to the last point of a only.
         return positive && finitely(a, true);

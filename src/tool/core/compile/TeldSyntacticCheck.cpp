@@ -503,29 +503,20 @@ struct TscVarDecls {
         return reads_integer(car(n)) || reads_integer(cdr(n));
     }
   }
-  // A division or remainder by a constant zero has no value in any
-  // engine: refused at its line, as the model readers refuse it, rather
-  // than by an engine while it encodes an obligation (which names the
-  // model's file, or no file).
-  void check_divisor(node_ptr op, long divisor) {
-    if (divisor == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
-  }
   // A division by no constant is noted with its line: a check whose
   // verdict depends on it where its divisor is 0 names it.
   void note_division(node_ptr op) {
     if (note_divisions) TeldSpec_note_division(spec, TeldComponent_get_name(comp), op, root);
   }
-  // Whether the divisor of op is a constant, and then refused when it is 0:
-  // an integer, or real literals and arithmetic of them that come to 0.
+  // Whether the divisor of op is a constant (an integer, or real literals
+  // and arithmetic of them), and then refused when it is 0: a division or
+  // remainder by zero has no value in any engine, so it is refused at its
+  // line, as the model readers refuse it, rather than by an engine while
+  // it encodes an obligation (which names the model's file, or no file).
   bool constant_divisor(node_ptr op) {
-    long divisor = 0;
-    if (tsc_int_value(env, comp, cdr(op), defines, &divisor)) {
-      check_divisor(op, divisor);
-      return true;
-    }
     TscConstant value;
     if (!tsc_constant_value(env, comp, cdr(op), defines, &value)) return false;
-    check_divisor(op, value.num == 0 ? 0 : 1);
+    if (value.num == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
     return true;
   }
   void check_division(node_ptr op) {
