@@ -15,6 +15,7 @@
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -31,7 +32,11 @@ typedef std::map<std::string, std::pair<string_ptr, ExecutorEntry>> ExecutorMap;
 
 struct TraceMgr_TAG {
   EnvObject_TAG parent;
+  // The traces this manager owns, in the order of their numbers.
   std::vector<Trace_ptr>* traces;
+  // How many numbers come before the first of traces: they name traces
+  // another environment holds, which this manager's traces join in order.
+  int numbered_after;
   std::vector<TracePlugin_ptr>* plugins;
   array_t* layer_names;  // owned strings, null for a freed slot
   ExecutorMap* complete_executors;
@@ -107,6 +112,7 @@ TraceMgr_ptr TraceMgr_create(MarvoEnv_ptr env) {
   auto self = static_cast<TraceMgr_ptr>(MMalloc(sizeof(TraceMgr_TAG)));
   env_object_init(ENV_OBJECT(self), env);
   self->traces = new std::vector<Trace_ptr>();
+  self->numbered_after = 0;
   self->plugins = new std::vector<TracePlugin_ptr>();
   self->layer_names = array_alloc(char*, 0);
   self->complete_executors = new ExecutorMap();
@@ -123,19 +129,29 @@ void TraceMgr_destroy(TraceMgr_ptr self) { Object_destroy(OBJECT(self), nullptr)
 
 int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace) {
   self->traces->push_back(trace);
-  const int id = static_cast<int>(self->traces->size());
+  const int id = TraceMgr_get_size(self);
   Trace_register(trace, id);
   return id - 1;
 }
 
-Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index) {
-  return self->traces->at(static_cast<std::size_t>(index));
+void TraceMgr_continue_numbering(TraceMgr_ptr self, int count) {
+  TELD_ASSERT(self->traces->empty() && count >= 0);
+  self->numbered_after = count;
 }
 
-int TraceMgr_get_size(TraceMgr_ptr self) { return static_cast<int>(self->traces->size()); }
+int TraceMgr_get_first_own_index(TraceMgr_ptr self) { return self->numbered_after; }
+
+Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index) {
+  // A number before this manager's own names no trace of it.
+  TELD_ASSERT(index >= self->numbered_after);
+  if (index < self->numbered_after) return nullptr;
+  return self->traces->at(static_cast<std::size_t>(index - self->numbered_after));
+}
+
+int TraceMgr_get_size(TraceMgr_ptr self) { return self->numbered_after + static_cast<int>(self->traces->size()); }
 
 bool TraceMgr_withdraw_last_trace(TraceMgr_ptr self, int index) {
-  if (index < 0 || static_cast<std::size_t>(index) + 1 != self->traces->size()) return false;
+  if (self->traces->empty() || index + 1 != TraceMgr_get_size(self)) return false;
   Trace_ptr trace = self->traces->back();
   self->traces->pop_back();
   if (self->current_trace_number == index) self->current_trace_number = -1;

@@ -22,6 +22,14 @@ void TraceMgr_destroy(TraceMgr_ptr self);
 
 // The index of the trace (its id minus one); the manager owns it.
 int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace);
+// Before any trace is registered: the traces take the numbers after the
+// first count, which name the traces of another environment that these
+// join in order (a leaf checked in an environment of its own numbers its
+// traces as the command's environment will once they are carried there).
+// Those indexes name no trace here; the size counts them.
+void TraceMgr_continue_numbering(TraceMgr_ptr self, int count);
+// The index of the first trace this manager owns (the count above).
+int TraceMgr_get_first_own_index(TraceMgr_ptr self);
 Trace_ptr TraceMgr_get_trace_at_index(TraceMgr_ptr self, int index);
 int TraceMgr_get_size(TraceMgr_ptr self);
 // Takes back the trace registered last, when it is the one at index, and

@@ -23,6 +23,7 @@
 #include "extension/core/zoltrix/enc/ZoltEnc.h"
 #include "extension/core/zoltrix/tavox.h"
 #include "hybrid/core/brelan.h"
+#include "kit/Assert.h"
 #include "safety/core/sa/kesp.h"
 #include "tool/core/TeldCmdState.h"
 #include "tool/core/compile/TeldCompile.h"
@@ -74,6 +75,8 @@ MarvoEnv_ptr TeldEnvUtils_create_and_setup_env_for_impl(MarvoEnv_ptr env) {
   auto* first_traces = MarvoEnv_get_trace_mgr(env);
   auto* second_traces = MarvoEnv_get_trace_mgr(second);
   TraceMgr_set_default_plugin(second_traces, TraceMgr_get_default_plugin(first_traces));
+  // Its traces join the first environment's (TeldEnvUtils_port_result).
+  TraceMgr_continue_numbering(second_traces, TraceMgr_get_size(first_traces));
   return second;
 }
 
@@ -134,13 +137,16 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
                               TeldSpec_ptr first_spec) {
   auto* from = MarvoEnv_get_trace_mgr(second);
   auto* to = MarvoEnv_get_trace_mgr(first);
-  for (int i = TraceMgr_get_size(from) - 1; i >= 0; --i) {
+  // The second environment numbered its traces after the first's: carried
+  // over in order, each keeps the number its report printed.
+  TELD_ASSERT(TraceMgr_get_first_own_index(from) == TraceMgr_get_size(to));
+  for (int i = TraceMgr_get_first_own_index(from); i < TraceMgr_get_size(from); ++i) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(from, i);
-    const int number = Trace_get_id(trace) - 1;
-    TeldComponent_ptr comp = TeldSpec_get_comp_info_from_trace(second_spec, number);
-    if (comp == nullptr) continue;
-    node_ptr name = E2E_port_node(second, first, TeldComponent_get_name(comp));
-    TeldComponent_ptr target = TeldSpec_get_component(first_spec, name);
+    TeldComponent_ptr comp = TeldSpec_get_comp_info_from_trace(second_spec, i);
+    TeldComponent_ptr target = nullptr;
+    if (comp != nullptr) {
+      target = TeldSpec_get_component(first_spec, E2E_port_node(second, first, TeldComponent_get_name(comp)));
+    }
     // The ported trace takes its own copy of this table.
     SymbTable_ptr table = TavoxSymbTable_create(first);
     Set_ReleaseSet(E2E_copy_table(Trace_get_symb_table(trace), table, Set_MakeEmpty(), Set_MakeEmpty()));
@@ -157,9 +163,14 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
         if (Trace_step_is_loopback(trace, s)) Trace_step_copy_loopback(ported, step);
       }
     }
+    // A trace no check claimed is carried too: the numbers after it stay
+    // those its report printed.
     const int index = TraceMgr_register_trace(to, ported);
-    TeldSpec_add_rel_trace_comp(first_spec, index, target,
-                                static_cast<TeldTraceCheck>(TeldSpec_get_categ_check_from_trace(second_spec, number)));
+    TELD_ASSERT(index == i);
+    if (target != nullptr) {
+      TeldSpec_add_rel_trace_comp(first_spec, index, target,
+                                  static_cast<TeldTraceCheck>(TeldSpec_get_categ_check_from_trace(second_spec, i)));
+    }
     TavoxSymbTable_destroy(table);
   }
 }

@@ -146,6 +146,11 @@ class TeldImplEnvTest : public ::testing::Test {
     ASSERT_NE(first_spec, nullptr) << first->errors();
     TeldCmdState_set_qct_model(static_cast<TeldCmdState_ptr>(MarvoEnv_get_value(first->env, TELD_CMD_STATE_KEY)),
                                path.c_str());
+    for (int k = 0; k < first_traces_before; ++k) {
+      NodeList_ptr lang = NodeList_create();
+      TraceMgr_register_trace(traces(first->env), Trace_create(model(), "earlier", TRACE_TYPE_CNTEXAMPLE, lang, false));
+      NodeList_destroy(lang);
+    }
     second = TeldEnvUtils_create_and_setup_env_for_impl(first->env);
     ASSERT_TRUE(first->guarded([&] {
       second_spec = TeldEnvUtils_create_and_setup_teld_for_impl(first->env, second, first_spec);
@@ -162,6 +167,8 @@ class TeldImplEnvTest : public ::testing::Test {
     auto* nodes = static_cast<NodeMgr_ptr>(MarvoEnv_get_value(second, ENV_NODE_MGR));
     return NodeMgr_find_node(nodes, kind, kind == NUMBER ? NODE_FROM_INT(n) : Nil, Nil);
   }
+  // The traces the first environment holds before the second is made.
+  int first_traces_before = 0;
   // The first environment's model table (boolean a, integer n, a define
   // over them and a tableau layer of a class of its own), made once.
   SymbTable_ptr model() {
@@ -262,11 +269,29 @@ TEST_F(TeldImplEnvTest, TheSecondEnvironmentStandsBesideTheFirstWithItsOptions) 
   EXPECT_NE(first->formula("a & b"), Nil);
 }
 
-TEST_F(TeldImplEnvTest, NoRecordedTraceLeavesTheFirstTraceManagerAsItWas) {
+TEST_F(TeldImplEnvTest, TracesComeBackInOrderUnderTheNumbersTheLeafGaveThem) {
+  // The first environment holds a trace already: the second numbers its
+  // own after it.
+  first_traces_before = 1;
   ASSERT_NO_FATAL_FAILURE(both(kImplSpec));
-  record_trace("unrecorded");
+  const int unclaimed = record_trace("unclaimed");
+  const int claimed = record_trace("claimed");
+  EXPECT_EQ(unclaimed, 1);
+  EXPECT_EQ(Trace_get_id(TraceMgr_get_trace_at_index(traces(second), claimed)), 3);
+  node_ptr leaf_name2 = E2E_port_node(first->env, second, first->atom("leaf"));
+  TeldSpec_add_rel_trace_comp(second_spec, claimed, TeldSpec_get_component(second_spec, leaf_name2),
+                              TELD_TRACE_CHECK_IMPLEMENTATION);
   TeldEnvUtils_port_result(second, first->env, second_spec, first_spec);
-  EXPECT_EQ(TraceMgr_get_size(traces(first->env)), 0);
+  ASSERT_EQ(TraceMgr_get_size(traces(first->env)), 3);
+  // A trace no check claimed comes back too, without a component: the
+  // numbers after it stay those the leaf printed.
+  EXPECT_STREQ(Trace_get_desc(TraceMgr_get_trace_at_index(traces(first->env), unclaimed)), "unclaimed");
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(first_spec, unclaimed), nullptr);
+  Trace_ptr back = TraceMgr_get_trace_at_index(traces(first->env), claimed);
+  EXPECT_STREQ(Trace_get_desc(back), "claimed");
+  EXPECT_EQ(Trace_get_id(back), 3);
+  EXPECT_EQ(TeldSpec_get_comp_info_from_trace(first_spec, claimed),
+            TeldSpec_get_component(first_spec, first->atom("leaf")));
 }
 
 TEST_F(TeldImplEnvTest, ARecordedTraceComesBackWithItsComponentAndCheck) {
@@ -278,7 +303,6 @@ TEST_F(TeldImplEnvTest, ARecordedTraceComesBackWithItsComponentAndCheck) {
   ASSERT_NE(TeldSpec_get_component(first_spec, first->atom("leaf")), nullptr);
   EXPECT_NE(TeldSpec_get_component(first_spec, first->atom("leaf")), leaf);
 
-  record_trace("other check");
   const int index = record_trace("implementation");
   TeldSpec_add_rel_trace_comp(second_spec, index, leaf, TELD_TRACE_CHECK_IMPLEMENTATION);
   const int before = TraceMgr_get_size(traces(first->env));
