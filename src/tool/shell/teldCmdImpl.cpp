@@ -21,6 +21,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/NotAvailable.h"
@@ -39,6 +40,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/dumpers/CheckImplementationDumper.h"
 #include "tool/core/recept/TeldReceptiveness.h"
+#include "tool/core/results/TeldSpecProp.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/shell/teldCmd.h"
 
@@ -100,11 +102,28 @@ bool impl_checks_implementation(int check_type) {
   return check_type == TELD_CMD_LEAVES_IMPLEMENTATION || check_type == TELD_CMD_LEAVES_FULL;
 }
 
+// The traces a check left last that no report names by its number (a
+// receptiveness witness, shown by its values) are dropped: the leaf's
+// traces all come back to the command's environment, and the next one
+// takes the number they would have held.
+void impl_drop_unclaimed_traces(TeldSpec_ptr spec, int before) {
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(TeldSpec_get_environment(spec));
+  for (int last = TraceMgr_get_size(traces) - 1;
+       last >= before && TeldSpec_get_comp_info_from_trace(spec, last) == nullptr; --last) {
+    TraceMgr_withdraw_last_trace(traces, last);
+  }
+}
+
 // Runs the checks the type asks for on one contract, each on its own.
 void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract,
                     CheckImplementationDumper_ptr report, const TeldEngineRow& engine, int bound, int loop_bound,
                     int check_type, bool* failed) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  struct Unclaimed {
+    TeldSpec_ptr spec;
+    int before;
+    ~Unclaimed() { impl_drop_unclaimed_traces(spec, before); }
+  } unclaimed{spec, TraceMgr_get_size(MarvoEnv_get_trace_mgr(env))};
   const bool implementation = impl_checks_implementation(check_type);
   const bool receptiveness = check_type == TELD_CMD_LEAVES_RECEPTIVENESS || check_type == TELD_CMD_LEAVES_FULL;
   if (implementation) {
@@ -267,7 +286,6 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
         MarvoEnv_ptr second = leaf.get();
         done = impl_in_leaf(second, [&] {
           TeldSpec_ptr leaf_spec = leaf.spec = TeldEnvUtils_create_and_setup_teld_for_impl(env, second, spec);
-          TeldSpec_set_implementation_file(leaf_spec, impl_file);
           TeldSpec_set_implementation_file(leaf_spec, impl_file);
           TeldComponent_ptr leaf_comp =
               TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
