@@ -604,12 +604,10 @@ void rc_dump_component_rec(RefinementChecker_ptr self, TeldComponent_ptr compone
     }
     if (!members.empty()) {
       CheckRefinementDumper_print_proof_type(self->dumper, contract, CRR_PROOF_IMPLEMENTATION);
-      CheckRefinementDumper_print_stored_trace(self->dumper, component, contract, nullptr);
       CheckRefinementDumper_print_value(self->dumper, component, contract, nullptr, CRR_PROOF_IMPLEMENTATION);
       rc_print_filed_notes(self, component, contract, nullptr);
       for (TeldContract_ptr member : members) {
         CheckRefinementDumper_print_proof_type(self->dumper, member, CRR_PROOF_ENVIRONMENT);
-        CheckRefinementDumper_print_stored_trace(self->dumper, component, contract, member);
         CheckRefinementDumper_print_value(self->dumper, component, contract, member, CRR_PROOF_ENVIRONMENT);
         rc_print_filed_notes(self, component, contract, member);
       }

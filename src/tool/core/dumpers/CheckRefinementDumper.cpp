@@ -70,8 +70,16 @@ void CheckRefinementDumper_print_summary(MarvoEnv_ptr env, int summary) {
 
 namespace {
 
+// In XML the report writes each verdict's counterexample itself, the one
+// the verdict names: engines print nothing into the document during the
+// checks (the empty plugin is the default), since an engine may print a
+// trace that its check then drops, or print none at all.
 void check_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
   teld_check_dumper_set_default_trace_plugin(base);
+  if (!TeldOutputMgr_is_xml(base->output)) return;
+  const int empty = TraceTeld_get_plugin_index(base->env, "etraceemptyindex");
+  if (empty < 0) error_unreachable_code_msg("The empty trace plugin is not registered\n");
+  TraceMgr_set_default_plugin(MarvoEnv_get_trace_mgr(base->env), empty);
 }
 
 void check_refinement_dumper_restore_default_trace_plugin(TeldCheckDumper_ptr base) {
@@ -96,7 +104,14 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
   if (row == nullptr) ErrorMgr_internal_error(errors, "unexpected verdict %d", static_cast<int>(value));
   const int trace = CrrSingleResult_get_trace_index(single);
   TeldOutputMgr_ptr output = base->output;
+  auto mgr = MarvoEnv_get_trace_mgr(env);
+  const bool traced = value == CRR_VERDICT_NOT_OK && trace >= 0 && trace < TraceMgr_get_size(mgr) &&
+                      opt_counter_examples(OptsHandler_get_instance(env));
   if (TeldOutputMgr_is_xml(output)) {
+    // The counterexample goes into the open check element, before the
+    // value, through the XML plugin the report's begin gave the document.
+    if (traced)
+      TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_XML_PLUGIN_KEY), trace);
     TeldOutputMgr_xml_start_element(output, "Value");
     TeldOutputMgr_xml_write_attribute(output, "value", row->xml);
     TeldOutputMgr_xml_end_element(output);
@@ -106,10 +121,8 @@ void check_refinement_dumper_print_value(CheckRefinementDumper_ptr self, TeldCom
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   // With the XML report the text has no other place for the
   // counterexample: it is printed before the verdict that names it.
-  if (TeldOutputMgr_get_format(output) == TELD_OUTPUT_XML && value == CRR_VERDICT_NOT_OK && trace != -1 &&
-      opt_counter_examples(OptsHandler_get_instance(env))) {
+  if (TeldOutputMgr_get_format(output) == TELD_OUTPUT_XML && traced) {
     StreamMgr_print_output(streams, " \n");
-    auto mgr = MarvoEnv_get_trace_mgr(env);
     TraceMgr_execute_plugin(mgr, nullptr, TraceTeld_get_plugin_index(env, TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY), trace);
   }
   if (value == CRR_VERDICT_NOT_OK && trace != -1) {
@@ -247,22 +260,6 @@ void CheckRefinementDumper_print_no_value(CheckRefinementDumper_ptr self) {
     StreamMgr_print_output(streams, "\n");
     StreamMgr_flush_streams(streams);
   }
-}
-
-void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                              TeldContract_ptr contract, TeldContract_ptr subcontract) {
-  TeldCheckDumper_ptr base = refinement_base(self);
-  if (!TeldOutputMgr_is_xml(base->output)) return;
-  CrrSingleResult_ptr single = CheckRefinementResult_get_single_result(
-      self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
-      subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);
-  if (single == nullptr || CrrSingleResult_get_value(single) != CRR_VERDICT_NOT_OK) return;
-  const int trace = CrrSingleResult_get_trace_index(single);
-  auto mgr = MarvoEnv_get_trace_mgr(base->env);
-  if (trace < 0 || trace >= TraceMgr_get_size(mgr)) return;
-  // The report's begin made the XML trace plugin, writing into this
-  // document, the default one.
-  TraceMgr_execute_plugin(mgr, nullptr, TraceMgr_get_default_plugin(mgr), trace);
 }
 
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self) {

@@ -37,7 +37,8 @@ void CheckRefinementDumper_print_param_refinedby(CheckRefinementDumper_ptr self,
 // proof_type: 1 the implementation of contract, 2 the environment of a
 // subcontract (contract is then the subcontract).
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, TeldContract_ptr contract, int proof_type);
-// The verdict stored under (component, contract, subcontract or null).
+// The verdict stored under (component, contract, subcontract or null); in
+// XML a NOT OK verdict's counterexample before it.
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
                                        TeldContract_ptr contract, TeldContract_ptr subcontract, int proof_type);
 // The end of a check that an error ended before its verdict (the error
@@ -45,10 +46,6 @@ void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, TeldCompo
 // the value "UNKNOWN".
 void CheckRefinementDumper_print_no_value(CheckRefinementDumper_ptr self);
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self);
-// For a stored result printed again: in XML, the counterexample of a NOT OK
-// verdict goes into the open check element, as the check wrote it.
-void CheckRefinementDumper_print_stored_trace(CheckRefinementDumper_ptr self, TeldComponent_ptr component,
-                                              TeldContract_ptr contract, TeldContract_ptr subcontract);
 void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, TeldContract_ptr contract,
                                           TeldComponent_ptr component);
 

@@ -127,6 +127,8 @@ const char* const kReportText =
     "\n"
     "Summary: some checks failed.\n";
 
+// The stored trace goes into the NOT OK verdict's element, as teld_show_traces
+// 1 would print it.
 const char* const kReportOutline =
     "TeldOutput schemaLocation=TeldOutput.xsd\n"
     "  TeldResult checkType=teld_check_refinement timestamp=\n"
@@ -135,6 +137,30 @@ const char* const kReportOutline =
     "        CheckResult proofType=implementation contractName=c\n"
     "          Value value=OK\n"
     "        CheckResult proofType=environment contractName=s1.a\n"
+    "          Trace description=AG x < 2 type=Counterexample id=1\n"
+    "            Section name=Parameters\n"
+    "              Assignment variable=p value=7\n"
+    "            State id=1 startLoop=false\n"
+    "              Section name=State Ports\n"
+    "                Assignment variable=x value=0\n"
+    "                Assignment variable=y value=FALSE\n"
+    "                Assignment variable=d value=1\n"
+    "            State id=2 startLoop=true\n"
+    "              Section name=Transition Events\n"
+    "                Assignment variable=ev value=TRUE\n"
+    "                Assignment variable=go value=FALSE\n"
+    "              Section name=State Ports\n"
+    "                Assignment variable=x value=1\n"
+    "                Assignment variable=y value=FALSE\n"
+    "                Assignment variable=d value=2\n"
+    "            State id=3 startLoop=false\n"
+    "              Section name=Transition Events\n"
+    "                Assignment variable=ev value=FALSE\n"
+    "                Assignment variable=go value=FALSE\n"
+    "              Section name=State Ports\n"
+    "                Assignment variable=x value=1\n"
+    "                Assignment variable=y value=TRUE\n"
+    "                Assignment variable=d value=2\n"
     "          Value value=NOT_OK\n"
     "        CheckResult proofType=environment contractName=s2.b\n"
     "          Value value=OK\n";
@@ -220,7 +246,7 @@ TEST_F(CheckRefinementDumperTest, XmlWithTextPrintsTheCounterexampleBeforeTheVer
   set_counter_examples(w.opts);
 }
 
-TEST_F(CheckRefinementDumperTest, TracePrintedDuringTheReportGoesIntoTheOpenElement) {
+TEST_F(CheckRefinementDumperTest, TheVerdictWritesTheTraceItNamesAndEnginesNone) {
   TraceMgr_set_default_plugin(mgr, 1);
   const std::filesystem::path path = dir / "engine.xml";
   TeldOutputMgr_ptr output = TeldOutputMgr_create(w.env, TELD_OUTPUT_XML_NO_TEXT);
@@ -228,11 +254,13 @@ TEST_F(CheckRefinementDumperTest, TracePrintedDuringTheReportGoesIntoTheOpenElem
   CheckRefinementDumper_ptr dumper = CheckRefinementDumper_create(w.env, output, result);
   TeldOutputMgr_begin(output);
   CheckRefinementDumper_begin(dumper);
-  EXPECT_EQ(TraceMgr_get_default_plugin(mgr), plugin(TELD_TRACE_XML_PLUGIN_KEY));
+  EXPECT_EQ(TraceMgr_get_default_plugin(mgr), plugin("etraceemptyindex"));
   CheckRefinementDumper_print_component(dumper, top);
   CheckRefinementDumper_print_refinedby(dumper, top, contract, refinement);
   CheckRefinementDumper_print_proof_type(dumper, contract, 1);
-  // An engine reports its counterexample through the default plugin.
+  // An engine that prints its counterexample through the default plugin
+  // (a trace its check may still drop) writes nothing into the document:
+  // the verdict writes the one it names.
   trace({{0, false, false, false}, {1, true, true, false}});
   EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, -1, -1), 0);
   CheckRefinementResult_add_value(result, CRR_VERDICT_NOT_OK, top, contract, nullptr, 1, false);
@@ -246,10 +274,12 @@ TEST_F(CheckRefinementDumperTest, TracePrintedDuringTheReportGoesIntoTheOpenElem
   TeldOutputMgr_destroy(output);
   EXPECT_EQ(validate(path), "");
   const std::string shape = outline(teld_read_file(path));
-  EXPECT_NE(shape.find("        CheckResult proofType=implementation contractName=c\n"
-                       "          Trace description=AG x < 2 type=Counterexample id=1\n"),
-            std::string::npos)
-      << shape;
+  const std::string traced =
+      "        CheckResult proofType=implementation contractName=c\n"
+      "          Trace description=AG x < 2 type=Counterexample id=1\n";
+  ASSERT_NE(shape.find(traced), std::string::npos) << shape;
+  EXPECT_EQ(shape.find("Trace description", shape.find(traced) + traced.size()), std::string::npos)
+      << "the trace once: " << shape;
   EXPECT_EQ(shape.substr(shape.size() - 29), "          Value value=NOT_OK\n") << shape;
 }
 
@@ -309,7 +339,7 @@ TEST_F(CheckRefinementDumperTest, DefaultPluginOfBeforeComesBackAlsoAfterAFailur
         TeldOutputMgr_begin(output);
         CheckRefinementDumper_begin(dumper);
         EXPECT_EQ(TraceMgr_get_default_plugin(mgr),
-                  plugin(format == TELD_OUTPUT_TEXT ? TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY : TELD_TRACE_XML_PLUGIN_KEY));
+                  plugin(format == TELD_OUTPUT_TEXT ? TELD_TRACE_CHANGES_ONLY_PLUGIN_KEY : "etraceemptyindex"));
         CheckRefinementDumper_print_component(dumper, top);
         CheckRefinementDumper_print_refinedby(dumper, top, contract, refinement);
         CheckRefinementDumper_print_proof_type(dumper, contract, 1);
