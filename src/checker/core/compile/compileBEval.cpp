@@ -677,10 +677,18 @@ node_ptr BEval::bool_case(node_ptr e, node_ptr ctx, bool next) {
 }
 
 // The operand of a timed expression is booleanised from scratch, with no
-// context, next flag or layer, and its time pushed down to the names.
+// context, next flag or layer, and its time pushed down to the names. A
+// word operand (a word variable at a time, as a lasso's loop condition
+// compares them) stays a word: its time goes down into each bit.
 node_ptr BEval::timed(node_ptr e) {
   const int t = ExprMgr_attime_get_time(em_, e);
-  return apply_time(Wff2Nnf(env_, Compile_detexpr2bexpr(enc_, car(e))), t);
+  node_ptr operand = Compile_detexpr2bexpr(enc_, car(e));
+  if (operand != Nil && node_get_type(operand) == UNSIGNED_WORD) {
+    BevalBits bits = bits_of(operand);
+    for (node_ptr& bit : bits) bit = apply_time(Wff2Nnf(env_, bit), t);
+    return word_from_bits(bits);
+  }
+  return apply_time(Wff2Nnf(env_, operand), t);
 }
 
 node_ptr BEval::apply_time(node_ptr e, int t) {
