@@ -218,6 +218,21 @@ TeldProp_ptr TeldProp_create(MarvoEnv_ptr env, uint32_t index, TeldComponent_ptr
 
 void TeldProp_destroy(TeldProp_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
+void TeldProp_renew(TeldProp_ptr self, TeldComponent_ptr comp, Prop_ptr prop) {
+  Prop_destroy(self->prop);
+  self->prop = prop;
+  Prop_set_index(prop, static_cast<int>(self->prop_id));
+  self->component = comp;
+  self->contract = nullptr;
+  TeldProp_set_subcontract(self, nullptr);
+  self->status = TELD_PROP_STATUS_NA;
+  self->context = TELD_PROP_CTX_UNDEF;
+  Set_ReleaseSet(self->traces_ok);
+  Set_ReleaseSet(self->traces_not_ok);
+  self->traces_ok = Set_MakeEmpty();
+  self->traces_not_ok = Set_MakeEmpty();
+}
+
 Prop_ptr TeldProp_get_prop(TeldProp_ptr self) { return self->prop; }
 uint32_t TeldProp_get_prop_id(TeldProp_ptr self) { return self->prop_id; }
 void TeldProp_set_prop_id(TeldProp_ptr self, uint32_t index) {

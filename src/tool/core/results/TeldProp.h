@@ -55,6 +55,10 @@ TeldProp_ptr TeldProp_create(MarvoEnv_ptr env, uint32_t index, TeldComponent_ptr
                              Prop_ptr prop);
 // Refused while a database owns the property.
 void TeldProp_destroy(TeldProp_ptr self);
+// A property checked again: prop (taken) replaces the core property, which
+// keeps its index, and the verdict, the context, the contracts and the
+// traces of the check it replaces are forgotten.
+void TeldProp_renew(TeldProp_ptr self, TeldComponent_ptr comp, Prop_ptr prop);
 
 Prop_ptr TeldProp_get_prop(TeldProp_ptr self);
 uint32_t TeldProp_get_prop_id(TeldProp_ptr self);

@@ -244,6 +244,8 @@ node_ptr TeldRefinement_construct_proof_oblig_name_prop(TeldSpec_ptr spec, TeldC
   MMfree(id);
   if (type == TELD_PO_IMPLEMENTATION) {
     text.append("_imp");
+  } else if (type == TELD_PO_MODEL) {
+    text.append("_implementation");
   } else {
     char* sub = TeldContract_get_id_as_string(subcontract);
     text.append("_env_").append(sub);
@@ -266,11 +268,20 @@ int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligati
   if (dba == nullptr) return -1;
   Prop_ptr prop = Prop_create_partial(env, obligation, Prop_Ltl);
   Prop_set_name(prop, name);
-  TeldProp_ptr tprop = TeldProp_create(env, 0, component, TELD_PROP_PROOF_OBLIG, prop);
+  // An obligation checked again (by another engine, another bound) is kept
+  // once, with the verdict of its last check.
+  TeldProp_ptr tprop = TeldPropDbAccessor_get_by_name(dba, name);
+  int index = -1;
+  if (tprop != nullptr && TeldProp_get_category_prop(tprop) == TELD_PROP_PROOF_OBLIG) {
+    TeldProp_renew(tprop, component, prop);
+    index = static_cast<int>(TeldProp_get_prop_id(tprop));
+  } else {
+    tprop = TeldProp_create(env, 0, component, TELD_PROP_PROOF_OBLIG, prop);
+    index = TeldPropDbAccessor_add(dba, tprop);
+    TeldSpec_record_property_index(spec, index);
+  }
   TeldProp_set_contract(tprop, contract);
   if (subcontract != nullptr) TeldProp_set_subcontract(tprop, TeldContract_copy(subcontract));
-  const int index = TeldPropDbAccessor_add(dba, tprop);
-  TeldSpec_record_property_index(spec, index);
   return index;
 }
 
@@ -295,11 +306,18 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
   const int index = TeldRefinement_add_proof_oblig_property(spec, obligation, name, component, contract,
                                                             type == TELD_PO_ENVIRONMENT ? subcontract : nullptr);
   if (index < 0) return index;
-  TeldProp_ptr tprop = TeldPropDbAccessor_get_prop_at_index(TeldPropPkg_get_accessor(env), index);
-  TeldProp_set_status(tprop, status);
-  if (trace > 0) TeldProp_add_trace_not_ok(tprop, trace);
-  TeldProp_set_comp_context(tprop);
+  TeldRefinement_set_proof_oblig_verdict(spec, index, status, trace);
   return index;
+}
+
+void TeldRefinement_set_proof_oblig_verdict(TeldSpec_ptr spec, int index, TeldPropStatus status, int trace) {
+  TeldProp_ptr tprop = TeldPropDbAccessor_get_prop_at_index(TeldPropPkg_get_accessor(po_env(spec)), index);
+  TeldProp_set_status(tprop, status);
+  if (trace > 0) {
+    Prop_set_trace(TeldProp_get_prop(tprop), trace);
+    TeldProp_add_trace_not_ok(tprop, trace);
+  }
+  TeldProp_set_comp_context(tprop);
 }
 
 namespace {}  // namespace

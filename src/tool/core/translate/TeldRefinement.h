@@ -10,8 +10,12 @@
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldSpec.h"
+#include "tool/core/results/TeldProp.h"
 
-enum TeldRefinementProofType : int { TELD_PO_IMPLEMENTATION = 1, TELD_PO_ENVIRONMENT = 2 };
+// The implementation and environment obligations of a refinement, and the
+// implementation of a contract by a model that teld_check_implementation
+// decides (named apart: a component checked both ways keeps both).
+enum TeldRefinementProofType : int { TELD_PO_IMPLEMENTATION = 1, TELD_PO_ENVIRONMENT = 2, TELD_PO_MODEL = 3 };
 
 // New contracts (TeldContract_ptr) the caller destroys with the list.
 Olist_ptr TeldRefinement_get_subcontracts_contextualized(TeldSpec_ptr spec, TeldComponent_ptr component,
@@ -35,6 +39,9 @@ node_ptr TeldRefinement_construct_proof_oblig_name_prop(TeldSpec_ptr spec, TeldC
 int TeldRefinement_add_proof_oblig_property(TeldSpec_ptr spec, node_ptr obligation, node_ptr name,
                                             TeldComponent_ptr component, TeldContract_ptr contract,
                                             TeldContract_ptr subcontract);
+// The verdict of the obligation at index (its trace, 0 for none, is the
+// one its debugging walks).
+void TeldRefinement_set_proof_oblig_verdict(TeldSpec_ptr spec, int index, TeldPropStatus status, int trace);
 int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr obligation, TeldComponent_ptr component,
                                                     TeldContract_ptr contract, TeldContract_ptr subcontract,
                                                     TeldRefinementProofType type, node_ptr context, CrrVerdict verdict,
