@@ -238,6 +238,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       const bool failed = impl_check_contracts(leaf_spec, comp, only, report.get(), TeldEngine_row(second, corrected),
                                                bound, loop_bound, check_type);
       TeldEnvUtils_port_result(second, env, leaf_spec, spec);
+      TeldEnvUtils_port_verdicts(second, env, spec);
       if (report != nullptr) CheckImplementationDumper_end(report.get());
       if (failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
     });
@@ -308,6 +309,7 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
                            loop_bound, check_type, &contract_failed);
           }
           TeldEnvUtils_port_result(second, env, leaf_spec, spec);
+          TeldEnvUtils_port_verdicts(second, env, spec);
           if (report != nullptr) CheckImplementationDumper_end(report.get());
           if (contract_failed) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
         });

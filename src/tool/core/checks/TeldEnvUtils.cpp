@@ -12,6 +12,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/prob/ProblemDb.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -29,7 +30,9 @@
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/results/TeldProp.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/parser/TeldParser.h"
 
 namespace {
@@ -172,6 +175,33 @@ void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_
                                   static_cast<TeldTraceCheck>(TeldSpec_get_categ_check_from_trace(second_spec, i)));
     }
     TavoxSymbTable_destroy(table);
+  }
+}
+
+void TeldEnvUtils_port_verdicts(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_ptr first_spec) {
+  TeldPropDbAccessor_ptr from = TeldPropPkg_get_accessor(second);
+  if (from == nullptr || TeldPropPkg_get_accessor(first) == nullptr) return;
+  const int slots = ProblemDb_get_size(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(from)));
+  for (int i = 0; i < slots; ++i) {
+    TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(from, i);
+    if (entry == nullptr || TeldProp_get_category_prop(entry) != TELD_PROP_PROOF_OBLIG || !TeldProp_is_checked(entry)) {
+      continue;
+    }
+    TeldComponent_ptr comp = TeldProp_get_component(entry);
+    TeldContract_ptr contract = TeldProp_get_contract(entry);
+    if (comp == nullptr || contract == nullptr) continue;
+    TeldComponent_ptr target =
+        TeldSpec_get_component(first_spec, E2E_port_node(second, first, TeldComponent_get_name(comp)));
+    TeldContract_ptr kept = target != nullptr ? TeldComponent_get_contract(
+                                                    target, E2E_port_node(second, first, TeldContract_get_id(contract)))
+                                              : nullptr;
+    if (kept == nullptr) continue;
+    Prop_ptr core = TeldProp_get_prop(entry);
+    const int index = TeldRefinement_add_proof_oblig_property(
+        first_spec, E2E_port_node(second, first, Prop_get_expr(core)),
+        E2E_port_node(second, first, Prop_get_name(core)), target, kept, nullptr);
+    if (index >= 0)
+      TeldRefinement_set_proof_oblig_verdict(first_spec, index, TeldProp_get_status(entry), Prop_get_trace(core));
   }
 }
 

@@ -35,6 +35,11 @@ TeldSpec_ptr TeldEnvUtils_create_and_setup_teld_for_impl(MarvoEnv_ptr first, Mar
 // in first_spec with the component of the same name and the same check.
 void TeldEnvUtils_port_result(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_ptr second_spec,
                               TeldSpec_ptr first_spec);
+// The verdicts of the implementation checks second's property view keeps (each with
+// its trace's number, which first's manager gives that trace once
+// ported), kept in first_spec for the component and contract of the same
+// names: the last check of an obligation replaces the one before.
+void TeldEnvUtils_port_verdicts(MarvoEnv_ptr second, MarvoEnv_ptr first, TeldSpec_ptr first_spec);
 
 // The boolean and BDD encodings of env's model (no ordering file), and
 // their removal. The SMT encoder joins them once the extension layer has

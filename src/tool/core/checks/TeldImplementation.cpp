@@ -69,7 +69,9 @@
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/results/TeldProp.h"
 #include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
@@ -362,6 +364,24 @@ TiDivergence ti_time_diverges(MarvoEnv_ptr env, Ask ask) {
   return answer;
 }
 
+// The verdict the report printed, kept as the obligation that the model
+// implements the contract (its formula, the violation: the negated
+// normalised guarantee), with the counterexample the report printed.
+void ti_record_verdict(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr contract, Prop_ptr prop,
+                       bool bounded) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const Prop_Status status = Prop_get_status(prop);
+  const TeldPropStatus stored = status == Prop_True    ? TELD_PROP_STATUS_OK
+                                : status == Prop_False ? TELD_PROP_STATUS_NOT_OK
+                                : bounded              ? TELD_PROP_STATUS_BOUND_OK
+                                                       : TELD_PROP_STATUS_UNKNOWN;
+  node_ptr violation = ExprMgr_not(MarvoEnv_get_expr_mgr(env), car(TeldContract_get_named_norm_guarantee(contract)));
+  node_ptr name = TeldRefinement_construct_proof_oblig_name_prop(spec, comp, contract, nullptr, TELD_PO_MODEL, Nil);
+  const int index = TeldRefinement_add_proof_oblig_property(spec, violation, name, comp, contract, nullptr);
+  if (index < 0) return;
+  TeldRefinement_set_proof_oblig_verdict(spec, index, stored, status == Prop_False ? Prop_get_trace(prop) : 0);
+}
+
 // The line after a bound reached: how far the engine looked, what looks
 // further.
 void ti_bound_note(MarvoEnv_ptr env, CheckImplementationDumper_ptr report, bool kzeno, int bound,
@@ -491,6 +511,7 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, result, !undecided);
+  ti_record_verdict(spec, comp, contract, result, !undecided);
   if (analysis_engine.alg != ReqanProxyAlg::Kzeno) {
     if (report == nullptr || Prop_get_status(result) != Prop_Unchecked) return;
     if (undecided) {
@@ -739,6 +760,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     TeldSpec_add_rel_trace_comp(spec, Prop_get_trace(prop) - 1, comp, TELD_TRACE_CHECK_IMPLEMENTATION);
   }
   if (report != nullptr) CheckImplementationDumper_print_prop_status(report, prop, bounded);
+  ti_record_verdict(spec, comp, contract, prop, bounded);
   // Bmc searches the untiming directly; the other engines of the timed
   // domain go through K-Zeno.
   const bool kzeno = timed ? row.engine != TeldEngine::Bmc : row.engine == TeldEngine::Kzeno;
