@@ -79,8 +79,18 @@ int diag_check_ltlspec_usage(MarvoEnv_ptr env) {
   StreamMgr_print_error(s, " -c <name>\tComponent name to be assigned to the input formula\n");
   StreamMgr_print_error(s, " -p \"expr\"\tChecks only the given formula \"expr\"\n");
   StreamMgr_print_error(s, " -l <loopback>\tChecks the formula on the trace using <loopback> value\n");
+  StreamMgr_print_error(s, " \t\t(loopbacks count the states from 0: the loop printed at N.4 is loopback 3)\n");
   StreamMgr_print_error(s, " trace_number\tThe number of the trace to performs the check\n");
   return 1;
+}
+
+// Loopbacks are state indexes from 0, the states of a printed trace count
+// from 1: the first loopback of the trace shown both ways.
+void diag_loopback_counting(StreamMgr_ptr streams, Trace_ptr trace, int number) {
+  const int first = Trace_get_first_loopback_from(trace, nullptr);
+  if (first < 0) return;
+  StreamMgr_print_error(streams, "Loopbacks count the states from 0: loopback %d is the loop printed at %d.%d.\n",
+                        first, number, first + 1);
 }
 
 int diag_show_traces_usage(MarvoEnv_ptr env) {
@@ -115,6 +125,8 @@ int teld_cmd_teld_debug_property(MarvoEnv_ptr env, int argc, const char** argv) 
       ~ResetIndent() { StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env)); }
     } reset{env};
     StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+    // Its formulas are evaluated on the traces as over discrete time.
+    teld_cmd_require_discrete_time(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
       return 1;
@@ -289,6 +301,8 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
           return;
       }
     }
+    // Refused before anything is read or stored.
+    teld_cmd_require_discrete_time(env);
     if (!diag_built(env)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");
       status = 1;
@@ -332,8 +346,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
       return;
     }
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, number - 1);
-    if (!Trace_has_loopback(trace)) {
-      StreamMgr_print_error(streams, "Error: The trace \"%d\" is finite and cannot satisfy any LTL formula.\n", number);
+    if (!teld_diag_prop_trace_has_loop(spec, trace, number)) {
       status = 1;
       return;
     }
@@ -350,6 +363,7 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
           !Trace_validate_loopback(trace, loopback)) {
         StreamMgr_print_error(streams, "Error: loopback \"%d\" is not valid on trace \"%d\".\n", loopback, number);
         Trace_print_loopbacks(trace, StreamMgr_get_error_ostream(streams));
+        diag_loopback_counting(streams, trace, number);
         StreamMgr_print_error(streams, "\n");
         status = 1;
         return;
@@ -367,9 +381,6 @@ int teld_cmd_teld_check_ltlspec_on_trace(MarvoEnv_ptr env, int argc, const char*
         status = 1;
         return;
       }
-    }
-    if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED) {
-      Teld_time_domain_refused(env, "ERROR: timed time is not supported yet.\n");
     }
     if (index == -1) {
       StreamMgr_print_error(streams,

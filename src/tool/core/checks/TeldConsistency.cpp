@@ -43,10 +43,16 @@ struct EmptyPluginScope {
 // The number of the witness just found (the last trace of the manager).
 int cons_last_trace(MarvoEnv_ptr env) { return TraceMgr_get_size(MarvoEnv_get_trace_mgr(env)); }
 
+// The engine finds the witness as the counterexample of the negated
+// formula; it is stored as what it is to the user, a run of the formula.
 void cons_record_witness(TeldSpec_ptr spec, TeldComponent_ptr comp, bool witness) {
   if (!witness) return;
-  TeldSpec_add_rel_trace_comp(spec, cons_last_trace(TeldSpec_get_environment(spec)) - 1, comp,
-                              TELD_TRACE_CHECK_CONSISTENCY);
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const int n = cons_last_trace(env);
+  TeldSpec_add_rel_trace_comp(spec, n - 1, comp, TELD_TRACE_CHECK_CONSISTENCY);
+  Trace_ptr trace = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), n - 1);
+  Trace_set_desc(trace, "Consistency Witness");
+  Trace_set_type(trace, TRACE_TYPE_EXECUTION);
 }
 
 // What a check answered: unsatisfiable (a proof), satisfiable (a witness

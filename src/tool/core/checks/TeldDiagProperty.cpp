@@ -1,14 +1,17 @@
 // Property debugging on stored traces.
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldDiagProperty.h"
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/kinds.h"
@@ -20,6 +23,8 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/StreamRedirect.h"
+#include "checker/core/wff/ExprMgr.h"
+#include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -35,6 +40,8 @@
 #include "tool/core/checks/TeldValidationPropResolve.h"
 
 namespace {
+
+constexpr const char* kModelClass = "Model Class";
 
 // The slots of the database, in index order (the accessor sees the tool's).
 int dp_slots(TeldPropDbAccessor_ptr dba) {
@@ -69,15 +76,24 @@ TraceInfo dp_trace_info(TeldSpec_ptr spec, int number) {
   return info;
 }
 
-// Evaluates formula on the trace quietly: 0, 1, or another value when it
-// could not be evaluated (no trace, a finite one, no component).
+// Evaluates formula on the trace quietly: 0 satisfied, 1 not satisfied. A
+// formula the evaluation could not decide is an error that ends the
+// command: no verdict is printed for it.
 int dp_evaluate(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& info) {
-  if (formula == Nil || info.trace == nullptr || info.comp == nullptr || info.loopback < 0) return -1;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamRedirect quiet(flushed_streams(env), StreamSide::Output, nullptr);
-  Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
-  teld::Owned<Prop_destroy> release(p);
-  return teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);
+  TELD_ASSERT(info.trace != nullptr && info.comp != nullptr && info.loopback >= 0);
+  int result = -1;
+  if (formula != Nil) {
+    StreamRedirect quiet(flushed_streams(env), StreamSide::Output, nullptr);
+    Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
+    teld::Owned<Prop_destroy> release(p);
+    result = teld_diag_prop_check_formula_on_trace(spec, info.comp, p, info.trace, info.loopback, info.use_smt);
+  }
+  if (result != 0 && result != 1) {
+    Teld_warning_or_error_message(env, false, "Error: \"%N\" could not be evaluated on trace \"%d\".\n", formula,
+                                  info.number);
+  }
+  return result;
 }
 
 struct Collector {
@@ -141,10 +157,18 @@ void dp_check_subformulas(TeldSpec_ptr spec, node_ptr formula, const TraceInfo& 
     StreamMgr_print_output(streams, "   No subformulas\n");
     return;
   }
-  StreamMgr_print_output(streams, "   Debugging subformulas... \n");
+  // Quiet, the heading comes with the first sub-formula not satisfied, if
+  // any: nothing else is shown.
+  bool headed = false;
+  auto heading = [&] {
+    if (!headed) StreamMgr_print_output(streams, "   Debugging subformulas... \n");
+    headed = true;
+  };
+  if (!quiet) heading();
   for (node_ptr f : Olist_range<node_ptr>(subs)) {
     const int r = dp_evaluate(spec, f, info);
     if (r != 0) {
+      heading();
       StreamMgr_nprint_output(streams, MarvoEnv_get_wff_printer(env),
                               "     Subformula \"%N\" is not satisfied on trace \"%d\" \n", f, info.number);
     } else if (!quiet) {
@@ -296,11 +320,18 @@ void dp_obligation_line(MarvoEnv_ptr env, TeldProp_ptr entry) {
                           Prop_get_name(TeldProp_get_prop(entry)), static_cast<int>(TeldProp_get_prop_id(entry)));
 }
 
+// Debugs the entry on the trace its check left: 0, or 1 when there is no
+// trace to evaluate on (told on the error stream).
 int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  const TraceInfo info = dp_trace_info(spec, dp_entry_trace(entry));
   const int index = static_cast<int>(TeldProp_get_prop_id(entry));
+  const TraceInfo info = dp_trace_info(spec, dp_entry_trace(entry));
+  if (info.trace == nullptr || info.comp == nullptr) {
+    StreamMgr_print_error(streams, "Error: no trace of property \"%d\" is stored: it cannot be debugged.\n", index);
+    return 1;
+  }
+  if (!teld_diag_prop_trace_has_loop(spec, info.trace, info.number)) return 1;
   switch (TeldProp_get_category_prop(entry)) {
     case TELD_PROP_PROOF_OBLIG:
       StreamMgr_reset_indent_size(streams);
@@ -340,7 +371,91 @@ int dp_debug_entry(TeldSpec_ptr spec, TeldProp_ptr entry, bool quiet) {
   }
 }
 
+// A hierarchy without constraints over a copy of the trace's own table,
+// its variables those of the trace; the caller destroys the hierarchy and
+// then its table.
+FlatHierarchy_ptr dp_trace_hierarchy(MarvoEnv_ptr env, Trace_ptr trace) {
+  SymbTable_ptr st = TeldSymbTable_create(env);
+  Set_ReleaseSet(E2E_copy_table(Trace_get_symb_table(trace), st, Set_MakeEmpty(), Set_MakeEmpty()));
+  // Every copied layer is committed to the encodings (the default class),
+  // as the trace may hold a variable of any of them; a boolean encoder's
+  // layer is the encodings' own.
+  SymbTable_set_default_layers_class_name(st, kModelClass);
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  ListIter lit;
+  NODE_LIST_FOREACH(layers, lit) {
+    const char* name = SymbLayer_get_name(static_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, lit)));
+    if (!BoolEnc_is_bool_layer(name)) SymbTable_layer_add_to_class(st, name, kModelClass);
+  }
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
+    ListIter it;
+    NODE_LIST_FOREACH(vars, it) { FlatHierarchy_add_var(fh, static_cast<node_ptr>(NodeList_get_elem_at(vars, it))); }
+  }
+  return fh;
+}
+
+// How the check of a stored property on a trace ended: its verdict printed
+// (and remembered), the property is of another component than the trace,
+// or the evaluation failed.
+enum class EntryCheck { Done, OtherComponent, Failed };
+
+EntryCheck dp_check_entry(TeldSpec_ptr spec, Prop_ptr property, Trace_ptr trace, int loopback, bool use_smt) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
+  TeldProp_ptr entry = dba != nullptr ? TeldPropDbAccessor_get_prop_at_index(dba, Prop_get_index(property)) : nullptr;
+  if (entry == nullptr) return EntryCheck::Failed;
+  const int n = Trace_get_id(trace);
+  const int index = static_cast<int>(TeldProp_get_prop_id(entry));
+  if (TeldProp_is_member_on_trace_ok(entry, n)) {
+    StreamMgr_print_output(streams, "The property \"%d\" is satisfied on trace \"%d\".\n", index, n);
+    return EntryCheck::Done;
+  }
+  if (TeldProp_is_member_on_trace_not_ok(entry, n)) {
+    StreamMgr_print_output(streams, "The property \"%d\" is not satisfied on trace \"%d\".\n", index, n);
+    return EntryCheck::Done;
+  }
+  TeldComponent_ptr comp = TeldProp_get_component(entry);
+  if (comp == nullptr) comp = TeldSpec_get_system_component(spec);
+  if (comp != TeldSpec_get_comp_info_from_trace(spec, n - 1)) {
+    StreamMgr_print_error(streams, "The language of the trace %d and the property %d are different. \n", n, index);
+    return EntryCheck::OtherComponent;
+  }
+  Prop_ptr formula = nullptr;
+  if (TeldProp_is_validation_prop(entry)) {
+    TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
+    if (vp == nullptr) return EntryCheck::Failed;
+    formula = TeldValidationProp_resolve_formula(env, vp);
+  } else {
+    node_ptr f = TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry)));
+    // An obligation's formula is a violation of its step (its
+    // counterexample satisfies it): the property that holds or fails on a
+    // trace, as its counterexample fails it, is the step, its negation.
+    if (TeldProp_get_category_prop(entry) == TELD_PROP_PROOF_OBLIG) f = ExprMgr_not(MarvoEnv_get_expr_mgr(env), f);
+    formula = Prop_create_partial(env, f, Prop_Ltl);
+  }
+  teld::Owned<Prop_destroy> release(formula);
+  const int r = teld_diag_prop_check_formula_on_trace(spec, comp, formula, trace, loopback, use_smt);
+  if (r == 0) {
+    TeldProp_add_trace_ok(entry, n);
+  } else if (r == 1) {
+    TeldProp_add_trace_not_ok(entry, n);
+  } else {
+    return EntryCheck::Failed;
+  }
+  return EntryCheck::Done;
+}
+
 }  // namespace
+
+bool teld_diag_prop_trace_has_loop(TeldSpec_ptr spec, Trace_ptr trace, int number) {
+  if (Trace_has_loopback(trace)) return true;
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(TeldSpec_get_environment(spec)),
+                        "Error: The trace \"%d\" is finite: only a trace with a loop (a lasso) is evaluated.\n",
+                        number);
+  return false;
+}
 
 bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace) {
   for (NodeList_ptr vars : {Trace_get_sf_vars(trace), Trace_get_i_vars(trace)}) {
@@ -378,33 +493,63 @@ int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr c
     }
   } parts;
   node_ptr core = TeldNode_remove_nil_context_from_expr(env, Prop_get_expr_core(property));
-  // A formula that reaches below the sub-components, or a trace of a check
-  // over the whole architecture, is read in the hierarchy of every
-  // instance below the component.
-  if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
-    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_build_refinement_problem_hrc);
+  node_ptr context = Teld2Hrc_component_context(spec, comp);
+  const int number = Trace_get_id(trace);
+  if (number >= 1 && TeldSpec_get_categ_check_from_trace(spec, number - 1) == TELD_TRACE_CHECK_IMPLEMENTATION) {
+    // A run of an implementation is over the implementation's own
+    // variables, which no problem of the contracts declares: the formula is
+    // read where its check read it, in the implementation's main module.
+    parts.fh = dp_trace_hierarchy(env, trace);
     parts.st = FlatHierarchy_get_symb_table(parts.fh);
-    if (!teld_diag_prop_trace_fits(parts.st, trace)) {
+    context = Nil;
+  } else {
+    // The smallest problem that declares what the formula reads and every
+    // variable of the trace: the component's interface (a consistency
+    // witness holds only its ports), its refinement (a refinement's
+    // counterexample also holds the sub-components' ports), or the
+    // hierarchy of every instance below it (a formula that reaches below
+    // the sub-components, a trace of a check over the whole architecture).
+    std::vector<Teld2HrcProblemBuilder> builders;
+    if (!TeldSyntacticCheck_contains_subsubcomponent_symbols(comp, core)) {
+      if (!TeldSyntacticCheck_contains_subcomponent_symbols(comp, core)) {
+        builders.push_back(Teld2Hrc_build_interface_problem_hrc);
+      }
+      builders.push_back(Teld2Hrc_build_refinement_problem_hrc);
+    }
+    builders.push_back(Teld2Hrc_get_hrc_node);
+    for (std::size_t i = 0; i < builders.size(); ++i) {
+      parts.fh = Teld2Hrc_flatten_problem(spec, comp, builders[i]);
+      parts.st = FlatHierarchy_get_symb_table(parts.fh);
+      if (i + 1 == builders.size() || teld_diag_prop_trace_fits(parts.st, trace)) break;
       FlatHierarchy_destroy(parts.fh);
       TeldSymbTable_destroy(parts.st);
       parts.fh = nullptr;
       parts.st = nullptr;
     }
   }
-  if (parts.fh == nullptr) {
-    parts.fh = Teld2Hrc_flatten_problem(spec, comp, Teld2Hrc_get_hrc_node);
-    parts.st = FlatHierarchy_get_symb_table(parts.fh);
-  }
   if (!teld_diag_prop_trace_fits(parts.st, trace)) {
     Teld_warning_or_error_message(env, false, "The language of the trace %d and the property '%N' are different. \n",
-                                  Trace_get_id(trace), Prop_get_expr(property));
+                                  number, Prop_get_expr(property));
   }
-  node_ptr flat = Compile_FlattenSexp(parts.st, core, Teld2Hrc_component_context(spec, comp));
+  node_ptr flat = Compile_FlattenSexp(parts.st, core, context);
   parts.prop = Prop_create_partial(env, flat, Prop_Ltl);
   // A machine without constraints: the trace's values stand for the model.
   parts.proxy = ReqanProxy_create(env, parts.fh, REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT, true, false);
   ReqanProxy_set_up(parts.proxy, REQAN_PROXY_BE, nullptr);
-  return Ltlmc_check_ltlspec_on_trace(env, parts.prop, trace, loopback, use_smt);
+  int result = -1;
+  {
+    // The verdict names the formula as it was written, in the component:
+    // the flattened names are not what the formula's reader takes.
+    StreamRedirect quiet(flushed_streams(env), StreamSide::Output, nullptr);
+    result = Ltlmc_check_ltlspec_on_trace(env, parts.prop, trace, loopback, use_smt);
+  }
+  if (result == 0 || result == 1) {
+    StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                            result == 0 ? "The property %N is satisfied on trace \"%d\".\n"
+                                        : "The property %N is not satisfied on trace \"%d\".\n",
+                            core, number);
+  }
+  return result;
 }
 
 Olist_ptr teld_diag_prop_collect_sub_formulas(MarvoEnv_ptr env, node_ptr formula) {
@@ -422,13 +567,15 @@ int teldDiagProperty_debug_prop(TeldSpec_ptr spec, int index, bool quiet) {
     TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, index);
     return entry != nullptr ? dp_debug_entry(spec, entry, quiet) : 0;
   }
+  // An entry that cannot be debugged is told and the others still are;
+  // the command then fails.
   int result = 0;
   const int slots = dp_slots(dba);
   for (int i = 0; i < slots; ++i) {
     TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
     if (entry == nullptr) continue;
     if (TeldProp_is_not_ok_proof_oblig(entry) || TeldProp_is_not_ok_entailment(entry)) {
-      result = dp_debug_entry(spec, entry, quiet);
+      if (dp_debug_entry(spec, entry, quiet) != 0) result = 1;
     }
   }
   return result;
@@ -436,58 +583,22 @@ int teldDiagProperty_debug_prop(TeldSpec_ptr spec, int index, bool quiet) {
 
 int teldDiagProperty_check_formula_on_trace(TeldSpec_ptr spec, Prop_ptr property, Trace_ptr trace, int loopback,
                                             bool use_smt) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
-  TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
-  TeldProp_ptr entry = dba != nullptr ? TeldPropDbAccessor_get_prop_at_index(dba, Prop_get_index(property)) : nullptr;
-  if (entry == nullptr) return 1;
-  const int n = Trace_get_id(trace);
-  const int index = static_cast<int>(TeldProp_get_prop_id(entry));
-  if (TeldProp_is_member_on_trace_ok(entry, n)) {
-    StreamMgr_print_output(streams, "The property \"%d\" is satisfied on trace \"%d\".\n", index, n);
-    return 0;
-  }
-  if (TeldProp_is_member_on_trace_not_ok(entry, n)) {
-    StreamMgr_print_output(streams, "The property \"%d\" is not satisfied on trace \"%d\".\n", index, n);
-    return 0;
-  }
-  TeldComponent_ptr comp = TeldProp_get_component(entry);
-  if (comp == nullptr) comp = TeldSpec_get_system_component(spec);
-  if (comp != TeldSpec_get_comp_info_from_trace(spec, n - 1)) {
-    StreamMgr_print_error(streams, "The language of the trace %d and the property %d are different. \n", n, index);
-    return 0;
-  }
-  Prop_ptr formula = nullptr;
-  if (TeldProp_is_validation_prop(entry)) {
-    TeldValidationProp_ptr vp = dp_validation_prop(env, entry);
-    if (vp == nullptr) return 1;
-    formula = TeldValidationProp_resolve_formula(env, vp);
-  } else {
-    formula = Prop_create_partial(
-        env, TeldComponent_apply_connection(comp, Prop_get_expr_core(TeldProp_get_prop(entry))), Prop_Ltl);
-  }
-  teld::Owned<Prop_destroy> release(formula);
-  const int r = teld_diag_prop_check_formula_on_trace(spec, comp, formula, trace, loopback, use_smt);
-  if (r == 0) {
-    TeldProp_add_trace_ok(entry, n);
-  } else if (r == 1) {
-    TeldProp_add_trace_not_ok(entry, n);
-  } else {
-    return 1;
-  }
-  return 0;
+  return dp_check_entry(spec, property, trace, loopback, use_smt) == EntryCheck::Done ? 0 : 1;
 }
 
 int teldDiagProperty_check_spec_on_trace(TeldSpec_ptr spec, Trace_ptr trace, int loopback, bool use_smt) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   TeldPropDbAccessor_ptr dba = TeldPropPkg_get_accessor(env);
   if (dba == nullptr) return 0;
+  // The contracts of other components are told and left: they are no
+  // failure of this check.
   int result = 0;
   const int slots = dp_slots(dba);
   for (int i = 0; i < slots; ++i) {
     TeldProp_ptr entry = TeldPropDbAccessor_get_prop_at_index(dba, i);
     if (entry == nullptr || !TeldProp_is_assumption_or_guarantee(entry)) continue;
-    result = teldDiagProperty_check_formula_on_trace(spec, TeldProp_get_prop(entry), trace, loopback, use_smt);
+    const EntryCheck r = dp_check_entry(spec, TeldProp_get_prop(entry), trace, loopback, use_smt);
+    if (r != EntryCheck::OtherComponent) result = r == EntryCheck::Done ? 0 : 1;
   }
   return result;
 }

@@ -11,17 +11,21 @@
 #include "checker/core/utils/Olist.h"
 #include "tool/core/model/TeldSpec.h"
 
-// Evaluates the property's expression, read in comp's instance, on the
-// trace with the loopback: 0 satisfied, 1 not satisfied, other values
-// errors; also prints the verdict line. The model it is evaluated on is
-// installed for the evaluation only: the environment is restored on every
-// path, and a failure then goes on to the caller's protected region. A
-// trace whose variables the component's problem does not declare is the
-// error "The language of the trace %d and the property '%N' are
-// different. \n".
 // Whether every state and input variable of the trace is a variable of st.
 bool teld_diag_prop_trace_fits(SymbTable_ptr st, Trace_ptr trace);
+// Whether the trace numbered number is a lasso, the only kind a formula is
+// evaluated on; a finite one is told on the error stream.
+bool teld_diag_prop_trace_has_loop(TeldSpec_ptr spec, Trace_ptr trace, int number);
 
+// Evaluates the property's expression, read in comp's instance (in the
+// implementation's main module for a run of an implementation), on the
+// trace with the loopback: 0 satisfied, 1 not satisfied, other values
+// errors; also prints the verdict line, which names the formula as read in
+// comp. The model it is evaluated on is installed for the evaluation only:
+// the environment is restored on every path, and a failure then goes on to
+// the caller's protected region. A trace whose variables the component's
+// problem does not declare is the error "The language of the trace %d and
+// the property '%N' are different. \n".
 int teld_diag_prop_check_formula_on_trace(TeldSpec_ptr spec, TeldComponent_ptr comp, Prop_ptr property, Trace_ptr trace,
                                           int loopback, bool use_smt);
 
