@@ -28,6 +28,13 @@ rows=(
   'teld_check_refinement -i pipeline_bad.qct -C nosuch'
   'echo one\0 two'
   'teld_check_refinement -i pipeline_bad.qct -a bmc\0 -k 20'
+  'set bmc_length'
+  'set bmc_length abc'
+  'which nosuch.qct'
+  'teld_check_refinement -i pipeline_bad.qct\nteld_check_ltlspec_on_trace -p "G req" 2'
+  'teld_check_refinement -i pipeline_bad.qct -a ic3\nteld_check_ltlspec_on_trace -p "F req" 1'
+  'teld_check_refinement -i pipeline_bad.qct -a ic3\nteld_debug_property'
+  'teld_check_refinement -i pipeline_bad.qct\nteld_check_ltlspec_on_trace -c Stage -p "G i" 1'
 )
 for row in "${rows[@]}"; do
   dir=$scratch/run

@@ -50,11 +50,12 @@ Option_ptr as_option(int value) { return reinterpret_cast<Option_ptr>(static_cas
 
 bool opt_check_bmc_pb_length(OptsHandler_ptr opts, const char* value, void* arg) {
   const int k = opt_get_integer(opts, value);
+  // A value that is no integer is refused as such by the one who set it.
+  if (k == OPTS_ERROR_CODE) return false;
   const char* loop_text = OptsHandler_get_string_option_value(opts, kLoopback);
   int outcome = BMC_UTILS_OUTCOME_ERROR;
   const int loop = Bmc_Utils_RelLoop2AbsLoop(Bmc_Utils_ConvertLoopFromString(loop_text, &outcome), k);
-  if (k != OPTS_ERROR_CODE && outcome == BMC_UTILS_OUTCOME_SUCCESS &&
-      Bmc_Utils_Check_k_l(k, loop) == BMC_UTILS_OUTCOME_SUCCESS) {
+  if (outcome == BMC_UTILS_OUTCOME_SUCCESS && Bmc_Utils_Check_k_l(k, loop) == BMC_UTILS_OUTCOME_SUCCESS) {
     return true;
   }
   std::FILE* err = err_stream(arg);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,10 @@ TEST_F(BmcOptionsTest, BoundAndLoopbackAreCheckedAgainstEachOther) {
     ASSERT_TRUE(set("bmc_loopback", c.loop)) << c.loop;
     err();
     EXPECT_EQ(set("bmc_length", c.length), c.accepted) << c.loop << " " << c.length;
-    EXPECT_EQ(err(), c.accepted ? "" : refused_length(c.loop)) << c.loop << " " << c.length;
+    // A bound that is no integer is not blamed on the loopback: the
+    // command that set it says that an integer is wanted.
+    const bool integer = c.length[0] != '\0' && std::strspn(c.length, "-0123456789") == std::strlen(c.length);
+    EXPECT_EQ(err(), c.accepted || !integer ? "" : refused_length(c.loop)) << c.loop << " " << c.length;
     if (!c.accepted) {
       EXPECT_EQ(get_bmc_pb_length(opts), 10);
     }

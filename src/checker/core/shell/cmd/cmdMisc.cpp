@@ -390,12 +390,13 @@ int CommandWhich(MarvoEnv_ptr env, int argc, const char** argv) {
   }
   char* real_name = nullptr;
   std::FILE* file = Cmd_FileOpen(env, argv[st.optind], "r", &real_name, false);
+  // A file not found is told by the opening, and fails the command.
   if (file != nullptr) {
     std::fprintf(cmd_out(env), "%s\n", real_name);
     if (file != stdin) std::fclose(file);
   }
   MMfree(real_name);
-  return 0;
+  return file != nullptr ? 0 : 1;
 }
 
 int CommandPrintToolCompilationMode(MarvoEnv_ptr env, int argc, const char** argv) {

@@ -82,10 +82,10 @@ int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name
   if (!has_value) {
     if (OptsHandler_is_bool_option(opts, name.c_str())) {
       OptsHandler_set_bool_option_value(opts, name.c_str(), true);
-    } else {
-      std::fprintf(err, "Please provide a value for option \"%s\"\n", name.c_str());
+      return 0;
     }
-    return 0;
+    std::fprintf(err, "Please provide a value for option \"%s\"\n", name.c_str());
+    return 1;
   }
   if (OptsHandler_set_option_value(opts, name.c_str(), value.c_str())) return 0;
   if (OptsHandler_is_enum_option(opts, name.c_str()) || OptsHandler_is_bool_option(opts, name.c_str())) {
@@ -99,7 +99,8 @@ int set_variable(MarvoEnv_ptr env, OptsHandler_ptr opts, const std::string& name
     }
     MMfree(values);
     std::fprintf(err, "\"\n");
-  } else if (OptsHandler_is_int_option(opts, name.c_str())) {
+  } else if (OptsHandler_is_int_option(opts, name.c_str()) && opt_get_integer(opts, value.c_str()) == OPTS_ERROR_CODE) {
+    // An integer its check refused has said why.
     std::fprintf(err, "The option requires an integer argument\n");
   }
   std::fprintf(err, "Cannot assign value \"%s\" to option \"%s\"\n", value.c_str(), name.c_str());
