@@ -1,8 +1,13 @@
 // Road "discrete": refinement checks in discrete time by every engine (bdd,
 // SAT bmc, ic3, auto) on random hierarchies with LTL contracts over boolean
 // ports, against the hunts' tableau on each obligation; every counterexample
-// is read back and the obligation evaluated on it. A share of the cases are
-// growing counters instead (discrete_counter.h), K-Zeno among their engines.
+// is read back and the obligation evaluated on it, and random formulas over
+// its ports are evaluated on it by teld_check_ltlspec_on_trace against the
+// road's own evaluation of the lasso. A share of the cases are growing
+// counters instead (discrete_counter.h), K-Zeno among their engines.
+#include <regex>
+#include <set>
+
 #include "contracts.h"
 #include "discrete_counter.h"
 #include "hunt.h"
@@ -37,6 +42,8 @@ class DiscreteRoad : public Road {
       static const std::vector<std::string> counter_engines{"bmc", "ic3", "auto", "kzeno"};
       c.params["engine"] = s.liveness() ? "kzeno" : pick(rng, counter_engines);
     }
+    // Drawn last: the cases of the seeds before it are what they were.
+    c.params["probe"] = std::to_string(rng());
     return c;
   }
 
@@ -50,6 +57,7 @@ class DiscreteRoad : public Road {
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
     verdicts_ = contracts::refinement_verdicts(run.text);
     traces_ = contracts::read_traces(run.text);
+    probe_traces(c, ws, cmd);
     std::string letters;
     for (const auto& v : verdicts_) letters += letter(v.answer.kind);
     return Answer{Answer::Kind::Holds, letters, ""};
@@ -153,6 +161,7 @@ class DiscreteRoad : public Road {
           return Outcome::Disagreed;
       }
     }
+    if (!probes_agree(why)) return Outcome::Disagreed;
     if (unknown) {
       why = "an obligation the oracle did not decide, or a violation past the bound";
       return Outcome::Unknown;
@@ -161,6 +170,103 @@ class DiscreteRoad : public Road {
   }
 
  private:
+  // One formula evaluated on a counterexample: the trace, the obligation
+  // whose ports it reads, the formula (in probe_pool_) and what teld said.
+  struct Probe {
+    int trace;
+    std::size_t obligation;
+    int formula;
+    std::string text;
+    std::string answer;  // "satisfied", "not satisfied", "finite" or what teld printed instead
+  };
+
+  // Each counterexample gets a few random formulas over the ports of its
+  // obligation, read in the obligation's component, each evaluated on it by
+  // teld_check_ltlspec_on_trace in a second session that checks the case
+  // again (its traces are read from that session): from a pipe, so that a
+  // refused evaluation does not end the script.
+  void probe_traces(const Case& c, Workspace& ws, const std::string& cmd) {
+    probes_.clear();
+    probe_traces_.clear();
+    Hierarchy h = make(c);
+    probe_obligations_ = contracts::obligations(h);
+    probe_pool_ = std::move(h.pool);
+    if (verdicts_.size() != probe_obligations_.size()) return;
+    std::mt19937_64 rng(std::stoull(c.param("probe", "0")));
+    ltl::GenOptions options;
+    options.past = coin(rng);
+    options.bounded = coin(rng, 0.3);
+    std::string script = cmd + "\nteld_show_traces -v -a\n";
+    std::set<int> seen;
+    for (std::size_t i = 0; i < verdicts_.size(); ++i) {
+      const int n = verdicts_[i].trace;
+      if (verdicts_[i].answer.kind != Answer::Kind::Fails || n <= 0 || !seen.insert(n).second) continue;
+      const contracts::Obligation& ob = probe_obligations_[i];
+      // The ports as the component reads them: without its name.
+      std::vector<std::string> relative;
+      for (const std::string& name : ob.names) relative.push_back(name.substr(ob.component.size() + 1));
+      for (int k = 0; k < 3; ++k) {
+        const int f = ltl::random_formula(probe_pool_, rng, ob.variables(), 3, options);
+        const std::string text = probe_pool_.text(f, relative);
+        script += "echo PROBE " + std::to_string(probes_.size()) + "\n";
+        script += "teld_check_ltlspec_on_trace -c " + ob.component + " -p \"" + text + "\" " + std::to_string(n) + "\n";
+        probes_.push_back({n, i, f, text, ""});
+      }
+    }
+    if (probes_.empty()) return;
+    ws.write("probe.teld", script + "echo PROBE END\n");
+    const Workspace::Run run = ws.run("'" + paths().teld + "' -quiet -s -teld-discrete-time < probe.teld", 60.0);
+    probe_traces_ = contracts::read_traces(run.text);
+    // The answer of each probe: the lines between its marker and the next.
+    static const std::regex marker(R"(PROBE (\d+|END))");
+    std::size_t at = std::string::npos;
+    for (const std::string& l : lines(run.text)) {
+      std::smatch m;
+      if (std::regex_search(l, m, marker)) {
+        at = m[1].str() == "END" ? std::string::npos : std::stoul(m[1].str());
+        continue;
+      }
+      if (at >= probes_.size() || !probes_[at].answer.empty()) continue;
+      if (contains(l, "is not satisfied on trace")) {
+        probes_[at].answer = "not satisfied";
+      } else if (contains(l, "is satisfied on trace")) {
+        probes_[at].answer = "satisfied";
+      } else if (contains(l, "is finite")) {
+        probes_[at].answer = "finite";
+      } else if (contains(l, "rror")) {
+        probes_[at].answer = l;
+      }
+    }
+  }
+
+  // Every probe's answer is the value of its formula on the lasso as
+  // printed; a finite trace is refused, never given a verdict.
+  bool probes_agree(std::string& why) {
+    for (const Probe& p : probes_) {
+      const std::string what = "trace " + std::to_string(p.trace) + ", \"" + p.text + "\": ";
+      auto it = probe_traces_.find(p.trace);
+      if (it == probe_traces_.end()) {
+        why = what + "the second session printed no such trace";
+        return false;
+      }
+      ltl::Lasso run;
+      std::string reason;
+      if (!contracts::to_lasso(it->second, probe_obligations_[p.obligation].names, run, reason)) {
+        why = what + reason;
+        return false;
+      }
+      const std::string expected = run.loop < 0                              ? "finite"
+                                   : ltl::holds(probe_pool_, p.formula, run) ? "satisfied"
+                                                                             : "not satisfied";
+      if (p.answer != expected) {
+        why = what + "teld_check_ltlspec_on_trace answered \"" + (p.answer.empty() ? "nothing" : p.answer) +
+              "\", the lasso says " + expected;
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The counter shapes: one engine, every trace shown; a run past its
   // time is undecided (K-Zeno may look for a proof for long).
   Answer counter_under_test(const Case& c, Workspace& ws) {
@@ -283,6 +389,12 @@ class DiscreteRoad : public Road {
   std::vector<int> lengths_;
   ltl::Pool pool_;
   std::vector<counter::Known> known_;
+  // The formulas evaluated on the counterexamples, the obligations their
+  // ports are read from, and the traces of the session that evaluated them.
+  std::vector<Probe> probes_;
+  std::vector<contracts::Obligation> probe_obligations_;
+  ltl::Pool probe_pool_;
+  std::map<int, contracts::Trace> probe_traces_;
 };
 
 HUNT_ROAD(DiscreteRoad);
