@@ -330,9 +330,20 @@ void DiophantineSystem::reset() {
   substituted_vars.clear();
   substituted_eqs.clear();
   for (std::size_t i = fresh_vars.size(); i > 0; --i) {
-    provider->free_var(fresh_vars[i - 1]);
+    if (fresh_vars[i - 1] > 0) {
+      provider->free_var(fresh_vars[i - 1]);
+    }
   }
   fresh_vars.clear();
+  artificial_vars.clear();
+  // An incremental system starts over from no equation: a pop must not
+  // find the ones it held.
+  equations_stack.clear();
+  last_added = 0;
+}
+
+bool DiophantineSystem::holds_fresh_var_from(int n) const {
+  return std::any_of(fresh_vars.begin(), fresh_vars.end(), [n](int t) { return t >= n && t > 0; });
 }
 
 bool DiophantineSystem::is_artificial_var(int var, bool at_model) const {

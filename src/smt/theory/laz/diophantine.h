@@ -78,7 +78,10 @@ class DiophantineSystem {
   // Undoes the latest add_equation with all derived for it; its id.
   int pop_equation();
   int get_last_added_equation() const;
+  // Forgets every equation and gives its fresh variables back.
   void reset();
+  // True when one of its fresh variables is n or above.
+  bool holds_fresh_var_from(int n) const;
   std::size_t size() const { return equations.size(); }
   bool has_equation(int id) const { return equations.count(id) != 0; }
   bool has_substitution(int var) const { return substituted_vars.count(var) != 0; }

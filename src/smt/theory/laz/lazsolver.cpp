@@ -28,6 +28,11 @@ int TermMapperFreshVarProvider::new_var() {
 }
 
 void TermMapperFreshVarProvider::free_var(int v) {
+  // A variable at or above the counter went back to it with the atoms
+  // that retracted it and may be anyone's now.
+  if (v >= mapper->next_var) {
+    return;
+  }
   released.push_back(v);
   released_set.insert(v);
 }
@@ -172,6 +177,21 @@ void Solver::retract_vars_upto(int n) {
     }
   }
   r.resize(kept);
+  // The counter went back below a fresh variable that a system still
+  // holds (a system of equalities asserted before the retracted atoms
+  // were told keeps the variables it split off since): the next variable
+  // handed out would be that one again, a slack of another meaning. Such
+  // a system starts over; the equalities on the stack come back at the
+  // next check, over fresh variables above the counter.
+  if (dioph_system.holds_fresh_var_from(n)) {
+    dioph_system.reset();
+    dioph_changed = true;
+    tightened_upto = -1;
+    tightening_cache.clear();
+  }
+  if (defining_system.holds_fresh_var_from(n)) {
+    defining_system.reset();
+  }
 }
 
 // ---------------------------------------------------------------------------

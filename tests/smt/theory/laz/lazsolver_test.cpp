@@ -90,6 +90,37 @@ TEST_F(LazTest, FreshVariablesAreReusedNewestFirstAndReleasedOnRetraction) {
   la->mapper.next_var = 3;
 }
 
+// An equality asserted first keeps the fresh variable it splits off at
+// the check, taken from the counter above an atom told after it; when that
+// atom goes, the counter goes back below the variable, and the next slack
+// would be that index again (a row told for a variable the tableau still
+// reads). The system gives the variable up and builds itself anew.
+TEST_F(LazTest, AFreshVariableTheCounterTakesBackIsGivenUp) {
+  make();
+  // 3x + 5y = 7 has no unit coefficient: the elimination splits one off.
+  const Term_* e = eq(plus(times(3, x), times(5, y)), num(7));
+  ASSERT_TRUE(assert_atom(e));
+  const Term_* later = leq(plus(x, y), num(40));
+  ASSERT_EQ(la->tell_atom(later), std::make_pair(true, true));
+  const int below = la->mapper.next_var - 1;
+  ASSERT_TRUE(complete_check());
+  zolt::laz::Solver& s = *la->laz_solver;
+  ASSERT_TRUE(s.dioph_system.holds_fresh_var_from(below + 1));
+  la->retract_atom(later);
+  EXPECT_LE(la->mapper.next_var, below + 1);
+  EXPECT_FALSE(s.dioph_system.holds_fresh_var_from(la->mapper.next_var));
+  // New slacks take the indices back; the equality comes back over a
+  // fresh variable above them. With x = 4 - 5k and y = 3k - 1, x - y is
+  // 5 - 8k: at most -4 leaves k >= 2, at least -10 then leaves no k.
+  const Term_* a = leq(plus(x, times(-1, y)), num(-4));
+  ASSERT_TRUE(assert_atom(a));
+  EXPECT_TRUE(complete_check());
+  EXPECT_FALSE(s.dioph_system.holds_fresh_var_from(la->mapper.next_var));
+  EXPECT_TRUE(s.dioph_system.has_equation(constraint(e)));
+  ASSERT_TRUE(assert_atom(leq(num(-10), plus(x, times(-1, y)))));
+  EXPECT_FALSE(complete_check());
+}
+
 TEST_F(LazTest, IntegerConstraintsAndTheIntegralityTest) {
   make();
   // A problem with rational variables only is integral whatever values.
