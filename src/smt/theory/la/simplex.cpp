@@ -641,7 +641,9 @@ bool Solver::scan_out_of_bounds(Assignment& beta, bool greedy, int* x, bool* bel
       best_violation = violation;
     }
   }
-  out_of_bounds_.erase_sorted(scratch_vars_);
+  if (!scratch_vars_.empty()) {
+    out_of_bounds_.erase_sorted(scratch_vars_);
+  }
   // The simplex never moves a nonbasic variable by itself: one outside
   // its bounds goes to the nearest bound, and the rows that mention it
   // take up the change (they are looked at again).
@@ -687,6 +689,11 @@ void Solver::requeue(int v, Assignment& beta) {
 }
 
 void Solver::clear_queue() {
+  // Most checks never fill the queue, and clearing an empty hash map
+  // still wipes every bucket it ever had.
+  if (queued_.empty()) {
+    return;
+  }
   queue_.clear();
   queued_.clear();
 }
