@@ -411,7 +411,7 @@ bool LaSolverInterface::assume(TheoryLit lit) {
   }
   const Term_* atom = tlit_atom(lit);
   auto si = split_info.find(atom);
-  if (si != split_info.end() && (si->second & 1) && tlit_negated(lit)) {
+  if (ignores(lit)) {
     log(4) << "ignoring: " << LaLitText{lit} << endlog;
     if (!euf_fragment && (si->second & 2)) {
       queue_split(atom, true);
@@ -446,6 +446,14 @@ bool LaSolverInterface::assume(TheoryLit lit) {
     return true;
   }
   return do_push(k);
+}
+
+bool LaSolverInterface::ignores(TheoryLit lit) const {
+  if (!tlit_negated(lit)) {
+    return false;
+  }
+  auto si = split_info.find(tlit_atom(lit));
+  return si != split_info.end() && (si->second & 1);
 }
 
 bool LaSolverInterface::do_push(int k) {

@@ -88,6 +88,10 @@ class LaSolverInterface : public TheorySolver {
   void push_backtrack_point() override;
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
+  // A literal assume takes no constraint from: the negation of an equality
+  // split into inequalities, which stand for it once the split is made (or
+  // never, where the equality occurs only positively).
+  bool ignores(TheoryLit lit) const;
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   proof::Proof* get_conflict_proof() override;

@@ -308,6 +308,15 @@ void NaSolverInterface::cancel_until(int level) {
 }
 
 bool NaSolverInterface::assume(TheoryLit lit) {
+  // What the linear solver leaves out of its problem stays out of the
+  // abstraction that this one refines: a negated equality it splits holds
+  // through the split's inequalities, and one that occurs only positively
+  // binds nothing. Read here, it made the linearisation checks of every
+  // model of such an assignment fail (a run of a polynomial flow whose
+  // states were compared false for equality).
+  if (la_solver->ignores(lit)) {
+    return true;
+  }
   trail.push_back(lit);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "smt/dpll/theory_test_util.h"
 #include "smt/theory/nested_solvers.h"
 #include "smt/theory/la/lasolverinterface.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/theory/na/nasolverinterface.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,37 @@ TEST_F(NaSolverTest, NestedCheckFixesOneFactorOfEveryProduct) {
   }
   EXPECT_TRUE(na->check(false));
   EXPECT_NE(log_text.str().find("NA - checking 1 non-linear multiplications\n"), std::string::npos) << log_text.str();
+}
+
+// An equality that occurs only positively and is assigned false binds
+// nothing: the linear solver ignores the negation (and never splits it),
+// so the nested check must not assert it either. Read there, x·y = 6
+// false against x = 2 and y = 3 made every nested check fail, and the
+// refinement could only run on (a run of a polynomial flow whose states
+// compare unequal under an equality of the loop).
+TEST_F(NaSolverTest, TheNestedCheckLeavesOutANegationTheLinearSolverIgnores) {
+  const Term_* xy = mul(x, y);
+  const Term_* six = eq(xy, num(6));
+  const Term_* ex = eq(x, num(2));
+  const Term_* ey = eq(y, num(3));
+  zolt::PolarityChecker pc(&t.m);
+  pc.add_formula(t.m.make_and(t.m.make_and(ex, ey), six));
+  la->set_polarity_checker(&pc);
+  for (const Term_* a : {six, ex, ey}) {
+    tell(a);
+  }
+  assume(ex);
+  assume(ey);
+  assume(six, true);
+  ASSERT_TRUE(la->ignores(mk_tlit(six, true)));
+  EXPECT_FALSE(la->ignores(mk_tlit(six)));
+  ASSERT_TRUE(la->check(false));
+  EXPECT_FALSE(la->has_lemmas());
+  la->build_model();
+  EXPECT_TRUE(na->check_sat()) << log_text.str();
+  const Term_* p = na->make_proxy(xy, "{na-fmul}");
+  const auto& a = na->asserted;
+  EXPECT_EQ(std::find(a.begin(), a.end(), t.m.make_not(eq(p, num(6)))), a.end());
 }
 
 TEST_F(NaSolverTest, SquaresAndZeroFactorsGetFewerConstraints) {
