@@ -258,12 +258,12 @@ std::string rc_lasso_note(CrrVerdict verdict) {
 }
 
 // After a bounded verdict, or an unknown one in hybrid time: how far the
-// engine looked, and what looks further; after a search in discrete time
-// that ended undecided, why.
+// engine looked, and what looks further; after a search in discrete or
+// timed time that ended undecided, why.
 std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
   const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(rc_env(self));
   const bool undecided =
-      domain == TELD_TIME_DISCRETE && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
+      domain != TELD_TIME_HYBRID && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
   if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return {};
   const std::string note =
       TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,

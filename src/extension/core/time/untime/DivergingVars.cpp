@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
@@ -410,6 +412,69 @@ bool comparison(DivergingVarsWalker* self, hash_ptr map, node_ptr node) {
   return true;
 }
 
+// The first conditional value in the arithmetic of e (through the defines
+// it names), or null; a conditional's own branches are not looked into.
+node_ptr first_conditional(DivergingVarsWalker* self, node_ptr e) {
+  if (e == Nil) return Nil;
+  if (node_ptr body = define_body(self, e); body != Nil) return first_conditional(self, body);
+  const int kind = node_get_type(e);
+  if (kind == CASE || kind == IFTHENELSE) return e;
+  if (is_leaf(e) || is_comparison(kind)) return Nil;
+  node_ptr found = first_conditional(self, car(e));
+  return found != Nil ? found : first_conditional(self, cdr(e));
+}
+
+// e with the conditional c replaced by value, the defines on the way to it
+// written out; e itself where c is not in it.
+node_ptr replaced(DivergingVarsWalker* self, node_ptr e, node_ptr c, node_ptr value) {
+  if (e == c) return value;
+  if (e == Nil) return e;
+  if (node_ptr body = define_body(self, e); body != Nil) {
+    node_ptr inside = replaced(self, body, c, value);
+    return inside == body ? e : inside;
+  }
+  if (is_leaf(e)) return e;
+  node_ptr left = replaced(self, car(e), c, value);
+  node_ptr right = replaced(self, cdr(e), c, value);
+  if (left == car(e) && right == cdr(e)) return e;
+  return NodeMgr_find_node(MarvoEnv_get_node_mgr(walker_env(self)), node_get_type(e), left, right);
+}
+
+// A comparison that reads a conditional value (max, min and abs of a
+// clock are written so: c < 1 ? 1 : c) compares, under each branch's
+// condition, the sides with that branch's value in its place: walked as
+// those comparisons and conditions, a clock of a branch is compared as the
+// rest of the analysis reads a comparison, where the conditional itself
+// would read it elsewhere and take it out of the loops. True when node was
+// so walked.
+bool lift_conditional(DivergingVarsWalker* self, node_ptr node) {
+  node_ptr c = first_conditional(self, car(node));
+  if (c == Nil) c = first_conditional(self, cdr(node));
+  if (c == Nil) return false;
+  MarvoEnv_ptr env = walker_env(self);
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
+  std::vector<std::pair<node_ptr, node_ptr>> branches;
+  for (node_ptr b = c; b != Nil; b = cdr(b)) {
+    const int kind = node_get_type(b);
+    if (kind == CASE || kind == IFTHENELSE) {
+      branches.emplace_back(car(car(b)), cdr(car(b)));
+      continue;
+    }
+    // An if-then-else ends in its else value; a case that runs out of
+    // branches in a failure, which gives no value.
+    if (kind != FAILURE) branches.emplace_back(ExprMgr_true(em), b);
+    break;
+  }
+  for (const auto& [condition, value] : branches) {
+    BaseNodeWalker_walk(BASE_NODE_WALKER(self), condition);
+    node_ptr left = replaced(self, car(node), c, value);
+    node_ptr right = replaced(self, cdr(node), c, value);
+    BaseNodeWalker_walk(BASE_NODE_WALKER(self),
+                        NodeMgr_find_node(MarvoEnv_get_node_mgr(env), node_get_type(node), left, right));
+  }
+  return true;
+}
+
 }  // namespace
 
 void diverging_vars_walker_init(DivergingVarsWalker* self, MarvoEnv_ptr env) {
@@ -519,7 +584,7 @@ int visit_collect_diverging_vars(BaseNodeWalker_ptr walker, node_ptr node, int p
       return BASE_NODE_WALKER_SKIP;
     }
   }
-  if (is_comparison(node_get_type(node)) && comparison(self, map, node)) {
+  if (is_comparison(node_get_type(node)) && (lift_conditional(self, node) || comparison(self, map, node))) {
     NodeList_append(self->handled, node);
     return BASE_NODE_WALKER_SKIP;
   }
