@@ -89,14 +89,14 @@ INTERFACE
 def main():
     out = sys.argv[1]
     files = {}
-    for n in (8, 24):
+    for n in (8, 24, 48, 64):
         files[f"chain{n}.qct"] = chain(n)
     for bits in (6, 8):
         files[f"mul{bits}.qct"] = multiplier(bits)
     files["counter255.qct"] = counter(255)
     for n in (1, 64):
         files[f"kzeno{n}.qct"] = kzeno(n)
-    for shape, n in (("parallel", 64), ("voter", 32), ("series", 64)):
+    for shape, n in (("parallel", 64), ("voter", 32), ("series", 64), ("series", 32)):
         files[f"ft-{shape}{n}.qct"] = faulttree(shape, n)
     files["ft-chain8.qct"] = chain(8)
     for n in (64, 96, 128):

@@ -424,6 +424,24 @@ node_ptr first_conditional(DivergingVarsWalker* self, node_ptr e) {
   return found != Nil ? found : first_conditional(self, cdr(e));
 }
 
+// The conditional values in e (through the defines it names, branches
+// included), counted up to limit + 1: the walk stops there, since a term
+// with shared conditionals (abs of abs ...) is exponential as a tree.
+int count_conditionals(DivergingVarsWalker* self, node_ptr e, int limit) {
+  if (e == Nil || limit < 0) return 0;
+  if (node_ptr body = define_body(self, e); body != Nil) return count_conditionals(self, body, limit);
+  if (is_leaf(e)) return 0;
+  const int kind = node_get_type(e);
+  const int own = kind == CASE || kind == IFTHENELSE ? 1 : 0;
+  const int left = count_conditionals(self, car(e), limit - own);
+  return own + left + count_conditionals(self, cdr(e), limit - own - left);
+}
+
+// The conditional values one comparison lifts at most: each doubles the
+// comparisons walked, and a comparison with more keeps the old reading (a
+// clock read in it leaves the loops, and the check says why).
+constexpr int kMaxLiftedConditionals = 4;
+
 // e with the conditional c replaced by value, the defines on the way to it
 // written out; e itself where c is not in it.
 node_ptr replaced(DivergingVarsWalker* self, node_ptr e, node_ptr c, node_ptr value) {
@@ -450,7 +468,7 @@ node_ptr replaced(DivergingVarsWalker* self, node_ptr e, node_ptr c, node_ptr va
 bool lift_conditional(DivergingVarsWalker* self, node_ptr node) {
   node_ptr c = first_conditional(self, car(node));
   if (c == Nil) c = first_conditional(self, cdr(node));
-  if (c == Nil) return false;
+  if (c == Nil || count_conditionals(self, node, kMaxLiftedConditionals) > kMaxLiftedConditionals) return false;
   MarvoEnv_ptr env = walker_env(self);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   std::vector<std::pair<node_ptr, node_ptr>> branches;
