@@ -10,8 +10,12 @@
 // that falls at a constant rate and a height that follows it, a parabola
 // for ever) against a cap on the height or a floor under height or
 // speed, whose violations lie inside one elapse, the third, worked out
-// from the parabola. A counterexample without a loop is a finite run: its
-// states must show the violation and its last one let time pass for ever.
+// from the parabola; accelerating cars (a speed that grows at a constant
+// rate and a position that follows it up to a top speed, a stop dead and
+// rest for ever) against G F acc, F !acc or a cap on position or speed,
+// the fourth, worked out from the top. A counterexample without a loop is
+// a finite run: its states must show the violation and its last one let
+// time pass for ever.
 #include <numeric>
 
 #include "contracts.h"
@@ -62,6 +66,13 @@ class PexaRoad : public Road {
       c.files["Leaf.pexa"] = drift_pexa(c);
       return c;
     }
+    if (coin(rng, 0.3)) {
+      c.params["shape"] = "car";
+      draw_car(rng, c);
+      c.files["spec.qct"] = car_qct(c);
+      c.files["Leaf.pexa"] = car_pexa(c);
+      return c;
+    }
     c.files["spec.qct"] = qct(c);
     c.files["Leaf.pexa"] = pexa(c);
     return c;
@@ -90,9 +101,20 @@ class PexaRoad : public Road {
         shown = shown || (is_drift(c) ? drift_shows_violation(c, t, why) : shows_violation(c, t, why));
       }
       if (is_throw(c)) shown = throw_shows_violation(c, t, !loops.empty(), why);
+      if (is_car(c)) {
+        shown = false;
+        for (int loop : loops) {
+          t.loop = loop;
+          shown = shown || car_shows_violation(c, t, why);
+        }
+        if (loops.empty()) {
+          t.loop = -1;
+          shown = car_shows_violation(c, t, why);
+        }
+      }
       // Without a loop: a finite run that breaks the contract and ends
       // where time passes for ever.
-      if (loops.empty() && !is_throw(c)) {
+      if (loops.empty() && !is_throw(c) && !is_car(c)) {
         t.loop = -1;
         shown = is_drift(c) ? drift_finite_shows_violation(c, t, why) : finite_shows_violation(c, t, why);
       }
@@ -112,6 +134,7 @@ class PexaRoad : public Road {
     (void)ws;
     if (is_drift(c)) return drift::load(c).holds() ? Answer::holds() : Answer::fails();
     if (is_throw(c)) return throw_holds(c) ? Answer::holds() : Answer::fails();
+    if (is_car(c)) return car_holds(c) ? Answer::holds() : Answer::fails();
     const int bound = c.int_param("inv", 1), guard = c.int_param("guard", 0), k = c.int_param("k", 0);
     const bool stuck = guard > bound;
     bool holds = true;
@@ -173,10 +196,19 @@ class PexaRoad : public Road {
             ", broken by a finite run of at most " + std::to_string(kThrowSteps) + " steps";
       return Outcome::Disagreed;
     }
+    // A car that breaks its contract does so along a lasso of at most
+    // kCarSteps steps, in fractions: the start, the elapse to the top
+    // split at the constants, the stop and the rest that loops.
+    if ((t.kind == K::Bounded || t.kind == K::Unknown) && o.kind == K::Fails && is_car(c) && searched >= kCarSteps) {
+      why = c.param("engine") + " " + kind_name(t.kind) + " on " + car_formula(c) + ", broken by a lasso of at most " +
+            std::to_string(kCarSteps) + " steps";
+      return Outcome::Disagreed;
+    }
     if (t.kind == K::Bounded || t.kind == K::Unknown) {
       why = c.param("engine") + " " + kind_name(t.kind) + " on contract " +
             (is_drift(c)   ? drift::load(c).formula()
              : is_throw(c) ? throw_formula(c)
+             : is_car(c)   ? car_formula(c)
                            : c.param("contract")) +
             ", which " + (o.kind == K::Holds ? "holds" : "fails");
       return Outcome::Unknown;
@@ -198,6 +230,7 @@ class PexaRoad : public Road {
 
   static bool is_drift(const Case& c) { return c.param("shape") == "drift"; }
   static bool is_throw(const Case& c) { return c.param("shape") == "throw"; }
+  static bool is_car(const Case& c) { return c.param("shape") == "car"; }
   // What a replay says of a value it cannot read exactly (a fraction past
   // a long): the case is left unknown.
   static constexpr const char* kTooLarge = "a value too large to replay";
@@ -351,6 +384,113 @@ class PexaRoad : public Road {
       }
       last_n = vn;
       last_d = vd;
+    }
+    if (!shown) why = "its states do not break the contract";
+    return shown;
+  }
+
+  // The lasso of a car's violation: see compare.
+  static constexpr int kCarSteps = 8;
+
+  // The car: from rest at 0, speed v growing at rate a and position x =
+  // v^2 / 2a up to the top speed V (its invariant), where it stops dead
+  // (v = x = 0) and rests for ever. Its contract: G F acc (broken by the
+  // rest), F !acc (kept, since time passes only once it has stopped), a
+  // cap q on the position (kept where the top V^2 / 2a is at most q) or a
+  // cap w on the speed (kept where V is at most w).
+  static void draw_car(std::mt19937_64& rng, Case& c) {
+    c.params["a"] = std::to_string(uniform(rng, 1, 2));
+    c.params["top"] = std::to_string(uniform(rng, 1, 3));
+    static const std::vector<std::string> forms{"often", "stops", "xcap", "vcap"};
+    c.params["form"] = pick(rng, forms);
+    c.params["cap"] = std::to_string(uniform(rng, 0, 4));
+  }
+
+  static std::string car_formula(const Case& c) {
+    const std::string form = c.param("form");
+    if (form == "often") return "G F acc";
+    if (form == "stops") return "F !acc";
+    return std::string("G (") + (form == "xcap" ? "x" : "v") + " <= " + c.param("cap") + ")";
+  }
+
+  static bool car_holds(const Case& c) {
+    const std::string form = c.param("form");
+    const long a = c.int_param("a", 1), top = c.int_param("top", 1), cap = c.int_param("cap", 0);
+    if (form == "often") return false;
+    if (form == "stops") return true;
+    if (form == "xcap") return top * top <= 2 * a * cap;
+    return top <= cap;
+  }
+
+  static std::string car_qct(const Case& c) {
+    return "COMPONENT Leaf system\nINTERFACE\n  OUTPUT PORT acc : boolean;\n  OUTPUT PORT v : continuous;\n"
+           "  OUTPUT PORT x : continuous;\n  CONTRACT c\n    assume : TRUE;\n    guarantee : " +
+           car_formula(c) + ";\n";
+  }
+
+  static std::string car_pexa(const Case& c) {
+    const std::string a = c.param("a"), top = c.param("top");
+    return "-- An accelerating car of the pexa hunt: up to its top speed, a stop dead, rest for ever.\nMODULE "
+           "Leaf\nVAR\n  acc : boolean;\n  v : continuous;\n  x : continuous;\nINIT acc & v = 0 & x = 0\nINVAR "
+           "acc -> v <= " +
+           top + "\nFLOW (acc -> (der(v) = " + a +
+           " & der(x) = v)) & (!acc -> (der(v) = 0 & der(x) = 0))\nTRANS (acc -> (v >= " + top +
+           " & !next(acc) & next(v) = 0 & next(x) = 0))\n    & (!acc -> (!next(acc) & next(v) = v & next(x) = "
+           "x))\n\nMODULE main\nVAR\n  Leaf : Leaf;\n";
+  }
+
+  // Whether the trace is a run of the car (from rest, on the parabola 2a x
+  // = v^2 up to the top while accelerating, at rest after the stop) that
+  // breaks its contract: a loop where acc never holds for G F acc, a
+  // state past the cap for a cap.
+  static bool car_shows_violation(const Case& c, const contracts::Trace& t, std::string& why) {
+    const __int128 a = c.int_param("a", 1), top = c.int_param("top", 1), cap = c.int_param("cap", 0);
+    const std::string form = c.param("form");
+    const int n = static_cast<int>(t.steps.size());
+    bool shown = form == "often" && t.loop >= 0 && t.loop < n;
+    bool stopped = false;
+    for (int i = 0; i < n; ++i) {
+      auto acc = t.steps[i].find("Leaf.acc");
+      auto v = t.steps[i].find("Leaf.v");
+      auto x = t.steps[i].find("Leaf.x");
+      if (acc == t.steps[i].end() || v == t.steps[i].end() || x == t.steps[i].end()) {
+        why = "no value of acc, v or x at step " + std::to_string(i + 1);
+        return false;
+      }
+      long vn = 0, vd = 1, xn = 0, xd = 1;
+      if (!drift::rational(v->second, vn, vd) || !drift::rational(x->second, xn, xd) || std::abs(vn) > (1L << 30) ||
+          vd > (1L << 30) || std::abs(xn) > (1L << 30) || xd > (1L << 30)) {
+        why = std::string(kTooLarge) + " at step " + std::to_string(i + 1);
+        return false;
+      }
+      const bool moving = acc->second == "TRUE";
+      if (!moving && acc->second != "FALSE") {
+        why = "acc = " + acc->second;
+        return false;
+      }
+      if (i == 0 && !(moving && vn == 0 && xn == 0)) {
+        why = "the run does not start at rest";
+        return false;
+      }
+      if (moving && stopped) {
+        why = "the car moves again at step " + std::to_string(i + 1);
+        return false;
+      }
+      stopped = stopped || !moving;
+      if (moving) {
+        // 2a x = v^2 over the common denominator xd vd^2, and 0 <= v <= V.
+        if (2 * a * xn * static_cast<__int128>(vd) * vd != static_cast<__int128>(vn) * vn * xd || vn < 0 ||
+            vn > top * vd) {
+          why = "step " + std::to_string(i + 1) + " is off the car's parabola";
+          return false;
+        }
+      } else if (vn != 0 || xn != 0) {
+        why = "step " + std::to_string(i + 1) + " is not at rest";
+        return false;
+      }
+      if (form == "often" && t.loop >= 0 && i >= t.loop && moving) shown = false;
+      if (form == "xcap") shown = shown || static_cast<__int128>(xn) > cap * xd;
+      if (form == "vcap") shown = shown || static_cast<__int128>(vn) > cap * vd;
     }
     if (!shown) why = "its states do not break the contract";
     return shown;
