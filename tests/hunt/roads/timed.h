@@ -11,6 +11,7 @@
 
 #include "contracts.h"
 #include "hunt.h"
+#include "rational.h"
 
 namespace hunt::timed {
 
@@ -167,23 +168,7 @@ class Untimer {
 // ---- Timed runs and their direct evaluation ---------------------------------
 
 // An exact rational: times, elapses and clock values.
-struct Q {
-  long long n = 0, d = 1;
-  Q() = default;
-  Q(long long num, long long den = 1) : n(num), d(den) {
-    if (d < 0) n = -n, d = -d;
-    const long long g = std::gcd(n < 0 ? -n : n, d);
-    if (g > 1) n /= g, d /= g;
-  }
-  friend Q operator+(Q a, Q b) { return Q(a.n * b.d + b.n * a.d, a.d * b.d); }
-  friend Q operator-(Q a, Q b) { return Q(a.n * b.d - b.n * a.d, a.d * b.d); }
-  friend Q operator*(Q a, long long k) { return Q(a.n * k, a.d); }
-  friend bool operator<(Q a, Q b) { return a.n * b.d < b.n * a.d; }
-  friend bool operator==(Q a, Q b) { return a.n == b.n && a.d == b.d; }
-  friend bool operator!=(Q a, Q b) { return !(a == b); }
-  friend bool operator<=(Q a, Q b) { return !(b < a); }
-  std::string text() const { return d == 1 ? std::to_string(n) : std::to_string(n) + "/" + std::to_string(d); }
-};
+using hunt::Q;
 
 // The comparisons of the clock that contracts are made of, and those of
 // the event clocks time_since and time_until of an event port.

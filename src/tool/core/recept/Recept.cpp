@@ -222,6 +222,10 @@ class QeLayersScope {
 
 // exists W . phi without its quantifier, W restricted to what phi speaks of.
 node_ptr rc_run_qe(MarvoEnv_ptr env, bool exist_elim, node_ptr phi, Set_t w) {
+  // The eliminations read next(x) of a variable as a leaf of its own: a
+  // next() around a whole constraint (next(INVAR)) is pushed onto the
+  // variables it reads, or the next values W names would not be seen in it.
+  phi = ExprMgr_move_next_to_leaves(MarvoEnv_get_expr_mgr(env), MarvoEnv_get_symb_table(env), phi);
   Set_t vars = qe_get_variables(env, phi);
   teld::Owned<Set_ReleaseSet> vars_held(vars);
   node_ptr list = Nil;

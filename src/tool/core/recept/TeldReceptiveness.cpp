@@ -2,13 +2,20 @@
 #include "kit/Owned.h"
 #include "tool/core/recept/TeldReceptiveness.h"
 
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compileCone.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/compile/symb_table/SymbLayer.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbCache.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/dd/dd.h"
+#include "checker/core/enc/bdd/BddEnc.h"
+#include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/fsm/bdd/BddFsm.h"
 #include "checker/core/prob/prop/Prop.h"
 #include "checker/core/set/set.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -24,9 +31,9 @@
 
 namespace {
 
-// While a test runs its witness is stored, not printed, and the engine's
-// own lines do not reach the output stream; both come back on every way
-// out.
+// While a test runs (or its total machine is built) its witness is
+// stored, not printed, and the engine's own lines do not reach the output
+// stream; both come back on every way out.
 class QuietTest {
  public:
   explicit QuietTest(MarvoEnv_ptr env)
@@ -92,6 +99,22 @@ void tr_print_values(MarvoEnv_ptr env, Trace_ptr trace, TraceIter step, const st
   }
 }
 
+// The implementation's own state variables in the trace, the ports and the
+// sink left out: what the state that lacks a move holds beyond the ports.
+std::vector<node_ptr> tr_internal_state(Trace_ptr trace, const std::vector<node_ptr>& ports, node_ptr sink) {
+  std::vector<node_ptr> internal;
+  MarvoEnv_ptr env = SymbTable_get_environment(Trace_get_symb_table(trace));
+  NodeList_ptr vars = Trace_get_s_vars(trace);
+  for (ListIter it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto var = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
+    if (var == sink) continue;
+    bool port = false;
+    for (node_ptr p : ports) port = port || TeldNode_remove_nil_context_from_expr(env, p) == var || p == var;
+    if (!port) internal.push_back(var);
+  }
+  return internal;
+}
+
 // The witness of a failed test, in the contract's port names: the sink is
 // entered at the first step where the implementation has no initial state
 // or no move for the values the environment gives to the inputs.
@@ -112,7 +135,9 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
     }
     trace_step_evaluate_defines(trace, previous);
     StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "In the state\n");
-    tr_print_values(env, trace, previous, tr_ports(comp, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS));
+    const std::vector<node_ptr> ports = tr_ports(comp, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS);
+    tr_print_values(env, trace, previous, ports);
+    tr_print_values(env, trace, previous, tr_internal_state(trace, ports, sink));
     StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "the implementation has no move for the inputs\n");
     tr_print_values(env, trace, step, inputs);
     return;
@@ -164,7 +189,12 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
       Recept_problem_destroy(env, problem);
     }
   } held{env, problem};
-  held.total = Recept_build_total_fsm(env, problem);
+  {
+    // The eliminations that find the blocking inputs are the engine's work:
+    // their lines are no part of the report.
+    QuietTest quiet(env);
+    held.total = Recept_build_total_fsm(env, problem);
+  }
 
   auto check = [&](TeldContract_ptr contract) {
     StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
@@ -180,6 +210,10 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     switch (status) {
       case Prop_Unchecked:
         StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "[BOUND OK]\n");
+        StreamMgr_print_output(MarvoEnv_get_stream_mgr(env),
+                               "-- no input leaves the implementation without a move within 10 steps: the model's "
+                               "theories are outside those IC3 takes, and bounded model checking searched no "
+                               "further\n");
         break;
       case Prop_True:
         StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "[OK]\n");
