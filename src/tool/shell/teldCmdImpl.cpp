@@ -224,6 +224,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       if (impl_checks_implementation(check_type)) {
         TeldImplementation_refuse_unavailable(leaf_spec, TeldEngine_row(second, corrected));
       }
+      if (check_type != TELD_CMD_LEAVES_NONE) TeldReceptiveness_warn_fairness(comp);
       TeldContract_ptr only = nullptr;
       if (contract_name != nullptr) {
         only = TeldComponent_get_contract(comp, impl_atom(second, contract_name));
@@ -297,6 +298,7 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
           if (impl_checks_implementation(check_type)) {
             TeldImplementation_refuse_unavailable(leaf_spec, TeldEngine_row(second, algorithm));
           }
+          if (check_type != TELD_CMD_LEAVES_NONE) TeldReceptiveness_warn_fairness(leaf_comp);
           ReportHolder report;
           if (output != nullptr) {
             report.reset(CheckImplementationDumper_create(second, output));

@@ -243,3 +243,76 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
 }
 
 void TeldReceptiveness_check(TeldComponent_ptr comp) { TeldReceptiveness_check_contract(comp, nullptr); }
+
+void TeldReceptiveness_warn_fairness(TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  SexpFsm_ptr fsm = TeldImplementation_get_sexp_fsm(env);
+  if (fsm == nullptr) return;
+  SymbTable_ptr st = MarvoEnv_get_symb_table(env);
+  NodeList_ptr inputs = tr_uncontrollables(comp, st);
+  teld::Owned<NodeList_destroy> inputs_held(inputs);
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  // A constraint constrains an input when the input is in its cone: what
+  // it reads, and whatever the model makes that from, step by step.
+  node_ptr stutter = TeldComponent_get_stutter_var(comp);
+  auto warn = [&](const std::string& constraint, node_ptr expr) {
+    // The fairness an asynchronous composite gives its sub-components
+    // (each moves infinitely often) reads their stutter inputs alone: it
+    // is the composition's assumption, which the documentation states.
+    Set_t deps = Formula_GetDependencies(st, expr, Nil);
+    bool scheduling = !Set_IsEmpty(deps);
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      scheduling = scheduling && Teld_get_atom_from_symbol(static_cast<node_ptr>(Set_GetMember(deps, it))) == stutter;
+    }
+    Set_ReleaseSet(deps);
+    if (scheduling) return;
+    Set_t cone = ComputeCOIFixpoint(st, fh, expr, -1, nullptr);
+    teld::Owned<Set_ReleaseSet> cone_held(cone);
+    std::string names;
+    int count = 0;
+    for (ListIter it = NodeList_get_first_iter(inputs); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto input = static_cast<node_ptr>(NodeList_get_elem_at(inputs, it));
+      if (!Set_IsMember(cone, input)) continue;
+      names += (names.empty() ? "" : ", ") + TeldNode_sprint(env, input);
+      ++count;
+    }
+    if (count == 0) return;
+    Teld_warning_or_error_message(env, true,
+                                  "Warning: the fairness constraint %s of the implementation of component %N "
+                                  "constrains its input%s %s: the verdicts on %N count only the runs it keeps, not "
+                                  "the input sequences it excludes\n",
+                                  constraint.c_str(), TeldComponent_get_name(comp), count > 1 ? "s" : "", names.c_str(),
+                                  TeldComponent_get_name(comp));
+  };
+  auto text = [&](node_ptr e) { return TeldNode_sprint(env, e); };
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  // A JUSTICE that is never met (a parameter or a connection bound to a
+  // constant, as a system implementation gives them) leaves no fair run.
+  bool never_met = false;
+  for (node_ptr l = SexpFsm_get_justice(fsm); l != Nil; l = cdr(l)) {
+    warn("JUSTICE " + text(car(l)), car(l));
+    never_met = never_met || ExprMgr_is_false(exprs, ExprMgr_simplify(exprs, st, car(l)));
+  }
+  for (node_ptr l = SexpFsm_get_compassion(fsm); l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    warn("COMPASSION (" + text(car(pair)) + ", " + text(cdr(pair)) + ")", ExprMgr_and(exprs, car(pair), cdr(pair)));
+  }
+  if (SexpFsm_get_justice(fsm) == Nil && SexpFsm_get_compassion(fsm) == Nil) return;
+  // On a finite model built for decision diagrams, whether some fair run
+  // starts at all.
+  if (!never_met && MarvoEnv_has_value(env, ENV_BDD_FSM)) {
+    BddFsm_ptr bdd = MarvoEnv_get_bdd_fsm(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(MarvoEnv_get_bdd_enc(env));
+    bdd_handle fair = BddFsm_get_fair_states(bdd);
+    bdd_handle init = BddFsm_get_init(bdd);
+    bdd_handle start = bdd_and(dd, fair, init);
+    never_met = bdd_is_false(dd, start);
+    for (bdd_handle b : {start, init, fair}) bdd_free(dd, b);
+  }
+  if (never_met) {
+    Teld_warning_or_error_message(env, true,
+                                  "Warning: the implementation of component %N has no run that meets its fairness "
+                                  "constraints: every contract holds on it, vacuously\n",
+                                  TeldComponent_get_name(comp));
+  }
+}

@@ -16,5 +16,12 @@
 void TeldReceptiveness_check_contract(TeldComponent_ptr component, TeldContract_ptr contract,
                                       CheckImplementationDumper_ptr report = nullptr);
 void TeldReceptiveness_check(TeldComponent_ptr component);
+// Warns, for each JUSTICE and COMPASSION constraint of the installed
+// implementation whose cone holds inputs of the component, that the
+// verdicts count only the runs the constraint keeps (receptiveness asks for
+// a move at every step, not for a fair run on every input sequence), and
+// that an implementation without any fair run meets every contract
+// vacuously.
+void TeldReceptiveness_warn_fairness(TeldComponent_ptr component);
 
 #endif
