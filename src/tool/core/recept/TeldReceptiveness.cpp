@@ -149,6 +149,18 @@ void tr_print_witness(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sink, T
 void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr only,
                                       CheckImplementationDumper_ptr report) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  // The system implementation of an asynchronous composite (-M) guesses, in
+  // state variables, which sub-components move at each step; a guess the
+  // step then contradicts leaves a state without any move, which the test
+  // would take for a refused input.
+  if (TeldComponent_is_async(comp) && !TeldComponent_is_leaf(comp)) {
+    Teld_warning_or_error_message(env, false,
+                                  "Error: the receptiveness of the asynchronous component %N is not checked on its "
+                                  "system implementation, whose interleaving leaves states without moves: check the "
+                                  "receptiveness of its leaves (teld_check_composite_impl -S receptiveness without "
+                                  "-M)\n",
+                                  TeldComponent_get_name(comp));
+  }
   TeldComponent_check_implementation_compatibility(comp, MarvoEnv_get_hrc_hierarchy(env));
   auto* st = MarvoEnv_get_symb_table(env);
   NodeList_ptr unc = tr_uncontrollables(comp, st);
@@ -159,6 +171,9 @@ void TeldReceptiveness_check_contract(TeldComponent_ptr comp, TeldContract_ptr o
     TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS);
     for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
       node_ptr sym = TeldCompSymbIter_element(it);
+      // The stuttering bookkeeping of an asynchronous parent is the
+      // composition's: an implementation may leave it out.
+      if (TeldComponent_is_async_symbol(comp, sym)) continue;
       if (!SymbTable_is_symbol_declared(st, sym)) missing = Set_AddMember(missing, sym);
     }
     TeldCompSymbIter_destroy(it);

@@ -888,7 +888,7 @@ void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr 
   teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
-    if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
+    if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;
     if (!TeldComponent_is_input_symbol(comp, sym) && !TeldComponent_is_symbol_parameter(comp, sym)) continue;
     node_ptr name = t2h_clean(env, sym);
     // An implementation that does not declare an input as a variable is
@@ -902,12 +902,36 @@ void t2h_convert_inputs_into_formal_params(Teld2Hrc_ptr self, TeldComponent_ptr 
   }
 }
 
+// An implementation of a sub-component of an asynchronous composite may
+// declare the stuttering bookkeeping (stutter as a parameter or an input,
+// state and end as defines or parameters) or leave it out, as under a
+// synchronous parent; the rewriting of the composition declares it in the
+// module, and what the file declared of it is taken out first.
+void t2h_drop_bookkeeping(MarvoEnv_ptr env, TeldComponent_ptr comp, HrcNode_ptr module) {
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  if (!SymbTable_is_symbol_declared(st, TeldComponent_get_stutter_var_resolved(comp))) return;
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  auto bookkeeping = [&](node_ptr name) { return name != Nil && TeldComponent_is_async_symbol(comp, name); };
+  Olist_ptr formals = Olist_create();
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
+    if (!bookkeeping(car(e))) Olist_append(formals, NodeMgr_cons(nodes, car(e), cdr(e)));
+  }
+  HrcNode_replace_formal_parameters(module, formals);
+  Olist_ptr defines = Olist_create();
+  for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_defines_iter(module))) {
+    if (!bookkeeping(car(e))) Olist_append(defines, NodeMgr_cons(nodes, car(e), cdr(e)));
+  }
+  HrcNode_replace_defines(module, defines);
+  for (const char* name : {"stutter", "state", "end"}) t2h_remove_declaration(env, module, t2h_atom(env, name));
+}
+
 // The implementation module of comp out of the file's hierarchy, whose
 // main is taken apart.
 HrcNode_ptr teld2hrc_extract_from_environment(Teld2Hrc_ptr self, TeldComponent_ptr comp, HrcNode_ptr main) {
   MarvoEnv_ptr env = t2h_env(self);
   if (t2h_old_format(env)) {
     HrcNode_set_name(main, t2h_clean(env, TeldComponent_get_name(comp)));
+    if (!t2h_hybrid(env)) t2h_drop_bookkeeping(env, comp, main);
     return main;
   }
   std::vector<HrcNode_ptr> children = t2h_children(main);
@@ -916,7 +940,11 @@ HrcNode_ptr teld2hrc_extract_from_environment(Teld2Hrc_ptr self, TeldComponent_p
   HrcNode_destroy_recur(main);
   // The leaf becomes a module inside the architecture, not a process of
   // the network: its events are not declared there.
-  if (t2h_hybrid(env)) BrelanHrcNode_set_event_var(BRELAN_HRC_NODE(module), Nil);
+  if (t2h_hybrid(env)) {
+    BrelanHrcNode_set_event_var(BRELAN_HRC_NODE(module), Nil);
+  } else {
+    t2h_drop_bookkeeping(env, comp, module);
+  }
   return module;
 }
 
@@ -1120,13 +1148,16 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
+    // The stuttering bookkeeping an asynchronous parent gives its
+    // sub-components is not the implementation's to declare.
+    if (TeldComponent_is_async_symbol(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       HrcNode_add_define(
           top, NodeMgr_cons(nodes, name,
                             TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym))));
       continue;
     }
-    if (TeldComponent_is_symbol_array_var_element(comp, sym) || TeldComponent_is_async_symbol(comp, sym)) continue;
+    if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;
     if (TeldComponent_is_input_symbol(comp, sym) || TeldComponent_is_symbol_parameter(comp, sym)) {
       node_ptr type = TeldComponent_get_symbol_node_type(comp, sym);
       // The dumper writes the values of an enumeration in reverse.
@@ -1237,7 +1268,10 @@ HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
   } else {
     top = t2h_teld2hrcnode_rec(self, TeldSpec_get_system(self->spec));
   }
-  if (TeldAsyncDUZ_is_spec_async(self->spec)) {
+  // The interleaving of an asynchronous composite is the composition's: a
+  // leaf's own module (its template) moves at each of its steps, as under a
+  // synchronous parent.
+  if (!TeldComponent_is_leaf(chosen) && TeldAsyncDUZ_is_spec_async(self->spec)) {
     teld::Owned<HrcNode_destroy_recur> dropped(top);
     TeldAsyncDUZ_apply(self->spec, top, self->process_contracts, true);
     dropped.release();

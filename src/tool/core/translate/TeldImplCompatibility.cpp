@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -239,8 +240,10 @@ SymbTable_ptr ic_impl_table(MarvoEnv_ptr env, HrcNode_ptr main) {
 
 // Checks every interface port and parameter against the implementation
 // under context (null: main itself), whose declarations module holds; the
-// number of incompatible or undeclared symbols.
-int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, HrcNode_ptr module, node_ptr context) {
+// number of incompatible or undeclared symbols. With bookkeeping_left_out
+// the stuttering bookkeeping of an asynchronous parent is not looked for.
+int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, HrcNode_ptr module, node_ptr context,
+                       bool bookkeeping_left_out) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   int errors = 0;
@@ -255,7 +258,8 @@ int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, HrcNode_ptr m
     if (SymbTable_is_symbol_declared(impl, n)) {
       node_ptr local = node_get_type(xr) == DOT && car(xr) == Nil ? cdr(xr) : xr;
       errors += ic_var_compatible(comp, sym, impl, context, ic_location(env, module, local));
-    } else if (!TeldComponent_is_stutter_var(comp, xr)) {
+    } else if (!TeldComponent_is_stutter_var(comp, xr) &&
+               !(bookkeeping_left_out && TeldComponent_is_async_symbol(comp, xr))) {
       StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
                              "Error: the %s %N of component %N is not declared in the\nimplementation in file %s\n",
                              TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port", xr,
@@ -271,51 +275,109 @@ bool ic_declared_in_component(TeldComponent_ptr comp, node_ptr name) {
   return SymbTable_is_symbol_declared(st, TeldSymbTable_resolve_symbol(st, name, Nil));
 }
 
-bool ic_stutter_left_out(TeldComponent_ptr comp, SymbLayer_ptr iface, HrcNode_ptr main) {
+// Whether the implementation leaves out the stuttering bookkeeping
+// (stutter, state, end) of an asynchronous parent, which the component's
+// interface then holds: main declares no variable named stutter. The
+// bookkeeping is the composition's, so an implementation written as under
+// a synchronous parent declares none of it.
+bool ic_bookkeeping_left_out(TeldComponent_ptr comp, HrcNode_ptr main) {
+  SymbLayer_ptr iface = SymbTable_get_layer(TeldComponent_get_symb_table(comp), TELD_INTERFACE_LAYER);
   node_ptr stutter = TeldComponent_get_stutter_var_resolved(comp);
-  if (stutter == Nil || !SymbLayer_is_symbol_in_layer(iface, stutter)) return false;
+  if (iface == nullptr || stutter == Nil || !SymbLayer_is_symbol_in_layer(iface, stutter)) return false;
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  node_ptr atom = ic_atom(env, "stutter");
-  return HrcNode_find_var_all(main, atom) == Nil;
+  return HrcNode_find_var_all(main, ic_atom(env, "stutter")) == Nil;
 }
 
-// The two counts of the new layout; the number of differences.
-int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr module) {
-  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  SymbLayer_ptr iface = SymbTable_get_layer(TeldComponent_get_symb_table(comp), TELD_INTERFACE_LAYER);
-  if (iface == nullptr || SymbLayer_get_variable_arrays_num(iface) != 0) return 0;
-  const int adjust = ic_stutter_left_out(comp, iface, main) ? 1 : 0;
-  int errors = 0;
-  const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) - adjust;
-  const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
+// How many of the interface's symbols of the kinds in mask are the
+// bookkeeping left out.
+int ic_left_out_count(TeldComponent_ptr comp, SymbLayer_ptr iface, unsigned mask) {
+  int count = 0;
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(iface, &it, mask); !SymbLayer_iter_is_end(iface, &it); SymbLayer_iter_next(iface, &it)) {
+    if (TeldComponent_is_async_symbol(comp, SymbLayer_iter_get_symbol(iface, &it))) ++count;
+  }
+  return count;
+}
+
+// Prints the header and one name a line, when there are names.
+void ic_print_names(MarvoEnv_ptr env, const std::string& header, const std::vector<node_ptr>& names) {
+  if (names.empty()) return;
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  StreamMgr_print_error(streams, "%s", header.c_str());
+  for (node_ptr name : names) StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
+}
+
+// The two counts of the new layout; the number of differences. Each side's
+// symbols that the other lacks are named (the interface's ports and
+// parameters were told one by one already); told says whether any error
+// was told before, so that a difference is never left without a word.
+int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr module, SymbTable_ptr impl, bool told) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  SymbTable_ptr st = TeldComponent_get_symb_table(comp);
+  SymbLayer_ptr iface = SymbTable_get_layer(st, TELD_INTERFACE_LAYER);
+  if (iface == nullptr || SymbLayer_get_variable_arrays_num(iface) != 0) return 0;
+  const bool left_out = ic_bookkeeping_left_out(comp, main);
+  int errors = 0;
+  const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) -
+                           (left_out ? ic_left_out_count(comp, iface, STT_ALL & ~STT_CONSTANT) : 0);
+  const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
+  const std::string file = ic_input_file(env);
+  const std::string comp_name = TeldNode_sprint(env, TeldComponent_get_name(comp));
   if (comp_symbols != main_symbols) {
     ++errors;
-    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
-                           "Error: the following symbols of the main module of the implementation in file %s are "
-                           "not declared in\ncomponent %N:\n",
-                           ic_input_file(env), TeldComponent_get_name(comp));
+    std::vector<node_ptr> extra;
     for (Oiter (*iter)(const HrcNode_ptr) : {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter,
                                              HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
       for (node_ptr e : Olist_range<node_ptr>(iter(main))) {
-        node_ptr name = car(e);
-        if (!ic_declared_in_component(comp, name))
-          StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
+        if (!ic_declared_in_component(comp, car(e))) extra.push_back(car(e));
       }
     }
+    std::vector<node_ptr> missing;
+    SymbLayerIter it;
+    const unsigned told_one_by_one = STT_VAR | STT_PARAMETER | STT_FUNCTION;
+    for (SymbLayer_gen_iter(iface, &it, STT_ALL & ~(STT_CONSTANT | told_one_by_one));
+         !SymbLayer_iter_is_end(iface, &it); SymbLayer_iter_next(iface, &it)) {
+      node_ptr sym = SymbLayer_iter_get_symbol(iface, &it);
+      if (left_out && TeldComponent_is_async_symbol(comp, sym)) continue;
+      if (!SymbTable_is_symbol_declared(impl, sym)) missing.push_back(sym);
+    }
+    ic_print_names(env,
+                   "Error: the following symbols of the main module of the implementation in file " + file +
+                       " are not declared in\ncomponent " + comp_name + ":\n",
+                   extra);
+    ic_print_names(env,
+                   "Error: the following symbols of component " + comp_name +
+                       " are not declared in the main module of the implementation in file " + file + ":\n",
+                   missing);
+    bool bookkeeping = false;
+    for (node_ptr sym : missing) bookkeeping = bookkeeping || TeldComponent_is_async_symbol(comp, sym);
+    if (bookkeeping) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "(under an asynchronous parent an implementation declares the stuttering bookkeeping "
+                            "stutter, state and end together, or none of it)\n");
+    }
+    if (extra.empty() && missing.empty() && !told) {
+      StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                            "Error: component %s has %d symbols in its interface and the main module of the "
+                            "implementation in file %s has %d\n",
+                            comp_name.c_str(), comp_symbols, file.c_str(), main_symbols);
+    }
   }
-  const int comp_inputs = TeldComponent_get_input_symbols_num(comp) - adjust;
+  const int comp_inputs =
+      TeldComponent_get_input_symbols_num(comp) - (left_out ? ic_left_out_count(comp, iface, STT_VAR) : 0);
   if (module != nullptr && comp_inputs != HrcNode_get_formal_parameters_length(module)) {
     ++errors;
-    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
-                           "Error: the following formal parameters of the %N module of the implementation in file %s "
-                           "are not declared in\ncomponent %N:\n",
-                           TeldComponent_get_name(comp), ic_input_file(env), TeldComponent_get_name(comp));
+    std::vector<node_ptr> extra;
     for (node_ptr e : Olist_range<node_ptr>(HrcNode_get_formal_parameters_iter(module))) {
-      node_ptr name = car(e);
-      if (!ic_declared_in_component(comp, name))
-        StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env), "%N\n", name);
+      if (!ic_declared_in_component(comp, car(e))) extra.push_back(car(e));
     }
+    // A port the module lacks among its parameters was told already.
+    ic_print_names(env,
+                   "Error: the following formal parameters of the " + comp_name +
+                       " module of the implementation "
+                       "in file " +
+                       file + " are not declared in\ncomponent " + comp_name + ":\n",
+                   extra);
   }
   return errors;
 }
@@ -327,7 +389,8 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   const bool old_format = ic_old_format(env);
   SymbTable_ptr impl = ic_impl_table(env, main);
-  int errors = hybrid ? 0 : ic_check_interface(comp, impl, main, Nil);
+  const bool left_out = ic_bookkeeping_left_out(comp, main);
+  int errors = hybrid ? 0 : ic_check_interface(comp, impl, main, Nil, left_out);
 
   // Which layout the file is written in.
   const char* finding = nullptr;
@@ -367,8 +430,8 @@ void TeldComponent_check_implementation_compatibility(TeldComponent_ptr comp, Hr
     if (errors != 0) Teld_warning_or_error_message(env, false, "");
     return;
   }
-  int instance_errors = ic_check_interface(comp, impl, module, HrcNode_get_flattened_instance_name(module));
-  if (!hybrid) instance_errors += ic_compare_counts(comp, main, module);
+  int instance_errors = ic_check_interface(comp, impl, module, HrcNode_get_flattened_instance_name(module), left_out);
+  if (!hybrid) instance_errors += ic_compare_counts(comp, main, module, impl, instance_errors + errors != 0);
   if (instance_errors != 0 || errors != 0) {
     // A model-language file read in hybrid time is the likely cause: say
     // which time model reads it.
