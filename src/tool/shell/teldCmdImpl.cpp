@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -31,7 +33,10 @@
 #include "extension/core/abstraction/utils/E2E.h"
 #include "extension/core/kervil/kervil.h"
 #include "tool/core/TeldCmdState.h"
+#include "kit/Owned.h"
+#include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
+#include "tool/core/utils/TeldNode.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/checks/TeldEnvUtils.h"
 #include "tool/core/checks/TeldImplementation.h"
@@ -281,6 +286,12 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
       auto file = static_cast<string_ptr>(find_assoc(map, TeldComponent_get_name(type)));
       if (file == nullptr) continue;
       const char* impl_file = UStringMgr_get_string_text(file);
+      node_ptr time_port = Nil;
+      if (opts != nullptr && !teld_cmd_leaf_time_port(spec, type, TeldCmdOpts_get_handler(opts), &time_port)) {
+        *failed = true;
+        continue;
+      }
+      const TeldTimePortScope time_scope(spec, time_port);
       bool done = false;
       bool contract_failed = false;
       {
@@ -458,6 +469,117 @@ void print_time_port_candidates(MarvoEnv_ptr env, TeldComponent_ptr comp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of an architecture that connections make one: each connection
+// whose source is a port (not an expression) joins its two ends, named
+// from the system component down ("w.clk").
+class TiedNames {
+ public:
+  std::string find(const std::string& name) {
+    auto it = parent_.find(name);
+    if (it == parent_.end() || it->second == name) return name;
+    return it->second = find(it->second);
+  }
+  void join(const std::string& a, const std::string& b) {
+    const std::string ra = find(a), rb = find(b);
+    if (ra != rb) parent_[ra] = rb;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> parent_;
+};
+
+bool tp_is_name(node_ptr n) {
+  while (n != Nil && node_get_type(n) == DOT) {
+    if (cdr(n) == Nil || node_get_type(cdr(n)) != ATOM) return false;
+    n = car(n);
+  }
+  return n == Nil || node_get_type(n) == ATOM;
+}
+
+// Joins the connected names below comp (its instance names prefixed) and
+// collects the leaf instances: their prefixes and types.
+void tp_walk(TeldSpec_ptr spec, TeldComponent_ptr comp, const std::string& prefix, TiedNames* tied,
+             std::vector<std::pair<std::string, TeldComponent_ptr>>* leaves) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  for (node_ptr c : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    node_ptr target = TeldNode_remove_nil_context_from_expr(env, car(c));
+    node_ptr source = TeldNode_remove_nil_context_from_expr(env, cdr(c));
+    if (!tp_is_name(target) || !tp_is_name(source)) continue;
+    tied->join(prefix + TeldNode_sprint(env, target), prefix + TeldNode_sprint(env, source));
+  }
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(sub));
+    if (type == nullptr) continue;
+    const std::string inner = prefix + TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, car(sub))) + ".";
+    if (TeldComponent_is_leaf(type)) leaves->emplace_back(inner, type);
+    tp_walk(spec, type, inner, tied, leaves);
+  }
+}
+
+}  // namespace
+
+bool teld_cmd_leaf_time_port(TeldSpec_ptr spec, TeldComponent_ptr leaf, OptsHandler_ptr handler, node_ptr* port) {
+  *port = Nil;
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE || TeldSpec_get_time_port(spec) == Nil) return true;
+  if (!OptsHandler_is_enum_option(handler, "a") || OptsHandler_get_enum_option_value(handler, "a") != 7) return true;
+  const char* text = OptsHandler_get_string_option_value(handler, "t");
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  if (text == nullptr || system == nullptr) return true;
+  node_ptr name = KervilCmd_parse_time_var(env, text);
+  if (name == Nil) return false;
+  SymbTable_ptr system_st = TeldComponent_get_symb_table(system);
+  node_ptr in_system = TeldSymbTable_resolve_symbol(system_st, name, Nil);
+  // A name the system does not declare is each component's own.
+  if (!SymbTable_is_symbol_declared(system_st, in_system)) return true;
+  const std::string time = TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, in_system));
+  if (leaf == system) {
+    // The system's implementation names a sub-component's port under the
+    // instance of the system's module.
+    if (time.find('.') == std::string::npos) return true;
+    *port = KervilCmd_parse_time_var(env, (TeldNode_sprint(env, TeldComponent_get_name(system)) + "." + time).c_str());
+    return *port != Nil;
+  }
+  TiedNames tied;
+  std::vector<std::pair<std::string, TeldComponent_ptr>> leaves;
+  tp_walk(spec, system, "", &tied, &leaves);
+  std::set<std::string> names;
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(leaf, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS);
+  teld::Owned<TeldCompSymbIter_destroy> held(it);
+  std::vector<std::string> ports;
+  for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+    ports.push_back(TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, TeldCompSymbIter_element(it))));
+  }
+  const std::string root = tied.find(time);
+  for (const auto& [prefix, type] : leaves) {
+    if (type != leaf) continue;
+    for (const std::string& p : ports) {
+      if (tied.find(prefix + p) == root) names.insert(p);
+    }
+  }
+  const std::string leaf_name = TeldNode_sprint(env, TeldComponent_get_name(leaf));
+  StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (names.empty()) {
+    StreamMgr_print_error(streams,
+                          "Error: no port of component %s is connected to the time port %s: K-Zeno cannot measure "
+                          "the time of its implementation\n",
+                          leaf_name.c_str(), time.c_str());
+    return false;
+  }
+  if (names.size() > 1) {
+    std::string listed;
+    for (const std::string& n : names) listed += (listed.empty() ? "" : ", ") + n;
+    StreamMgr_print_error(streams, "Error: component %s has several ports connected to the time port %s (%s)\n",
+                          leaf_name.c_str(), time.c_str(), listed.c_str());
+    return false;
+  }
+  *port = TeldSymbTable_resolve_symbol(TeldComponent_get_symb_table(leaf),
+                                       KervilCmd_parse_time_var(env, names.begin()->c_str()), Nil);
+  return true;
+}
 
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler) {
   if (TeldTimeDomain_get_time_domain(env) != TELD_TIME_DISCRETE) return 0;

@@ -32,6 +32,31 @@ void teld_cmd_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr compone
 // declare as a numeric state variable, becomes the specification's time
 // port; 1 after the message of the first failure. 0 otherwise.
 int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHandler_ptr handler);
+// The time port a composite check of a whole architecture (-a kzeno -t
+// PORT, PORT named in the system component) checks leaf with: the port of
+// leaf that the connections tie to PORT, or, for the system checked as one
+// implementation, PORT under the instance of the system's module. *port is
+// null where each component names the time port itself (another engine or
+// time model, a name the system does not declare, a port of the system
+// itself); false after the message when leaf has no such port, or more
+// than one.
+bool teld_cmd_leaf_time_port(TeldSpec_ptr spec, TeldComponent_ptr leaf, OptsHandler_ptr handler, node_ptr* port);
+
+// The specification's time port is port (when not null) while it lives,
+// and what it was afterwards, on every way out.
+class TeldTimePortScope {
+ public:
+  TeldTimePortScope(TeldSpec_ptr spec, node_ptr port) : spec_(spec), held_(TeldSpec_get_time_port(spec)) {
+    if (port != Nil) TeldSpec_set_time_port(spec, port);
+  }
+  ~TeldTimePortScope() { TeldSpec_set_time_port(spec_, held_); }
+  TeldTimePortScope(const TeldTimePortScope&) = delete;
+  TeldTimePortScope& operator=(const TeldTimePortScope&) = delete;
+
+ private:
+  TeldSpec_ptr spec_;
+  node_ptr held_;
+};
 
 // The component a leaf command checks: the one named by -c; without -c
 // the one named after the implementation file, else the system component

@@ -479,6 +479,9 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         tpl_commit(env, batch);
         LayersDown down(env);
         leaf_check([&] {
+          node_ptr time_port = Nil;
+          if (!teld_cmd_leaf_time_port(spec, system, TeldCmdOpts_get_handler(opts), &time_port)) tpl_fail(env);
+          const TeldTimePortScope time_scope(spec, time_port);
           teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type,
                               parts.output, opts, system_file);
         });
@@ -497,7 +500,12 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
         const std::string text(name);
         MMfree(name);
         const char* leaf_file = tpl_text(file);
+        TeldComponent_ptr leaf = comp;
         leaf_check([&] {
+          // Each leaf measures time by its own port tied to the time port.
+          node_ptr time_port = Nil;
+          if (!teld_cmd_leaf_time_port(spec, leaf, TeldCmdOpts_get_handler(opts), &time_port)) tpl_fail(env);
+          const TeldTimePortScope time_scope(spec, time_port);
           teld_cmd_check_leaf(spec, text.c_str(), nullptr, algorithm, bound, loop_bound, check_type, parts.output, opts,
                               leaf_file);
         });
