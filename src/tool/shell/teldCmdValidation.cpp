@@ -310,6 +310,10 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
   }
   if (o.comp != nullptr || o.assertion != nullptr || o.ids != nullptr) {
     StreamMgr_print_error(streams, "Error: No validation type was given\n");
+    // What the options given need besides.
+    StreamMgr_print_error(streams,
+                          "(-c, -r and -p go with -T consistency, possibility or entailment, -c also with -P NAME: "
+                          "without them every validation property of every component is checked)\n");
     return 1;
   }
   if (!TeldSpec_contain_validation_props(spec)) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -667,8 +668,21 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
     node_ptr assertion = TeldValidationProp_get_assertion(property);
     if (assertion != Nil && d != Nil) assertion = TeldNode_contextualize_expr(env, assertion, d, nullptr);
     std::vector<node_ptr> id_nodes;
+    // Each id as written, as the system names it: the cores name the
+    // formulas in the entry's order, each by the id it comes from.
+    std::map<node_ptr, node_ptr> in_system;
+    Oiter written = Olist_first(TeldValidationProp_get_props(property));
     for (node_ptr element : Olist_range<node_ptr>(ids)) {
       id_nodes.push_back(element);
+      if (!Oiter_is_end(written)) {
+        in_system.emplace(static_cast<node_ptr>(Oiter_element(written)), element);
+        written = Oiter_next(written);
+      }
+    }
+    std::vector<node_ptr> core_ids;
+    for (node_ptr id : entry->ids) {
+      auto found = in_system.find(id);
+      core_ids.push_back(found != in_system.end() ? found->second : id);
     }
     node_ptr refs = Nil;
     for (auto it = id_nodes.rbegin(); it != id_nodes.rend(); ++it) refs = NodeMgr_find_node(nodes, CONS, *it, refs);
@@ -698,7 +712,7 @@ int check_validation_arch_context(TeldSpec_ptr spec, HrcNode_ptr arch, TeldCompo
       cores_begun = true;
       StreamMgr_nprint_output(MarvoEnv_get_stream_mgr(env), printer, "\nUnsat cores for context '%N':\n\n",
                               entry->context);
-      cvp_arch_unsat_cores(env, checked, id_nodes, entry, parts.st, parts.fh, report);
+      cvp_arch_unsat_cores(env, checked, core_ids, entry, parts.st, parts.fh, report);
     }
     CheckValidationPropDumper_end_unsat_cores(report);
   }

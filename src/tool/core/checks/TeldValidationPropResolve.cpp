@@ -306,11 +306,14 @@ Prop_ptr TeldValidationProp_resolve_formula(MarvoEnv_ptr env, TeldValidationProp
 
 Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidationProp_ptr self, SymbTable_ptr st) {
   const VpWhere w = vp_where(env, self);
-  std::vector<node_ptr> own;
-  std::vector<node_ptr> foreign;
+  // Each formula with the id it comes from, which its unsat cores name.
+  std::vector<node_ptr> own, own_ids;
+  std::vector<node_ptr> foreign, foreign_ids;
   for (auto i = Olist_first(TeldValidationProp_get_props(self)); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto fid = static_cast<node_ptr>(Oiter_element(i));
-    (vp_is_foreign_id(w, fid) ? foreign : own).push_back(vp_resolve_fid(w, fid));
+    const bool is_foreign = vp_is_foreign_id(w, fid);
+    (is_foreign ? foreign : own).push_back(vp_resolve_fid(w, fid));
+    (is_foreign ? foreign_ids : own_ids).push_back(fid);
   }
   TeldComponent_ptr system = TeldSpec_get_system_component(w.spec);
   node_ptr base = CompileFlatten_concat_contexts(env, Nil, TeldImplementation_get_module_instance_name(w.spec, system));
@@ -326,7 +329,8 @@ Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidat
   };
   // One entry: formulas flattened in props_ctx (none for Nil), the
   // assertion in assertion_ctx (none for Nil), named by ctx.
-  auto add = [&](const std::vector<node_ptr>& formulas, node_ptr props_ctx, node_ptr assertion_ctx, node_ptr ctx) {
+  auto add = [&](const std::vector<node_ptr>& formulas, const std::vector<node_ptr>& ids, node_ptr props_ctx,
+                 node_ptr assertion_ctx, node_ptr ctx) {
     Prop_ptr assertion = assertion_ctx != Nil ? assertion_in(assertion_ctx) : nullptr;
     Set_t props = nullptr;
     try {
@@ -335,28 +339,29 @@ Olist_ptr TeldValidationProp_get_formulas_arch_ctx(MarvoEnv_ptr env, TeldValidat
       if (assertion != nullptr) Prop_destroy(assertion);
       throw;
     }
-    Olist_append(entries, new TeldValidationArchEntry{props, assertion, ctx});
+    Olist_append(entries, new TeldValidationArchEntry{props, assertion, ctx, ids});
   };
-  std::vector<node_ptr> all = foreign;
+  auto joined = [](std::vector<node_ptr> first, const std::vector<node_ptr>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
   // A failure while resolving an assertion leaves no entry behind.
   try {
     if (own.empty()) {
       // Ids that reach below are resolved in the declaring component's
       // names: they are read in the system's instance like the others.
       if (consistency) {
-        add(foreign, base, Nil, base);
+        add(foreign, foreign_ids, base, Nil, base);
       } else if (!contexts.empty()) {
-        for (node_ptr r : contexts) add(foreign, r, r, r);
+        for (node_ptr r : contexts) add(foreign, foreign_ids, r, r, r);
       } else {
-        add(foreign, base, base, base);
+        add(foreign, foreign_ids, base, base, base);
       }
     } else if (contexts.empty()) {
-      std::vector<node_ptr> own_first = own;
-      own_first.insert(own_first.end(), foreign.begin(), foreign.end());
-      add(own_first, base, base, base);
+      add(joined(own, foreign), joined(own_ids, foreign_ids), base, base, base);
     } else {
-      all.insert(all.end(), own.begin(), own.end());
-      for (node_ptr r : contexts) add(all, r, r, r);
+      const std::vector<node_ptr> all = joined(foreign, own), all_ids = joined(foreign_ids, own_ids);
+      for (node_ptr r : contexts) add(all, all_ids, r, r, r);
     }
   } catch (...) {
     for (auto i = Olist_first(entries); !Oiter_is_end(i); i = Oiter_next(i)) {

@@ -45,6 +45,7 @@ struct TeldValidationArchEntry {
   Set_t props;  // of Prop_ptr
   Prop_ptr assertion;
   node_ptr context;
+  std::vector<node_ptr> ids;  // the id (as written) of each of props, in their order
 };
 // A new list of new entries (TeldValidationArchEntry_destroy each), one per
 // instance of the declaring type below the system's module instance, in

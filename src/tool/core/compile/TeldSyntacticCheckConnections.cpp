@@ -403,6 +403,18 @@ struct TscProperty {
       if (named != nullptr) named->emplace_back(owner, assertion);
       return;
     }
+    // A contract is no formula: its parts are.
+    bool contract = node_get_type(f) == ATOM && is_contract_of(comp, f);
+    if (node_get_type(f) == DOT && car(f) != Nil && cdr(f) != Nil) {
+      TeldComponent_ptr sub = TeldSpec_get_subcomponent(spec, comp, car(f));
+      contract = sub != nullptr && is_contract_of(sub, cdr(f));
+    }
+    if (contract) {
+      tsc_error(env,
+                "Error: invalid reference %N in formula %N in property %N.\n(%N is a contract: a property names "
+                "its parts, %N.ASSUMPTION or %N.GUARANTEE)\n",
+                f, whole, prop, f, f, f);
+    }
     tsc_error(env, "Error: invalid reference %N in formula %N in property %N.\n", f, whole, prop);
   }
 
