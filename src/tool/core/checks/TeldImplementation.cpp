@@ -557,6 +557,11 @@ bool ti_decided_by_reachability(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc
 bool TeldImplementation_run_bdd(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
   PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   const int index = impl.index;
+  // The machine the check builds is the model's product with the tableau
+  // of the negated contract: its initial states are empty where no run
+  // starts to violate the contract, which is the contract holding, not a
+  // model that cannot start (that one is told when the model is built).
+  ErrorTagOffScope init_empty(MarvoEnv_get_error_mgr(env), "fsm_init_empty");
   PropDbAccessor_verify_prop_at_index(db, index);
   return true;
 }
