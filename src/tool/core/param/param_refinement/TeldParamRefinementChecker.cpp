@@ -590,8 +590,11 @@ void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr com
 // The implementation line, then one environment line per member, of the
 // contract given as named: the members the check filed, in its order (a
 // reprint's specification names the iterators of the set anew).
+// The obligations of contract named, each environment obligation named as
+// written: the members of written, when it is the refinement as the
+// specification writes it, stand in the order they were checked in.
 void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
-                          TeldContract_ptr named) {
+                          TeldContract_ptr named, Set_t written) {
   MarvoEnv_ptr env = self->env;
   node_ptr comp_name = TeldComponent_get_name(comp);
   node_ptr contract_id = TeldContract_get_id(named);
@@ -600,9 +603,22 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
   prc_print_lasso_note(self, comp, contract_id, Nil);
   const int members = ParamCheckRefinementResult_get_environment_count(self->result, comp_name, contract_id);
   for (int i = 0; i < members; ++i) {
-    PrcNamedContract member(env,
-                            ParamCheckRefinementResult_get_environment_member(self->result, comp_name, contract_id, i));
-    CheckRefinementDumper_print_proof_type(dumper, member.contract, TELD_PO_ENVIRONMENT);
+    node_ptr id = ParamCheckRefinementResult_get_environment_member(self->result, comp_name, contract_id, i);
+    PrcNamedContract member(env, id);
+    // The verdicts stay under the names they were checked with, which a
+    // loop's index renamed.
+    if (written != nullptr && Set_GiveCardinality(written) == members) {
+      Set_Iterator_t at = Set_GetFirstIter(written);
+      for (int k = 0; k < i; ++k) at = Set_GetNextIter(at);
+      auto element = static_cast<node_ptr>(Set_GetMember(written, at));
+      if (prc_is(element, TELD_REFINEDBY_BODY)) {
+        node_ptr guard = Nil;
+        ParamNodes_split_refinedby_body(element, &element, &guard);
+      }
+      id = teld_param_normal(env, element);
+    }
+    PrcNamedContract shown(env, id);
+    CheckRefinementDumper_print_proof_type(dumper, shown.contract, TELD_PO_ENVIRONMENT);
     CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
     prc_print_lasso_note(self, comp, contract_id, TeldContract_get_id(member.contract));
   }
@@ -612,28 +628,51 @@ bool prc_has_result(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, nod
   return ParamCheckRefinementResult_get_single_result(self->result, TeldComponent_get_name(comp), id, Nil) != nullptr;
 }
 
+// The refinement of the n-th contract (or parametric contract) of comp as
+// the caller's specification writes it: the prepared copy, in which the
+// same contracts stand in the same order, renames the loops' indexes.
+Set_t prc_written_refinement(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, size_t n, bool parametric) {
+  TeldSpec_ptr written = TeldInstantiator_get_teld_spec(self->instantiator);
+  TeldComponent_ptr original =
+      written != nullptr ? TeldSpec_get_component(written, TeldComponent_get_name(comp)) : nullptr;
+  if (original == nullptr || original == comp) return nullptr;
+  Olist_ptr list = parametric ? TeldComponent_get_param_contracts(original) : TeldComponent_get_contract_list(original);
+  if (n >= static_cast<size_t>(Olist_get_size(list))) return nullptr;
+  Oiter it = Olist_first(list);
+  for (size_t i = 0; i < n; ++i) it = Oiter_next(it);
+  return TeldParamRefinement_get_refinement(original, Oiter_element(it), parametric);
+}
+
 void prc_dump_component(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldSpec_ptr spec,
                         TeldComponent_ptr comp, std::set<node_ptr>& visited) {
   MarvoEnv_ptr env = self->env;
   if (!visited.insert(TeldComponent_get_name(comp)).second) return;
   CheckRefinementDumper_print_component(dumper, comp);
   bool some_refined = false;
+  auto shown = [&](Set_t checked, size_t n, bool parametric) {
+    Set_t written = prc_written_refinement(self, comp, n, parametric);
+    return written != nullptr && Set_GiveCardinality(written) == Set_GiveCardinality(checked) ? written : checked;
+  };
+  size_t n = 0;
   for (TeldContract_ptr c : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    const size_t index = n++;
     if (!TeldComponent_is_contract_refined(comp, c)) continue;
     some_refined = true;
     if (!prc_has_result(self, comp, TeldContract_get_id(c))) continue;
     Set_t set = TeldParamRefinement_get_refinement(comp, c, false);
-    CheckRefinementDumper_print_refinedby(dumper, comp, c, set);
-    prc_dump_obligations(self, dumper, comp, c);
+    CheckRefinementDumper_print_refinedby(dumper, comp, c, shown(set, index, false));
+    prc_dump_obligations(self, dumper, comp, c, shown(set, index, false));
     CheckRefinementDumper_print_footer(dumper);
   }
+  n = 0;
   for (ParamTeldContract_ptr c : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp))) {
+    const size_t index = n++;
     if (!prc_has_result(self, comp, ParamTeldContract_get_id(c))) continue;
     Set_t set = TeldParamRefinement_get_refinement(comp, c, true);
     if (set == nullptr) continue;
     PrcNamedContract named(env, ParamTeldContract_get_id(c));
-    CheckRefinementDumper_print_param_refinedby(dumper, ParamTeldContract_get_id(c), set);
-    prc_dump_obligations(self, dumper, comp, named.contract);
+    CheckRefinementDumper_print_param_refinedby(dumper, ParamTeldContract_get_id(c), shown(set, index, true));
+    prc_dump_obligations(self, dumper, comp, named.contract, shown(set, index, true));
     CheckRefinementDumper_print_footer(dumper);
     some_refined = true;
   }
