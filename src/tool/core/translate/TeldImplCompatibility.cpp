@@ -374,9 +374,8 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
     // A port the module lacks among its parameters was told already.
     ic_print_names(env,
                    "Error: the following formal parameters of the " + comp_name +
-                       " module of the implementation "
-                       "in file " +
-                       file + " are not declared in\ncomponent " + comp_name + ":\n",
+                       " module of the implementation in file " + file + " are not declared in\ncomponent " +
+                       comp_name + ":\n",
                    extra);
   }
   return errors;

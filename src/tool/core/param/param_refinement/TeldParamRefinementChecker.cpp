@@ -589,10 +589,9 @@ void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr com
 
 // The implementation line, then one environment line per member, of the
 // contract given as named: the members the check filed, in its order (a
-// reprint's specification names the iterators of the set anew).
-// The obligations of contract named, each environment obligation named as
-// written: the members of written, when it is the refinement as the
-// specification writes it, stand in the order they were checked in.
+// reprint's specification names the iterators of the set anew), each named
+// as written when written is the refinement as the specification writes
+// it, whose members stand in the order they were checked in.
 void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper_ptr dumper, TeldComponent_ptr comp,
                           TeldContract_ptr named, Set_t written) {
   MarvoEnv_ptr env = self->env;
