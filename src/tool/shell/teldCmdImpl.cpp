@@ -521,6 +521,121 @@ void tp_walk(TeldSpec_ptr spec, TeldComponent_ptr comp, const std::string& prefi
 
 }  // namespace
 
+namespace {
+
+// What a name of the architecture is made from within a step: the
+// connection that defines it (with the names its source reads), and for a
+// leaf's output every input of the leaf, which its implementation may
+// read at once.
+struct LoopGraph {
+  struct Edge {
+    std::string to;
+    node_ptr connection = Nil;  // Nil: through a leaf
+    std::string component;
+  };
+  std::unordered_map<std::string, std::vector<Edge>> edges;
+};
+
+void lg_walk(TeldSpec_ptr spec, TeldComponent_ptr comp, const std::string& prefix, LoopGraph* g) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const std::string name = TeldNode_sprint(env, TeldComponent_get_name(comp));
+  for (node_ptr c : Olist_range<node_ptr>(TeldComponent_get_connection_list(comp))) {
+    node_ptr target = TeldNode_remove_nil_context_from_expr(env, car(c));
+    Set_t read = TeldNode_get_symbols_in_expr(TeldNode_remove_nil_context_from_expr(env, cdr(c)), Set_MakeEmpty());
+    for (Set_Iterator_t it = Set_GetFirstIter(read); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      g->edges[prefix + TeldNode_sprint(env, target)].push_back(
+          {prefix + TeldNode_sprint(env, static_cast<node_ptr>(Set_GetMember(read, it))), c, name});
+    }
+    Set_ReleaseSet(read);
+  }
+  for (node_ptr sub : Olist_range<node_ptr>(TeldComponent_get_sub_list(comp))) {
+    TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(sub));
+    if (type == nullptr) continue;
+    const std::string inner = prefix + TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, car(sub))) + ".";
+    if (TeldComponent_is_leaf(type)) {
+      std::vector<std::string> inputs, outputs;
+      for (unsigned kind : {TELD_ITER_INPUTS, TELD_ITER_OUTPUTS}) {
+        TeldCompSymbIter_ptr it = TeldCompSymbIter_create(type, TELD_ITER_INTERFACE, kind);
+        teld::Owned<TeldCompSymbIter_destroy> held(it);
+        for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+          const std::string port =
+              TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, TeldCompSymbIter_element(it)));
+          (kind == TELD_ITER_INPUTS ? inputs : outputs).push_back(inner + port);
+        }
+      }
+      for (const std::string& o : outputs) {
+        for (const std::string& i : inputs) g->edges[o].push_back({i, Nil, ""});
+      }
+    }
+    lg_walk(spec, type, inner, g);
+  }
+}
+
+// A cycle of g as the edges on it, found by a depth-first search.
+bool lg_cycle(const LoopGraph& g, const std::string& at, std::unordered_map<std::string, int>* state,
+              std::vector<const LoopGraph::Edge*>* path) {
+  (*state)[at] = 1;
+  auto found = g.edges.find(at);
+  if (found != g.edges.end()) {
+    for (const LoopGraph::Edge& e : found->second) {
+      path->push_back(&e);
+      const int seen = state->count(e.to) != 0 ? (*state)[e.to] : 0;
+      if (seen == 1) {
+        // The cycle is the path from where it reached e.to (the start of
+        // the search when no edge on it did).
+        size_t start = 0;
+        for (size_t k = 0; k + 1 < path->size(); ++k) {
+          if ((*path)[k]->to == e.to) start = k + 1;
+        }
+        path->erase(path->begin(), path->begin() + static_cast<long>(start));
+        return true;
+      }
+      if (seen == 0 && lg_cycle(g, e.to, state, path)) return true;
+      path->pop_back();
+    }
+  }
+  (*state)[at] = 2;
+  return false;
+}
+
+}  // namespace
+
+void teld_cmd_note_connection_loop(TeldSpec_ptr spec, const char* system_file) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  TeldComponent_ptr system = TeldSpec_get_system_component(spec);
+  if (system == nullptr) return;
+  LoopGraph g;
+  lg_walk(spec, system, "", &g);
+  std::unordered_map<std::string, int> state;
+  std::vector<const LoopGraph::Edge*> path;
+  bool cycle = false;
+  for (const auto& [name, out] : g.edges) {
+    (void)out;
+    if (state.count(name) == 0 && lg_cycle(g, name, &state, &path)) {
+      cycle = true;
+      break;
+    }
+  }
+  if (!cycle) return;
+  std::string listed;
+  for (const LoopGraph::Edge* e : path) {
+    if (e->connection == Nil) continue;
+    char line[32];
+    std::snprintf(line, sizeof line, "%d", node_get_lineno(e->connection));
+    listed += std::string(listed.empty() ? "" : ", ") + "CONNECTION " +
+              TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, car(e->connection))) +
+              " := " + TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, cdr(e->connection))) +
+              " (component " + e->component + ", line " + line + ")";
+  }
+  TeldCmdState_ptr cmd_state = TeldEnv_get_cmd_state(env);
+  const char* file = cmd_state != nullptr ? TeldCmdState_get_qct_model(cmd_state) : nullptr;
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
+                        "Note: in file %s the connections %s close a loop through the sub-components: where an "
+                        "implementation's outputs follow its inputs within a step, the system implementation "
+                        "written to %s defines a value by itself\n",
+                        file != nullptr ? file : "", listed.c_str(), system_file);
+}
+
 bool teld_cmd_leaf_time_port(TeldSpec_ptr spec, TeldComponent_ptr leaf, OptsHandler_ptr handler, node_ptr* port) {
   *port = Nil;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);

@@ -42,6 +42,13 @@ int teld_cmd_parse_and_set_time_port(MarvoEnv_ptr env, TeldSpec_ptr spec, OptsHa
 // than one.
 bool teld_cmd_leaf_time_port(TeldSpec_ptr spec, TeldComponent_ptr leaf, OptsHandler_ptr handler, node_ptr* port);
 
+// After a failed check of the system implementation written to
+// system_file: when the connections close a loop through the
+// sub-components (a leaf's outputs taken to follow its inputs), a note on
+// the error stream names them and their lines, since the model's own
+// message names the line of system_file.
+void teld_cmd_note_connection_loop(TeldSpec_ptr spec, const char* system_file);
+
 // The specification's time port is port (when not null) while it lives,
 // and what it was afterwards, on every way out.
 class TeldTimePortScope {

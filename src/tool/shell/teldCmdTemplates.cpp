@@ -485,6 +485,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           teld_cmd_check_leaf(spec, system_text.c_str(), nullptr, algorithm, bound, loop_bound, check_type,
                               parts.output, opts, system_file);
         });
+        if (leaf_failed) teld_cmd_note_connection_loop(spec, system_file);
         return finish();
       }
       LayersDown down(env);
