@@ -564,7 +564,9 @@ void lg_walk(TeldSpec_ptr spec, TeldComponent_ptr comp, const std::string& prefi
         }
       }
       for (const std::string& o : outputs) {
-        for (const std::string& i : inputs) g->edges[o].push_back({i, Nil, ""});
+        for (const std::string& i : inputs) {
+          if (i != o) g->edges[o].push_back({i, Nil, ""});
+        }
       }
     }
     lg_walk(spec, type, inner, g);
@@ -616,7 +618,6 @@ void teld_cmd_note_connection_loop(TeldSpec_ptr spec, const char* system_file) {
       break;
     }
   }
-  if (!cycle) return;
   std::string listed;
   for (const LoopGraph::Edge* e : path) {
     if (e->connection == Nil) continue;
@@ -627,6 +628,8 @@ void teld_cmd_note_connection_loop(TeldSpec_ptr spec, const char* system_file) {
               " := " + TeldNode_sprint(env, TeldNode_remove_nil_context_from_expr(env, cdr(e->connection))) +
               " (component " + e->component + ", line " + line + ")";
   }
+  // A loop the connections take no part in is no loop of theirs.
+  if (!cycle || listed.empty()) return;
   TeldCmdState_ptr cmd_state = TeldEnv_get_cmd_state(env);
   const char* file = cmd_state != nullptr ? TeldCmdState_get_qct_model(cmd_state) : nullptr;
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env),
