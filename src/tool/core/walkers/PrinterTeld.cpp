@@ -31,7 +31,7 @@ bool guard_shown(PrinterBase_ptr self, node_ptr guard) {
 // it, then the upper one's operator and bound.
 int print_iteration_bound(const TeldPieces& o, node_ptr bound) {
   node_ptr upper = cdr(bound);
-  return o.n(car(bound)) & o.s(node_get_type(upper) == LT ? " < " : " <= ") & o.n(cdr(upper));
+  return o.n(car(bound)) & o.s(node_get_type(upper) == LT ? "< " : "<= ") & o.n(cdr(upper));
 }
 
 // A list printed as one item: its elements with ", " between them.
