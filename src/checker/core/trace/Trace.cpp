@@ -15,6 +15,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -731,6 +732,12 @@ void Trace_step_copy_loopback(Trace_ptr self, TraceIter step) {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(trace_env(self)), "%s:%d:%s: invalid iterator.", __FILE__, __LINE__,
                             __func__);
   }
+  step->loopback = true;
+}
+
+void Trace_move_loopback(Trace_ptr self, TraceIter step) {
+  TELD_ASSERT(self->frozen && step != nullptr);
+  for (TraceIter it = self->first_frame; it != nullptr; it = it->next) it->loopback = false;
   step->loopback = true;
 }
 

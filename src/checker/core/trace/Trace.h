@@ -138,6 +138,8 @@ void Trace_step_force_loopback(Trace_ptr self, TraceIter step);
 // loops of its source, whose states need not repeat (a loop along which
 // time grows closes on every variable but time).
 void Trace_step_copy_loopback(Trace_ptr self, TraceIter step);
+// A frozen trace's loop made to start at the step alone: the other marks go.
+void Trace_move_loopback(Trace_ptr self, TraceIter step);
 bool Trace_has_loopback(Trace_ptr self);
 int Trace_get_loopback_count(Trace_ptr self);
 bool Trace_validate_loopback(Trace_ptr self, int index);

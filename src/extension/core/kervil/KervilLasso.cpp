@@ -16,9 +16,11 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/trace/TraceMgr.h"
+#include "checker/core/trace/TraceOpt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -105,8 +107,13 @@ struct Truth {
 
 class LassoCheck {
  public:
-  LassoCheck(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor)
-      : env_(env), em_(MarvoEnv_get_expr_mgr(env)), prop_(prop), time_var_(time_var), factor_(factor) {}
+  LassoCheck(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor, bool settle)
+      : env_(env),
+        em_(MarvoEnv_get_expr_mgr(env)),
+        prop_(prop),
+        time_var_(time_var),
+        factor_(factor),
+        settle_(settle) {}
 
   // Empty when the counterexample is a time-divergent violation, else
   // what it lacks.
@@ -135,6 +142,9 @@ class LassoCheck {
     if (std::string why = replay(); !why.empty()) return why;
     if (std::string why = violates(); !why.empty()) return why;
     if (undefined_) return "the property has no value at a state of it (a case without a branch there)";
+    // What follows only changes how the run is shown: a failure there keeps
+    // the loop as the engine found it.
+    if (settle_) ErrorMgr_protect(MarvoEnv_get_error_mgr(env_), [&] { settle_loop(); });
     round_out();
     return "";
   }
@@ -450,8 +460,7 @@ class LassoCheck {
   }
 
   // The trace's loop made of as many passes as it takes time to advance by
-  // the factor over it, as the K-Zeno engine counts a step of time: the
-  // passes are appended with the growing variables moved on.
+  // the factor over it, as the K-Zeno engine counts a step of time.
   void round_out() {
     if (factor_ == Nil || !node_is_leaf(factor_) || node_get_type(factor_) == TRUE || node_get_type(factor_) == FALSE) {
       return;
@@ -461,12 +470,19 @@ class LassoCheck {
     while (!decide(ExprMgr_ge(em_, ExprMgr_times(em_, ExprMgr_number(em_, passes), delta), factor_, st_))) {
       if (++passes > kMaxRoundPasses) return;
     }
+    append_passes(passes - 1);
+  }
+
+  // Appends `count` passes of the loop, each its steps with the growing
+  // variables moved on once more; the last step stays the loop's first
+  // one pass on.
+  void append_passes(int count) {
     const int last = static_cast<int>(steps_.size()) - 1;
     std::vector<node_ptr> vars;
     TraceSymbolsIter it;
     Trace_symbols_iter(&it, trace_, TRACE_SECTION_MASK(SECT_STATE_VARS) | TRACE_SECTION_MASK(SECT_INPUT_VARS));
     for (node_ptr v; Trace_symbols_iter_fetch(&it, &v);) vars.push_back(v);
-    for (int pass = 1; pass < passes; ++pass) {
+    for (int pass = 1; pass <= count; ++pass) {
       for (int i = loop_ + 1; i <= last; ++i) {
         TraceIter step = Trace_append_step(trace_);
         for (node_ptr v : vars) {
@@ -479,8 +495,60 @@ class LassoCheck {
           }
           Trace_step_put_value(trace_, step, v, raw);
         }
+        steps_.push_back(step);
       }
     }
+  }
+
+  // A variable differs over the loop only where it grows, but a define the
+  // trace shows may compare a growing variable with a constant and so
+  // change from pass to pass (alarm := n >= 5): read as the loop's first
+  // state with time moved on, the last state would then not repeat it. The
+  // loop is shown from the first pass after which every such define keeps
+  // its value at each of its steps; a number that moves on by the same
+  // amount on every pass follows time and may differ. A define that does
+  // not settle within the passes looked at leaves the loop as it is.
+  void settle_loop() {
+    const int last = static_cast<int>(steps_.size()) - 1;
+    const int period = last - loop_;
+    TypeChecker_ptr types = SymbTable_get_type_checker(st_);
+    std::vector<node_ptr> defines;
+    TraceSymbolsIter it;
+    unsigned int mask = 0;
+    for (int section = SECT_STATE_DEFINES; section < SECT_END; ++section) mask |= TRACE_SECTION_MASK(section);
+    Trace_symbols_iter(&it, trace_, mask);
+    teld::Owned<TraceOpt_destroy> shown(TraceOpt_create_from_env(env_));
+    for (node_ptr d; Trace_symbols_iter_fetch(&it, &d);) {
+      if (TracePkg_is_visible_symbol(env_, shown.get(), d)) defines.push_back(d);
+    }
+    int passes = 0;
+    for (node_ptr d : defines) {
+      node_ptr body = expand(d);
+      SymbType_ptr type = TypeChecker_get_expression_type(types, d, Nil);
+      const bool number = type != nullptr && SymbType_is_infinite_precision(type);
+      auto same = [&](node_ptr a, node_ptr b) {
+        return type != nullptr && SymbType_is_boolean(type) ? ExprMgr_iff(em_, a, b) : ExprMgr_equal(em_, a, b, st_);
+      };
+      for (int i = loop_; i < last; ++i) {
+        node_ptr moving = at(body, i, pass_);
+        if (moving == Nil || moving == at(body, i, Nil) || undefined(moving)) continue;
+        if (number) {
+          node_ptr first = at(body, i, ExprMgr_number(em_, 0));
+          node_ptr step = ExprMgr_minus(em_, at(body, i, ExprMgr_number(em_, 1)), first);
+          if (holds_from(same(moving, ExprMgr_plus(em_, first, ExprMgr_times(em_, pass_, step))), 0)) continue;
+        }
+        int m = 1;
+        while (!holds_from(same(moving, at(body, i, ExprMgr_number(em_, m))), m)) {
+          m *= 2;
+          if (m > kMaxSettlingPasses) return;
+        }
+        passes = std::max(passes, m);
+      }
+    }
+    if (passes == 0) return;
+    append_passes(passes);
+    loop_ += passes * period;
+    Trace_move_loopback(trace_, steps_[static_cast<std::size_t>(loop_)]);
   }
 
   // The values of e at every position of the word, as the least (lo) and
@@ -604,6 +672,7 @@ class LassoCheck {
   Prop_ptr prop_;
   node_ptr time_var_;
   node_ptr factor_;
+  bool settle_;                                      // the loop is shown from where the trace's defines repeat
   Trace_ptr trace_ = nullptr;                        // the counterexample, owned by the trace manager
   SexpFsm_ptr fsm_ = nullptr;                        // the property's model
   SymbTable_ptr st_ = nullptr;                       // the model's symbol table
@@ -623,8 +692,9 @@ class LassoCheck {
 
 }  // namespace
 
-bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor) {
-  const std::string why = LassoCheck(env, prop, time_var, factor).run();
+bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor,
+                                          bool settle_defines) {
+  const std::string why = LassoCheck(env, prop, time_var, factor, settle_defines).run();
   if (why.empty()) return true;
   if (opt_verbose_level_gt(MarvoEnv_get_opts_handler(env), 1)) {
     Logger_log(MarvoEnv_get_logger(env), "The K-Zeno counterexample is dropped: %s.\n", why.c_str());
@@ -632,9 +702,10 @@ bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_
   return false;
 }
 
-bool kervil_kzeno_drop_zeno_counterexample(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor) {
+bool kervil_kzeno_drop_zeno_counterexample(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor,
+                                           bool settle_defines) {
   if (Prop_get_status(prop) != Prop_False) return false;
-  if (kervil_kzeno_counterexample_diverges(env, prop, time_var, factor)) {
+  if (kervil_kzeno_counterexample_diverges(env, prop, time_var, factor, settle_defines)) {
     if (MarvoEnv_has_value(env, kObserverKey)) {
       auto* observer = static_cast<KervilKzenoObserver*>(MarvoEnv_get_value(env, kObserverKey));
       observer->fn(env, prop, time_var, factor, observer->arg);

@@ -481,7 +481,7 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
   // The bounded lockstep closes its lassos on every variable but time: one
   // that is no time-divergent run is no answer.
   if (!divergent_only || rc != 0 || !param.bmc_lockstep) return rc;
-  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant);
+  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant, true);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
   if (diverging == nullptr) {
     // Only a counterexample is searched: the proof was the first run's.
@@ -492,7 +492,7 @@ int check_kzeno(MarvoEnv_ptr env, Prop_ptr prop, node_ptr* out_bound, hash_ptr d
                                            &search);
     if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
     if (Prop_get_status(prop) == Prop_False &&
-        !kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant)) {
+        !kervil_kzeno_drop_zeno_counterexample(env, prop, opts.param.time_var, constant, true)) {
       return rc;
     }
   }

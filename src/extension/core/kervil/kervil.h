@@ -128,10 +128,16 @@ KervilZenoStateResult* kervil_check_zeno_state(MarvoEnv_ptr env, SexpFsm_ptr fsm
 // the model's fairness as premises, fails on that run. When it is, and
 // factor (the K-Zeno bound constant, Nil for none) is a number, the trace's
 // loop is given as many passes as time needs to advance by factor over it.
-bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor);
+// With settle_defines (a trace shown as it is, its model's defines among
+// its values) the loop is first shown from the pass after which every
+// visible define of the trace that does not move on with time keeps its
+// value from pass to pass.
+bool kervil_kzeno_counterexample_diverges(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor,
+                                          bool settle_defines);
 // After a K-Zeno run: a false prop whose counterexample does not diverge
 // is left unchecked and its trace withdrawn. True when it was.
-bool kervil_kzeno_drop_zeno_counterexample(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor);
+bool kervil_kzeno_drop_zeno_counterexample(MarvoEnv_ptr env, Prop_ptr prop, node_ptr time_var, node_ptr factor,
+                                           bool settle_defines);
 // Told every K-Zeno counterexample that is kept, in the environment of the
 // check, with the time variable and the bound constant: the tests replay
 // them.

@@ -716,6 +716,9 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
                                StreamMgr_get_error_stream(MarvoEnv_get_stream_mgr(env)));
   }
   node_ptr constant = kervil_kzeno_bound_constant(setup.bound, self->factor);
+  // The discretised model's defines (its predicates over the flows) are
+  // not what the trace shows once mapped back to the hybrid model: each
+  // lasso kept is shown as the search found it (false below).
   // A check of FALSE asks only whether some run lets time diverge (the
   // question an implementation check asks after a verdict that is no
   // violation). A lasso of the lockstep search answers it, mostly within
@@ -728,7 +731,7 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
     search.bmc_max_k = kervil_kzeno_search_depth(std::max(max_frames, klive_max_k));
     const int searched = Ic3_smt_check_ltl_property(env, prop, &search, kzeno_setup, &setup);
     const bool kept = Prop_get_status(prop) == Prop_False &&
-                      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
+                      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant, false);
     if (kept && searched == 0) return 0;
     // A search that failed answers nothing, whatever it left.
     if (kept && Prop_get_trace(prop) > 0) {
@@ -744,7 +747,7 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
   // A lasso of the bounded lockstep that is no time-divergent run is no
   // answer.
   if (rc != 0 || !opts.klive_use_bmc || Ic3_smt_limits_reached(env)) return rc;
-  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant);
+  const bool dropped = kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant, false);
   if (!dropped && Prop_get_status(prop) != Prop_Unchecked) return rc;
   // A second lockstep search with time and the clocks past every constant
   // in the loop: a clock that runs while time passes moves on over it.
@@ -755,7 +758,7 @@ int BrelanKZeno_verify(BrelanKZeno_ptr self, Prop_ptr prop, bool counterexample,
                                          kzeno_setup, &setup);
   if (rc != 0 || Prop_get_status(prop) == Prop_True) return rc;
   if (Prop_get_status(prop) == Prop_False &&
-      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant))
+      !kervil_kzeno_drop_zeno_counterexample(env, prop, self->time_var, constant, false))
     return rc;
   // Without the lockstep the engine may still prove the property (the
   // dropped lasso may have cut its proof short).

@@ -618,10 +618,51 @@ TEST_F(KervilTest, ALassoIsKeptOnlyWhenEveryPassIsARunThatViolatesTheProperty) {
     Prop_ptr p = kervil_lasso(this, env, st, ltl_prop(c.formula), c.steps, c.loop);
     bool kept = false;
     ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
-      kept = kervil_kzeno_counterexample_diverges(env, p, qualified("t"), Nil);
+      kept = kervil_kzeno_counterexample_diverges(env, p, qualified("t"), Nil, true);
     })) << err_text();
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(layers(), before);
+  }
+}
+
+TEST_F(KervilTest, AKeptLassoIsShownFromWhereTheDefinesItShowsRepeat) {
+  // alarm compares time with 5: it changes between the passes of a loop
+  // taken from time 1 and keeps its value from the second pass on.
+  load("MODULE main\nVAR t : real; s : boolean;\nDEFINE alarm := t >= 5;\nTRANS next(t) >= t\n");
+  for (const bool settle : {true, false}) {
+    SCOPED_TRACE(settle);
+    teld::Owned<NodeList_destroy> symbols(NodeList_create());
+    for (const char* v : {"t", "s", "alarm"}) NodeList_append(symbols.get(), qualified(v));
+    Trace_ptr t = Trace_create(st, "lasso", TRACE_TYPE_CNTEXAMPLE, symbols.get(), false);
+    Trace_freeze(t);
+    TraceIter step = Trace_first_iter(t);
+    for (int time : {0, 1, 3, 6}) {
+      if (time > 0) step = Trace_append_step(t);
+      Trace_step_put_value(t, step, qualified("t"), ExprMgr_number(em, time));
+      Trace_step_put_value(t, step, qualified("s"), ExprMgr_false(em));
+      if (time == 1) Trace_step_copy_loopback(t, step);
+    }
+    Prop_ptr p = ltl_prop("G F s");
+    Prop_set_trace(p, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), t) + 1);
+    Prop_set_status(p, Prop_False);
+    bool kept = false;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] {
+      kept = kervil_kzeno_counterexample_diverges(env, p, qualified("t"), Nil, settle);
+    })) << err_text();
+    ASSERT_TRUE(kept);
+    if (!settle) {
+      EXPECT_EQ(Trace_get_length(t), 3);
+      EXPECT_TRUE(Trace_step_is_loopback(t, Trace_ith_iter(t, 2)));
+      continue;
+    }
+    // One more pass (time 8 and 11), the loop from time 6: alarm is TRUE
+    // at its first state and at the last, its first one pass on.
+    ASSERT_EQ(Trace_get_length(t), 5);
+    EXPECT_FALSE(Trace_step_is_loopback(t, Trace_ith_iter(t, 2)));
+    EXPECT_TRUE(Trace_step_is_loopback(t, Trace_ith_iter(t, 4)));
+    EXPECT_EQ(text(Trace_step_get_value(t, Trace_ith_iter(t, 4), qualified("t"))), "6");
+    EXPECT_EQ(text(Trace_step_get_value(t, Trace_last_iter(t), qualified("t"))), "11.0");
+    EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr));
   }
 }
 
@@ -648,7 +689,7 @@ TEST_F(KervilTest, AKeptLassoLoopsUntilTimeAdvancesByTheFactorAndADroppedOneIsWi
   Prop_ptr p = kervil_lasso(this, env, st, ltl_prop("G F s"), run, 2);
   Trace_ptr t = trace_of(p);
   // One pass adds 1: three passes reach the factor 3.
-  EXPECT_FALSE(kervil_kzeno_drop_zeno_counterexample(env, p, qualified("t"), ExprMgr_number(em, 3)));
+  EXPECT_FALSE(kervil_kzeno_drop_zeno_counterexample(env, p, qualified("t"), ExprMgr_number(em, 3), true));
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   ASSERT_EQ(Trace_get_length(t), 5);
   EXPECT_TRUE(Trace_step_is_loopback(t, Trace_ith_iter(t, 3)));
@@ -658,7 +699,7 @@ TEST_F(KervilTest, AKeptLassoLoopsUntilTimeAdvancesByTheFactorAndADroppedOneIsWi
   // A Zeno lasso goes, its number free for the next trace.
   const int traces = TraceMgr_get_size(MarvoEnv_get_trace_mgr(env));
   Prop_ptr zeno = kervil_lasso(this, env, st, ltl_prop("G F s"), {{0, false, false}, {0, false, false}}, 0);
-  EXPECT_TRUE(kervil_kzeno_drop_zeno_counterexample(env, zeno, qualified("t"), ExprMgr_number(em, 3)));
+  EXPECT_TRUE(kervil_kzeno_drop_zeno_counterexample(env, zeno, qualified("t"), ExprMgr_number(em, 3), true));
   EXPECT_EQ(Prop_get_status(zeno), Prop_Unchecked);
   EXPECT_EQ(Prop_get_trace(zeno), 0);
   EXPECT_EQ(TraceMgr_get_size(MarvoEnv_get_trace_mgr(env)), traces);
