@@ -515,7 +515,10 @@ int teld_cmd_teld_show_traces(MarvoEnv_ptr env, int argc, const char** argv) {
         count);
     return commit(0);
   }
-  TeldSpec_ptr spec = diag_built(env) ? TeldCmdState_get_teld(TeldEnv_get_cmd_state(env)) : nullptr;
+  // A parametric check keeps its specification compiled in part (not
+  // built): its traces are named there all the same.
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  TeldSpec_ptr spec = state != nullptr && TeldCmdState_has_teld(state) ? TeldCmdState_get_teld(state) : nullptr;
   OStream_ptr out = TraceOpt_output_stream(opts);
   const bool user_defines = TraceOpt_show_defines(opts);
   // The tool's changes-only plugin shows the traces of its own checks; the

@@ -105,6 +105,10 @@ void trace_step_evaluate_defines(Trace_ptr trace, TraceIter step);
 void trace_step_evaluate_define_list(Trace_ptr trace, TraceIter step, NodeList_ptr defines);
 void Trace_Eval_evaluate_defines(Trace_ptr trace);
 void Trace_Eval_evaluate_define_list(Trace_ptr trace, NodeList_ptr defines);
+// The value of expr (flattened over the trace's table) under the values of
+// the step, next() read in the step after; a failure node where those do
+// not give it one.
+node_ptr Trace_Eval_evaluate_at(Trace_ptr trace, TraceIter step, node_ptr expr);
 // Recomputes the stored define values of the step and of the transition
 // leaving it; one failure node per mismatch is appended to failures.
 bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr failures);

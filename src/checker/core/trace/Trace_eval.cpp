@@ -121,6 +121,16 @@ void Trace_Eval_evaluate_define_list(Trace_ptr trace, NodeList_ptr defines) {
   }
 }
 
+node_ptr Trace_Eval_evaluate_at(Trace_ptr trace, TraceIter step, node_ptr expr) {
+  EvaluatorHold hold(eval_trace_env(trace));
+  AssocHold env;
+  trace_eval_make_environment(trace, step, env.table);
+  BaseEvaluator_set_context(hold.evaluator, trace->st, env.table);
+  node_ptr value = BaseEvaluator_evaluate(hold.evaluator, expr);
+  BaseEvaluator_set_context(hold.evaluator, trace->st, nullptr);
+  return value;
+}
+
 bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr failures) {
   MarvoEnv_ptr menv = eval_trace_env(trace);
   auto printer = MarvoEnv_get_wff_printer(menv);

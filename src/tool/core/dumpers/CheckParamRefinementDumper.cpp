@@ -29,8 +29,9 @@ std::string param_dumper_region(MarvoEnv_ptr env, node_ptr region) {
   return region == Nil ? std::string("FALSE") : TeldNode_sprint(env, region);
 }
 
-// Counterexamples of a parametric check stand for sets of values, not for
-// one instance: none is printed.
+// The engines print no trace of their own: the report names each
+// counterexample that showed values invalid, with the values it stands
+// for, and the XML holds it.
 void check_param_refinement_dumper_set_default_trace_plugin(TeldCheckDumper_ptr base) {
   teld_check_dumper_remember_default_plugin(base);
   const int empty = TraceTeld_get_plugin_index(base->env, "etraceemptyindex");
@@ -72,7 +73,16 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
                              ParamCrrSingleResult_valid_region_is_bound_ok(single);
   TeldOutputMgr_ptr output = base->output;
   const int format = TeldOutputMgr_get_format(output);
+  const int counterexamples = ParamCrrSingleResult_get_counterexample_count(single);
+  TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   if (format == TELD_OUTPUT_XML || format == TELD_OUTPUT_XML_NO_TEXT) {
+    // The counterexamples in the open check element, before the value,
+    // through the XML plugin the report's begin gave the document.
+    const int xml = TraceTeld_get_plugin_index(env, TELD_TRACE_XML_PLUGIN_KEY);
+    for (int i = 0; i < counterexamples; ++i) {
+      const int trace = ParamCrrSingleResult_get_counterexample_trace(single, i);
+      if (trace < TraceMgr_get_size(traces)) TraceMgr_execute_plugin(traces, nullptr, xml, trace);
+    }
     TeldOutputMgr_xml_start_element(output, "Value");
     TeldOutputMgr_xml_write_attribute(output, "Summary", summary);
     TeldOutputMgr_xml_write_attribute(output, bound_reached ? "BoundValid" : "Valid", valid_region.c_str());
@@ -99,6 +109,11 @@ void check_param_refinement_dumper_print_value(CheckRefinementDumper_ptr refinem
       StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", bound_reached ? "BOUND OK" : "OK",
                              valid_region.c_str());
       StreamMgr_print_output(streams, "\t[%s with the following assumption '%s']\n", "NOT OK", invalid_region.c_str());
+    }
+    for (int i = 0; i < counterexamples; ++i) {
+      StreamMgr_print_output(
+          streams, "\t[trace %d is a ctx for '%s']\n", ParamCrrSingleResult_get_counterexample_trace(single, i) + 1,
+          param_dumper_region(env, ParamCrrSingleResult_get_counterexample_region(single, i)).c_str());
     }
     return;
   }

@@ -24,6 +24,10 @@ struct ParamCrrSingleResult_TAG : CrrSingleResult_TAG {
   int unchecked = 0;
   node_ptr unchecked_region = Nil;
   CrrVerdict lasso_note = CRR_VERDICT_NONE;
+  // The counterexamples that showed values invalid, in the order found:
+  // each trace's index in the trace manager and the assignments it stands
+  // for (a region).
+  std::vector<std::pair<int, node_ptr>> counterexamples;
 };
 
 struct ParamCheckRefinementResult_TAG : CheckRefinementResult_TAG {
@@ -89,6 +93,19 @@ void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdi
   self->lasso_note = verdict;
 }
 CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self) { return self->lasso_note; }
+void ParamCrrSingleResult_add_counterexample(ParamCrrSingleResult_ptr self, int trace_index, node_ptr region) {
+  self->counterexamples.emplace_back(trace_index, region);
+  if (self->trace_index < 0) self->trace_index = trace_index;
+}
+int ParamCrrSingleResult_get_counterexample_count(ParamCrrSingleResult_ptr self) {
+  return static_cast<int>(self->counterexamples.size());
+}
+int ParamCrrSingleResult_get_counterexample_trace(ParamCrrSingleResult_ptr self, int i) {
+  return self->counterexamples.at(static_cast<std::size_t>(i)).first;
+}
+node_ptr ParamCrrSingleResult_get_counterexample_region(ParamCrrSingleResult_ptr self, int i) {
+  return self->counterexamples.at(static_cast<std::size_t>(i)).second;
+}
 bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self) { return self->value == CRR_VERDICT_UNKNOWN; }
 bool ParamCrrSingleResult_is_valid(ParamCrrSingleResult_ptr self, MarvoEnv_ptr env) {
   return param_crr_whole(self, env) && !self->bound && !ParamCrrSingleResult_is_unknown(self);

@@ -49,6 +49,13 @@ node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self
 // when there is none.
 void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdict verdict);
 CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self);
+// The counterexamples that showed values invalid, in the order found: each
+// a trace's index in the trace manager and the region of the assignments
+// it stands for. The first one is also the base's trace index.
+void ParamCrrSingleResult_add_counterexample(ParamCrrSingleResult_ptr self, int trace_index, node_ptr region);
+int ParamCrrSingleResult_get_counterexample_count(ParamCrrSingleResult_ptr self);
+int ParamCrrSingleResult_get_counterexample_trace(ParamCrrSingleResult_ptr self, int i);
+node_ptr ParamCrrSingleResult_get_counterexample_region(ParamCrrSingleResult_ptr self, int i);
 // Whether the stored verdict is unknown: neither valid nor bound ok,
 // whatever the regions say.
 bool ParamCrrSingleResult_is_unknown(ParamCrrSingleResult_ptr self);

@@ -1,6 +1,8 @@
 // Parametric proof obligations of contract refinements.
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -549,4 +551,43 @@ node_ptr TeldParamRefinement_build_env_ppo(TeldInstantiator_ptr inst, TeldCompon
   ppo_log(env, 2, "Environment proof obligation is '%N'\n", f);
   ppo_log(env, 3, "Return value: '%N'\n", f);
   return f;
+}
+
+std::vector<std::pair<node_ptr, node_ptr>> TeldParamRefinement_connected_ports(TeldInstantiator_ptr inst,
+                                                                               TeldComponent_ptr comp,
+                                                                               hash_ptr ranges) {
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(inst);
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  std::vector<std::pair<node_ptr, node_ptr>> out;
+  std::set<node_ptr> seen;
+  for (ParamTeldConnection_ptr d : Olist_range<ParamTeldConnection_ptr>(TeldComponent_get_param_connections(comp))) {
+    // The ports the connection's target names: one per value of its index
+    // variables over their widest ranges.
+    std::vector<node_ptr> ports{teld_param_normal(env, ParamTeldConnection_get_left_side(d))};
+    for (IterationBound_ptr b : Olist_range<IterationBound_ptr>(ParamTeldConnection_get_iteration_bounds(d))) {
+      node_ptr index = teld_param_normal(env, IterationBound_get_index_var(b));
+      const int strict = ppo_is(IterationBound_get_left_side(b), LT) ? 1 : 0;
+      const int closed = ppo_is(IterationBound_get_right_side(b), LE) ? 1 : 0;
+      node_ptr lo = TeldParamRefinement_resolve_bounds_with_assoc(
+          comp, ranges, teld_param_normal(env, IterationBound_get_lower_bound_node(b)), false);
+      node_ptr hi = TeldParamRefinement_resolve_bounds_with_assoc(
+          comp, ranges, teld_param_normal(env, IterationBound_get_upper_bound_node(b)), true);
+      std::vector<node_ptr> each;
+      for (node_ptr port : ports) {
+        for (int k = node_get_int(lo) + strict; k < node_get_int(hi) + closed; ++k) {
+          each.push_back(teld_param_normal(
+              env, TeldNode_substitute(nodes, port, index, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), Nil))));
+        }
+      }
+      ports.swap(each);
+    }
+    for (node_ptr port : ports) {
+      if (!seen.insert(port).second) continue;
+      node_ptr value = TeldParamRefinement_apply_param_connections(spec, comp, port);
+      if (value == port) continue;
+      out.emplace_back(port, ppo_remove_quantifiers(inst, comp, ranges, value, true));
+    }
+  }
+  return out;
 }

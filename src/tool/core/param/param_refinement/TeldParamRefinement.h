@@ -5,6 +5,9 @@
 #ifndef TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
 #define TELD_TOOL_CORE_PARAM_PARAM_REFINEMENT_TELDPARAMREFINEMENT_H
 
+#include <utility>
+#include <vector>
+
 #include "checker/core/node/node.h"
 #include "tool/core/model/TeldComponent.h"
 #include "checker/core/utils/assoc.h"
@@ -29,6 +32,16 @@ node_ptr TeldParamRefinement_contextualize(TeldComponent_ptr sub, node_ptr f, no
 // of the array it runs over says nothing and is left out); a port no
 // connection drives stays.
 node_ptr TeldParamRefinement_apply_param_connections(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr f);
+
+// The ports of comp and of its sub-components that its parametric
+// connections drive, each element an array may have over the ranges (as
+// TeldParamRefinement_build_imp_ppo takes them) once, with the value the
+// connections give it: the engines see the obligations with these values
+// put in for the ports, so a run they find leaves the ports themselves
+// free. Each value reads the parameters and other ports, iterated formulas
+// expanded; a port past every connection's bounds reads itself.
+std::vector<std::pair<node_ptr, node_ptr>> TeldParamRefinement_connected_ports(TeldInstantiator_ptr inst,
+                                                                               TeldComponent_ptr comp, hash_ptr ranges);
 
 // The implementation obligation of contract, satisfiable exactly for the
 // runs and parameter values under which the refining guarantees do not

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/trace/TraceMgr.h"
@@ -27,6 +30,8 @@
 #include "tool/core/param/param_refinement/TeldParamBounds.h"
 #include "tool/core/param/param_refinement/TeldParamRefinement.h"
 #include "tool/core/param/param_refinement/TeldParamRefinementResult.h"
+#include "tool/core/results/TeldSpecProp.h"
+#include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldRefinement.h"
 #include "tool/core/utils/ParamNodes.h"
 #include "tool/core/utils/TeldDomain.h"
@@ -317,6 +322,44 @@ node_ptr prc_region(MarvoEnv_ptr env, TeldComponent_ptr comp, const std::vector<
   return region;
 }
 
+// The engines decide the obligations with the values of the parametric
+// connections put in for the ports they drive (alarm := s[n - 1].y), so
+// the run a counterexample shows leaves those ports free: each gets, at
+// every step, the value its connections give it there. A port whose value
+// the trace does not give stays as the engine left it.
+void prc_apply_connections(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, Trace_ptr trace) {
+  MarvoEnv_ptr env = self->env;
+  TeldSpec_ptr spec = TeldInstantiator_get_teld_spec(self->prepared);
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  node_ptr context = Teld2Hrc_component_context(spec, comp);
+  std::vector<std::pair<node_ptr, node_ptr>> driven;  // the trace's variable, its value over the trace's names
+  for (const auto& [port, value] :
+       TeldParamRefinement_connected_ports(self->prepared, comp, self->ranges[TeldComponent_get_name(comp)])) {
+    node_ptr var = Compile_FlattenSexp(st, TeldNode_remove_nil_context_from_expr(env, port), context);
+    // An input of a sub-component is a define of what the model gives it.
+    for (int hops = 0; SymbTable_is_symbol_define(st, var) && hops < 64; ++hops) {
+      var = SymbTable_get_define_flatten_body(st, var);
+    }
+    if (!SymbTable_is_symbol_state_var(st, var) || !Trace_symbol_in_language(trace, var)) continue;
+    driven.emplace_back(
+        var, Compile_FlattenSexpExpandDefine(st, TeldNode_remove_nil_context_from_expr(env, value), context));
+  }
+  // A value may read another driven port: the steps are evaluated again
+  // until nothing changes.
+  for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
+    for (std::size_t round = 0; round <= driven.size(); ++round) {
+      bool changed = false;
+      for (const auto& [var, value] : driven) {
+        node_ptr v = Trace_Eval_evaluate_at(trace, step, value);
+        if (v == Nil || node_get_type(v) == FAILURE || v == Trace_step_get_value(trace, step, var)) continue;
+        Trace_step_put_value(trace, step, var, v);
+        changed = true;
+      }
+      if (!changed) break;
+    }
+  }
+}
+
 void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr obligation,
                           node_ptr contract_id, node_ptr subcontract_id, int proof_type) {
   MarvoEnv_ptr env = self->env;
@@ -341,6 +384,8 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   int open_count = 0;
   CrrVerdict note = CRR_VERDICT_NONE;  // the lasso note of the last answer
   node_ptr open_region = Nil;
+  // The counterexamples that showed values invalid: trace index, region.
+  std::vector<std::pair<int, node_ptr>> counterexamples;
   auto leave_open = [&] {
     std::vector<node_ptr> rest;
     for (Set_Iterator_t it = Set_GetFirstIter(candidates.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -389,9 +434,14 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
         break;
       }
       TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
-      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+      const int index = TraceMgr_get_size(traces) - 1;
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, index);
+      // A counterexample that stands for no assignment is named by no line
+      // of the report: it goes, and its number with it.
+      auto drop = [&] { TraceMgr_withdraw_last_trace(traces, index); };
       TeldParamHeldSet covered;
       if (TeldGetParamRegion_find_region(spec, comp, candidates.set, trace, obligation, &covered.set) != 0) {
+        drop();
         // The counterexample could not be read against the candidates:
         // none is taken as covered, and the rest stay undecided.
         leave_open();
@@ -416,6 +466,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
         // outside the candidates the bound let in): a new check would
         // answer the same, and calling the rest invalid could call valid
         // values invalid. They stay undecided.
+        drop();
         leave_open();
         Teld_warning_or_error_message(env, true,
                                       "Warning: a counterexample of '%N' matches no candidate assignment: the "
@@ -424,6 +475,12 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
         break;
       }
       node_ptr region = prc_region(env, comp, found);
+      if (TraceMgr_get_size(traces) == index + 1) {
+        // What follows only corrects the values shown: a failure there
+        // leaves the trace as the engine gave it.
+        ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { prc_apply_connections(self, comp, trace); });
+        counterexamples.emplace_back(index, region);
+      }
       invalid = ExprMgr_or(exprs, invalid, region);
       obligation = ExprMgr_and(exprs, obligation, ExprMgr_not(exprs, region));
       for (node_ptr a : found) {
@@ -446,6 +503,14 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   ParamCrrSingleResult_ptr filed = ParamCheckRefinementResult_get_single_result(
       self->result, name, contract_id, proof_type == TELD_PO_IMPLEMENTATION ? Nil : subcontract_id);
   if (filed != nullptr) {
+    // Each counterexample is a refinement check's trace of the component,
+    // in the specification the commands print traces of.
+    TeldSpec_ptr shown = TeldInstantiator_get_teld_spec(self->instantiator);
+    TeldComponent_ptr owner = TeldSpec_get_component(shown, name);
+    for (const auto& [index, region] : counterexamples) {
+      ParamCrrSingleResult_add_counterexample(filed, index, region);
+      if (owner != nullptr) TeldSpec_add_rel_trace_comp(shown, index, owner, TELD_TRACE_CHECK_REFINEMENT);
+    }
     if (verdict == 3) ParamCrrSingleResult_set_unchecked(filed, open_count, open_region);
     ParamCrrSingleResult_set_lasso_note(filed, note);
     CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
