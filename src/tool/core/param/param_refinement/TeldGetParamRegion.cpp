@@ -90,25 +90,29 @@ std::vector<std::pair<std::string, node_ptr>> gpr_frozen(MarvoEnv_ptr env, Trace
   return frozen;
 }
 
+// Whether the trace's first step meets every pair of the candidate.
+bool gpr_meets(MarvoEnv_ptr env, const std::vector<std::pair<std::string, node_ptr>>& frozen, node_ptr candidate) {
+  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
+  for (node_ptr l = candidate; l != Nil; l = cdr(l)) {
+    const std::string p = gpr_text(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+    bool met = false;
+    for (const auto& [s, v] : frozen) {
+      if (!gpr_names(s, p)) continue;
+      met = ExprMgr_is_true(exprs, ExprMgr_simplify(exprs, nullptr, ExprMgr_equal(exprs, v, cdr(car(l)), nullptr)));
+      break;
+    }
+    if (!met) return false;
+  }
+  return true;
+}
+
 // The first candidate whose every pair the trace's first step meets (the
 // parameters are frozen).
 void gpr_match(MarvoEnv_ptr env, Set_t candidates, Trace_ptr trace, Set_t* region) {
-  ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(env);
   const std::vector<std::pair<std::string, node_ptr>> frozen = gpr_frozen(env, trace);
   for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto* candidate = static_cast<node_ptr>(Set_GetMember(candidates, it));
-    bool all = true;
-    for (node_ptr l = candidate; l != Nil && all; l = cdr(l)) {
-      const std::string p = gpr_text(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
-      bool met = false;
-      for (const auto& [s, v] : frozen) {
-        if (!gpr_names(s, p)) continue;
-        met = ExprMgr_is_true(exprs, ExprMgr_simplify(exprs, nullptr, ExprMgr_equal(exprs, v, cdr(car(l)), nullptr)));
-        break;
-      }
-      all = met;
-    }
-    if (all) {
+    if (gpr_meets(env, frozen, candidate)) {
       *region = Set_AddMember(*region, candidate);
       return;
     }
@@ -199,4 +203,25 @@ node_ptr TeldGetParamRegion_trace_assignment(MarvoEnv_ptr env, node_ptr pattern,
   node_ptr list = Nil;
   for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
   return list;
+}
+
+bool TeldGetParamRegion_trace_meets(MarvoEnv_ptr env, node_ptr assignment, Trace_ptr trace) {
+  return gpr_meets(env, gpr_frozen(env, trace), assignment);
+}
+
+void TeldGetParamRegion_set_trace_assignment(MarvoEnv_ptr env, node_ptr assignment, Trace_ptr trace) {
+  std::vector<node_ptr> symbols;
+  TraceStepIter iter;
+  Trace_step_iter(&iter, trace, Trace_first_iter(trace), TRACE_SECTION_MASK(SECT_FROZEN_VARS));
+  node_ptr symbol = Nil;
+  node_ptr value = Nil;
+  while (Trace_step_iter_fetch(&iter, &symbol, &value)) symbols.push_back(symbol);
+  for (node_ptr l = assignment; l != Nil; l = cdr(l)) {
+    const std::string p = gpr_text(env, TeldNode_remove_nil_context_from_expr(env, car(car(l))));
+    for (node_ptr s : symbols) {
+      if (!gpr_names(gpr_text(env, TeldNode_remove_nil_context_from_expr(env, s)), p)) continue;
+      Trace_step_put_value(trace, Trace_first_iter(trace), s, cdr(car(l)));
+      break;
+    }
+  }
 }

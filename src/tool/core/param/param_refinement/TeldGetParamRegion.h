@@ -24,5 +24,9 @@ int TeldGetParamRegion_find_region(TeldSpec_ptr spec, TeldComponent_ptr componen
 // names (a candidate: its names in its order, its values ignored), built as
 // candidates are; Nil when the step lacks one of them.
 node_ptr TeldGetParamRegion_trace_assignment(MarvoEnv_ptr env, node_ptr pattern, Trace_ptr trace);
+// Whether the trace's first step meets every pair of the assignment.
+bool TeldGetParamRegion_trace_meets(MarvoEnv_ptr env, node_ptr assignment, Trace_ptr trace);
+// The trace's parameters (its frozen values) set to the assignment's.
+void TeldGetParamRegion_set_trace_assignment(MarvoEnv_ptr env, node_ptr assignment, Trace_ptr trace);
 
 #endif

@@ -476,9 +476,17 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       }
       node_ptr region = prc_region(env, comp, found);
       if (TraceMgr_get_size(traces) == index + 1) {
-        // What follows only corrects the values shown: a failure there
-        // leaves the trace as the engine gave it.
-        ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { prc_apply_connections(self, comp, trace); });
+        // The run stands for the assignments found, which need not hold
+        // the values its parameters took (a candidate whose instance of
+        // the obligation holds on its steps): it is shown at the first of
+        // them. What follows only corrects the values shown: a failure
+        // there leaves the trace as the engine gave it.
+        ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+          bool own = false;
+          for (node_ptr a : found) own = own || TeldGetParamRegion_trace_meets(env, a, trace);
+          if (!own) TeldGetParamRegion_set_trace_assignment(env, found.front(), trace);
+          prc_apply_connections(self, comp, trace);
+        });
         counterexamples.emplace_back(index, region);
       }
       invalid = ExprMgr_or(exprs, invalid, region);
