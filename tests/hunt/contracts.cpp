@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "readback.h"
+
 namespace hunt::contracts {
 
 const std::vector<AtomKind> kAtoms{
@@ -266,8 +268,13 @@ std::map<int, Trace> read_traces(const std::string& output) {
   static const std::regex increment(
       R"(^\s+([A-Za-z_][A-Za-z0-9_.\[\]]*) = ([A-Za-z_][A-Za-z0-9_.\[\]]*) \+ (\S+)\s*$)");
   static const std::regex delta(R"(delta = ([^ \]]+))");
+  static const std::regex parameters(R"(-> Parameters: (\d+) <-)");
   std::map<int, Trace> out;
   Trace* current = nullptr;
+  // The parameters a trace's header block gives (frozen values), which
+  // hold in its every step, by trace; read while `in_parameters`.
+  std::map<int, std::map<std::string, std::string>> given;
+  std::map<std::string, std::string>* in_parameters = nullptr;
   bool loop_next = false, elapse = false;
   std::string elapse_delta;
   // The inputs a trace's blocks printed last, by trace (the printer keeps
@@ -293,12 +300,17 @@ std::map<int, Trace> read_traces(const std::string& output) {
       elapse_delta = std::regex_search(l, d, delta) ? d[1].str() : "";
     }
     if (contains(l, "-- [ discrete transition")) elapse = false;
+    if (std::regex_search(l, m, parameters)) {
+      in_parameters = &given[std::stoi(m[1].str())];
+      continue;
+    }
     if (std::regex_search(l, m, state)) {
       in_block = false;
+      in_parameters = nullptr;
       current = &out[std::stoi(m[1].str())];
       inputs = &printed_inputs[std::stoi(m[1].str())];
       // Only what changed is printed: a step starts from the one before.
-      current->steps.push_back(current->steps.empty() ? std::map<std::string, std::string>{} : current->steps.back());
+      current->steps.push_back(current->steps.empty() ? given[std::stoi(m[1].str())] : current->steps.back());
       if (loop_next) current->loop = static_cast<int>(current->steps.size()) - 1;
       current->timed.push_back(elapse && current->steps.size() > 1);
       current->deltas.push_back(current->timed.back() ? elapse_delta : "");
@@ -308,6 +320,10 @@ std::map<int, Trace> read_traces(const std::string& output) {
       elapse = false;
       continue;
     }
+    if (in_parameters != nullptr && std::regex_match(l, m, value)) {
+      (*in_parameters)[m[1].str()] = m[2].str();
+      continue;
+    }
     if (current != nullptr && std::regex_match(l, m, increment) && m[1].str() == m[2].str())
       current->changes.back()[m[1].str()] = "+" + m[3].str();
     if (current != nullptr && std::regex_match(l, m, value)) {
@@ -315,7 +331,7 @@ std::map<int, Trace> read_traces(const std::string& output) {
       current->changes.back()[m[1].str()] = m[2].str();
       if (in_block) current->inputs.back()[m[1].str()] = (*inputs)[m[1].str()] = m[2].str();
     }
-    if (contains(l, "Trace Description:")) current = nullptr, in_block = false;
+    if (contains(l, "Trace Description:")) current = nullptr, in_block = false, in_parameters = nullptr;
   }
   return out;
 }
@@ -460,9 +476,10 @@ std::vector<EngineRun> run_engines(Workspace& ws, const std::string& time_flag, 
   *fatal = Answer::holds();
   for (const std::string& engine : engines) {
     const std::string word = engine.substr(0, engine.find(' '));
-    const Workspace::Run run =
-        ws.teld(time_flag, "teld_check_refinement -i spec.qct -a " + engine + "\nteld_show_traces -v -a\n",
-                word + ".teld", seconds);
+    const Workspace::Run run = ws.teld(
+        time_flag,
+        readback::with_xml("teld_check_refinement -i spec.qct -a " + engine) + "\n" + readback::script(kMostTraces),
+        word + ".teld", seconds);
     EngineRun r;
     r.stopped = run.stopped;
     if (!run.stopped) {
@@ -471,8 +488,22 @@ std::vector<EngineRun> run_engines(Workspace& ws, const std::string& time_flag, 
         *fatal = answers[0];
         return runs;
       }
-      r.verdicts = refinement_verdicts(run.text);
-      r.traces = read_traces(run.text);
+      const std::string report = readback::before_traces(run.text);
+      r.verdicts = refinement_verdicts(report);
+      const readback::Traces traces = readback::read(run.text, ws.dir());
+      r.traces = traces.shown;
+      // Each counterexample by the number its verdict names, in the text
+      // report (which prints it before the verdict), teld_show_traces and
+      // the XML.
+      std::vector<int> named;
+      for (const Verdict& v : r.verdicts)
+        if (v.trace > 0) named.push_back(v.trace);
+      const std::map<int, Trace> printed = read_traces(report);
+      std::string why;
+      if (!readback::agree(traces, named, why, &printed)) {
+        *fatal = Answer::error(word + "'s traces read back: " + why);
+        return runs;
+      }
     }
     runs.push_back(r);
   }

@@ -129,7 +129,8 @@ struct Verdict {
 std::vector<Verdict> refinement_verdicts(const std::string& output);
 
 // The counterexamples teld printed (teld_show_traces -a), by number: each a
-// lasso over the named variables. A trace with no loop has loop -1.
+// lasso over the named variables, the parameters its header gives
+// ("-> Parameters: N <-") in every step. A trace with no loop has loop -1.
 struct Trace {
   std::vector<std::map<std::string, std::string>> steps;  // each name's value as printed
   int loop = -1;
@@ -162,9 +163,12 @@ struct EngineRun {
 };
 
 // Checks the refinements of spec.qct once per engine ("bmc -k 4", "ic3"), in
-// the time model of time_flag and with every trace shown, each run in a
-// script named after the engine's first word; a fatal error of teld is
-// returned as its answer and ends the runs.
+// the time model of time_flag, with its XML report and every trace read
+// back by its number (readback.h), each run in a script named after the
+// engine's first word; a fatal error of teld, or a trace a verdict names
+// that does not read back the same everywhere, is returned as its answer
+// and ends the runs.
+constexpr int kMostTraces = 40;
 std::vector<EngineRun> run_engines(Workspace& ws, const std::string& time_flag, const std::vector<std::string>& engines,
                                    double seconds, Answer* fatal);
 // The steps (from 0) each printed trace marks as a loop start, by number:

@@ -11,6 +11,7 @@
 #include "contracts.h"
 #include "discrete_counter.h"
 #include "hunt.h"
+#include "readback.h"
 
 namespace hunt {
 namespace {
@@ -52,11 +53,11 @@ class DiscreteRoad : public Road {
     if (!c.param("counter").empty()) return counter_under_test(c, ws);
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
-    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nteld_show_traces -v -a\n");
+    const Workspace::Run run =
+        ws.teld("-teld-discrete-time", readback::with_xml(cmd) + "\n" + readback::script(contracts::kMostTraces));
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    verdicts_ = contracts::refinement_verdicts(run.text);
-    traces_ = contracts::read_traces(run.text);
+    if (std::string why; !read_back(ws, run, why)) return Answer::error(why);
     probe_traces(c, ws, cmd);
     std::string letters;
     for (const auto& v : verdicts_) letters += letter(v.answer.kind);
@@ -274,13 +275,31 @@ class DiscreteRoad : public Road {
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     if (engine == "kzeno") cmd += " -t now";
-    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nteld_show_traces -v -a\n", "run.teld", 20.0);
+    const Workspace::Run run =
+        ws.teld("-teld-discrete-time", readback::with_xml(cmd) + "\n" + readback::script(contracts::kMostTraces),
+                "run.teld", 20.0);
     if (run.stopped) return Answer::unknown("teld did not end in its time");
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    verdicts_ = contracts::refinement_verdicts(run.text);
-    traces_ = contracts::read_traces(run.text);
+    if (std::string why; !read_back(ws, run, why)) return Answer::error(why);
     return Answer::holds();
+  }
+
+  // The verdicts of the report and its traces as teld_show_traces shows
+  // them by number; false (why says it) when a number a verdict names does
+  // not give one run in the text report, teld_show_traces and the XML.
+  bool read_back(Workspace& ws, const Workspace::Run& run, std::string& why) {
+    const std::string report = readback::before_traces(run.text);
+    verdicts_ = contracts::refinement_verdicts(report);
+    const readback::Traces traces = readback::read(run.text, ws.dir());
+    traces_ = traces.shown;
+    std::vector<int> named;
+    for (const auto& v : verdicts_)
+      if (v.trace > 0) named.push_back(v.trace);
+    const std::map<int, contracts::Trace> printed = contracts::read_traces(report);
+    if (readback::agree(traces, named, why, &printed)) return true;
+    why = "traces read back: " + why;
+    return false;
   }
 
   // A complete engine (ic3, auto, K-Zeno) answers each obligation as the

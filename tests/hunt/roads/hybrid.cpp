@@ -16,6 +16,7 @@
 #include "contracts.h"
 #include "drift.h"
 #include "hunt.h"
+#include "readback.h"
 
 namespace hunt {
 namespace {
@@ -140,12 +141,14 @@ class HybridRoad : public Road {
     const std::string engine = c.param("engine");
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
-    // The consistency check comes after the traces are shown: its
-    // witnesses are no counterexamples.
+    // The consistency check comes after the refinement, and the traces are
+    // read back last: the consistency's witnesses are numbered after the
+    // counterexamples.
     std::string consistency;
-    if (auto failed =
-            run_checks(ws, cmd + "\nteld_show_traces -v -a\necho " + kConsistencyMark + "\nteld_check_consistency -j\n",
-                       &consistency)) {
+    if (auto failed = run_checks(ws,
+                                 readback::with_xml(cmd) + "\necho " + kConsistencyMark +
+                                     "\nteld_check_consistency -j\n" + readback::script(contracts::kMostTraces),
+                                 &consistency)) {
       return *failed;
     }
     consistency_ = consistency_answers(consistency);
@@ -334,13 +337,22 @@ class HybridRoad : public Road {
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
     if (run.stopped) return Answer::error("stopped at its time limit");
-    const std::size_t mark = run.text.rfind(kConsistencyMark);
+    const std::string checks = readback::before_traces(run.text);
+    const std::size_t mark = checks.rfind(kConsistencyMark);
     if (mark == std::string::npos) return Answer::error("the consistency check did not run");
-    const std::string refinement = run.text.substr(0, mark);
+    const std::string refinement = checks.substr(0, mark);
     verdicts_ = contracts::refinement_verdicts(refinement);
-    traces_ = contracts::read_traces(refinement);
-    loop_marks_ = contracts::loop_marks(refinement);
-    *consistency = run.text.substr(mark);
+    // Each counterexample as teld_show_traces shows it by the number its
+    // verdict names, the same run as the text report and the XML give.
+    const readback::Traces back = readback::read(run.text, ws.dir());
+    traces_ = back.shown;
+    loop_marks_ = back.marks;
+    std::vector<int> named;
+    for (const auto& v : verdicts_)
+      if (v.trace > 0) named.push_back(v.trace);
+    const std::map<int, contracts::Trace> printed = contracts::read_traces(refinement);
+    if (std::string why; !readback::agree(back, named, why, &printed)) return Answer::error("traces read back: " + why);
+    *consistency = checks.substr(mark);
     return std::nullopt;
   }
 
@@ -381,11 +393,17 @@ class HybridRoad : public Road {
   }
 
   Answer ray_under_test(const Case& c, Workspace& ws) {
-    const std::string cmd = "teld_check_refinement -i spec.qct -a " + c.param("engine") +
-                            "\nteld_show_traces -v -a\necho " + kConsistencyMark +
-                            "\nreset\nteld_check_consistency -i consistency.qct\n";
+    // The consistency of the goal and the leaf is another specification's:
+    // checked in a session of its own, after the refinement's traces are
+    // read back.
+    const std::string cmd = readback::with_xml("teld_check_refinement -i spec.qct -a " + c.param("engine")) +
+                            "\necho " + kConsistencyMark + "\n" + readback::script(contracts::kMostTraces);
     std::string consistency;
     if (auto failed = run_checks(ws, cmd, &consistency)) return *failed;
+    const Workspace::Run both = ws.teld("", "teld_check_consistency -i consistency.qct\n", "consistency.teld", 45.0);
+    const std::vector<Answer> fatal = teld_verdicts(both);
+    if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
+    consistency = both.text;
     consistency_.clear();
     // An error of the check is no answer, whatever else it printed.
     if (consistency.find("Error") != std::string::npos) return Answer::error("the consistency check failed");

@@ -17,6 +17,7 @@
 #include "hunt.h"
 #include "ltl.h"
 #include "ltl_read.h"
+#include "readback.h"
 
 namespace hunt {
 namespace {
@@ -161,11 +162,15 @@ struct Step {
   std::string ok, not_ok, unknown;
   bool has_ok = false, has_not_ok = false, has_unknown = false;
   bool ok_bounded = false;  // the region that holds is printed "BOUND OK"
+  // The counterexamples the report names for the step: the trace's number
+  // and the region of the values it stands for.
+  std::vector<std::pair<int, std::string>> traces;
 };
 
 std::vector<Step> read_steps(const std::string& output) {
   static const std::regex head(R"re(Checking the correct (implementation|environment) of "[^"]*"\.\.\. \[([A-Z ]+))re");
   static const std::regex region(R"re(^\s*\[(OK|BOUND OK|NOT OK|UNKNOWN) with the following assumption '([^']*)')re");
+  static const std::regex trace(R"re(^\s*\[trace (\d+) is a ctx for '([^']*)'\])re");
   std::vector<Step> out;
   for (const std::string& l : lines(output)) {
     std::smatch m;
@@ -174,6 +179,8 @@ std::vector<Step> read_steps(const std::string& output) {
       s.kind = m[1].str();
       s.verdict = m[2].str();
       out.push_back(s);
+    } else if (!out.empty() && std::regex_search(l, m, trace)) {
+      out.back().traces.emplace_back(std::stoi(m[1].str()), m[2].str());
     } else if (!out.empty() && std::regex_search(l, m, region)) {
       Step& s = out.back();
       const std::string which = m[1].str();
@@ -327,12 +334,20 @@ class ParamRoad : public Road {
     std::string cmd = "teld_check_param_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     if (c.int_param("assignments", 0) > 0) cmd += " -b " + c.param("assignments");
-    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\n", "param.teld", 30.0);
+    const Workspace::Run run = ws.teld(
+        "-teld-discrete-time", readback::with_xml(cmd) + "\n" + readback::script(kMostTraces), "param.teld", 30.0);
     // ic3 over integer ports need not end: no answer is no wrong answer.
     if (run.stopped) return Answer::unknown("teld did not end in its time");
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return fatal[0];
-    steps_ = read_steps(run.text);
+    steps_ = read_steps(readback::before_traces(run.text));
+    // Every counterexample the report names, read back by its number.
+    const readback::Traces back = readback::read(run.text, ws.dir());
+    traces_ = back.shown;
+    std::vector<int> named;
+    for (const Step& s : steps_)
+      for (const auto& [number, region] : s.traces) named.push_back(number);
+    if (std::string why; !readback::agree(back, named, why)) return Answer::error("traces read back: " + why);
     return Answer::holds();
   }
 
@@ -481,6 +496,32 @@ class ParamRoad : public Road {
   // connections of its shape substituted (x is variable 0, s[k].o
   // variable k + 1).
   static bool tableau(const Case& c, const Value& value, bool& imp_ok, bool& env_ok, std::string& why) {
+    ltl::Pool pool;
+    int imp = -1;
+    std::vector<int> envs;
+    if (!obligations(c, value, pool, imp, envs, why)) return false;
+    const int v = value.n;
+    auto unsat = [&](int f, bool& out) {
+      const ltl::Sat s = ltl::satisfiable(pool, f, v + 1, 60000);
+      if (s.result == ltl::Sat::Result::Unknown) return why = "the tableau did not decide", false;
+      out = s.result == ltl::Sat::Result::Unsat;
+      return true;
+    };
+    if (!unsat(imp, imp_ok)) return false;
+    env_ok = true;
+    for (std::size_t j = 0; j < envs.size() && env_ok; ++j) {
+      if (!unsat(envs[j], env_ok)) return false;
+    }
+    return true;
+  }
+
+  // The obligations of the instance of an assignment (the contracts read
+  // back from the case's file, the connections of its shape substituted: x
+  // is variable 0, s[k].o variable k + 1): the implementation's, and one
+  // environment obligation per member, each satisfiable exactly by the runs
+  // that refute it.
+  static bool obligations(const Case& c, const Value& value, ltl::Pool& pool, int& imp, std::vector<int>& envs,
+                          std::string& why) {
     const int v = value.n;
     auto file = c.files.find("spec.qct");
     if (file == c.files.end()) return why = "no specification", false;
@@ -490,7 +531,6 @@ class ParamRoad : public Road {
     for (std::sregex_iterator it(text.begin(), text.end(), formulas), end; it != end; ++it)
       found.emplace_back((*it)[1].str(), (*it)[2].str());
     if (found.size() != 2) return why = "the contracts cannot be found in the specification", false;
-    ltl::Pool pool;
     const int a = ltl::read(pool, found[0].first, {{"x", 0}, {"y", 1}});
     const int g = ltl::read(pool, found[0].second, {{"x", 0}, {"y", 1}});
     const int la = ltl::read(pool, found[1].first, {{"i", 0}, {"o", 1}});
@@ -518,21 +558,14 @@ class ParamRoad : public Road {
       assumptions.push_back(pool.substitute(la, bind));
       normalised.push_back(pool.mk_implies(assumptions.back(), pool.substitute(lg, bind)));
     }
-    auto unsat = [&](int f, bool& out) {
-      const ltl::Sat s = ltl::satisfiable(pool, f, v + 1, 60000);
-      if (s.result == ltl::Sat::Result::Unknown) return why = "the tableau did not decide", false;
-      out = s.result == ltl::Sat::Result::Unsat;
-      return true;
-    };
-    int imp = pool.mk_not(pool.mk_implies(pa, pg));
+    imp = pool.mk_not(pool.mk_implies(pa, pg));
     for (int n : normalised) imp = pool.mk_and(n, imp);
-    if (!unsat(imp, imp_ok)) return false;
-    env_ok = true;
-    for (int j = 0; j < v && env_ok; ++j) {
+    envs.clear();
+    for (int j = 0; j < v; ++j) {
       int env = pool.mk_and(pa, pool.mk_not(assumptions[static_cast<std::size_t>(j)]));
       for (int i = 0; i < v; ++i)
         if (i != j) env = pool.mk_and(normalised[static_cast<std::size_t>(i)], env);
-      if (!unsat(env, env_ok)) return false;
+      envs.push_back(env);
     }
     return true;
   }
@@ -563,6 +596,21 @@ class ParamRoad : public Road {
     }
     const bool bounded = c.param("engine") == "bmc" || c.param("engine") == "ic3";
     bool unknown = false;
+    // Every counterexample named is a run of the architecture at its own
+    // values (the connections applied) that refutes its step at each value
+    // of the region it is named for.
+    for (int k = 0; k < 2; ++k) {
+      for (const auto& [number, region] : mine[static_cast<std::size_t>(k)]->traces) {
+        const std::string what =
+            mine[static_cast<std::size_t>(k)]->kind + " step: trace " + std::to_string(number) + ": ";
+        const contracts::Shown shown = replayed(c, k == 0, number, region, why);
+        if (shown == contracts::Shown::No) {
+          why = what + why;
+          return Outcome::Disagreed;
+        }
+        if (shown == contracts::Shown::Unsure) unknown = true;
+      }
+    }
     for (int k = 0; k < 2; ++k) {
       const Step& s = *mine[static_cast<std::size_t>(k)];
       const std::string what = s.kind + " step: ";
@@ -634,7 +682,118 @@ class ParamRoad : public Road {
     return Region::eval(a, v, value) && value;
   }
 
+  // Counterexample number of the trace, named for region on the
+  // implementation step (else the environment one), as a run: its own
+  // parameter values in region, at each step the connected ports (the
+  // members' inputs, the system's output) as the connections give them,
+  // and, over boolean ports, at every admissible value of region a run
+  // that refutes the step (Unsure where the tableau cannot tell).
+  contracts::Shown replayed(const Case& c, bool implementation, int number, const std::string& region,
+                            std::string& why) const {
+    auto it = traces_.find(number);
+    if (it == traces_.end() || it->second.steps.empty()) return why = "not shown", contracts::Shown::No;
+    const contracts::Trace& t = it->second;
+    const std::map<std::string, std::string>& first = t.steps[0];
+    auto number_of = [&](const std::string& name, int fallback) {
+      auto v = first.find("System." + name);
+      return v == first.end() ? fallback : std::atoi(v->second.c_str());
+    };
+    Value own{number_of("n", -1), number_of("m", -1), -1};
+    if (auto mode = first.find("System.mode"); mode != first.end()) {
+      for (std::size_t k = 0; k < kModes.size(); ++k)
+        if (kModes[k] == mode->second) own.mode = static_cast<int>(k);
+    }
+    if (own.n < 0) return why = "the trace gives no value of n", contracts::Shown::No;
+    bool in = false;
+    if (!Region::eval(region, own.names(), in) || !in) {
+      return why = "its own values " + own.text() + " are not in '" + region + "'", contracts::Shown::No;
+    }
+    const bool integers = c.param("ports") == "integer";
+    // Integer ports are only chained (a case written before shapes were
+    // drawn names none).
+    const std::string shape = integers ? "chain" : c.param("shape", "chain");
+    auto port = [](int k, const char* p) { return "System.s[" + std::to_string(k) + "]." + p; };
+    for (std::size_t step = 0; step < t.steps.size(); ++step) {
+      const std::map<std::string, std::string>& at = t.steps[step];
+      auto value = [&](const std::string& name) {
+        auto v = at.find(name);
+        return v == at.end() ? std::string() : v->second;
+      };
+      const std::string where = "state " + std::to_string(step + 1) + ": ";
+      for (int k = 0; k < own.n; ++k) {
+        // A member's input the model leaves to the connections is shown
+        // under the name of the input it stands for.
+        std::string input = value("System._s[" + std::to_string(k) + "].i");
+        if (input.empty()) input = value(port(k, "i"));
+        const std::string from = shape == "chain" && k > 0 ? value(port(k - 1, "o")) : value("System.x");
+        if (!input.empty() && !from.empty() && input != from) {
+          return why = where + "s[" + std::to_string(k) + "].i = " + input + ", but its connection gives " + from,
+                 contracts::Shown::No;
+        }
+      }
+      const std::string y = value("System.y");
+      if (y.empty()) continue;
+      std::string expected;
+      if (shape == "chain") {
+        expected = own.n > 0 ? value(port(own.n - 1, "o")) : "";
+      } else {
+        int count = 0;
+        for (int k = 0; k < own.n; ++k) count += value(port(k, "o")) == "TRUE";
+        const bool any =
+            shape == "or" || (shape == "mode" && own.mode >= 0 && kModes[static_cast<std::size_t>(own.mode)] == "any");
+        bool out = any ? count > 0 : count == own.n;
+        if (shape == "quorum") {
+          if (own.m < 0) continue;
+          out = count >= own.m;
+        }
+        if (shape == "mode" && own.mode < 0) continue;
+        expected = out ? "TRUE" : "FALSE";
+      }
+      if (!expected.empty() && y != expected) {
+        return why = where + "y = " + y + ", but its connection gives " + expected, contracts::Shown::No;
+      }
+    }
+    if (integers) return contracts::Shown::Yes;
+    contracts::Shown result = contracts::Shown::Yes;
+    for (const Value& v : values_) {
+      bool covered = false;
+      if (!Region::eval(region, v.names(), covered)) return why = "its region cannot be read", contracts::Shown::No;
+      if (!covered) continue;
+      Value at = v;
+      if (at.m < 0) at.m = own.m;
+      if (shape == "quorum" && at.m < 0) {
+        result = contracts::Shown::Unsure;
+        continue;
+      }
+      ltl::Pool pool;
+      int imp = -1;
+      std::vector<int> envs;
+      std::string reason;
+      if (!obligations(c, at, pool, imp, envs, reason)) {
+        result = contracts::Shown::Unsure;
+        continue;
+      }
+      int f = imp;
+      if (!implementation) {
+        f = pool.constant(false);
+        for (int e : envs) f = pool.mk_or(f, e);
+      }
+      std::vector<std::string> names{"System.x"};
+      for (int k = 0; k < at.n; ++k) names.push_back(port(k, "o"));
+      ltl::Lasso run;
+      if (!contracts::to_lasso(t, names, run, reason)) return why = reason, contracts::Shown::No;
+      const contracts::Shown shown = contracts::shows(pool, f, at.n + 1, run, reason);
+      if (shown == contracts::Shown::No) return why = "at " + at.text() + ": " + reason, contracts::Shown::No;
+      if (shown == contracts::Shown::Unsure) result = contracts::Shown::Unsure;
+    }
+    return result;
+  }
+
+  // The most counterexamples a check names: one per value left invalid.
+  static constexpr int kMostTraces = 64;
+
   std::vector<Step> steps_;
+  std::map<int, contracts::Trace> traces_;  // teld_show_traces N, by N
   std::vector<Value> values_;
   std::string conflict_;  // the plain check of an instance against the tableau
 };

@@ -21,6 +21,7 @@
 #include "contracts.h"
 #include "drift.h"
 #include "hunt.h"
+#include "readback.h"
 
 namespace hunt {
 namespace {
@@ -57,14 +58,14 @@ class PexaRoad : public Road {
       draw_throw(rng, c);
       c.files["spec.qct"] = throw_qct(c);
       c.files["Leaf.pexa"] = throw_pexa(c);
-      return c;
+      return again(rng, c);
     }
     if (coin(rng, 0.4)) {
       c.params["shape"] = "drift";
       drift::store(drift::random_shape(rng, {"y", "z"}), c);
       c.files["spec.qct"] = drift_qct(c);
       c.files["Leaf.pexa"] = drift_pexa(c);
-      return c;
+      return again(rng, c);
     }
     if (coin(rng, 0.3)) {
       c.params["shape"] = "car";
@@ -75,6 +76,13 @@ class PexaRoad : public Road {
     }
     c.files["spec.qct"] = qct(c);
     c.files["Leaf.pexa"] = pexa(c);
+    return again(rng, c);
+  }
+
+  // Drawn after everything else: whether the contract is checked a second
+  // time in the session, its counterexample numbered after the first one's.
+  static Case again(std::mt19937_64& rng, Case& c) {
+    c.params["again"] = coin(rng, 0.3) ? "1" : "0";
     return c;
   }
 
@@ -82,20 +90,42 @@ class PexaRoad : public Road {
     const std::string engine = c.param("engine");
     std::string cmd = "teld_check_implementation -i spec.qct -I Leaf.pexa -c Leaf -C c -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
-    const Workspace::Run run = ws.teld("", cmd + "\n", "run.teld", 30.0);
-    const std::vector<Answer> v = teld_verdicts(run);
-    if (!v.empty() && v[0].kind == Answer::Kind::Error) return v[0];
-    if (v.size() != 1) return Answer::error("teld printed " + std::to_string(v.size()) + " verdicts");
+    // A second check of the same contract in the same session numbers its
+    // counterexample after the first one's.
+    const bool again = c.param("again") == "1";
+    std::string script = readback::with_xml(cmd, "first.xml") + "\n";
+    if (again) script += readback::with_xml(cmd.substr(0, cmd.find(" -i ")) + cmd.substr(cmd.find(" -I "))) + "\n";
+    const Workspace::Run run = ws.teld("", script + readback::script(4), "run.teld", again ? 45.0 : 30.0);
+    const std::string report = readback::before_traces(run.text);
+    Workspace::Run checks = run;
+    checks.text = report;
+    const std::vector<Answer> all = teld_verdicts(checks);
+    if (!all.empty() && all[0].kind == Answer::Kind::Error) return all[0];
+    if (all.size() != (again ? 2u : 1u))
+      return Answer::error("teld printed " + std::to_string(all.size()) + " verdicts");
+    // The checks answer alike, and the traces they print are read back by
+    // their numbers.
+    if (again && all[1].kind != all[0].kind) return Answer::error("the second check answered otherwise");
+    const std::vector<Answer> v{all.back()};
+    const std::vector<int> numbers = readback::printed_numbers(report);
+    const readback::Traces back = readback::read(
+        run.text, ws.dir(),
+        again ? std::vector<std::string>{"first.xml", readback::kReport} : std::vector<std::string>{"first.xml"});
+    const std::map<int, contracts::Trace> printed = contracts::read_traces(report);
+    if (std::string why; !readback::agree(back, numbers, why, &printed))
+      return Answer::error("traces read back: " + why);
     if (v[0].kind == Answer::Kind::Fails) {
-      const auto traces = contracts::read_traces(run.text);
-      if (traces.size() != 1) return Answer::error("NOT OK with " + std::to_string(traces.size()) + " traces");
-      // SMT bmc does not name its loop: one of the marked ones must do.
-      contracts::Trace t = traces.begin()->second;
+      if (numbers.size() != all.size()) {
+        return Answer::error("NOT OK with " + std::to_string(numbers.size()) + " traces");
+      }
+      if (again && numbers[1] != numbers[0] + 1) return Answer::error("the second check's trace is no next number");
+      // The last check's trace, read by its number; SMT bmc does not name
+      // its loop: one of the marked ones must do.
+      contracts::Trace t = back.shown.at(numbers.back());
       std::string why = "no loop";
       bool shown = false;
-      const auto marks = contracts::loop_marks(run.text);
-      auto mark = marks.find(traces.begin()->first);
-      const std::vector<int> loops = mark == marks.end() ? std::vector<int>{} : mark->second;
+      auto mark = back.marks.find(numbers.back());
+      const std::vector<int> loops = mark == back.marks.end() ? std::vector<int>{} : mark->second;
       for (int loop : loops) {
         t.loop = loop;
         shown = shown || (is_drift(c) ? drift_shows_violation(c, t, why) : shows_violation(c, t, why));

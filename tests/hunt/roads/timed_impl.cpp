@@ -15,6 +15,7 @@
 // unknown.
 #include <algorithm>
 
+#include "readback.h"
 #include "timed.h"
 
 namespace hunt::timed {
@@ -142,27 +143,37 @@ class TimedImplRoad : public Road {
     for (const std::string& engine : std::vector<std::string>{"bmc -k " + c.param("bound"), "ic3"}) {
       const std::string word = engine.substr(0, engine.find(' '));
       const Workspace::Run run =
-          ws.teld("-teld-timed", "teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine + "\n",
+          ws.teld("-teld-timed",
+                  readback::with_xml("teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine) + "\n" +
+                      readback::script(static_cast<int>(violations_.size()) + 1),
                   word + ".teld", 20.0);
       Engine r;
       r.stopped = run.stopped;
       if (!run.stopped) {
         const std::vector<Answer> answers = teld_verdicts(run);
         if (!answers.empty() && answers[0].kind == Answer::Kind::Error) return answers[0];
-        // One section a contract: its verdict and the trace printed in it.
+        const std::string report = readback::before_traces(run.text);
+        // Each trace the report printed, read back by its number.
+        const readback::Traces back = readback::read(run.text, ws.dir());
+        const std::map<int, contracts::Trace> printed = contracts::read_traces(report);
+        if (std::string why; !readback::agree(back, readback::printed_numbers(report), why, &printed)) {
+          return Answer::error(word + "'s traces read back: " + why);
+        }
+        // One section a contract: its verdict and the trace printed in it,
+        // as teld_show_traces shows it by its number.
         const std::string head = "Checking implementation of contract";
-        std::size_t at = run.text.find(head);
+        std::size_t at = report.find(head);
         while (at != std::string::npos) {
-          const std::size_t end = run.text.find(head, at + 1);
-          const std::string part = run.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+          const std::size_t end = report.find(head, at + 1);
+          const std::string part = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
           Workspace::Run one;
           one.text = part;
           one.status = 0;
           const std::vector<Answer> v = teld_verdicts(one);
           r.verdicts.push_back(v.empty() ? Answer::error("no verdict") : v[0]);
-          const auto traces = contracts::read_traces(part);
-          r.traces.push_back(traces.empty() ? contracts::Trace{} : traces.begin()->second);
-          r.printed.push_back(!traces.empty());
+          const std::vector<int> numbers = readback::printed_numbers(part);
+          r.traces.push_back(numbers.empty() ? contracts::Trace{} : back.shown.at(numbers[0]));
+          r.printed.push_back(!numbers.empty());
           at = end;
         }
       }
