@@ -26,13 +26,20 @@ std::string unescape(const std::string& s) {
       continue;
     }
     const std::string name = s.substr(i + 1, end - i - 1);
-    if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "amp") out += '&';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
-    else if (!name.empty() && name[0] == '#') out += static_cast<char>(std::stoi(name.substr(1)));
-    else out += s.substr(i, end - i + 1);
+    if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "amp")
+      out += '&';
+    else if (name == "quot")
+      out += '"';
+    else if (name == "apos")
+      out += '\'';
+    else if (!name.empty() && name[0] == '#')
+      out += static_cast<char>(std::stoi(name.substr(1)));
+    else
+      out += s.substr(i, end - i + 1);
     i = end;
   }
   return out;
@@ -102,7 +109,8 @@ XmlTrace tool_trace(const std::string& body, int id) {
 XmlTrace core_trace(const std::string& body, int id) {
   XmlTrace t;
   t.id = id;
-  static const std::regex tag(R"(<(state|input|combinatorial)\b([^>]*)>|<value\b([^>]*)>([^<]*)</value>|<loops>([^<]*)</loops>)");
+  static const std::regex tag(
+      R"(<(state|input|combinatorial)\b([^>]*)>|<value\b([^>]*)>([^<]*)</value>|<loops>([^<]*)</loops>)");
   int state = -1;
   bool transition = false;
   for (auto it = std::sregex_iterator(body.begin(), body.end(), tag); it != std::sregex_iterator(); ++it) {
@@ -182,8 +190,8 @@ bool holds_run(const contracts::Trace& t, const contracts::Trace& x, std::string
     return false;
   }
   if (t.loop != x.loop) {
-    why = "its loop starts at state " + std::to_string(x.loop + 1) + " against " + std::to_string(t.loop + 1) +
-          " shown";
+    why =
+        "its loop starts at state " + std::to_string(x.loop + 1) + " against " + std::to_string(t.loop + 1) + " shown";
     return false;
   }
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
@@ -203,7 +211,8 @@ std::string with_xml(const std::string& check, const std::string& report) { retu
 
 std::string script(int most) {
   std::string s = "teld_show_traces -t\n";
-  for (int n = 1; n <= most; ++n) s += "echo " + std::string(kMark) + std::to_string(n) + "\nteld_show_traces -v " + std::to_string(n) + "\n";
+  for (int n = 1; n <= most; ++n)
+    s += "echo " + std::string(kMark) + std::to_string(n) + "\nteld_show_traces -v " + std::to_string(n) + "\n";
   return s;
 }
 

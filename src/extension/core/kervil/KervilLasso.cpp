@@ -28,6 +28,7 @@
 #include "extension/core/kervil/kervilLayer.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "extension/core/zoltrix/models/zoltrixModels.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -509,8 +510,11 @@ class LassoCheck {
   // amount on every pass follows time and may differ. A define that does
   // not settle within the passes looked at leaves the loop as it is.
   void settle_loop() {
+    // Only a frozen trace names its loop apart from equal states.
+    if (!Trace_is_frozen(trace_)) return;
     const int last = static_cast<int>(steps_.size()) - 1;
     const int period = last - loop_;
+    TELD_ASSERT(period > 0);
     TypeChecker_ptr types = SymbTable_get_type_checker(st_);
     std::vector<node_ptr> defines;
     TraceSymbolsIter it;

@@ -129,41 +129,18 @@ const char* const kReportText =
 
 // The stored trace goes into the NOT OK verdict's element, as teld_show_traces
 // 1 would print it.
-const char* const kReportOutline =
-    "TeldOutput schemaLocation=TeldOutput.xsd\n"
-    "  TeldResult checkType=teld_check_refinement timestamp=\n"
-    "    Component type=C\n"
-    "      Contract name=c\n"
-    "        CheckResult proofType=implementation contractName=c\n"
-    "          Value value=OK\n"
-    "        CheckResult proofType=environment contractName=s1.a\n"
-    "          Trace description=AG x < 2 type=Counterexample id=1\n"
-    "            Section name=Parameters\n"
-    "              Assignment variable=p value=7\n"
-    "            State id=1 startLoop=false\n"
-    "              Section name=State Ports\n"
-    "                Assignment variable=x value=0\n"
-    "                Assignment variable=y value=FALSE\n"
-    "                Assignment variable=d value=1\n"
-    "            State id=2 startLoop=true\n"
-    "              Section name=Transition Events\n"
-    "                Assignment variable=ev value=TRUE\n"
-    "                Assignment variable=go value=FALSE\n"
-    "              Section name=State Ports\n"
-    "                Assignment variable=x value=1\n"
-    "                Assignment variable=y value=FALSE\n"
-    "                Assignment variable=d value=2\n"
-    "            State id=3 startLoop=false\n"
-    "              Section name=Transition Events\n"
-    "                Assignment variable=ev value=FALSE\n"
-    "                Assignment variable=go value=FALSE\n"
-    "              Section name=State Ports\n"
-    "                Assignment variable=x value=1\n"
-    "                Assignment variable=y value=TRUE\n"
-    "                Assignment variable=d value=2\n"
-    "          Value value=NOT_OK\n"
-    "        CheckResult proofType=environment contractName=s2.b\n"
-    "          Value value=OK\n";
+const std::string kReportOutline = std::string(
+                                       "TeldOutput schemaLocation=TeldOutput.xsd\n"
+                                       "  TeldResult checkType=teld_check_refinement timestamp=\n"
+                                       "    Component type=C\n"
+                                       "      Contract name=c\n"
+                                       "        CheckResult proofType=implementation contractName=c\n"
+                                       "          Value value=OK\n"
+                                       "        CheckResult proofType=environment contractName=s1.a\n") +
+                                   dumpers_sample_outline(10) +
+                                   "          Value value=NOT_OK\n"
+                                   "        CheckResult proofType=environment contractName=s2.b\n"
+                                   "          Value value=OK\n";
 
 TEST_F(CheckRefinementDumperTest, StoredResultPrintsTheSameInTextAndXml) {
   decide(CRR_VERDICT_OK, CRR_VERDICT_NOT_OK, CRR_VERDICT_OK);

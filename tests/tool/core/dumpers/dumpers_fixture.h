@@ -32,6 +32,40 @@
 #include "teld_test_logged.h"
 #include "teld_test_tmpdir.h"
 
+// The outline of DumpersTest::sample() (trace 1) as the XML plugin writes it, each
+// line indented by `indent` blanks more.
+inline std::string dumpers_sample_outline(int indent) {
+  static const char* const lines[] = {
+      "Trace description=AG x < 2 type=Counterexample id=1",
+      "  Section name=Parameters",
+      "    Assignment variable=p value=7",
+      "  State id=1 startLoop=false",
+      "    Section name=State Ports",
+      "      Assignment variable=x value=0",
+      "      Assignment variable=y value=FALSE",
+      "      Assignment variable=d value=1",
+      "  State id=2 startLoop=true",
+      "    Section name=Transition Events",
+      "      Assignment variable=ev value=TRUE",
+      "      Assignment variable=go value=FALSE",
+      "    Section name=State Ports",
+      "      Assignment variable=x value=1",
+      "      Assignment variable=y value=FALSE",
+      "      Assignment variable=d value=2",
+      "  State id=3 startLoop=false",
+      "    Section name=Transition Events",
+      "      Assignment variable=ev value=FALSE",
+      "      Assignment variable=go value=FALSE",
+      "    Section name=State Ports",
+      "      Assignment variable=x value=1",
+      "      Assignment variable=y value=TRUE",
+      "      Assignment variable=d value=2",
+  };
+  std::string out;
+  for (const char* l : lines) out += std::string(static_cast<std::size_t>(indent), ' ') + l + "\n";
+  return out;
+}
+
 class DumpersTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -182,31 +182,8 @@ TEST_F(TraceTeldTest, XmlHoldsTheSameSectionsAndStates) {
   sample();
   EXPECT_EQ(outline(print_xml(0)),
             "TeldOutput schemaLocation=TeldOutput.xsd\n"
-            "  TeldResult checkType=test timestamp=\n"
-            "    Trace description=AG x < 2 type=Counterexample id=1\n"
-            "      Section name=Parameters\n"
-            "        Assignment variable=p value=7\n"
-            "      State id=1 startLoop=false\n"
-            "        Section name=State Ports\n"
-            "          Assignment variable=x value=0\n"
-            "          Assignment variable=y value=FALSE\n"
-            "          Assignment variable=d value=1\n"
-            "      State id=2 startLoop=true\n"
-            "        Section name=Transition Events\n"
-            "          Assignment variable=ev value=TRUE\n"
-            "          Assignment variable=go value=FALSE\n"
-            "        Section name=State Ports\n"
-            "          Assignment variable=x value=1\n"
-            "          Assignment variable=y value=FALSE\n"
-            "          Assignment variable=d value=2\n"
-            "      State id=3 startLoop=false\n"
-            "        Section name=Transition Events\n"
-            "          Assignment variable=ev value=FALSE\n"
-            "          Assignment variable=go value=FALSE\n"
-            "        Section name=State Ports\n"
-            "          Assignment variable=x value=1\n"
-            "          Assignment variable=y value=TRUE\n"
-            "          Assignment variable=d value=2\n");
+            "  TeldResult checkType=test timestamp=\n" +
+                dumpers_sample_outline(4));
 }
 
 TEST_F(TraceTeldTest, FilteredTransitionSectionKeepsItsHeader) {
