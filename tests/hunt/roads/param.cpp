@@ -243,7 +243,9 @@ class ParamRoad : public Road {
   const char* summary() const override {
     return "parametric refinement (bdd, SAT/SMT bmc, ic3, auto; -b) against each instance by tableau and plain check";
   }
-  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6}; }
+  // 11 and 22: counterexamples found for values their own parameters do
+  // not take.
+  std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 11, 22}; }
 
   Case generate(std::mt19937_64& rng) override {
     Case c;
