@@ -72,7 +72,7 @@ class PexaRoad : public Road {
       draw_car(rng, c);
       c.files["spec.qct"] = car_qct(c);
       c.files["Leaf.pexa"] = car_pexa(c);
-      return c;
+      return again(rng, c);
     }
     c.files["spec.qct"] = qct(c);
     c.files["Leaf.pexa"] = pexa(c);
