@@ -3,7 +3,9 @@
 # script below ends teld with status 255 at its last line, the line after it
 # is not run, and the failed command has left no file behind. A script that
 # exists but cannot be read (a directory) ends teld with 255 before any
-# line of standard input is read, as a missing one does.
+# line of standard input is read, as a missing one does. Output lost on a
+# full device (standard output, or the output stream set to it) is told
+# on standard error and ends teld with a status that is not 0.
 set -u
 teld=$1
 src=$2
@@ -64,4 +66,35 @@ if [ "$status" != 255 ] || [ "$out" != "adir: Is a directory. Exiting..." ]; the
   echo "$out"
   fail=1
 fi
+# Standard output, and the output stream set with marvo_stdout, on a full
+# device: every verdict is lost, which is said, and the status says so
+# too (255 at the first command under on_failure_script_quits).
+dir=$scratch/full
+rm -rf "$dir"
+mkdir -p "$dir"
+cp "$src"/examples/pipeline_bad.qct "$dir"/
+full_rows=(
+  'stdout|0|1|teld_check_refinement -i pipeline_bad.qct'
+  'stdout|1|255|teld_check_refinement -i pipeline_bad.qct\necho not reached'
+  'set|0|1|set marvo_stdout /dev/full\nteld_check_refinement -i pipeline_bad.qct'
+  'set|1|255|set marvo_stdout /dev/full\nteld_check_refinement -i pipeline_bad.qct\necho not reached'
+)
+for row in "${full_rows[@]}"; do
+  IFS='|' read -r where quits expected script <<<"$row"
+  # shellcheck disable=SC2059
+  printf "$script\nquit\n" > "$dir/.script"
+  [ "$quits" = 1 ] && printf 'set on_failure_script_quits 1\n%s' "$(cat "$dir/.script")" > "$dir/.script"
+  if [ "$where" = stdout ]; then
+    (cd "$dir" && "$teld" -quiet -teld-discrete-time < .script > /dev/full 2> ../err)
+  else
+    (cd "$dir" && "$teld" -quiet -teld-discrete-time < .script > ../out 2> ../err)
+  fi
+  status=$?
+  if [ "$status" != "$expected" ] || ! grep -qx 'write error: No space left on device' "$scratch/err" ||
+    { [ "$where" = set ] && grep -q 'NOT OK\|not reached' "$scratch/out"; }; then
+    echo "'$script' with the output on /dev/full ($where): status $status (expected $expected), stderr:"
+    cat "$scratch/err"
+    fail=1
+  fi
+done
 exit $fail

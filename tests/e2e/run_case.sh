@@ -15,6 +15,8 @@
 #             sanitizer (which reserves far more address space than that)
 #   ulimit_only optional; the case shows what the limit does (running out of
 #             memory) and is skipped where the limit is not applied
+#   stack     optional; a limit of the stack in kilobytes (ulimit -s) around
+#             teld's run, applied in every build
 #   interrupt optional; a line of text: once teld has shown it (on either
 #             output), the runner sends it SIGINT, as Ctrl-C would
 #   no_mutants optional; a line on why the bad-input test makes no mutants of
@@ -73,13 +75,16 @@ vlimit=
 if [ -f "$case_dir/ulimit" ] && ! grep -q __asan_init "$teld"; then
   vlimit=$(tr -d ' \n' < "$case_dir/ulimit")
 fi
+slimit=
+[ -f "$case_dir/stack" ] && slimit=$(tr -d ' \n' < "$case_dir/stack")
 if [ -z "$vlimit" ] && [ -f "$case_dir/ulimit_only" ]; then
   echo "skipped: no memory limit under the address sanitizer"
   exit 0
 fi
 
 run_teld() {
-  cd "$scratch/cwd" && { [ -z "$vlimit" ] || ulimit -v "$vlimit"; } && exec env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
+  cd "$scratch/cwd" && { [ -z "$vlimit" ] || ulimit -v "$vlimit"; } && { [ -z "$slimit" ] || ulimit -s "$slimit"; } &&
+    exec env -i PATH="$PATH" HOME="$scratch/home" TERM=dumb LC_ALL=C \
    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
    ${extra_env[@]+"${extra_env[@]}"} "$teld" "${args[@]}" < "$input" > "$scratch/out/stdout" 2> "$scratch/out/stderr"
 }

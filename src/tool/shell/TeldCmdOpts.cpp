@@ -1,7 +1,9 @@
 // The option parser of the contract tool's commands: the option record made
 // from a command's rows, parsing, usage texts, the runner every command
 // goes through and the preconditions of the handlers.
+#include "kit/InputFile.h"
 #include "kit/Owned.h"
+#include "kit/StackRoom.h"
 #include "tool/shell/TeldCmdOpts.h"
 
 #include <sys/stat.h>
@@ -280,13 +282,18 @@ bool apply_letter(Opts self, char letter, const char* arg) {
     case TELD_CMD_OPT_IGNORED:
       break;
     case TELD_CMD_OPT_TEXT:
-    case TELD_CMD_OPT_INPUT:
     case TELD_CMD_OPT_DUMP:
       set_string(self, n, arg);
       break;
+    case TELD_CMD_OPT_INPUT:
     case TELD_CMD_OPT_READ:
       set_string(self, n, arg);
-      if (!Utils_file_exists(arg)) opts_error(self, "Error: file %s does not exist\n", arg);
+      if (!Utils_file_exists(arg)) {
+        // A missing file the command can do without is its own business.
+        if (r->kind == TELD_CMD_OPT_READ) opts_error(self, "Error: file %s does not exist\n", arg);
+      } else if (const std::string why = teld::input_file_problem(arg); !why.empty()) {
+        opts_error(self, "%s", (std::string("Error: file ") + arg + " cannot be read: " + why + "\n").c_str());
+      }
       break;
     case TELD_CMD_OPT_OUTPUT:
       set_string(self, n, arg);
@@ -396,6 +403,7 @@ int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const cha
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   int status = 0;
   bool out_of_memory = false;
+  bool out_of_stack = false;  // of those, a walk that ran the stack low
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (TeldCmdOpts_get_opts(held.get(), argc, argv) != 0) {
       if (table.usage_status == TELD_CMD_USAGE_FAILS) ErrorMgr_marvo_exit(errors, 1);
@@ -407,13 +415,19 @@ int TeldCmd_run(MarvoEnv_ptr env, const TeldCmdTable& table, int argc, const cha
     // closes a check) comes after it.
     try {
       status = body(held.get());
+    } catch (const teld::StackExhausted&) {
+      out_of_memory = true;
+      out_of_stack = true;
     } catch (const std::bad_alloc&) {
       out_of_memory = true;
     }
   });
   if (out_of_memory) {
     StreamMgr_reset_indent_size(MarvoEnv_get_stream_mgr(env));
-    ErrorMgr_protect(errors, [&] { ErrorMgr_error_command_out_of_memory(errors); });
+    ErrorMgr_protect(errors, [&] {
+      if (out_of_stack) ErrorMgr_error_command_abandoned(errors, teld::StackExhausted());
+      ErrorMgr_error_command_out_of_memory(errors);
+    });
     return 1;
   }
   if (ok) return status;

@@ -19,6 +19,7 @@
 #include "tool/core/utils/TeldNames.h"
 #include "tool/shell/TeldCmdOpts.h"
 #include "tool/shell/teldCmd.h"
+#include "kit/InputFile.h"
 
 int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** argv) {
   // The report's manager and the result, released on every way out.
@@ -47,7 +48,7 @@ int Teld_Cmd_teld_compute_fault_tree(MarvoEnv_ptr env, int argc, const char** ar
     const char* map_file = OptsHandler_get_string_option_value(o, "m");
     const char* fault_library = OptsHandler_get_string_option_value(o, "x");
     if (map_file != nullptr) {
-      std::FILE* test = std::fopen(map_file, "r");
+      std::FILE* test = teld::fopen_input_file(map_file);
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
       std::fclose(test);
     }

@@ -45,6 +45,7 @@
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     teld::Owned<free_assoc> free_impls;
     std::vector<std::pair<node_ptr, const char*>> entries;
     if (impl_map != nullptr) {
-      FileHolder mapping(std::fopen(impl_map, "r"));
+      FileHolder mapping(teld::fopen_input_file(impl_map));
       if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", impl_map);
       free_impls.reset(Teld_read_component_impl_file(spec, mapping.get(), true, impl_map));
       assoc_foreach(
@@ -303,7 +304,7 @@ int Teld_Cmd_teld_generate_miter(MarvoEnv_ptr env, int argc, const char** argv) 
     const char* map_file = periph_string(opts, "m");
     const char* out_name = periph_string(opts, "o");
     if (map_file != nullptr) {
-      FileHolder test(std::fopen(map_file, "r"));
+      FileHolder test(teld::fopen_input_file(map_file));
       if (test == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
     }
     // The -o file is staged with the miter's own files, before any of

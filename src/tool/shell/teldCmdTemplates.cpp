@@ -48,6 +48,7 @@
 #include "tool/shell/teldCmdImpl.h"
 #include "tool/shell/teldCmdRecept.h"
 #include "tool/core/utils/TeldOutputs.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void tpl_require_writer(MarvoEnv_ptr) {}
 // With inputs the implementation files must be there to be read.
 hash_ptr tpl_read_map(MarvoEnv_ptr env, TeldSpec_ptr spec, const char* name, bool warn_only, const char* fmt,
                       bool inputs) {
-  std::FILE* file = std::fopen(name, "r");
+  std::FILE* file = teld::fopen_input_file(name);
   if (file == nullptr) Teld_warning_or_error_message(env, false, fmt, name);
   struct FileHeld {
     std::FILE* f;
@@ -268,7 +269,7 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
                                     "No need to compute the system implementation:\nThe qct model has only one "
                                     "component and you provided its implementation:\njust copying %s to %s",
                                     impl, out_name.c_str());
-      std::FILE* in = std::fopen(impl, "r");
+      std::FILE* in = teld::fopen_input_file(impl);
       if (in == nullptr)
         Teld_warning_or_error_message(env, false, "Implementation file %s could not be opened\n", impl);
       const bool copied = Utils_fcopy(in, out);
@@ -355,7 +356,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
       // The mapping file is read before any check starts, so that its
       // errors come before the verdicts, not inside them.
       {
-        std::FILE* probe = std::fopen(map_file, "r");
+        std::FILE* probe = teld::fopen_input_file(map_file);
         if (probe == nullptr) Teld_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_file);
         std::fclose(probe);
       }

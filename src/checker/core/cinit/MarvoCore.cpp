@@ -105,7 +105,16 @@ bool MarvoCore_main(MarvoEnv_ptr env, int argc, char** argv, int* status) {
     return true;
   }
   if (!cinit_opt_quiet_mode(env) && banner != nullptr) banner(cinit_output_stream(env));
-  if (!cinit_opt_ignore_init_file(env)) Cmd_Misc_MarvorcSource(env);
+  if (!cinit_opt_ignore_init_file(env)) {
+    // A start-up file is a script as any other: a failing command under
+    // on_failure_script_quits ends teld with its status.
+    bool quit = false;
+    Cmd_Misc_MarvorcSource(env, &quit);
+    if (quit) {
+      *status = -1;
+      return true;
+    }
+  }
 
   int result = 0;
   const char* script = cinit_opt_script_file(env);

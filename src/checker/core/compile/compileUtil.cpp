@@ -18,6 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ struct StepCounter {
 
   // The id of e's structure.
   long long walk(node_ptr e) {
+    teld::stack_check();
     if (e == Nil) return -1;
     auto known = ids.find(e);
     if (known != ids.end()) return known->second;

@@ -1,7 +1,9 @@
 // Ordering groups from ordering files and from the static order heuristic.
 #include "checker/core/enc/enc_utils.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "checker/core/parser/ord/ParserOrd.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -100,8 +103,9 @@ OrdGroups_ptr enc_utils_parse_ordering_file(MarvoEnv_ptr env, const char* file_n
 
   // Both are released on every path, a fatal report of the parser included.
   std::unique_ptr<ParserOrd_TAG, ParserOrdDeleter> parser(ParserOrd_create(env));
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name, "r"));
-  if (file == nullptr) ErrorMgr_error_file_not_found(MarvoEnv_get_error_mgr(env), file_name);
+  std::string why;
+  std::unique_ptr<std::FILE, FileCloser> file(teld::fopen_input_file(file_name, &why));
+  if (file == nullptr) ErrorMgr_error_input_file(MarvoEnv_get_error_mgr(env), file_name, errno, why.c_str());
   // A syntax error has been reported by the parser, and its list keeps
   // only the names read before: the groups are built from those.
   (void)ParserOrd_parse_from_file(parser.get(), file.get());

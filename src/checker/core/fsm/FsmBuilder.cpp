@@ -3,7 +3,9 @@
 // and fairness lists.
 #include "checker/core/fsm/FsmBuilder.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -24,6 +26,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "kit/InputFile.h"
 #include "kit/Owned.h"
 
 struct FsmBuilder_TAG {
@@ -127,11 +130,14 @@ Set_t fsm_builder_sorted_vars(MarvoEnv_ptr env, BddEnc_ptr enc, SymbTable_ptr st
       ~File() {
         if (f != nullptr) std::fclose(f);
       }
-    } file{std::fopen(path, "r")};
+    } file{nullptr};
+    std::string why;
+    file.f = teld::fopen_input_file(path, &why);
     if (file.f == nullptr) {
+      const int code = errno;
       StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
       std::fprintf(StreamMgr_get_error_stream(streams), "While opening the specified trans ordering file:\n");
-      ErrorMgr_error_file_not_found(MarvoEnv_get_error_mgr(env), path);
+      ErrorMgr_error_input_file(MarvoEnv_get_error_mgr(env), path, code, why.c_str());
     }
     // A syntax error in the file ends the operation with status 1; the
     // guards close the file and free the parser on the way out.

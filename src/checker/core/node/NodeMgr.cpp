@@ -11,6 +11,7 @@
 #include "bdd/util.h"
 #include "checker/core/utils/EnvObject_private.h"
 #include "kit/HugePages.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -250,6 +251,9 @@ void NodeMgr_destroy(NodeMgr_ptr self) { Object_destroy(OBJECT(self), nullptr); 
 MarvoEnv_ptr NodeMgr_get_environment(NodeMgr_ptr self) { return ENV_OBJ_GET_ENV(self); }
 
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right) {
+  // Trees are built by recursive walks: one the input nests too deep for
+  // the stack stops here, as a command out of memory.
+  teld::stack_check();
   const int32_t line = marvo_yylineno;
 
   if (self->hashed >= self->grow_at) node_mgr_grow(self);
@@ -318,6 +322,7 @@ node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
 }
 
 node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int kind, node_ptr left, node_ptr right, int lineno) {
+  teld::stack_check();
   node_ptr n = node_mgr_take_record(self);
   n->link = nullptr;
   n->kind = (int16_t)kind;

@@ -8,6 +8,7 @@
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/fatal.h"
 #include "kit/Owned.h"
+#include "kit/StackRoom.h"
 
 // ---------------------------------------------------------------- walkers
 
@@ -69,6 +70,9 @@ void node_walker_copy_aux(const NodeWalker_ptr self, NodeWalker_ptr copy) {
 const char* NodeWalker_get_name(const NodeWalker_ptr self) { return self->name; }
 
 bool NodeWalker_can_handle(const NodeWalker_ptr self, node_ptr n) {
+  // Every walker asks here on its way down a tree: one the input nests too
+  // deep for the stack stops here, as a command out of memory.
+  teld::stack_check();
   // The "no value" marker goes where the null node goes.
   if (n == Nil || n == NODE_NO_VALUE) return self->can_handle_null;
   const long kind = node_get_type(n);

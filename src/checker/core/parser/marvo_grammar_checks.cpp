@@ -14,6 +14,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool reject(node_ptr n, const char* message) {
 
 bool check(node_ptr n, int mask) {
   if (n == Nil) return true;
+  teld::stack_check();
   const int kind = node_get_type(n);
   switch (kind) {
     case FAILURE:

@@ -129,8 +129,12 @@ void Parser_OpenInput(MarvoEnv_ptr env, const char* filename) {
   marvo_yylex_destroy();
   if (filename != nullptr) {
     in = Parser_open_for_reading(filename);
-    if (in == nullptr)
+    if (in == nullptr) {
+      // No line of this file was read: the report names none (nor one of
+      // the file read before).
+      marvo_yylineno = 0;
       ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "cannot open input file %s: %s", filename, Parser_open_failure());
+    }
     marvo_yylineno = 1;
   } else {
     marvo_yylineno = 0;

@@ -5,8 +5,6 @@
 #ifndef TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
 #define TELD_CHECKER_CORE_PARSER_READER_GUARDS_H
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 
 #include "checker/core/opt/opt.h"
 #include "checker/core/node/node.h"
+#include "kit/InputFile.h"
 
 class ParserSharedLineGuard {
  public:
@@ -61,22 +60,19 @@ class ParserInputFileGuard {
   std::optional<std::string> saved_;
 };
 
-// The file a reader's scanner reads, or null when it cannot be opened; a
-// directory is refused too (it opens, but reads as nothing, and a
-// scanner's first read of it would stop the process). On null, errno
-// tells why (EISDIR for a directory).
+// The file a reader's scanner reads, or null when it cannot be opened or
+// is no file to read (a directory opens but reads as nothing, and a
+// scanner's first read of it would stop the process; a named pipe without
+// a writer would hold the command for ever).
+inline std::string& parser_open_failure_text() {
+  static std::string text;
+  return text;
+}
 inline std::FILE* Parser_open_for_reading(const char* name) {
-  std::FILE* in = std::fopen(name, "r");
-  struct stat st;
-  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return in;
+  return teld::fopen_input_file(name, &parser_open_failure_text());
 }
 
 // Why the last Parser_open_for_reading gave null, as the reports show it.
-inline const char* Parser_open_failure() { return std::strerror(errno); }
+inline const char* Parser_open_failure() { return parser_open_failure_text().c_str(); }
 
 #endif

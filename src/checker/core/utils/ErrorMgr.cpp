@@ -1,5 +1,6 @@
 #include "checker/core/utils/ErrorMgr.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/utils_opts.h"
+#include "kit/StackRoom.h"
 
 struct ErrorMgr_TAG {
   EnvObject_TAG parent;
@@ -166,6 +168,11 @@ void error_out_of_memory_unsized() {
 
 namespace {
 
+// The size of the last request the checked allocator failed in a command,
+// reported when the command is abandoned; 0 when the last failure was of
+// operator new, which tells none.
+std::size_t failed_request = 0;
+
 // The reserve's size: far more than unwinding a command asks (a few strings
 // and work lists), far less than the checks themselves take.
 constexpr std::size_t kMemoryReserve = std::size_t{1} << 20;
@@ -176,12 +183,15 @@ std::new_handler saved_new_handler = nullptr;
 // as the checked allocator's hook ends it.
 void new_out_of_memory() {
   ErrorMgr_release_memory_reserve();
+  failed_request = 0;
   throw std::bad_alloc();
 }
 
 }  // namespace
 
 bool ErrorMgr_take_memory_reserve() {
+  // A command starts with no failure to report.
+  failed_request = 0;
   if (memory_reserve != nullptr) return true;
   memory_reserve = std::malloc(kMemoryReserve);
   if (memory_reserve == nullptr) return false;
@@ -199,7 +209,7 @@ void ErrorMgr_release_memory_reserve() {
 
 void error_out_of_memory_in_command(std::size_t size) {
   ErrorMgr_release_memory_reserve();
-  report_out_of_memory(size, true);
+  failed_request = size;
   throw std::bad_alloc();
 }
 
@@ -722,6 +732,12 @@ void ErrorMgr_error_file_not_found(ErrorMgr_ptr self, const char* path) {
   ErrorMgr_marvo_exit(self, 1);
 }
 
+void ErrorMgr_error_input_file(ErrorMgr_ptr self, const char* path, int code, const char* why) {
+  if (code == ENOENT) ErrorMgr_error_file_not_found(self, path);
+  eprint(self, "Error: file '%s' cannot be read: %s.\n", path, why != nullptr ? why : std::strerror(code));
+  ErrorMgr_marvo_exit(self, 1);
+}
+
 void ErrorMgr_error_file_clobbering(ErrorMgr_ptr self, const char* path) {
   eprint(self, "Error: will not overwrite file '%s'.\n", path);
   ErrorMgr_marvo_exit(self, 1);
@@ -792,8 +808,25 @@ void ErrorMgr_error_out_of_memory(ErrorMgr_ptr self, std::size_t size) {
 
 void ErrorMgr_error_command_out_of_memory(ErrorMgr_ptr self) {
   flush_all(self);
+  if (failed_request != 0) {
+    eprint(self, "\n##################################################\n");
+    eprint(self, "### Out of memory allocating %lu bytes\n", (unsigned long)failed_request);
+    eprint(self, "##################################################\n");
+    failed_request = 0;
+  }
   eprint(self, "\n##################################################\n");
   eprint(self, "### Out of memory: command abandoned\n");
+  eprint(self, "##################################################\n");
+  ErrorMgr_marvo_exit(self, 1);
+}
+
+void ErrorMgr_error_command_abandoned(ErrorMgr_ptr self, const std::bad_alloc& why) {
+  if (dynamic_cast<const teld::StackExhausted*>(&why) == nullptr) ErrorMgr_error_command_out_of_memory(self);
+  flush_all(self);
+  eprint(self, "\n##################################################\n");
+  eprint(self, "### Out of stack: command abandoned\n");
+  eprint(self, "### (the input nests deeper than a stack of %lu KiB holds)\n",
+         (unsigned long)(teld::StackRoom::size() >> 10));
   eprint(self, "##################################################\n");
   ErrorMgr_marvo_exit(self, 1);
 }

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <new>
 
 #include "checker/core/cinit/MarvoEnv.h"
 #include "checker/core/utils/EnvObject.h"
@@ -76,9 +77,11 @@ void init_memory();
 // memory"; exits with status 1.
 [[noreturn]] void error_out_of_memory_unsized();
 
-// The hook a command runs under: the same report, then std::bad_alloc, so
-// that the command ends and the shell goes on. The command's reserve (below)
-// is given back first.
+// The hook a command runs under: std::bad_alloc, so that the command ends
+// and the shell goes on, with the size kept for the report made when the
+// command is abandoned (a frame that catches the failure and goes on
+// without what it asked for, as a cache does, leaves no report behind).
+// The command's reserve (below) is given back first.
 [[noreturn]] void error_out_of_memory_in_command(std::size_t size);
 
 // A block of memory held while a command runs and given back where memory
@@ -287,6 +290,10 @@ void ErrorMgr_error_set_preprocessor(ErrorMgr_ptr self, const char* path, bool i
 [[noreturn]] void ErrorMgr_error_invalid_numeric_value(ErrorMgr_ptr self, int value, const char* explanation);
 void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* text);
 [[noreturn]] void ErrorMgr_error_file_not_found(ErrorMgr_ptr self, const char* path);
+// An input file that could not be opened (kit/InputFile.h): "not found" for
+// a missing one, otherwise "Error: file '%s' cannot be read: %s.\n" with the
+// reason; fails with status 1 either way.
+[[noreturn]] void ErrorMgr_error_input_file(ErrorMgr_ptr self, const char* path, int code, const char* why);
 [[noreturn]] void ErrorMgr_error_file_clobbering(ErrorMgr_ptr self, const char* path);
 [[noreturn]] void ErrorMgr_error_multiple_substitution(ErrorMgr_ptr self, node_ptr expr);
 [[noreturn]] void ErrorMgr_error_div_by_nonconst(ErrorMgr_ptr self, node_ptr expr);
@@ -299,9 +306,15 @@ void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* text);
 [[noreturn]] void ErrorMgr_error_second_player_next_var(ErrorMgr_ptr self, node_ptr expr);
 void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_error_out_of_memory(ErrorMgr_ptr self, std::size_t size);
-// The same report for an allocation of unknown size that failed inside a
-// command (a std::bad_alloc): the command ends, the shell goes on.
+// The report of a command abandoned for lack of memory (a std::bad_alloc):
+// the failed request's size where the checked allocator kept one, then
+// "### Out of memory: command abandoned"; the command ends, the shell goes
+// on.
 [[noreturn]] void ErrorMgr_error_command_out_of_memory(ErrorMgr_ptr self);
+// The report for the std::bad_alloc a command ended with: for a walk that
+// ran the stack low (teld::StackExhausted), "### Out of stack: command
+// abandoned" with the size of the stack; otherwise as above.
+[[noreturn]] void ErrorMgr_error_command_abandoned(ErrorMgr_ptr self, const std::bad_alloc& why);
 
 // Warnings:
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);

@@ -1,5 +1,6 @@
 #include "checker/core/utils/OStream.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "bdd/util.h"
@@ -11,10 +12,21 @@ namespace {
 
 bool is_std_file(std::FILE* f) { return f == stdout || f == stderr; }
 
+// The first loss of output, process-wide: the exit status reports it.
+int write_error = 0;
+// The errno of a write a stream's print saw fail, until it is told.
+int failed_write = 0;
+
 void release_file(std::FILE* f) {
   if (f == nullptr) return;
-  std::fflush(f);
-  if (!is_std_file(f)) std::fclose(f);
+  if (is_std_file(f)) {
+    std::fflush(f);
+    return;
+  }
+  // A staged file is put in place when closed: a failure there loses it.
+  const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
+  const int flushed = errno;
+  if (std::fclose(f) != 0 || !written) OStream_tell_write_error(written ? errno : flushed);
 }
 
 void write_indent(OStream_ptr self) {
@@ -81,9 +93,39 @@ void print(OStream_ptr self, MasterPrinter_ptr printer, bool node_aware, const c
     print_whole(self, printer, node_aware, fmt, &ap);
   }
   va_end(ap);
+  // A write that failed here left its errno: kept for the report, which
+  // comes later (a flush then finds the buffer already emptied).
+  if (std::ferror(self->stream) != 0 && failed_write == 0) failed_write = errno;
 }
 
 }  // namespace
+
+void OStream_tell_write_error(int code) {
+  if (code == 0) code = EIO;
+  if (write_error == 0) write_error = code;
+  std::fprintf(stderr, "write error: %s\n", std::strerror(code));
+  std::fflush(stderr);
+}
+
+int OStream_write_error() { return write_error; }
+
+void OStream_note_failed_write(int code) {
+  if (failed_write == 0) failed_write = code;
+}
+
+bool OStream_check_written(std::FILE* file) {
+  if (file == nullptr) return true;
+  errno = 0;
+  const bool flushed = std::fflush(file) == 0;
+  const int code = errno;
+  if (flushed && std::ferror(file) == 0) return true;
+  std::clearerr(file);
+  // A write that failed while the buffer was emptied earlier: its errno
+  // if a print saw it, else none to tell; the bytes are lost all the same.
+  OStream_tell_write_error(!flushed ? code : failed_write != 0 ? failed_write : EIO);
+  failed_write = 0;
+  return false;
+}
 
 OStream_ptr OStream_create(std::FILE* file) {
   OStream_ptr self = static_cast<OStream_ptr>(MMalloc(sizeof(OStream)));

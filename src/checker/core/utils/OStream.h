@@ -24,6 +24,19 @@ struct OStream {
 };
 typedef OStream* OStream_ptr;
 
+// Output the process could not write (a full device, a file whose last
+// bytes failed when it was closed): told once a loss is found, as "write
+// error: REASON" on the process's standard error, and kept, so that teld
+// ends with a status that says so. The errno of the first loss, or 0.
+void OStream_tell_write_error(int code);
+int OStream_write_error();
+// The errno of a write that failed on a stream, for the report made when
+// the loss is found (its buffer may be gone by then).
+void OStream_note_failed_write(int code);
+// Flushes file and tells a write that failed on it since the last check
+// (clearing its error); false then.
+bool OStream_check_written(std::FILE* file);
+
 OStream_ptr OStream_create(std::FILE* file);
 // Opens path for appending or writing; failing is invalid code (status 4)
 // after "Unable to create file <path>" on standard output.

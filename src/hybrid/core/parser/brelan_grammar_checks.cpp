@@ -10,6 +10,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "hybrid/core/parser/brelan_parser_int.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool reject(node_ptr n, const char* message) {
 
 bool check(node_ptr n, int mask) {
   if (n == Nil) return true;
+  teld::stack_check();
   const int kind = node_get_type(n);
   switch (kind) {
     // Names and ranges, constants: nothing to look at inside.

@@ -21,6 +21,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "hybrid/core/scenario/BrelanScenarioParser.h"
 #include "hybrid/core/scenario/brelan_scenario_parser_int.h"
+#include "kit/StackRoom.h"
 
 MarvoEnv_ptr __brelan_scenario_parser_env__ = nullptr;
 node_ptr parsed_scenario_ast = nullptr;
@@ -95,6 +96,7 @@ bool run_parse(MarvoEnv_ptr env, int* result) {
 // inside another next.
 bool check(node_ptr n, int kind) {
   if (n == Nil) return true;
+  teld::stack_check();
   switch (node_get_type(n)) {
     case FAILURE:
     case ARRAY:

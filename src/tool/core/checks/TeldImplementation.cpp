@@ -78,6 +78,7 @@
 #include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/utils/TeldSymbTable.h"
 #include "tool/core/walkers/TeldWalkers.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -949,13 +950,12 @@ hash_ptr Teld_read_component_impl_file(TeldSpec_ptr spec, std::FILE* file, bool 
     if (inputs) {
       // A missing implementation is told here, with the map's line, and
       // not later as a model that cannot be read.
-      std::FILE* probe = std::fopen(impl.c_str(), "r");
-      if (probe == nullptr) {
+      // A folder or a named pipe is no implementation either.
+      if (const std::string why = teld::input_file_problem(impl.c_str()); !why.empty()) {
         Teld_warning_or_error_message(
             env, false, place.format("Error: cannot open the implementation file %s of component %N: %s\n").c_str(),
-            impl.c_str(), comp_name, std::strerror(errno));
+            impl.c_str(), comp_name, why.c_str());
       }
-      std::fclose(probe);
     }
     insert_assoc(held.map, comp_name, impl_name);
     used.push_back(impl_name);

@@ -54,6 +54,7 @@
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldOutputs.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -1025,7 +1026,7 @@ int TeldMiter_generate_miter(TeldSpec_ptr spec, const char* directory, TeldOutpu
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   StreamMgr_print_error(streams, abstract ? "\nTELD MITER (MODULAR ABSTRACTION):\n" : "\nTELD MITER (CONCRETE):\n");
-  std::FILE* mapping = std::fopen(map_file, "r");
+  std::FILE* mapping = teld::fopen_input_file(map_file);
   if (mapping == nullptr) Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map_file);
   hash_ptr map = nullptr;
   {

@@ -13,6 +13,7 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/utils_io.h"
 #include "tool/core/parser/teld_parser_int.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ bool check_list(node_ptr list, int mask) {
 
 bool check(node_ptr n, int mask) {
   if (n == Nil) return true;
+  teld::stack_check();
   const int kind = node_get_type(n);
   switch (kind) {
     case FAILURE:

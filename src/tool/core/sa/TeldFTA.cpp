@@ -56,6 +56,7 @@
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/utils/TeldOutputs.h"
 #include "tool/core/utils/TeldSymbTable.h"
+#include "kit/InputFile.h"
 
 namespace {
 
@@ -789,7 +790,7 @@ CheckRefinementResult_ptr TeldFTA_generate_fault_tree(TeldSpec_ptr spec, const c
   parts.dumper = CheckRefinementDumper_create(env, output_mgr, parts.result);
   CheckRefinementDumper_begin(parts.dumper);
   if (mapping_file != nullptr) {
-    std::FILE* file = std::fopen(mapping_file, "r");
+    std::FILE* file = teld::fopen_input_file(mapping_file);
     if (file == nullptr)
       Teld_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", mapping_file);
     struct Closer {

@@ -236,7 +236,9 @@ TEST(OutOfMemoryDeathTest, CoreHandlerReportsAndExitsWithOne) {
 
 // An environment started while a command runs (the untimed model of a
 // timed check) keeps the command's handler: running out of memory after
-// it ends the command, not the process.
+// it ends the command, not the process, and the report waits for the
+// command to be abandoned (a frame that catches the failure and goes on
+// leaves none).
 TEST(OutOfMemoryDeathTest, AnEnvironmentStartedInACommandKeepsItsHandler) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -255,7 +257,7 @@ TEST(OutOfMemoryDeathTest, AnEnvironmentStartedInACommandKeepsItsHandler) {
         }
         _exit(0);
       },
-      testing::ExitedWithCode(3), "### Out of memory allocating [0-9]+ bytes\n#{50}\n");
+      testing::ExitedWithCode(3), testing::Not(testing::HasSubstr("### Out of memory")));
 }
 
 }  // namespace

@@ -90,8 +90,10 @@ int Cmd_Misc_open_pipe_or_file(MarvoEnv_ptr env, const char* name, std::FILE** f
 int Cmd_Misc_set_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager, std::FILE** previous_out);
 void Cmd_Misc_restore_global_out_stream(MarvoEnv_ptr env, const char* name, bool use_pager, std::FILE* previous_out);
 
-// Sources the rc files; true when every rc command executed failed.
-bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env);
+// Sources the rc files; true when every rc command executed failed. A
+// failing command of an rc file under on_failure_script_quits ends the
+// sourcing, as it ends any script, and sets *quit (when given).
+bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env, bool* quit = nullptr);
 
 // For handlers: 0 when argc is expected + first_index; otherwise reports
 // the wrong count and returns the usage function's result (1 without one).

@@ -22,6 +22,7 @@
 #include "checker/core/shell/cmd/cmdInt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
+#include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 
 namespace {
@@ -548,14 +549,14 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
     try {
       // The checked allocator's failure ends the command, not the process
       // (unless someone installed a hook of their own).
-      // The command holds a reserve for its way out where memory runs out
-      // (when there is room for one).
+      // Each command holds a reserve for its way out where memory runs out
+      // (when there is room for one): one given back by an earlier command
+      // of a script is taken again.
       struct CommandOutOfMemoryHook {
         MMOutOfMemoryHook saved = MMoutOfMemory;
         CommandOutOfMemoryHook() {
-          if (saved != error_out_of_memory) return;
-          MMoutOfMemory = error_out_of_memory_in_command;
-          ErrorMgr_take_memory_reserve();
+          if (saved == error_out_of_memory) MMoutOfMemory = error_out_of_memory_in_command;
+          if (MMoutOfMemory == error_out_of_memory_in_command) ErrorMgr_take_memory_reserve();
         }
         ~CommandOutOfMemoryHook() {
           if (saved == error_out_of_memory) ErrorMgr_release_memory_reserve();
@@ -563,12 +564,13 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
         }
       } oom_hook;
       status = handler(env, static_cast<int>(words.size()), argv.data());
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& x) {
       // The command's frames have given back what they held; the command
-      // ends with the out-of-memory report and the shell goes on.
+      // ends with the out-of-memory (or out-of-stack) report and the shell
+      // goes on.
       if (e == nullptr) throw;
       if (outermost) MarvoEnv_set_flag(env, CMD_FLAG_SHELL_OUT_OF_MEMORY, true);
-      ErrorMgr_error_command_out_of_memory(e);
+      ErrorMgr_error_command_abandoned(e, x);
     }
     Cmd_check_interrupt(env);
     MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
@@ -588,6 +590,11 @@ int cmd_dispatch(MarvoEnv_ptr env, const std::vector<std::string>& words) {
   }
   MarvoEnv_set_flag(env, CMD_FLAG_REENTRANT, true);
   if (!batch) cmd_sigint_ignore();
+  // Output the command could not write (a full device) fails it: what it
+  // found is not where the user reads it.
+  if (StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env)) {
+    if (!OStream_check_written(StreamMgr_get_output_stream(streams)) && status == 0) status = 1;
+  }
   return status;
 }
 

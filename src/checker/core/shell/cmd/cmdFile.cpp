@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/shell/cmd/cmdInt.h"
+#include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "kit/OutputFile.h"
@@ -28,6 +30,37 @@ constexpr const char* kCommandsFromStdin = "cmd_commands_from_stdin";
 }  // namespace
 
 bool Cmd_commands_from_stdin(MarvoEnv_ptr env) { return MarvoEnv_get_flag(env, kCommandsFromStdin); }
+
+namespace {
+
+// A stream of the session on a file (an output or error stream, the
+// history): written through its descriptor as it goes, and a write that
+// fails leaves its errno for the report of the loss (OStream).
+std::FILE* session_stream(int fd, const char* mode) {
+  cookie_io_functions_t io{};
+  io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
+    const int out = static_cast<int>(reinterpret_cast<std::intptr_t>(c));
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(out, buf + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int code = n < 0 ? errno : ENOSPC;
+        OStream_note_failed_write(code);
+        errno = code;
+        return done > 0 ? static_cast<ssize_t>(done) : -1;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  };
+  io.close = [](void* c) -> int { return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(c))); };
+  std::FILE* file = ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), mode, io);
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+}  // namespace
 
 std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, char** real_name, bool silent) {
   if (real_name != nullptr) *real_name = nullptr;
@@ -54,13 +87,19 @@ std::FILE* Cmd_FileOpen(MarvoEnv_ptr env, const char* name, const char* mode, ch
   // link.
   const bool write = mode[0] == 'w' || mode[0] == 'a';
   teld::OutputOpen why;
-  std::FILE* file = write ? teld::fopen_output_file(
-                                path, mode[0] == 'a' ? teld::OutputMode::kAppend : teld::OutputMode::kReplace, {}, &why)
-                          : std::fopen(path, "r");
-  if (file == nullptr && write) errno = why.code != 0 ? why.code : EIO;
+  std::FILE* file = nullptr;
+  if (write) {
+    const teld::OutputOpen opened =
+        teld::open_output_file(path, mode[0] == 'a' ? teld::OutputMode::kAppend : teld::OutputMode::kReplace, {});
+    why = opened;
+    if (opened.fd >= 0) file = session_stream(opened.fd, mode[0] == 'a' ? "a" : "w");
+    if (file == nullptr) errno = why.code != 0 ? why.code : EIO;
+  } else {
+    file = std::fopen(path, "r");
+  }
   // A directory opens for reading but reads as nothing: say so.
   struct stat st;
-  if (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (!write && file != nullptr && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(file);
     file = nullptr;
     errno = EISDIR;
@@ -247,17 +286,23 @@ int cmd_source_file(MarvoEnv_ptr env, const char* name, const CmdSourceFlags& fl
 
 // ---- Rc files ------------------------------------------------------------------------
 
-bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env) {
+bool Cmd_Misc_MarvorcSource(MarvoEnv_ptr env, bool* quit) {
   char* library = CInit_MarvoObtainLibrary();
   const char* rc_name = MarvoCore_get_tool_rc_file_name();
   const std::vector<std::string> files = CInit_rc_files(library, rc_name);
   MMfree(library);
   bool all_failed = true;
+  if (quit != nullptr) *quit = false;
   for (const std::string& file : files) {
     // The name goes in as one word after "--": no quoting, splitting or
     // option parsing can change what is read.
     const char* argv[] = {"source", "-s", "--", file.c_str()};
-    if (Cmd_CommandExecuteArgv(env, 4, argv) == 0) all_failed = false;
+    const int status = Cmd_CommandExecuteArgv(env, 4, argv);
+    if (status == 0) all_failed = false;
+    if (status == -3) {
+      if (quit != nullptr) *quit = true;
+      break;
+    }
   }
   return all_failed;
 }
