@@ -228,6 +228,13 @@ TEST_F(PropRewriterTest, VerdictAndTraceGoBackToTheOriginal) {
   EXPECT_EQ(Prop_get_status(inv), Prop_False);
   EXPECT_EQ(Prop_get_trace(inv), 3);
   Prop_Rewriter_destroy(rw);
+
+  // A rewrite that never ran (memory ran out on its way, and the search's
+  // guards give everything back) leaves the property's own verdict.
+  rw = bdd_rewriter(inv, WFF_REWRITE_METHOD_DELAYED, WFF_REWRITER_REWRITE_INPUT_NEXT);
+  finish(rw);
+  EXPECT_EQ(Prop_get_status(inv), Prop_False);
+  EXPECT_EQ(Prop_get_trace(inv), 3);
 }
 
 TEST_F(PropRewriterTest, ConeOfTheRewrittenPropertyIsTheMonitorsHierarchy) {

@@ -324,8 +324,12 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self) {
 // ---- Verdicts and fields ----------------------------------------------------------------
 
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self) {
-  Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
-  Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  // A rewrite that never ended (memory ran out in it) has no verdict to
+  // give back: the property keeps its own.
+  if (self->rewritten != nullptr) {
+    Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
+    Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  }
   self->updated = true;
 }
 

@@ -45,7 +45,8 @@ Prop_Rewriter_ptr Prop_Rewriter_create_extended(MarvoEnv_ptr env, Prop_ptr prop,
 // The rewritten property (owned by the rewriter). A property that is not
 // rewritten comes back as a copy with index -1.
 Prop_ptr Prop_Rewriter_rewrite(Prop_Rewriter_ptr self);
-// The trace and then the status of the rewritten property go to the original.
+// The trace and then the status of the rewritten property go to the original
+// (nothing goes where no rewrite was made).
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self);
 
 Prop_ptr Prop_Rewriter_get_original_property(Prop_Rewriter_ptr self);
