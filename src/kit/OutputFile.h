@@ -2,12 +2,15 @@
 // link, never over a file the command read, and an existing regular file
 // replaced (or appended to) only when the caller asks; nothing is
 // truncated before those checks have passed. OutputBatch writes a command's
-// files whole or not at all: each under a temporary name beside its target,
-// all moved into place at the end; a process killed meanwhile removes the
-// temporary names on its way out (StagedNames).
+// files whole or not at all: each held until the end, then written under a
+// staging directory beside its target and moved into place; a process
+// killed meanwhile removes the staged names on its way out (StagedNames),
+// and one killed outright leaves at most a staging directory that the next
+// staging there removes (StagingDir).
 #ifndef TELD_KIT_OUTPUTFILE_H
 #define TELD_KIT_OUTPUTFILE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -15,13 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,20 +188,23 @@ inline bool names_special_file(const char* path) {
   return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-// The temporary names of the batches not yet committed or discarded, for a
-// process ended by a signal (SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, or SIGINT
-// where nothing else catches it): its handler unlinks them, files first and
-// then their directories, and lets the signal end the process as it would
-// have. A record is process-wide by nature, since a handler cannot know the
-// running environment. The handler reads only slots marked live and calls
-// only getpid(2), unlink(2), rmdir(2), sigaction(2) and raise(3), all
+// The names staged and not yet committed or discarded, for a process ended
+// by a signal (SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, or SIGINT where nothing
+// else catches it): its handler unlinks them, files first and then their
+// directories, and lets the signal end the process as it would have. Each
+// name is kept with the descriptor of the directory it stands in, so that
+// no path need be rebuilt (nor fit PATH_MAX) in the handler. A record is
+// process-wide by nature, since a handler cannot know the running
+// environment. The handler reads only slots marked live and calls only
+// getpid(2), unlinkat(2), sigaction(2) and raise(3), all
 // async-signal-safe.
 class StagedNames {
  public:
-  // Records the path (a file, or a directory when dir); the slot to give
-  // back to forget, or null when the path cannot be recorded (too long).
-  static void* remember(const std::string& path, bool dir) {
-    if (path.size() >= sizeof(Slot::path)) return nullptr;
+  // Records the name (a file, or a directory when dir) within the
+  // directory open as dirfd; the slot to give back to forget, or null when
+  // the name cannot be recorded (longer than a name can be).
+  static void* remember(int dirfd, const std::string& name, bool dir) {
+    if (name.size() >= sizeof(Slot::name)) return nullptr;
     install_handlers();
     std::lock_guard<std::mutex> lock(mutex());
     Slot* slot = nullptr;
@@ -206,10 +216,11 @@ class StagedNames {
     }
     const bool fresh = slot == nullptr;
     if (fresh) slot = new Slot();
-    // Filled while not live: the handler skips it until the path is whole.
+    // Filled while not live: the handler skips it until the name is whole.
     slot->state.store(kFilling, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(slot->path, path.c_str(), path.size() + 1);
+    std::memcpy(slot->name, name.c_str(), name.size() + 1);
+    slot->dirfd = dirfd;
     slot->dir = dir;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot->state.store(kLive, std::memory_order_release);
@@ -222,19 +233,25 @@ class StagedNames {
     return slot;
   }
 
-  // Forgets a path remembered (null is nothing).
+  // Forgets a name remembered (null is nothing).
   static void forget(void* handle) {
     if (handle == nullptr) return;
     std::lock_guard<std::mutex> lock(mutex());
     static_cast<Slot*>(handle)->state.store(kFree, std::memory_order_release);
   }
 
-  // The paths live now, in the order the handler removes them (tests).
+  // Removes every name live now, as the signal handler does: for a process
+  // about to end at once from a handler of its own (async-signal-safe).
+  static void remove_now() {
+    if (::getpid() == owner().load(std::memory_order_relaxed)) remove_all();
+  }
+
+  // The names live now, in the order the handler removes them (tests).
   static std::vector<std::string> live() {
     std::vector<std::string> out;
     for (int pass = 0; pass < 2; ++pass) {
       for (Slot* s = head().load(std::memory_order_acquire); s != nullptr; s = s->next) {
-        if (s->state.load(std::memory_order_acquire) == kLive && s->dir == (pass == 1)) out.emplace_back(s->path);
+        if (s->state.load(std::memory_order_acquire) == kLive && s->dir == (pass == 1)) out.emplace_back(s->name);
       }
     }
     return out;
@@ -244,7 +261,8 @@ class StagedNames {
   enum : int { kFree = 0, kFilling = 1, kLive = 2 };
   struct Slot {
     std::atomic<int> state{kFree};  // free, being filled, or live
-    char path[PATH_MAX] = {};       // the name recorded while live
+    int dirfd = -1;                 // the directory the name stands in, while live
+    char name[NAME_MAX + 1] = {};   // the name recorded while live
     bool dir = false;               // a directory: removed after the files
     Slot* next = nullptr;           // the next slot made, never changed once linked
   };
@@ -262,11 +280,7 @@ class StagedNames {
     for (int pass = 0; pass < 2; ++pass) {
       for (Slot* s = head().load(std::memory_order_acquire); s != nullptr; s = s->next) {
         if (s->state.load(std::memory_order_acquire) != kLive || s->dir != (pass == 1)) continue;
-        if (s->dir) {
-          ::rmdir(s->path);
-        } else {
-          ::unlink(s->path);
-        }
+        ::unlinkat(s->dirfd, s->name, s->dir ? AT_REMOVEDIR : 0);
       }
     }
   }
@@ -314,13 +328,151 @@ class StagedNames {
   }
 };
 
+// A staging directory: where a command's files are written before they
+// are moved into place. It is named ".teld-output-PID-XXXXXX" after the
+// process that made it, which holds a lock on it for as long as it stands;
+// a process that is gone (killed before it could remove it) leaves one
+// that the next staging in that directory removes.
+class StagingDir {
+ public:
+  StagingDir() = default;
+  ~StagingDir() { remove(); }
+  StagingDir(const StagingDir&) = delete;
+  StagingDir& operator=(const StagingDir&) = delete;
+
+  static constexpr const char* kPrefix = ".teld-output-";
+
+  // Makes one in the directory dir (a path, "." for the current one);
+  // false with the errno when it cannot be made there.
+  bool make(const std::string& dir, int* error) {
+    parent_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd_ < 0) {
+      *error = errno;
+      return false;
+    }
+    clear_leftovers(parent_fd_);
+    const std::string stem = std::string(kPrefix) + std::to_string(::getpid()) + "-";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<unsigned long> counter{0};
+    unsigned long seed = static_cast<unsigned long>(::time(nullptr)) * 2654435761UL ^
+                         static_cast<unsigned long>(::getpid()) ^ (counter.fetch_add(1) << 20);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = stem;
+      for (int i = 0; i < 6; ++i) {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+      }
+      if (::mkdirat(parent_fd_, name.c_str(), 0700) != 0) {
+        if (errno == EEXIST) continue;
+        *error = errno;
+        break;
+      }
+      name_ = name;
+      record_ = StagedNames::remember(parent_fd_, name_, true);
+      fd_ = ::openat(parent_fd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd_ < 0) {
+        *error = errno;
+        remove();
+        return false;
+      }
+      ::flock(fd_, LOCK_EX | LOCK_NB);
+      path_ = dir + "/" + name_;
+      return true;
+    }
+    if (*error == 0) *error = EEXIST;
+    remove();
+    return false;
+  }
+
+  bool made() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Its path as the writers that open files by name reach it.
+  const std::string& path() const { return path_; }
+
+  // Removes it and whatever a writer left in it.
+  void remove() {
+    if (fd_ >= 0) {
+      remove_entries(fd_);
+      ::unlinkat(parent_fd_, name_.c_str(), AT_REMOVEDIR);
+      ::close(fd_);
+      fd_ = -1;
+    }
+    StagedNames::forget(record_);
+    record_ = nullptr;
+    if (parent_fd_ >= 0) ::close(parent_fd_);
+    parent_fd_ = -1;
+    name_.clear();
+    path_.clear();
+  }
+
+ private:
+  // The names in the directory open as fd, "." and ".." aside.
+  static std::vector<std::string> names_in(int fd) {
+    std::vector<std::string> names;
+    const int copy = ::dup(fd);
+    if (copy < 0) return names;
+    DIR* d = ::fdopendir(copy);
+    if (d == nullptr) {
+      ::close(copy);
+      return names;
+    }
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  // The entries of the directory open as fd (only its own: a staging
+  // directory holds files, never a folder).
+  static void remove_entries(int fd) {
+    for (const std::string& n : names_in(fd)) ::unlinkat(fd, n.c_str(), 0);
+  }
+
+  // The staging directories in the directory that processes now gone
+  // left behind: each removed when its maker is no longer running and no
+  // one holds its lock.
+  static void clear_leftovers(int parent) {
+    std::vector<std::string> gone;
+    const std::size_t prefix = std::strlen(kPrefix);
+    for (const std::string& name : names_in(parent)) {
+      const char* n = name.c_str();
+      if (std::strncmp(n, kPrefix, prefix) != 0) continue;
+      char* end = nullptr;
+      const long pid = std::strtol(n + prefix, &end, 10);
+      if (end == n + prefix || *end != '-' || pid <= 0 || pid == ::getpid()) continue;
+      if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      gone.push_back(name);
+    }
+    for (const std::string& n : gone) {
+      const int fd = ::openat(parent, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        remove_entries(fd);
+        ::unlinkat(parent, n.c_str(), AT_REMOVEDIR);
+      }
+      ::close(fd);
+    }
+  }
+
+  int parent_fd_ = -1;      // the directory it stands in
+  int fd_ = -1;             // itself, locked while it stands
+  std::string name_;        // its name in the parent
+  std::string path_;        // the parent as given, a slash and its name
+  void* record_ = nullptr;  // name_ in parent_fd_, as the signal handler knows it
+};
+
 // The files of one command, written whole or not at all. Each target is
-// checked when it is staged (as open_output_file checks it) and its content
-// goes to a file of the same base name in a private directory beside it;
-// commit moves every written file into place, and a batch left uncommitted
-// (a failed write, an error, a crash before the end) leaves every target as
-// it was. A target that is a device or a pipe gets the content copied into
-// it at commit, from a private directory of the temporary folder.
+// checked when it is staged (as open_output_file checks it). A stream the
+// batch opens keeps its content in memory (beyond a megabyte, in a file of
+// a staging directory beside the target); commit writes each into a
+// staging directory beside its target and moves every file into place, so
+// that until then nothing stands beside the targets. A target staged by
+// name (stage) gets its staging directory at once, for the writer to make
+// the file in. A batch left uncommitted (a failed write, an error, a crash
+// before the end) leaves every target as it was. A target that is a device
+// or a pipe gets the content copied into it at commit.
 class OutputBatch {
  public:
   OutputBatch() = default;
@@ -337,64 +489,60 @@ class OutputBatch {
     OutputOpen local;
     OutputOpen& w = why != nullptr ? *why : local;
     w = OutputOpen{};
-    Entry e;
-    if (!check(path, mode, inputs, &e, &w)) return std::string();
-    for (const Entry& other : entries_) {
-      if (other.key == e.key) {
-        w.error = "it is an output of the command";
-        w.code = EEXIST;
-        w.clashing_input = other.target;
-        w.clashing_written = true;
-        return std::string();
-      }
+    if (!add(path, mode, inputs, &w)) return std::string();
+    Entry& e = *entries_.back();
+    StagingDir* dir = staging_for(e, &w);
+    if (dir == nullptr) {
+      entries_.pop_back();
+      return std::string();
     }
-    const std::string dir = staging_dir(e, &w);
-    if (dir.empty()) return std::string();
-    e.temp = dir + "/" + base_name(e.target);
-    e.record = StagedNames::remember(e.temp, false);
-    entries_.push_back(e);
-    return e.temp;
+    e.by_name = true;
+    e.record = StagedNames::remember(dir->fd(), e.base, false);
+    return dir->path() + "/" + e.base;
   }
 
-  // Stages the target and opens its file; null when refused, with the
-  // reason in *why. The batch closes the stream: the caller never does.
-  // With private_file the file is its owner's alone (mode 0600), also when
-  // it replaces one that was not.
+  // Stages the target and opens a stream for its content; null when
+  // refused, with the reason in *why. The batch closes the stream: the
+  // caller never does. With private_file the file is its owner's alone
+  // (mode 0600), also when it replaces one that was not.
   std::FILE* open(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {}, OutputOpen* why = nullptr,
                   bool read_back = false, bool private_file = false) {
     OutputOpen local;
     OutputOpen& w = why != nullptr ? *why : local;
-    const std::string temp = stage(path, mode, inputs, &w);
-    if (temp.empty()) return nullptr;
-    if (private_file) entries_.back().existed_mode_kept = false;
-    const int fd = ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          private_file ? 0600 : 0666);
-    std::FILE* file = fd >= 0 ? ::fdopen(fd, read_back ? "w+" : "w") : nullptr;
-    if (file == nullptr) {
-      w.error = std::strerror(errno);
-      w.code = errno;
-      if (fd >= 0) ::close(fd);
-      ::unlink(temp.c_str());
-      StagedNames::forget(entries_.back().record);
+    w = OutputOpen{};
+    if (!add(path, mode, inputs, &w)) return nullptr;
+    Entry& e = *entries_.back();
+    if (private_file) {
+      e.existed_mode_kept = false;
+      e.file_mode = 0600;
+    }
+    // A stream read back is a file from the start: its reader may reach it
+    // by its descriptor.
+    std::FILE* stream = read_back ? open_direct(e, &w) : open_content(e);
+    if (stream == nullptr) {
+      if (w.code == 0) {
+        w.error = std::strerror(errno);
+        w.code = errno;
+      }
       entries_.pop_back();
       return nullptr;
     }
-    entries_.back().stream = file;
-    return file;
+    e.stream = stream;
+    return stream;
   }
 
   // The targets staged, in order.
   std::vector<std::string> staged() const {
     std::vector<std::string> out;
-    for (const Entry& e : entries_) out.push_back(e.target);
+    for (const auto& e : entries_) out.push_back(e->target);
     return out;
   }
 
   // Whether the target staged under that path replaces an existing regular
   // file.
   bool replaces(const char* path) const {
-    for (const Entry& e : entries_) {
-      if (e.target == path) return e.existed;
+    for (const auto& e : entries_) {
+      if (e->target == path) return e->existed;
     }
     return false;
   }
@@ -407,29 +555,38 @@ class OutputBatch {
     failed_target_.clear();
     failure_.clear();
     bool ok = true;
-    for (Entry& e : entries_) {
-      if (e.stream == nullptr) continue;
-      const bool written = std::fflush(e.stream) == 0 && std::ferror(e.stream) == 0;
+    for (auto& e : entries_) {
+      if (e->stream == nullptr) continue;
+      const bool written = std::fflush(e->stream) == 0 && std::ferror(e->stream) == 0;
       const int saved = errno;
-      const bool closed = std::fclose(e.stream) == 0;
-      e.stream = nullptr;
-      if (ok && (!written || !closed)) {
-        fail(e, written ? errno : saved);
+      std::FILE* stream = e->stream;
+      e->stream = nullptr;
+      const bool closed = std::fclose(stream) == 0;
+      if (ok && (!written || !closed || e->content.error != 0)) {
+        fail(*e, e->content.error != 0 ? e->content.error : written ? errno : saved);
         ok = false;
       }
     }
     for (int special = 1; ok && special >= 0; --special) {
-      for (Entry& e : entries_) {
-        if (!ok || e.special != (special == 1) || e.done) continue;
-        struct stat st;
-        // A target its writer left unwritten (a tree too large, say) is
-        // not an output.
-        if (::lstat(e.temp.c_str(), &st) != 0) continue;
-        ok = e.special ? copy_into(e) : move_into(e, st);
+      for (auto& e : entries_) {
+        if (!ok || e->special != (special == 1) || e->done) continue;
+        if (e->by_name) {
+          // A target its writer left unwritten (a tree too large, say) is
+          // not an output. The staging directory is known by its
+          // descriptor: one moved with its folder is still found, and one
+          // removed with it is no longer linked.
+          struct stat st;
+          if (::fstat(dir_of(*e)->fd(), &st) == 0 && st.st_nlink == 0) {
+            fail(*e, ENOENT);
+            ok = false;
+            break;
+          }
+          if (::fstatat(dir_of(*e)->fd(), e->base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        }
+        ok = e->special ? copy_into(*e) : move_into(*e);
         if (ok) {
-          e.done = true;
-          ::unlink(e.temp.c_str());
-          written_.push_back(e.target);
+          e->done = true;
+          written_.push_back(e->target);
         }
       }
     }
@@ -439,16 +596,15 @@ class OutputBatch {
 
   // Removes whatever was not committed; the targets are left as they were.
   void discard() {
-    for (Entry& e : entries_) {
-      if (e.stream != nullptr) std::fclose(e.stream);
-      if (!e.done) ::unlink(e.temp.c_str());
-      StagedNames::forget(e.record);
+    for (auto& e : entries_) {
+      if (e->stream != nullptr) std::fclose(e->stream);
+      e->stream = nullptr;
+      StagedNames::forget(e->record);
+      e->record = nullptr;
+      if (e->content.fd >= 0) ::close(e->content.fd);
+      e->content.fd = -1;
     }
     entries_.clear();
-    for (const Dir& d : dirs_) {
-      remove_dir(d.staging);
-      StagedNames::forget(d.record);
-    }
     dirs_.clear();
   }
 
@@ -460,24 +616,41 @@ class OutputBatch {
   const std::string& failure() const { return failure_; }
   int failed_errno() const { return failed_errno_; }
 
+  // The size beyond which a stream's content goes to a file of its staging
+  // directory rather than memory.
+  static constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
+
  private:
+  // The content of a stream the batch opened: in memory, or (once it grew
+  // past kHeldInMemory, or memory ran short) in the staged file.
+  struct Content {
+    std::string bytes;   // the content while in memory
+    std::size_t at = 0;  // the stream's position within bytes
+    int fd = -1;         // the staged file, once the content went there
+    int error = 0;       // the first failed write's errno: the file is then never moved in
+  };
   struct Entry {
     std::string target;  // the path as given
     std::string key;     // the target's directory resolved, and its base name
-    std::string temp;    // where its content is written
+    std::string base;    // the target's last component: its name in the staging directory too
     OutputMode mode = OutputMode::kNew;
     bool special = false;           // a device or a pipe: written by copying
     bool existed = false;           // a regular file is there, to be replaced
     mode_t old_mode = 0;            // its permission bits, which the new file keeps
     bool existed_mode_kept = true;  // false for a private file: its own bits stay
-    std::FILE* stream = nullptr;
+    mode_t file_mode = 0666;        // the bits a file is made with (before the umask)
+    bool by_name = false;           // staged by name: the writer makes the file itself
+    bool direct = false;            // its stream writes the staged file itself
+    std::FILE* stream = nullptr;    // the stream open gave, until commit closes it
+    Content content;                // what the stream wrote
+    std::size_t dir = 0;            // its staging directory, within dirs_, once made (+1; 0 for none)
     bool done = false;
-    void* record = nullptr;  // temp, as the signal handler knows it
+    void* record = nullptr;        // its staged file, as the signal handler knows it
+    OutputBatch* batch = nullptr;  // the batch it belongs to, for its stream's writes
   };
   struct Dir {
-    std::string key;         // the resolved directory, or empty for the temporary folder
-    std::string staging;     // the private directory made in it
-    void* record = nullptr;  // staging, as the signal handler knows it
+    std::string key;  // the resolved directory, or empty for the temporary folder
+    StagingDir staging;
   };
 
   static std::string base_name(const std::string& path) {
@@ -490,6 +663,24 @@ class OutputBatch {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
   }
 
+  // Checks the target and adds its entry; false with the reason.
+  bool add(const char* path, OutputMode mode, const std::vector<FileId>& inputs, OutputOpen* w) {
+    auto e = std::make_unique<Entry>();
+    if (!check(path, mode, inputs, e.get(), w)) return false;
+    for (const auto& other : entries_) {
+      if (other->key == e->key) {
+        w->error = "it is an output of the command";
+        w->code = EEXIST;
+        w->clashing_input = other->target;
+        w->clashing_written = true;
+        return false;
+      }
+    }
+    e->batch = this;
+    entries_.push_back(std::move(e));
+    return true;
+  }
+
   static bool check(const char* path, OutputMode mode, const std::vector<FileId>& inputs, Entry* e, OutputOpen* w) {
     if (path == nullptr || path[0] == '\0' || base_name(path).empty()) {
       w->error = std::strerror(path != nullptr && path[0] != '\0' ? EISDIR : ENOENT);
@@ -497,6 +688,7 @@ class OutputBatch {
       return false;
     }
     e->target = path;
+    e->base = base_name(path);
     e->mode = mode;
     struct stat st;
     if (::lstat(path, &st) == 0) {
@@ -544,29 +736,156 @@ class OutputBatch {
     return true;
   }
 
-  // The private directory the entry's content is written in: one per
-  // target directory for files, one per device.
-  std::string staging_dir(const Entry& e, OutputOpen* w) {
+  StagingDir* dir_of(const Entry& e) { return e.dir == 0 ? nullptr : &dirs_[e.dir - 1]->staging; }
+
+  // The staging directory of the entry, made when first needed: one per
+  // target directory for files, one per device (in the temporary folder).
+  StagingDir* staging_for(Entry& e, OutputOpen* w) {
+    if (e.dir != 0) return dir_of(e);
     const std::string key = e.special ? std::string() : dir_name(e.key);
     if (!e.special) {
-      for (const Dir& d : dirs_) {
-        if (d.key == key) return d.staging;
+      for (std::size_t i = 0; i < dirs_.size(); ++i) {
+        if (dirs_[i]->key == key) {
+          e.dir = i + 1;
+          return &dirs_[i]->staging;
+        }
       }
     }
-    std::string pattern;
+    auto d = std::make_unique<Dir>();
+    d->key = key;
+    std::string where = dir_name(e.target);
     if (e.special) {
       const char* tmp = std::getenv("TMPDIR");
-      pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/teld-output-XXXXXX";
-    } else {
-      pattern = key + "/.teld-output-XXXXXX";
+      where = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
     }
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    int error = 0;
+    if (!d->staging.make(where, &error)) {
+      w->error = std::strerror(error);
+      w->code = error;
+      return nullptr;
+    }
+    dirs_.push_back(std::move(d));
+    e.dir = dirs_.size();
+    return &dirs_.back()->staging;
+  }
+
+  // The content written so far goes to the entry's staged file; false
+  // (with the errno) when the file cannot be made or written.
+  bool spill(Entry& e, int* error) {
+    OutputOpen w;
+    StagingDir* dir = staging_for(e, &w);
+    if (dir == nullptr) {
+      *error = w.code != 0 ? w.code : EIO;
+      return false;
+    }
+    const int fd = ::openat(dir->fd(), e.base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
+    if (fd < 0) {
+      *error = errno;
+      return false;
+    }
+    e.record = StagedNames::remember(dir->fd(), e.base, false);
+    e.content.fd = fd;
+    if (!write_all(fd, e.content.bytes.data(), e.content.bytes.size()) ||
+        ::lseek(fd, static_cast<off_t>(e.content.at), SEEK_SET) < 0) {
+      *error = errno != 0 ? errno : EIO;
+      return false;
+    }
+    std::string().swap(e.content.bytes);
+    return true;
+  }
+
+  static bool write_all(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = ENOSPC;
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // The stream of an entry on its staged file, made now; null with the
+  // reason.
+  std::FILE* open_direct(Entry& e, OutputOpen* w) {
+    StagingDir* dir = staging_for(e, w);
+    if (dir == nullptr) return nullptr;
+    const int fd = ::openat(dir->fd(), e.base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
+    if (fd < 0) {
       w->error = std::strerror(errno);
       w->code = errno;
-      return std::string();
+      return nullptr;
     }
-    dirs_.push_back(Dir{key, pattern, StagedNames::remember(pattern, true)});
-    return pattern;
+    e.record = StagedNames::remember(dir->fd(), e.base, false);
+    e.direct = true;
+    std::FILE* file = ::fdopen(fd, "w+");
+    if (file == nullptr) {
+      w->error = std::strerror(errno);
+      w->code = errno;
+      ::close(fd);
+    }
+    return file;
+  }
+
+  // The stream of an entry: its writes go to the entry's content.
+  std::FILE* open_content(Entry& e) {
+    cookie_io_functions_t io;
+    io.read = nullptr;
+    io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
+      Entry& entry = *static_cast<Entry*>(c);
+      Content* content = &entry.content;
+      if (content->fd < 0) {
+        // Within memory while it is small and memory lasts.
+        bool held = content->at + size <= kHeldInMemory;
+        if (held) {
+          try {
+            if (content->at + size > content->bytes.size()) content->bytes.resize(content->at + size);
+          } catch (const std::bad_alloc&) {
+            held = false;
+          }
+        }
+        if (held) {
+          std::memcpy(&content->bytes[content->at], buf, size);
+          content->at += size;
+          return static_cast<ssize_t>(size);
+        }
+        int error = 0;
+        if (!entry.batch->spill(entry, &error)) {
+          if (content->error == 0) content->error = error;
+          return -1;
+        }
+      }
+      if (!write_all(content->fd, buf, size)) {
+        if (content->error == 0) content->error = errno;
+        return -1;
+      }
+      return static_cast<ssize_t>(size);
+    };
+    io.seek = [](void* c, off64_t* offset, int whence) -> int {
+      Content* content = &static_cast<Entry*>(c)->content;
+      if (content->fd >= 0) {
+        const off64_t at = ::lseek64(content->fd, *offset, whence);
+        if (at < 0) return -1;
+        *offset = at;
+        return 0;
+      }
+      const off64_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<off64_t>(content->at)
+                                                : static_cast<off64_t>(content->bytes.size());
+      const off64_t at = base + *offset;
+      if (at < 0 || static_cast<std::size_t>(at) > content->bytes.size()) {
+        errno = EINVAL;
+        return -1;
+      }
+      content->at = static_cast<std::size_t>(at);
+      *offset = at;
+      return 0;
+    };
+    // The batch keeps the content; commit or discard ends it.
+    io.close = [](void*) -> int { return 0; };
+    return ::fopencookie(&e, "w", io);
   }
 
   void fail(const Entry& e, int error, const char* why = nullptr) {
@@ -575,135 +894,139 @@ class OutputBatch {
     failure_ = why != nullptr ? why : std::strerror(error);
   }
 
-  bool move_into(Entry& e, const struct stat& st) {
+  // The entry's content in its staging directory: the file a stream's
+  // content went to or the file made now from the content in memory. The
+  // descriptor of the staging directory, or -1 after a failure told.
+  int staged_file(Entry& e) {
+    OutputOpen w;
+    StagingDir* dir = staging_for(e, &w);
+    if (dir == nullptr) {
+      fail(e, w.code != 0 ? w.code : EIO);
+      return -1;
+    }
+    if (e.by_name || e.direct || e.content.fd >= 0) return dir->fd();
+    const int fd =
+        ::openat(dir->fd(), e.base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
+    if (fd < 0) {
+      fail(e, errno);
+      return -1;
+    }
+    e.record = StagedNames::remember(dir->fd(), e.base, false);
+    const bool written = write_all(fd, e.content.bytes.data(), e.content.bytes.size());
+    const int saved = errno;
+    if (::close(fd) != 0 || !written) {
+      fail(e, written ? errno : saved);
+      return -1;
+    }
+    return dir->fd();
+  }
+
+  bool move_into(Entry& e) {
     // Only a regular file is ever replaced: what took the target's place
     // since it was checked (a device, a directory) is left alone.
     struct stat now;
-    if (::lstat(e.key.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+    if (::lstat(e.target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
       fail(e, EEXIST, S_ISLNK(now.st_mode) ? "it is a symbolic link" : "it is not a regular file");
       return false;
     }
-    if (e.existed && e.existed_mode_kept && (st.st_mode & 07777) != e.old_mode) ::chmod(e.temp.c_str(), e.old_mode);
+    const int dirfd = staged_file(e);
+    if (dirfd < 0) return false;
+    if (e.existed && e.existed_mode_kept) ::fchmodat(dirfd, e.base.c_str(), e.old_mode, 0);
+    // The target is reached by the path given: a folder removed or moved
+    // since the staging was made is no place for the file.
     if (e.mode == OutputMode::kReplace) {
-      if (::rename(e.temp.c_str(), e.key.c_str()) == 0) return true;
-    } else if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, e.key.c_str(), RENAME_NOREPLACE) == 0) {
+      if (::renameat(dirfd, e.base.c_str(), AT_FDCWD, e.target.c_str()) == 0) return true;
+    } else if (::renameat2(dirfd, e.base.c_str(), AT_FDCWD, e.target.c_str(), RENAME_NOREPLACE) == 0) {
       return true;
     } else if (errno == EINVAL || errno == ENOSYS) {
       // A file system without the exclusive rename: a hard link is made
       // only where no file is.
-      if (::link(e.temp.c_str(), e.key.c_str()) == 0) return true;
+      if (::linkat(dirfd, e.base.c_str(), AT_FDCWD, e.target.c_str(), 0) == 0) return true;
     }
     fail(e, errno);
     return false;
   }
 
   bool copy_into(Entry& e) {
-    const int in = ::open(e.temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = in >= 0 ? ::open(e.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-    bool ok = in >= 0 && out >= 0;
-    char buffer[8192];
-    while (ok) {
-      const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
+    const int out = ::open(e.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (out < 0) {
+      fail(e, errno);
+      return false;
+    }
+    bool ok = true;
+    if (!e.by_name && !e.direct && e.content.fd < 0) {
+      ok = write_all(out, e.content.bytes.data(), e.content.bytes.size());
+    } else {
+      const int dirfd = staged_file(e);
+      const int in = dirfd >= 0 ? ::openat(dirfd, e.base.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      ok = in >= 0;
+      char buffer[8192];
+      while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ok = n == 0;
+          break;
+        }
+        ok = write_all(out, buffer, static_cast<std::size_t>(n));
       }
-      for (ssize_t done = 0; ok && done < n;) {
-        const ssize_t m = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-        if (m < 0 && errno == EINTR) continue;
-        ok = m > 0;
-        done += m > 0 ? m : 0;
-      }
+      if (in >= 0) ::close(in);
     }
     const int saved = errno;
-    if (in >= 0) ::close(in);
-    if (out >= 0 && ::close(out) != 0 && ok) ok = false;
+    if (::close(out) != 0 && ok) ok = false;
     if (!ok) fail(e, saved != 0 ? saved : EIO);
     return ok;
   }
 
-  // The staging directory and what a writer may have left in it.
-  static void remove_dir(const std::string& dir) {
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") ::unlink((dir + "/" + name).c_str());
-      }
-      ::closedir(d);
-    }
-    ::rmdir(dir.c_str());
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<Dir> dirs_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<std::unique_ptr<Dir>> dirs_;
   std::vector<std::string> written_;
   std::string failed_target_;
   std::string failure_;
   int failed_errno_ = 0;
 };
 
-// A stream on one target staged alone: written beside it, and moved into
-// place when the stream is closed (fclose fails, errno telling why, when
-// that fails; nothing replaced then). A process that ends before the close
-// leaves the target as it was. Appending writes the file itself.
+// A stream on one target staged alone: its content is held as a batch's
+// stream holds it, and moved into place when the stream is closed (fclose
+// fails, errno telling why, when that fails; nothing replaced then). A
+// process that ends before the close leaves the target as it was.
+// Appending writes the file itself.
 inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vector<FileId>& inputs = {},
                                OutputOpen* why = nullptr, bool read_back = false) {
   if (mode == OutputMode::kAppend) return fopen_output_file(path, mode, inputs, why, read_back);
   struct Staged {
     OutputBatch batch;
-    int fd = -1;
-    int write_error = 0;  // the first failed write's errno: the file is then never moved in
+    std::FILE* inner = nullptr;  // the batch's stream of the content
   };
   OutputOpen local;
   OutputOpen& w = why != nullptr ? *why : local;
   auto* staged = new Staged();
-  const std::string temp = staged->batch.stage(path, mode, inputs, &w);
-  if (!temp.empty()) {
-    staged->fd =
-        ::open(temp.c_str(), (read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (staged->fd < 0) {
-      w.error = std::strerror(errno);
-      w.code = errno;
-    }
-  }
-  if (staged->fd < 0) {
+  staged->inner = staged->batch.open(path, mode, inputs, &w, read_back);
+  if (staged->inner == nullptr) {
     delete staged;
     return nullptr;
   }
+  // The batch's stream is unbuffered behind this one: one buffer is enough.
+  std::setvbuf(staged->inner, nullptr, _IONBF, 0);
   cookie_io_functions_t io;
-  io.read = [](void* c, char* buf, size_t size) -> ssize_t { return ::read(static_cast<Staged*>(c)->fd, buf, size); };
+  io.read = [](void* c, char* buf, size_t size) -> ssize_t {
+    const std::size_t n = std::fread(buf, 1, size, static_cast<Staged*>(c)->inner);
+    return n > 0 || !std::ferror(static_cast<Staged*>(c)->inner) ? static_cast<ssize_t>(n) : -1;
+  };
   io.write = [](void* c, const char* buf, size_t size) -> ssize_t {
-    auto* s = static_cast<Staged*>(c);
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::write(s->fd, buf + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (s->write_error == 0) s->write_error = n < 0 ? errno : ENOSPC;
-        return done > 0 ? static_cast<ssize_t>(done) : -1;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    const std::size_t n = std::fwrite(buf, 1, size, static_cast<Staged*>(c)->inner);
+    return n > 0 ? static_cast<ssize_t>(n) : -1;
   };
   io.seek = [](void* c, off64_t* offset, int whence) -> int {
-    const off64_t at = ::lseek64(static_cast<Staged*>(c)->fd, *offset, whence);
-    if (at < 0) return -1;
-    *offset = at;
-    return 0;
+    std::FILE* inner = static_cast<Staged*>(c)->inner;
+    if (::fseeko64(inner, *offset, whence) != 0) return -1;
+    *offset = ::ftello64(inner);
+    return *offset < 0 ? -1 : 0;
   };
   io.close = [](void* c) -> int {
     auto* s = static_cast<Staged*>(c);
     int error = 0;
-    if (::close(s->fd) != 0) {
-      error = errno;
-    } else if (s->write_error != 0) {
-      // A file not wholly written leaves the target as it was.
-      error = s->write_error;
-    } else if (!s->batch.commit()) {
-      error = s->batch.failed_errno() != 0 ? s->batch.failed_errno() : EIO;
-    }
+    if (!s->batch.commit()) error = s->batch.failed_errno() != 0 ? s->batch.failed_errno() : EIO;
     delete s;
     if (error == 0) return 0;
     errno = error;
@@ -713,7 +1036,6 @@ inline std::FILE* fopen_staged(const char* path, OutputMode mode, const std::vec
   if (file == nullptr) {
     w.error = std::strerror(errno);
     w.code = errno;
-    ::close(staged->fd);
     delete staged;
   }
   return file;

@@ -634,22 +634,22 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
   const char* extension = hybrid ? ".hreltl" : ".duz";
   const TeldModelTextScope model_text(env);
+  // Each file is written whole or not at all: a command that stops
+  // half-way (an error, a signal) leaves no part of one.
+  teld::OutputBatch batch;
   char* path = nullptr;
   std::FILE* file = nullptr;
   if (self->has_output_base && (!self->has_qct_file || self->output_base != self->qct_file)) {
-    file = TeldRefinement_open_file_with_counter(env, self->output_base.c_str(), &self->file_counter, extension, &path);
+    file = TeldRefinement_open_file_with_counter(env, batch, self->output_base.c_str(), &self->file_counter, extension,
+                                                 &path);
   } else {
     const TeldRefinementFileInfo info{self->has_qct_file ? self->qct_file.c_str() : "stdin", contract, subcontract};
-    file = TeldRefinement_open_file_for_proof_obligation(self->spec, component, extension, &path, &info);
+    file = TeldRefinement_open_file_for_proof_obligation(self->spec, batch, component, extension, &path, &info);
   }
-  struct FileScope {
-    std::FILE* file;
+  struct PathScope {
     char* path;
-    ~FileScope() {
-      if (file != nullptr) std::fclose(file);
-      MMfree(path);
-    }
-  } scope{file, path};
+    ~PathScope() { MMfree(path); }
+  } scope{path};
   if (hybrid) {
     Hreltl_ptr h = TeldSpec_build_hybrid_reltl(self->spec, component, obligation, true);
     struct HreltlScope {
@@ -689,8 +689,11 @@ void rc_dump_proof_obligation(RefinementChecker_ptr self, TeldComponent_ptr comp
     TeldSourceNameScope source(OptsHandler_get_instance(env), self->has_qct_file ? self->qct_file.c_str() : nullptr);
     Compile_WriteFlattenModel(env, file, st, layers.data(), "MODULE main", fh, true);
   }
-  scope.file = nullptr;
-  if (std::fclose(file) != 0) TeldRefinement_error_unwritable(env, path, errno);
+  if (!batch.commit()) {
+    // A file that appeared meanwhile is kept.
+    if (batch.failed_errno() == EEXIST) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), path);
+    TeldRefinement_error_unwritable(env, path, batch.failed_errno());
+  }
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Written file %s\n", path);
 }
 

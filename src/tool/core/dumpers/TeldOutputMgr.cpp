@@ -4,6 +4,7 @@
 
 #include <libxml/xmlversion.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,11 +50,16 @@ const char* destination_name(TeldOutputMgr_ptr self) { return has_file(self) ? s
 
 std::FILE* output_file(TeldOutputMgr_ptr self) { return StreamMgr_get_output_stream(self->streams); }
 
-void report_write_failure(TeldOutputMgr_ptr self) {
+// The failure told once, with its reason where one is known.
+void report_write_failure(TeldOutputMgr_ptr self, const std::string& why) {
   if (self->failed) return;
   self->failed = true;
   auto* streams = MarvoEnv_get_stream_mgr(self->env);
-  StreamMgr_print_error(streams, "Unable to write to file %s\n", destination_name(self));
+  if (why.empty()) {
+    StreamMgr_print_error(streams, "Unable to write to file %s\n", destination_name(self));
+  } else {
+    StreamMgr_print_error(streams, "Unable to write to file %s: %s\n", destination_name(self), why.c_str());
+  }
 }
 
 xmlTextWriterPtr open_writer(TeldOutputMgr_ptr self) {
@@ -189,8 +195,12 @@ bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
   } else {
     error_unreachable_code();
   }
+  std::string why;
   std::FILE* file = output_file(self);
-  if (file != nullptr && std::fflush(file) != 0) ok = false;
+  if (file != nullptr && std::fflush(file) != 0) {
+    ok = false;
+    why = std::strerror(errno);
+  }
   if (self->file_open) {
     StreamMgr_reset_output_stream(self->streams);
     self->file_open = false;
@@ -204,12 +214,15 @@ bool TeldOutputMgr_end(TeldOutputMgr_ptr self) {
         self->file = nullptr;
         return false;
       }
-      if (ok && !self->failed) ok = TeldOutputs_commit(self->env, *self->file, true, false);
+      if (ok && !self->failed) {
+        ok = TeldOutputs_commit(self->env, *self->file, true, false);
+        if (!ok) why = self->file->failure();
+      }
       delete self->file;
       self->file = nullptr;
     }
   }
-  if (!ok) report_write_failure(self);
+  if (!ok) report_write_failure(self, why);
   return ok && !self->failed;
 }
 

@@ -3,9 +3,6 @@
 // refinement by component type, obligation properties and obligation files.
 #include "tool/core/translate/TeldRefinement.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -330,21 +327,19 @@ void TeldRefinement_error_unwritable(MarvoEnv_ptr env, const char* path, int fai
 
 namespace {
 
-// Creates path exclusively, never through a symbolic link, so that an
-// existing file is refused even when it appears after a check.
-std::FILE* po_open_new(MarvoEnv_ptr env, const std::string& path, char** out) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Opens path in the batch as a new file, never through a symbolic link, so
+// that an existing file is refused, also one that appears before the
+// commit.
+std::FILE* po_open_new(MarvoEnv_ptr env, teld::OutputBatch& batch, const std::string& path, char** out) {
+  teld::OutputOpen why;
+  std::FILE* file = batch.open(path.c_str(), teld::OutputMode::kNew, {}, &why);
   // Told without a parser location: the file is the command's output, not
   // a line of any input.
-  if (fd < 0) {
-    if (errno == EEXIST || errno == ELOOP) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), path.c_str());
-    TeldRefinement_error_unwritable(env, path.c_str(), errno);
-  }
-  std::FILE* file = ::fdopen(fd, "w");
   if (file == nullptr) {
-    const int failure = errno;
-    ::close(fd);
-    TeldRefinement_error_unwritable(env, path.c_str(), failure);
+    if (why.code == EEXIST || why.code == ELOOP) {
+      ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), path.c_str());
+    }
+    TeldRefinement_error_unwritable(env, path.c_str(), why.code != 0 ? why.code : EIO);
   }
   *out = util_strsav(path.c_str());
   return file;
@@ -352,16 +347,16 @@ std::FILE* po_open_new(MarvoEnv_ptr env, const std::string& path, char** out) {
 
 }  // namespace
 
-std::FILE* TeldRefinement_open_file_with_counter(MarvoEnv_ptr env, const char* base, unsigned* counter,
-                                                 const char* extension, char** path) {
+std::FILE* TeldRefinement_open_file_with_counter(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* base,
+                                                 unsigned* counter, const char* extension, char** path) {
   std::string name = std::string(base).append("_").append(std::to_string(*counter)).append(extension);
   ++*counter;
-  return po_open_new(env, name, path);
+  return po_open_new(env, batch, name, path);
 }
 
-std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, TeldComponent_ptr component,
-                                                         const char* extension, char** path,
-                                                         const TeldRefinementFileInfo* info) {
+std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, teld::OutputBatch& batch,
+                                                         TeldComponent_ptr component, const char* extension,
+                                                         char** path, const TeldRefinementFileInfo* info) {
   char* comp = TeldComponent_get_name_as_string(component);
   char* id = TeldContract_get_id_as_string(info->contract);
   std::string name = std::string(info->qct_file).append("_").append(comp).append("_").append(id).append("_");
@@ -375,7 +370,7 @@ std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, Teld
     MMfree(sub);
   }
   name.append(extension);
-  return po_open_new(po_env(spec), name, path);
+  return po_open_new(po_env(spec), batch, name, path);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "kit/OutputFile.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldSpec.h"
@@ -51,10 +52,11 @@ int TeldRefinement_prepare_and_add_proof_oblig_prop(TeldSpec_ptr spec, node_ptr 
 // and ends the command.
 [[noreturn]] void TeldRefinement_error_unwritable(MarvoEnv_ptr env, const char* path, int failure);
 
-// Opens the new file base_<counter><extension> (never an existing one)
-// and increments the counter; *path receives the name (MMfree).
-std::FILE* TeldRefinement_open_file_with_counter(MarvoEnv_ptr env, const char* base, unsigned* counter,
-                                                 const char* extension, char** path);
+// Opens the new file base_<counter><extension> (never an existing one) in
+// the batch, which puts it in place when committed, and increments the
+// counter; *path receives the name (MMfree).
+std::FILE* TeldRefinement_open_file_with_counter(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* base,
+                                                 unsigned* counter, const char* extension, char** path);
 
 // What names the file of one obligation: the QCT file, the refined
 // contract, and the subcontract of an environment obligation (null for the
@@ -64,9 +66,9 @@ struct TeldRefinementFileInfo {
   TeldContract_ptr contract;
   TeldContract_ptr subcontract;
 };
-std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, TeldComponent_ptr component,
-                                                         const char* extension, char** path,
-                                                         const TeldRefinementFileInfo* info);
+std::FILE* TeldRefinement_open_file_for_proof_obligation(TeldSpec_ptr spec, teld::OutputBatch& batch,
+                                                         TeldComponent_ptr component, const char* extension,
+                                                         char** path, const TeldRefinementFileInfo* info);
 
 // A new table (TeldSymbTable_destroy) with the component's layers, classes
 // and symbols, less the targets of its connections; defines keep their

@@ -72,7 +72,7 @@ TEST_F(TeldOutputMgrTest, FullDeviceFailsTheEndNamingTheFile) {
   EXPECT_FALSE(TeldOutputMgr_end(output));
   EXPECT_EQ(TeldOutputMgr_get_xml_writer(output), nullptr);
   TeldOutputMgr_destroy(output);
-  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
+  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full: No space left on device\n");
 }
 
 TEST_F(TeldOutputMgrTest, ADeviceGetsTheWholeDocumentAtTheEndOrFailsItOnce) {
@@ -89,7 +89,7 @@ TEST_F(TeldOutputMgrTest, ADeviceGetsTheWholeDocumentAtTheEndOrFailsItOnce) {
   }));
   EXPECT_EQ(w.errors(), "");
   EXPECT_FALSE(TeldOutputMgr_end(output));
-  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full\n");
+  EXPECT_EQ(w.errors(), "Unable to write to file /dev/full: No space left on device\n");
   TeldOutputMgr_destroy(output);
 }
 

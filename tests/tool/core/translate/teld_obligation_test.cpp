@@ -84,9 +84,8 @@ const char* const kPoTwoLevels =
     "  INPUT PORT y : boolean;\n"
     "  CONTRACT d assume : F y; guarantee : G y;\n";
 
-void po_close_file(std::FILE* f) {
-  if (f != nullptr) std::fclose(f);
-}
+// The file opened in the batch put in place, as the command does.
+void po_commit(teld::OutputBatch& batch) { EXPECT_TRUE(batch.commit()) << batch.failure(); }
 
 }  // namespace
 
@@ -319,38 +318,57 @@ TEST_F(TeldObligationTest, ObligationFilesAreNeverOverwritten) {
     const std::string dir = tmp.str();
     const std::string qct = dir + "/sys.qct";
     char* path = nullptr;
-    std::FILE* f = nullptr;
     TeldRefinementFileInfo imp{qct.c_str(), c, nullptr};
     TeldRefinementFileInfo env{qct.c_str(), c, s1};
-    ASSERT_TRUE(w.guarded([&] { f = TeldRefinement_open_file_for_proof_obligation(spec, sys, ".duz", &path, &imp); }))
-        << w.errors();
-    po_close_file(f);
+    {
+      teld::OutputBatch batch;
+      ASSERT_TRUE(w.guarded([&] {
+        TeldRefinement_open_file_for_proof_obligation(spec, batch, sys, ".duz", &path, &imp);
+      })) << w.errors();
+      po_commit(batch);
+    }
     EXPECT_EQ(std::string(path), qct + "_sys_c_i.duz");
+    struct stat made;
+    EXPECT_EQ(::stat(path, &made), 0);
     MMfree(path);
-    ASSERT_TRUE(w.guarded([&] { f = TeldRefinement_open_file_for_proof_obligation(spec, sys, ".duz", &path, &env); }))
-        << w.errors();
-    po_close_file(f);
+    {
+      teld::OutputBatch batch;
+      ASSERT_TRUE(w.guarded([&] {
+        TeldRefinement_open_file_for_proof_obligation(spec, batch, sys, ".duz", &path, &env);
+      })) << w.errors();
+      po_commit(batch);
+    }
     EXPECT_EQ(std::string(path), qct + "_sys_c_e_s1.a.duz");
     MMfree(path);
     // A second writing stops on the first existing file.
-    EXPECT_FALSE(w.guarded([&] { f = TeldRefinement_open_file_for_proof_obligation(spec, sys, ".duz", &path, &imp); }));
+    {
+      teld::OutputBatch batch;
+      EXPECT_FALSE(
+          w.guarded([&] { TeldRefinement_open_file_for_proof_obligation(spec, batch, sys, ".duz", &path, &imp); }));
+    }
     EXPECT_NE(w.errors().find(std::string("Error: will not overwrite file '").append(qct).append("_sys_c_i.duz'")),
               std::string::npos);
 
     unsigned counter = 0;
     const std::string base = dir + "/" + std::string(200, 'b');
-    ASSERT_TRUE(w.guarded([&] {
-      f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path);
-    })) << w.errors();
-    po_close_file(f);
+    {
+      teld::OutputBatch batch;
+      ASSERT_TRUE(w.guarded([&] {
+        TeldRefinement_open_file_with_counter(w.env, batch, base.c_str(), &counter, ".smv", &path);
+      })) << w.errors();
+      po_commit(batch);
+    }
     EXPECT_EQ(std::string(path), base + "_0.smv");
     EXPECT_EQ(counter, 1u);
     MMfree(path);
     // A symbolic link at the next name is refused, its target untouched.
     const std::string target = dir + "/target";
     ASSERT_EQ(::symlink(target.c_str(), (base + "_1.smv").c_str()), 0);
-    EXPECT_FALSE(
-        w.guarded([&] { f = TeldRefinement_open_file_with_counter(w.env, base.c_str(), &counter, ".smv", &path); }));
+    {
+      teld::OutputBatch batch;
+      EXPECT_FALSE(w.guarded(
+          [&] { TeldRefinement_open_file_with_counter(w.env, batch, base.c_str(), &counter, ".smv", &path); }));
+    }
     EXPECT_NE(w.errors().find("will not overwrite"), std::string::npos);
     struct stat st;
     EXPECT_NE(::lstat(target.c_str(), &st), 0);

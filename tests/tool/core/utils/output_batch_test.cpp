@@ -1,9 +1,12 @@
 // The writer of a command's files: every target checked when staged, each
 // written beside its target and moved into place at commit, all or none;
-// an uncommitted batch leaves every target as it was.
+// an uncommitted batch leaves every target as it was, and nothing beside
+// it.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -209,13 +212,13 @@ TEST(OutputBatchTest, AStagedFileNotWrittenWholeIsNeverMovedIn) {
 TEST(OutputBatchTest, TheSignalHandlerKnowsTheStagedNamesUntilTheEnd) {
   TeldTempDir dir("teld_batch");
   ASSERT_TRUE(dir.made());
-  auto known = [](const std::string& part) {
+  const std::string prefix = ".teld-output-" + std::to_string(::getpid()) + "-";
+  auto known = [&] {
     for (const std::string& name : teld::StagedNames::live()) {
-      if (name.find(part) != std::string::npos) return true;
+      if (name.rfind(prefix, 0) == 0) return true;
     }
     return false;
   };
-  const std::string prefix = fs::canonical(dir.path()).string() + "/.teld-output-";
   {
     teld::OutputBatch batch;
     const std::string temp = batch.stage(dir.file("a.txt").c_str(), teld::OutputMode::kNew);
@@ -223,19 +226,131 @@ TEST(OutputBatchTest, TheSignalHandlerKnowsTheStagedNamesUntilTheEnd) {
     // The file first, then its directory: the order they are removed in.
     const std::vector<std::string> live = teld::StagedNames::live();
     ASSERT_EQ(live.size(), 2u);
-    EXPECT_EQ(live[0], temp);
+    EXPECT_EQ(live[0], "a.txt");
     EXPECT_EQ(live[1].rfind(prefix, 0), 0u) << live[1];
+    EXPECT_EQ(temp, dir.str() + "/" + live[1] + "/a.txt");
     put(temp, "a\n");
     EXPECT_TRUE(batch.commit());
-    EXPECT_FALSE(known(prefix));
+    EXPECT_FALSE(known());
   }
   {
+    // A stream's content waits in memory: nothing stands beside the target
+    // until the commit, and nothing after a discard.
     teld::OutputBatch batch;
     std::fputs("b\n", batch.open(dir.file("b.txt").c_str(), teld::OutputMode::kNew));
-    EXPECT_TRUE(known(prefix));
+    EXPECT_FALSE(known());
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"a.txt"});
   }
-  EXPECT_FALSE(known(prefix));
+  EXPECT_FALSE(known());
   EXPECT_EQ(listing(dir), std::vector<std::string>{"a.txt"});
+  {
+    // Past a megabyte it goes to a staged file.
+    teld::OutputBatch batch;
+    std::FILE* big = batch.open(dir.file("big.txt").c_str(), teld::OutputMode::kNew);
+    const std::string block(teld::OutputBatch::kHeldInMemory + 1, 'x');
+    std::fwrite(block.data(), 1, block.size(), big);
+    std::fflush(big);
+    EXPECT_TRUE(known());
+    EXPECT_EQ(listing(dir).size(), 2u);
+    ASSERT_TRUE(batch.commit()) << batch.failure();
+    EXPECT_EQ(slurp(dir.file("big.txt")), block);
+  }
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"a.txt", "big.txt"}));
+}
+
+TEST(OutputBatchTest, AStagingLeftByAProcessGoneIsRemovedByTheNextStagingThere) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  // A process that has ended, and one that runs (this one's parent).
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string left = ".teld-output-" + std::to_string(gone) + "-AbCdEf";
+  const std::string running = ".teld-output-" + std::to_string(::getppid()) + "-AbCdEf";
+  for (const std::string& d : {left, running}) {
+    fs::create_directory(dir.path() / d);
+    put(dir.file(d + "/r.xml"), "half");
+  }
+  teld::OutputBatch batch;
+  std::fputs("whole\n", batch.open(dir.file("r.xml").c_str(), teld::OutputMode::kNew));
+  ASSERT_TRUE(batch.commit()) << batch.failure();
+  EXPECT_EQ(slurp(dir.file("r.xml")), "whole\n");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{running, "r.xml"}));
+}
+
+TEST(OutputBatchTest, AFolderMovedOrRemovedBeforeTheCommitFailsIt) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  struct Case {
+    const char* name;
+    bool by_name;  // staged by name, its staging made at once
+    bool removed;  // removed rather than moved
+  };
+  for (const Case& c : {Case{"stream moved", false, false}, Case{"stream removed", false, true},
+                        Case{"by name moved", true, false}, Case{"by name removed", true, true}}) {
+    fs::remove_all(dir.path() / "sub");
+    fs::remove_all(dir.path() / "sub2");
+    fs::create_directory(dir.path() / "sub");
+    teld::OutputBatch batch;
+    const std::string target = dir.file("sub/r.xml");
+    if (c.by_name) {
+      const std::string staged = batch.stage(target.c_str(), teld::OutputMode::kReplace);
+      ASSERT_FALSE(staged.empty()) << c.name;
+      put(staged, "report\n");
+    } else {
+      std::fputs("report\n", batch.open(target.c_str(), teld::OutputMode::kReplace));
+    }
+    if (c.removed) {
+      fs::remove_all(dir.path() / "sub");
+    } else {
+      fs::rename(dir.path() / "sub", dir.path() / "sub2");
+    }
+    EXPECT_FALSE(batch.commit()) << c.name;
+    EXPECT_EQ(batch.failed_target(), target) << c.name;
+    EXPECT_EQ(batch.failure(), std::strerror(ENOENT)) << c.name;
+    // Nothing is left, hidden in the moved folder either.
+    if (!c.removed) {
+      EXPECT_TRUE(fs::is_empty(dir.path() / "sub2")) << c.name;
+    }
+  }
+}
+
+TEST(OutputBatchTest, AFolderMadeReadOnlyBeforeTheCommitTellsWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every folder is writable by root";
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  fs::create_directory(dir.path() / "ro");
+  teld::OutputBatch batch;
+  std::fputs("report\n", batch.open(dir.file("ro/r.xml").c_str(), teld::OutputMode::kNew));
+  ::chmod(dir.file("ro").c_str(), 0555);
+  EXPECT_FALSE(batch.commit());
+  EXPECT_EQ(batch.failure(), std::strerror(EACCES));
+  ::chmod(dir.file("ro").c_str(), 0755);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "ro"));
+}
+
+TEST(OutputBatchTest, AFolderOfALongPathTakesAFileOfAShortName) {
+  TeldTempDir dir("teld_batch");
+  ASSERT_TRUE(dir.made());
+  // A folder whose absolute path nearly fills PATH_MAX, made and entered
+  // one level at a time.
+  const fs::path start = fs::current_path();
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{start};
+  fs::current_path(dir.path());
+  const std::string level(200, 'd');
+  while (fs::current_path().string().size() + level.size() + 1 < PATH_MAX - 60) {
+    fs::create_directory(level);
+    fs::current_path(level);
+  }
+  const std::string name(40, 'r');
+  teld::OutputBatch batch;
+  std::fputs("deep\n", batch.open(name.c_str(), teld::OutputMode::kNew));
+  ASSERT_TRUE(batch.commit()) << batch.failure();
+  EXPECT_EQ(slurp(name), "deep\n");
 }
 
 TEST(OutputBatchTest, SpecialFilesAreTold) {
