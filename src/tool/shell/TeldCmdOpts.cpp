@@ -524,6 +524,14 @@ void TeldCmdOpts_warn_loop_bound_ignored(TeldCmdOpts_ptr self, TeldEngine engine
 
 void TeldCmdOpts_precondition_fileformat(TeldCmdOpts_ptr self) {
   if (enum_value(self, 'f') == TELD_CMD_FORMAT_XML && same_text(string_value(self, 'o'), "-")) {
+    // The text of the report goes to the output stream: the XML beside it
+    // needs a file of its own.
+    if (TeldCmdOpts_is_option_given(self, 'o')) {
+      Teld_warning_or_error_message(self->env, false,
+                                    "Error: option -o cannot be \"-\" with -f xml: the text of the report goes to "
+                                    "the standard output, and the XML needs a file of its own (-f xml_no_text writes "
+                                    "the XML alone to the standard output)\n");
+    }
     error_mandatory(self, 'o', " with -f xml");
   }
   // The composite check writes every report, a stored refinement result

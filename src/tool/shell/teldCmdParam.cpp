@@ -71,7 +71,7 @@ void param_cmd_warn_repeated(MarvoEnv_ptr env, node_ptr tree, const char* source
 
 // The handler of the assignments the reader just left in the parse tree,
 // or null after the error naming what was read.
-TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const char* source) {
+TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const char* source, bool text) {
   TeldParamFileHandler_ptr handler = nullptr;
   if (status == 0) {
     ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
@@ -82,8 +82,11 @@ TeldParamFileHandler_ptr param_cmd_handler(MarvoEnv_ptr env, int status, const c
     });
   }
   if (handler == nullptr) {
-    StreamMgr_print_error(MarvoEnv_get_stream_mgr(env), "Error: unable to read properly %s file.\n",
-                          source != nullptr ? source : "");
+    // The assignments of -p are read from its text, not from a file.
+    StreamMgr_print_error(
+        MarvoEnv_get_stream_mgr(env),
+        text ? "Error: unable to read properly the assignments \"%s\".\n" : "Error: unable to read properly %s file.\n",
+        source != nullptr ? source : "");
   }
   return handler;
 }
@@ -98,12 +101,12 @@ TeldParamFileHandler_ptr param_cmd_read(TeldCmdOpts_ptr opts, const char* option
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   if (text && (value == nullptr || value[std::strspn(value, " \t\r\n")] == '\0')) {
     StreamMgr_print_error(streams, "Error: the -p option was given no parameter assignment\n");
-    return param_cmd_handler(env, 1, value);
+    return param_cmd_handler(env, 1, value, text);
   }
   const TeldParsedTreeKept kept_tree;
   int status = 1;
   ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] { status = reader(env, value); });
-  TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value);
+  TeldParamFileHandler_ptr handler = param_cmd_handler(env, status, value, text);
   if (handler != nullptr) TeldParamFileHandler_set_source(handler, value, !text);
   // The syntax error alone does not say what -p reads.
   if (handler == nullptr && text) {

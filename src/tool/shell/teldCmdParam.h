@@ -14,7 +14,8 @@
 #include "tool/shell/TeldCmdOpts.h"
 
 // The handler of the -I file, or of the -p string; null after "Error:
-// unable to read properly %s file." when it cannot be read or built.
+// unable to read properly %s file." (for -p, "Error: unable to read
+// properly the assignments \"%s\".") when it cannot be read or built.
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_file(TeldCmdOpts_ptr opts);
 TeldParamFileHandler_ptr teld_cmd_parse_param_assignment_from_string(TeldCmdOpts_ptr opts);
 

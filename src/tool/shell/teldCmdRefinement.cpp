@@ -11,6 +11,7 @@
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/ustring.h"
+#include "kit/OutputFile.h"
 #include "kit/Owned.h"
 #include "tool/core/results/CheckRefinementResult.h"
 #include "tool/core/checks/RefinementChecker.h"
@@ -284,6 +285,15 @@ int Teld_Cmd_teld_dump_proof_obligations(MarvoEnv_ptr env, int argc, const char*
     teld::Owned<RefinementChecker_destroy> checker(RefinementChecker_create(spec));
     ref_use_tableaux(env, checker.get());
     const bool own_base = out != nullptr && std::string_view(out) != "-";
+    // The files are named by adding to the base: none may stand beside a
+    // device (the base itself is no file the command writes).
+    if (own_base && teld::names_special_file(out)) {
+      const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
+      Teld_warning_or_error_message(env, false,
+                                    "Error: output file %s_1%s cannot be written: it would stand beside the device "
+                                    "%s\n",
+                                    out, hybrid ? ".hreltl" : ".duz", out);
+    }
     RefinementChecker_set_output(checker.get(), own_base ? out : qct);
     RefinementChecker_set_qct(checker.get(), qct);
     RefinementChecker_dump_specification(checker.get());

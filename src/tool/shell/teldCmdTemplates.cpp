@@ -127,7 +127,9 @@ std::FILE* tpl_open(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* name
 }
 
 std::FILE* tpl_create(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* name, bool overwrite) {
-  if (!overwrite) {
+  // What is kept is a file (or a link or folder in its place); a device or
+  // a pipe takes the text as the other commands' outputs do.
+  if (!overwrite && !teld::names_special_file(name)) {
     struct stat st {};
     if (lstat(name, &st) == 0) ErrorMgr_error_file_clobbering(MarvoEnv_get_error_mgr(env), name);
   }

@@ -260,7 +260,10 @@ TEST_F(TeldCmdOptsTest, BoundAndFormatPreconditions) {
       {{"c", "-l", "4", "-a", "bmc"}, false, "Warning: l option ignored with bdd and bmc algorithms\n"},
       {{"c", "-l", "4", "-a", "ic3"}, false, ""},
       {{"c", "-f", "xml"}, true, "Error: option -o is mandatory with -f xml\n"},
-      {{"c", "-f", "xml", "-o", "-"}, true, "Error: option -o is mandatory with -f xml\n"},
+      {{"c", "-f", "xml", "-o", "-"},
+       true,
+       "Error: option -o cannot be \"-\" with -f xml: the text of the report goes to the standard output, and the "
+       "XML needs a file of its own (-f xml_no_text writes the XML alone to the standard output)\n"},
       {{"c", "-f", "xml_no_text"}, false, ""},
       {{"c", "-o", out.c_str()}, false, "Warning: o option ignored for text output. Did you forget -f xml?\n"},
       {{"c", "-f", "xml", "-o", out.c_str()}, false, ""},

@@ -55,6 +55,15 @@ int Utils_getopt(Utils_getopt_state* state, int argc, const char* const* argv, c
 
 // ---- Texts to numbers --------------------------------------------------------
 
+bool Utils_decimal_exponent(const char* text, int* exponent) {
+  *exponent = 0;
+  const char* e = std::strpbrk(text, "eE");
+  if (e == nullptr) return true;
+  const char* digits = e[1] == '+' ? e + 2 : e + 1;
+  return util_str2int(digits, exponent) == 0 && *exponent <= kUtilsMaxDecimalExponent &&
+         *exponent >= -kUtilsMaxDecimalExponent;
+}
+
 int util_str2int(const char* str, int* value) {
   char* end;
   long v = std::strtol(str, &end, 10);

@@ -80,6 +80,15 @@ int util_str2long(const char* str, long* value);
 int util_str2int_incr(const char* str, char** endptr, int* value);
 bool util_is_string_null(const char* str);
 
+// ---- Number literals ---------------------------------------------------------
+// The largest decimal exponent (as in 1.5e-3) the SMT engine takes in a
+// number literal: one beyond it would be expanded into a number of that
+// many digits, and is refused wherever the literal is read.
+constexpr int kUtilsMaxDecimalExponent = 4000;
+// The exponent of a number text (none counts as 0) in *exponent; false
+// when it is out of +-kUtilsMaxDecimalExponent.
+bool Utils_decimal_exponent(const char* text, int* exponent);
+
 // ---- Paths and files ------------------------------------------------------
 // The part after the last "/" (a pointer into path).
 const char* Utils_StripPath(const char* path);

@@ -19,10 +19,6 @@ namespace {
 // the interface keeps; it is a copy, so the caller's buffer may go.
 std::string* pending_trace_name = nullptr;
 
-// Exponents of NUMBER_EXP constants are expanded into exact rationals; one
-// beyond this bound would ask for a number of that many digits.
-constexpr int kMaxDecimalExponent = 4000;
-
 }  // namespace
 
 zolt_term zolt_make_implies(zolt_env e, zolt_term a, zolt_term b) { return zolt_make_or(e, zolt_make_not(e, a), b); }
@@ -216,16 +212,12 @@ zolt_term zolt_term_make_exp_number(MarvoEnv_ptr env, zolt_env e, node_ptr expr)
   std::size_t cut = text.find('e');
   if (cut == std::string::npos) cut = text.find('E');
   const std::string mantissa = text.substr(0, cut);
+  // Expanded into an exact rational: an exponent beyond the bound would
+  // ask for a number of that many digits.
   int exponent = 0;
-  if (cut != std::string::npos) {
-    const std::string digits = text.substr(cut + 1);
-    // util_str2int refuses what does not fit an int; anything beyond the
-    // bound would be expanded into a number of that many digits.
-    if (util_str2int(digits.c_str(), &exponent) != 0 || exponent > kMaxDecimalExponent ||
-        exponent < -kMaxDecimalExponent) {
-      ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
-                      "The exponent of the number %s is out of the range the SMT engine supports\n", text.c_str());
-    }
+  if (!Utils_decimal_exponent(text.c_str(), &exponent)) {
+    ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
+                    "The exponent of the number %s is out of the range the SMT engine supports\n", text.c_str());
   }
   std::string power = exponent < 0 ? "1/1" : "1";
   power.append(static_cast<std::size_t>(exponent < 0 ? -exponent : exponent), '0');

@@ -451,26 +451,14 @@ bool brelan_compiler_populate_symbol_table(BrelanCompiler_ptr self) {
 
 // ---- Type checks ----------------------------------------------------------------------------
 
-// The largest decimal exponent of a number the SMT engine builds (DEFINE
-// numbers are refused above it there): a model's numbers keep to it.
-constexpr int kMaxDecimalExponent = 4000;
-
 // A deeper divisor is not folded: it is left to the engines.
 constexpr int kMaxFoldDepth = 256;
 
 std::string number_text(node_ptr n) { return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))); }
 
 // The exponent of a number text ("1.5e-3": -3, none: 0); false when it is
-// out of the range of kMaxDecimalExponent.
-bool number_exponent(const std::string& text, int* exponent) {
-  *exponent = 0;
-  const std::size_t e = text.find_first_of("eE");
-  if (e == std::string::npos) return true;
-  std::string digits = text.substr(e + 1);
-  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
-  return util_str2int(digits.c_str(), exponent) == 0 && *exponent <= kMaxDecimalExponent &&
-         *exponent >= -kMaxDecimalExponent;
-}
+// out of the range the SMT engine takes (a model's numbers keep to it).
+bool number_exponent(const std::string& text, int* exponent) { return Utils_decimal_exponent(text.c_str(), exponent); }
 
 // The value of a decimal number text within the exponent range.
 mpq_class decimal_value(const std::string& text, int exponent) {

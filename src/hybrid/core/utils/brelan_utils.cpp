@@ -148,17 +148,6 @@ node_ptr frac_node(MarvoEnv_ptr env, const std::string& num, const std::string& 
   return NodeMgr_find_node(MarvoEnv_get_node_mgr(env), NUMBER_FRAC, reinterpret_cast<node_ptr>(s), Nil);
 }
 
-// Whether the exponent of a number text (none counts as 0) is within the
-// SMT engine's range of decimal exponents.
-bool exponent_in_range(const std::string& text) {
-  const std::size_t e = text.find_first_of("eE");
-  if (e == std::string::npos) return true;
-  std::string digits = text.substr(e + 1);
-  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
-  int exponent = 0;
-  return util_str2int(digits.c_str(), &exponent) == 0 && exponent <= 4000 && exponent >= -4000;
-}
-
 // The decimal texts of a NUMBER or NUMBER_REAL text: the point dropped,
 // the leading zeros dropped, the denominator a power of ten with one zero
 // per digit after the point. An exponent (as in 1.5e-3) moves the point.
@@ -214,7 +203,8 @@ void num_den_texts(MarvoEnv_ptr env, node_ptr n, std::string* num, std::string* 
       // Read as the SMT engine reads a DEFINE's number; an exponent beyond
       // its range would be expanded into that many digits.
       const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
-      if (!exponent_in_range(text)) {
+      int exponent = 0;
+      if (!Utils_decimal_exponent(text, &exponent)) {
         if (node_get_lineno(n) != 0) marvo_yylineno = node_get_lineno(n);
         ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env),
                         "The exponent of the number %s is out of the range the SMT engine supports\n", text);

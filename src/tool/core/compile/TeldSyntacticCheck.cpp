@@ -42,6 +42,8 @@
 #include "tool/core/utils/TeldNode.h"
 #include "tool/core/compile/TeldSyntacticCheck_private.h"
 #include "tool/core/compile/TeldFiniteValues.h"
+#include "checker/core/utils/utils.h"
+#include "kit/StackRoom.h"
 
 namespace {
 
@@ -578,6 +580,7 @@ struct TscVarDecls {
 
   void walk(node_ptr n, node_ptr parent) {
     if (n == Nil) return;
+    teld::stack_check();
     if (node_is_leaf(n)) return walk_node(n, parent);
     if (++depth > ZoltEnc_kMaxExprDepth && TeldSpec_is_zoltrix_required(spec)) {
       const char* given = get_input_file(OptsHandler_get_instance(env));
@@ -598,6 +601,18 @@ struct TscVarDecls {
     const char* given = get_input_file(OptsHandler_get_instance(env));
     tsc_error(env, "\nfile %s: line %d: case conditions are not exhaustive\n", given != nullptr ? given : "stdin",
               node_get_lineno(n));
+  }
+
+  // A number whose exponent the SMT engine cannot expand is refused at
+  // its line (a shared literal carries none: its expression's is told).
+  void check_exponent(node_ptr n, node_ptr parent) {
+    const char* text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+    int exponent = 0;
+    if (Utils_decimal_exponent(text, &exponent)) return;
+    const char* given = get_input_file(OptsHandler_get_instance(env));
+    const int line = node_get_lineno(n) != 0 || parent == Nil ? node_get_lineno(n) : node_get_lineno(parent);
+    tsc_error(env, "\nfile %s: line %d: The exponent of the number %s is out of the range the SMT engine supports\n",
+              given != nullptr ? given : "stdin", line, text);
   }
 
   void walk_node(node_ptr n, node_ptr parent) {
@@ -669,6 +684,10 @@ struct TscVarDecls {
         walk(car(n), n);
         walk(cdr(n), n);
         check_remainder(n);
+        return;
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+        check_exponent(n, parent);
         return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:

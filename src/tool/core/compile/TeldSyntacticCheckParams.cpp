@@ -591,6 +591,35 @@ template <typename... Args>
   ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
 }
 
+// A parameter's type as an error shows it: a range as its bounds
+// ("1..100000", not its hundred thousand values), any other type as the
+// type printer writes it (the wff printer knows no types).
+std::string param_type_text(MarvoEnv_ptr env, SymbType_ptr type) {
+  if (type == nullptr) return std::string();
+  if (SymbType_is_enum(type)) {
+    long long low = 0;
+    long long high = 0;
+    long long count = 0;
+    bool numbers = true;
+    for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil && numbers; l = cdr(l)) {
+      numbers = car(l) != Nil && node_get_type(car(l)) == NUMBER;
+      if (!numbers) break;
+      const long long v = node_get_int(car(l));
+      low = count == 0 ? v : std::min(low, v);
+      high = count == 0 ? v : std::max(high, v);
+      ++count;
+    }
+    // Distinct values, as many as the bounds span: every one between them.
+    if (numbers && count > 1 && high - low + 1 == count) {
+      return std::to_string(low) + ".." + std::to_string(high);
+    }
+  }
+  char* text = SymbType_sprint(type, MarvoEnv_get_wff_printer(env));
+  std::string out = text != nullptr ? text : "";
+  MMfree(text);
+  return out;
+}
+
 }  // namespace
 
 void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFileHandler_ptr handler) {
@@ -642,13 +671,7 @@ void TeldSyntacticCheck_param_file_instantiation(TeldSpec_ptr spec, TeldParamFil
           name, value, value);
     }
     SymbType_ptr type = TeldComponent_get_symbol_type(comp, param, nullptr);
-    // The type as the type printer writes it: the wff printer knows no types.
-    std::string type_text;
-    if (type != nullptr) {
-      char* text = SymbType_sprint(type, MarvoEnv_get_wff_printer(env));
-      type_text = text;
-      MMfree(text);
-    }
+    const std::string type_text = param_type_text(env, type);
     bool fits = false;
     if (type != nullptr && SymbType_is_boolean(type)) {
       fits = kind == TRUE || kind == FALSE;

@@ -216,7 +216,7 @@ TEST_F(TeldStaticCheckTest, ParameterFileAssignmentsNameParametersAndFitTheirTyp
       {"flag = 1",
        "Error in param instantiation via file:\n'flag' has type 'boolean' but its value is equal to '1'.\n"},
       {"s.mode = 3",
-       "Error in param instantiation via file:\n's.mode' has type '{1, 2}' but its value is equal to '3'.\n"},
+       "Error in param instantiation via file:\n's.mode' has type '1..2' but its value is equal to '3'.\n"},
       {"ghost.k = 1",
        "Error in param instantiation via file:\nunable to resolve 'ghost.k', component instance 'ghost' does not "
        "exist.\n"},

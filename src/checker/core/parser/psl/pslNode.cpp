@@ -15,14 +15,25 @@ void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node
   StreamMgr_print_error(streams, "%s", tail);
 }
 
+namespace {
+
+// The line of the property f for a report made in the scope, wherever the
+// reading is.
+struct PslLineScope {
+  int saved = marvo_yylineno;
+  explicit PslLineScope(node_ptr f) {
+    if (f != Nil && node_get_lineno(f) > 0) marvo_yylineno = node_get_lineno(f);
+  }
+  ~PslLineScope() { marvo_yylineno = saved; }
+  PslLineScope(const PslLineScope&) = delete;
+  PslLineScope& operator=(const PslLineScope&) = delete;
+};
+
+}  // namespace
+
 void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long long count, const char* unit,
                           long long total) {
-  // The report names the line of the property, wherever the reading is.
-  struct LineGuard {
-    int saved = marvo_yylineno;
-    ~LineGuard() { marvo_yylineno = saved; }
-  } guard;
-  if (f != Nil && node_get_lineno(f) > 0) marvo_yylineno = node_get_lineno(f);
+  const PslLineScope line(f);
   ErrorMgr_ptr errmgr = psl_env_errmgr(env);
   ErrorMgr_start_parsing_err(errmgr);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
@@ -35,6 +46,16 @@ void psl_refuse_expansion(MarvoEnv_ptr env, node_ptr f, const char* what, long l
                            "%lld allowed",
                            what, f, count, unit, total, kPslMaxExpansion);
   }
+  ErrorMgr_finish_parsing_err(errmgr);
+}
+
+void psl_refuse_reversed_range(MarvoEnv_ptr env, node_ptr f, node_ptr range, long long low, long long high) {
+  const PslLineScope line(f);
+  ErrorMgr_ptr errmgr = psl_env_errmgr(env);
+  ErrorMgr_start_parsing_err(errmgr);
+  StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), psl_env_wff_printer(env),
+                         "the range {%N} of '%N' has its low bound %lld greater than its high bound %lld", range, f,
+                         low, high);
   ErrorMgr_finish_parsing_err(errmgr);
 }
 
@@ -595,11 +616,7 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(MarvoEnv_ptr env, PslNo
         }
         const long long lo = psl_node_number_get_value(low);
         const long long hi = psl_node_number_get_value(high);
-        if (hi < lo) {
-          psl_print_error_with_node(env, "Error in: ", v, "\n");
-          ErrorMgr_error_invalid_numeric_value(errmgr, static_cast<int>(hi),
-                                               "Range with high bound greater than low bound.");
-        }
+        if (hi < lo) psl_refuse_reversed_range(env, rep, v, lo, hi);
         for (long long i = lo; i <= hi; ++i) push(psl_node_make_number(nodes, static_cast<int>(i)));
         break;
       }

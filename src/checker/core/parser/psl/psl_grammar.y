@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
 #include "checker/core/parser/psl/psl_parser.h"
 #include "checker/core/parser/psl/psl_private.h"
@@ -598,8 +599,16 @@ hier_id
 
 %%
 
+// The file the property is read from, as the model's other reports name it.
+static void psl_print_error_file(StreamMgr_ptr streams) {
+  OptsHandler_ptr opts = MarvoEnv_get_opts_handler(ENV);
+  const char* file = opts != nullptr ? get_input_file(opts) : nullptr;
+  StreamMgr_print_error(streams, "file %s: ", file != nullptr ? file : "stdin");
+}
+
 void psl_yyerror(const char* fmt, ...) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(ENV);
+  psl_print_error_file(streams);
   StreamMgr_print_error(streams, "PSL parse error line %d: ", Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   char buf[1024];
   va_list ap;
@@ -610,6 +619,7 @@ void psl_yyerror(const char* fmt, ...) {
 }
 
 int psl_error(void) {
+  psl_print_error_file(MarvoEnv_get_stream_mgr(ENV));
   StreamMgr_print_error(MarvoEnv_get_stream_mgr(ENV), "PSL parse error line %d: \n",
                         Parser_add_lines(marvo_yylineno, psl_yylineno - 1));
   return 1;

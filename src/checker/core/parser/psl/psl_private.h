@@ -24,6 +24,10 @@ void psl_print_error_with_node(MarvoEnv_ptr env, const char* head, node_ptr node
 // ones make copies of copies: they may make no more in all (their product
 // over the nesting, operands side by side adding up).
 constexpr long long kPslMaxExpansion = 1LL << 20;
+// A replicator's range {low:high} whose low bound is greater than its high
+// bound: an error at the line of the property f.
+[[noreturn]] void psl_refuse_reversed_range(MarvoEnv_ptr env, node_ptr f, node_ptr range, long long low,
+                                            long long high);
 // Refuses f at the line of its property (file and line first): what of f
 // has count units and, with what is nested in it, total, more than
 // kPslMaxExpansion (total is count when nothing nested in f counts).

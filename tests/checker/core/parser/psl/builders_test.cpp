@@ -39,7 +39,7 @@ TEST_F(PslBuildersTest, OperandsMustFitTheExpectedKlass) {
   EXPECT_TRUE(reports([&] { psl_expr_make_binary_op(env, &out, &one, TKAMP, &two, KLASS_BOOLEAN, KLASS_BOOLEAN); }));
   EXPECT_EQ(error_text(),
             "\nType error: expected 'Boolean', got 'Numeric' instead.\n"
-            "PSL parse error line 1: wrong type.\n");
+            "file stdin: PSL parse error line 1: wrong type.\n");
 
   struct Case {
     std::function<void()> build;

@@ -99,7 +99,7 @@ TEST_F(PslClassifyTest, ReplicatorValueSetsExpandInTheirOrder) {
 
   node_ptr backwards = op(PSL_FORALL, atom("i"), op(SETIN, Nil, op(CONS, op(PSL_RANGE, num(3), num(1)))));
   EXPECT_TRUE(reports([&] { psl_node_get_replicator_normalized_value_set(env, backwards); }));
-  EXPECT_NE(error_text().find("Range with high bound greater than low bound."), std::string::npos);
+  EXPECT_NE(error_text().find("has its low bound 3 greater than its high bound 1"), std::string::npos) << error_text();
 
   // A comparison in a value set is the input's fault: a report, not a stop.
   node_ptr compared = op(PSL_FORALL, atom("i"), op(SETIN, Nil, op(CONS, op(GE, num(1), atom("zzz")))));

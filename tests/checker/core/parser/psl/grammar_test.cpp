@@ -90,7 +90,8 @@ TEST_F(PslGrammarTest, ANamedPropertyRecordsItsName) {
 
 TEST_F(PslGrammarTest, AMissingSemicolonIsReported) {
   EXPECT_EQ(status_of("always a"), 1);
-  EXPECT_EQ(error_text(), "PSL parse error line 1: Unexpected end of file (did you forget a semicolon ';' ?)\n\n");
+  EXPECT_EQ(error_text(),
+            "file stdin: PSL parse error line 1: Unexpected end of file (did you forget a semicolon ';' ?)\n\n");
 }
 
 TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
@@ -108,7 +109,7 @@ TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
        "'!=' or '=='.\n"},
       {"sequence {always a};", 1,
        "\nType error: expected 'Sequence', got 'FL Property' instead.\n"
-       "PSL parse error line 1: wrong type.\n"},
+       "file stdin: PSL parse error line 1: wrong type.\n"},
       {"AG (always a);", 1, "expected 'OBE Property', got 'FL Property'"},
       {"a property b;", 1, "PSL parse error line 1: syntax error"},
       {"0ub2_111 = w;", 1, ""},
@@ -126,7 +127,7 @@ TEST_F(PslGrammarTest, BadInputGetsItsMessageAndEndsOnlyTheParse) {
 
 TEST_F(PslGrammarTest, RecoveryInsideAValueSetStillAcceptsTheProperty) {
   EXPECT_EQ(sx(parse("forall i in {1, 2 3} : p;")), "(REPLICATED (forall i (SETIN (CONS 2 (CONS 1)))) p)");
-  EXPECT_EQ(error_text(), "PSL parse error line 1: syntax error\nPSL parse error line 1: \n");
+  EXPECT_EQ(error_text(), "file stdin: PSL parse error line 1: syntax error\nfile stdin: PSL parse error line 1: \n");
 }
 
 // Recovery inside a set or an index range discards tokens up to the closing
