@@ -112,6 +112,38 @@ bool is_word_constant(node_ptr n) {
 }
 WordNumber_ptr word_number(node_ptr n) { return WORD_NUMBER(car(n)); }
 bool is_bool_type(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
+
+// Whether the word term e is never 0 where it is read, as its form shows:
+// a constant other than 0, or a case each of whose values is such a
+// constant, or a term its branch's condition keeps from 0 (t where t != 0,
+// or t after a branch taken where t = 0), as the checks write a divisor
+// that may be 0.
+bool never_zero(node_ptr e) {
+  auto is_zero = [](node_ptr n) { return is_word_constant(n) && WordNumber_is_zero(WORD_NUMBER(car(n))); };
+  auto compares = [&](node_ptr c, int kind, node_ptr t) {
+    return c != Nil && node_get_type(c) == kind &&
+           ((car(c) == t && is_zero(cdr(c))) || (cdr(c) == t && is_zero(car(c))));
+  };
+  std::vector<node_ptr> zero_before;  // terms an earlier branch took where they are 0
+  for (;;) {
+    if (e == Nil) return false;
+    if (is_word_constant(e)) return !is_zero(e);
+    const int kind = node_get_type(e);
+    if ((kind != CASE && kind != IFTHENELSE) || car(e) == Nil || node_get_type(car(e)) != COLON) {
+      return std::find(zero_before.begin(), zero_before.end(), e) != zero_before.end();
+    }
+    node_ptr c = car(car(e));
+    node_ptr t = cdr(car(e));
+    const bool kept = never_zero(t) || compares(c, NOTEQUAL, t) ||
+                      (c != Nil && node_get_type(c) == NOT && compares(car(c), EQUAL, t)) ||
+                      std::find(zero_before.begin(), zero_before.end(), t) != zero_before.end();
+    if (!kept) return false;
+    if (c != Nil && node_get_type(c) == EQUAL) {
+      zero_before.push_back(is_zero(cdr(c)) ? car(c) : is_zero(car(c)) ? cdr(c) : Nil);
+    }
+    e = cdr(e);
+  }
+}
 bool is_word_type(SymbType_ptr t) { return t != nullptr && SymbType_is_word(t); }
 bool is_invalid_type(SymbType_ptr t) { return t == nullptr || SymbType_is_error(t); }
 
@@ -877,8 +909,14 @@ node_ptr BEval::word_binary(node_ptr e, node_ptr ctx, bool next, SymbType_ptr lt
     case TIMES:
       return node_word_times(l, r, env_);
     case MOD:
+      if (never_zero(CompileFlatten_resolve_define_chains(st_, right, ctx))) {
+        return node_word_divide_by_nonzero(l, r, !is_unsigned, true, env_);
+      }
       return is_unsigned ? node_word_unsigned_mod(l, r, env_) : node_word_signed_mod(l, r, env_);
     case DIVIDE:
+      if (never_zero(CompileFlatten_resolve_define_chains(st_, right, ctx))) {
+        return node_word_divide_by_nonzero(l, r, !is_unsigned, false, env_);
+      }
       return is_unsigned ? node_word_unsigned_divide(l, r, env_) : node_word_signed_divide(l, r, env_);
     case CONCATENATION:
       return node_word_concat(l, r, env_);

@@ -105,6 +105,9 @@ node_ptr node_word_unsigned_mod(node_ptr a, node_ptr b, MarvoEnv_ptr env);
 node_ptr node_word_signed_divide_reminder_simple(node_ptr a, node_ptr b, node_ptr* reminder, MarvoEnv_ptr env);
 node_ptr node_word_signed_divide(node_ptr a, node_ptr b, MarvoEnv_ptr env);
 node_ptr node_word_signed_mod(node_ptr a, node_ptr b, MarvoEnv_ptr env);
+// The quotient, or with remainder the remainder, of a by b where b is never
+// 0 where it is read: the circuits without the failure of a zero divisor.
+node_ptr node_word_divide_by_nonzero(node_ptr a, node_ptr b, bool is_signed, bool remainder, MarvoEnv_ptr env);
 
 // The list of f(a_i, b_i, param, env), in order, as fresh cells.
 typedef node_ptr (*NodeMap2Fn)(node_ptr a, node_ptr b, void* param, MarvoEnv_ptr env);

@@ -156,8 +156,9 @@ node_ptr division_failure(MarvoEnv_ptr env) {
 }
 
 // Restoring division of a by b; a zero divisor makes every bit of both
-// results the division failure.
-void udiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r) {
+// results the division failure, unless the divisor is known not to be 0
+// where it is read (guarded false).
+void udiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r, bool guarded = true) {
   const std::size_t w = a.size();
   Bits R(w, mk_false(env));
   Bits Q(w, mk_false(env));
@@ -170,19 +171,21 @@ void udiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r)
     Q[step] = ge;
     for (std::size_t k = 0; k < w; k++) R[k] = mk_ite(env, ge, d[k], R[k]);
   }
-  node_ptr nz = mk_false(env);
-  for (auto it = b.rbegin(); it != b.rend(); ++it) nz = mk_or(env, *it, nz);
-  node_ptr fail = division_failure(env);
-  for (std::size_t k = 0; k < w; k++) {
-    Q[k] = mk_ite(env, nz, Q[k], fail);
-    R[k] = mk_ite(env, nz, R[k], fail);
+  if (guarded) {
+    node_ptr nz = mk_false(env);
+    for (auto it = b.rbegin(); it != b.rend(); ++it) nz = mk_or(env, *it, nz);
+    node_ptr fail = division_failure(env);
+    for (std::size_t k = 0; k < w; k++) {
+      Q[k] = mk_ite(env, nz, Q[k], fail);
+      R[k] = mk_ite(env, nz, R[k], fail);
+    }
   }
   *q = Q;
   *r = R;
 }
 
 // Truncating signed division through the unsigned one on magnitudes.
-void sdiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r) {
+void sdiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r, bool guarded = true) {
   node_ptr sa = a.back();
   node_ptr sb = b.back();
   Bits na = uminus_bits(env, a);
@@ -191,7 +194,7 @@ void sdiv_bits(MarvoEnv_ptr env, const Bits& a, const Bits& b, Bits* q, Bits* r)
   for (std::size_t i = 0; i < a.size(); i++) abs_a.push_back(mk_ite(env, sa, na[i], a[i]));
   for (std::size_t i = 0; i < b.size(); i++) abs_b.push_back(mk_ite(env, sb, nb[i], b[i]));
   Bits uq, ur;
-  udiv_bits(env, abs_a, abs_b, &uq, &ur);
+  udiv_bits(env, abs_a, abs_b, &uq, &ur, guarded);
   Bits nq = uminus_bits(env, uq);
   Bits nr = uminus_bits(env, ur);
   node_ptr differ = mk_xor(env, sa, sb);
@@ -529,6 +532,18 @@ node_ptr node_word_signed_mod(node_ptr a, node_ptr b, MarvoEnv_ptr env) {
   node_ptr r;
   node_word_signed_divide_reminder_simple(a, b, &r, env);
   return r;
+}
+
+node_ptr node_word_divide_by_nonzero(node_ptr a, node_ptr b, bool is_signed, bool remainder, MarvoEnv_ptr env) {
+  Bits x, y, q, r;
+  operands(a, b, env, &x, &y);
+  if (x.empty()) error_unreachable_code();
+  if (is_signed) {
+    sdiv_bits(env, x, y, &q, &r, false);
+  } else {
+    udiv_bits(env, x, y, &q, &r, false);
+  }
+  return word_with_width_of(remainder ? r : q, a, env);
 }
 
 node_ptr map2_param(NodeMap2Fn f, node_ptr a, node_ptr b, void* param, MarvoEnv_ptr env) {

@@ -34,7 +34,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
 #include "tool/core/checks/TeldTightenParams.h"
-#include "tool/core/checks/TeldZeroDivisors.h"
+#include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
@@ -205,12 +205,12 @@ Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr pr
       if (possibly_assertion != nullptr) Prop_destroy(possibly_assertion);
     }
   } r;
-  node_ptr division = Nil;
+  node_ptr operation = Nil;
   auto read = [&](Prop_ptr p, Prop_ptr* surely, Prop_ptr* possibly) {
     node_ptr f = Prop_get_expr_core(p);
-    TeldZeroDivisors zero;
-    if (TeldZeroDivisors_readings(st, f, &zero)) {
-      if (division == Nil) division = zero.division;
+    TeldPartialReadings zero;
+    if (TeldPartialOps_readings(st, f, &zero)) {
+      if (operation == Nil) operation = zero.operation;
     } else {
       zero.surely = zero.possibly = f;
     }
@@ -224,7 +224,7 @@ Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr pr
     r.possibly = Set_AddMember(r.possibly, possibly);
   }
   if (assertion != nullptr) read(assertion, &r.surely_assertion, &r.possibly_assertion);
-  if (division == Nil) return decide(set, assertion);
+  if (operation == Nil) return decide(set, assertion);
   const bool entailment = kind == VALIDATION_ENTAILMENT;
   TraceMgr_ptr traces = MarvoEnv_get_trace_mgr(env);
   const int before = TraceMgr_get_size(traces);
@@ -253,16 +253,16 @@ Prop_ptr cvp_decide(TeldSpec_ptr spec, TeldComponent_ptr comp, ReqanProxy_ptr pr
     }
     return first;
   }
-  // The run found may need a value of such a division: it goes.
+  // The run found may need a value of such an operation: it goes.
   Prop_destroy(first);
   if (TraceMgr_get_size(traces) > before) TraceMgr_withdraw_last_trace(traces, TraceMgr_get_size(traces) - 1);
   Prop_ptr second = decide(r.surely, entailment ? r.possibly_assertion : r.surely_assertion);
   if (Prop_get_status(second) == Prop_False) return second;
   if (Prop_get_status(second) == Prop_Unchecked && Ic3_smt_was_undecided(env)) return second;
   Prop_destroy(second);
-  TeldZeroDivisorsSource source;
+  TeldPartialOpsSource source;
   source.formulas = TeldValidationProp_get_sources(env, property);
-  TeldZeroDivisors_refuse(spec, comp, arch, division, source);
+  TeldPartialOps_refuse(spec, comp, arch, operation, source);
 }
 
 // The engine's answer as a result code, stored in the property view.

@@ -4,7 +4,7 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/checks/TeldSat.h"
-#include "tool/core/checks/TeldZeroDivisors.h"
+#include "tool/core/checks/TeldPartialOps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +41,7 @@
 #include "checker/core/parser/reader_guards.h"
 #include "checker/core/prob/prop/PropDb.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/NotAvailable.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/StreamRedirect.h"
@@ -90,8 +91,8 @@ node_ptr ti_atom(MarvoEnv_ptr env, const char* text) {
                            reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, text)), Nil);
 }
 
-// A division or remainder whose divisor is a constant zero (a number, or
-// defines and arithmetic of numbers that come to 0) in an expression of
+// A division or remainder whose divisor is a constant zero (a number or a
+// word, or defines and arithmetic of them that come to 0) in an expression of
 // the model: refused at its line, as the .pexa reader refuses it, before
 // any check could take the value the model does not have (a warning
 // during the flattening and a verdict over an undefined term). A divisor
@@ -124,8 +125,13 @@ void ti_refuse_constant_division_by_zero(MarvoEnv_ptr env, SymbTable_ptr st, nod
       continue;
     }
     if (kind == DIVIDE || kind == MOD) {
+      // A word constant (or word arithmetic of them) folds to one too.
       node_ptr divisor = CompileFlatten_resolve_number(st, cdr(x), context);
-      if (divisor != Nil && node_get_type(divisor) == NUMBER && node_get_int(divisor) == 0) {
+      const bool word = divisor != Nil && (node_get_type(divisor) == NUMBER_UNSIGNED_WORD ||
+                                           node_get_type(divisor) == NUMBER_SIGNED_WORD);
+      const bool zero = divisor != Nil && (word ? WordNumber_is_zero(reinterpret_cast<WordNumber_ptr>(car(divisor)))
+                                                : node_get_type(divisor) == NUMBER && node_get_int(divisor) == 0);
+      if (zero) {
         const MarvoLineScope at(line);
         ErrorMgr_error_div_by_zero(MarvoEnv_get_error_mgr(env), x);
       }
@@ -700,12 +706,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   if (timed) formula = ti_timed_input_events_premise(env, comp, formula);
   PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
-  // A division whose divisor may be 0 has no value there: the contract is
+  // An operation that may lack a value (a division whose divisor may be 0,
+  // a shift, an array access) has none there: the contract is
   // checked on what surely holds, and a run that violates that, on what
   // possibly holds.
-  TeldZeroDivisors zero;
+  TeldPartialReadings zero;
   node_ptr flat = Compile_FlattenSexp(st, formula, Nil);
-  const bool three_valued = !timed && TeldZeroDivisors_readings(st, flat, &zero);
+  const bool three_valued = !timed && TeldPartialOps_readings(st, flat, &zero);
   auto add = [&](node_ptr f) {
     const int at = PropDbAccessor_prop_create_and_add(db, st, f, Prop_Ltl);
     if (at == -1) {
@@ -740,7 +747,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});
     if (three_valued && Prop_get_status(prop) == Prop_False) {
-      // The run found may need a value of such a division: it goes, and a
+      // The run found may need a value of such an operation: it goes, and a
       // run that violates the contract whatever those values are decides.
       if (Prop_get_trace(prop) > 0) TraceMgr_withdraw_last_trace(MarvoEnv_get_trace_mgr(env), Prop_get_trace(prop) - 1);
       index = add(zero.possibly);
@@ -750,11 +757,11 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
       // depends on those values.
       const bool undecided_here = Prop_get_status(prop) == Prop_Unchecked && Ic3_smt_was_undecided(env);
       if (Prop_get_status(prop) != Prop_False && !undecided_here) {
-        TeldZeroDivisorsSource source;
+        TeldPartialOpsSource source;
         source.formulas = {TeldContract_get_assumption(contract), TeldContract_get_guarantee(contract)};
         source.model = st;
         source.formula = flat;
-        TeldZeroDivisors_refuse(spec, comp, false, zero.division, source);
+        TeldPartialOps_refuse(spec, comp, false, zero.operation, source);
       }
     }
   }

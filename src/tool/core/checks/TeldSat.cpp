@@ -31,7 +31,7 @@
 #include "tool/core/translate/TeldAsync.h"
 #include "tool/core/TeldPkg.h"
 #include "tool/core/checks/TeldReqan.h"
-#include "tool/core/checks/TeldZeroDivisors.h"
+#include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
@@ -307,11 +307,12 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
       if (requirements != nullptr) Set_ReleaseSet(requirements);
     }
   } ps{FlatHierarchy_get_symb_table(fh), fh};
-  // A division whose divisor may be 0 has no value there: the check is
+  // An operation that may lack a value (a division whose divisor may be 0,
+  // a shift, an array access) has none there: the check is
   // decided on what possibly holds, and a run found there on what surely
   // holds.
-  TeldZeroDivisors zero;
-  const bool three_valued = TeldZeroDivisors_readings(ps.st, flat, &zero);
+  TeldPartialReadings zero;
+  const bool three_valued = TeldPartialOps_readings(ps.st, flat, &zero);
   if (three_valued) flat = zero.possibly;
   ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
   ps.requirements = Set_MakeSingleton(ps.requirement);
@@ -343,7 +344,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict, time_var);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
   if (!three_valued || verdict != CRR_VERDICT_NOT_OK) return verdict;
-  // The run found may need a value of such a division: it goes, and a run
+  // The run found may need a value of such an operation: it goes, and a run
   // that satisfies the formula whatever those values are decides it.
   if (TraceMgr_get_size(traces) > traces_before) TraceMgr_withdraw_last_trace(traces, TraceMgr_get_size(traces) - 1);
   struct Surely {
@@ -362,7 +363,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   }
   if (shown == CRR_VERDICT_NOT_OK || shown == CRR_VERDICT_UNKNOWN) return shown;
   // Every run that satisfies the formula for some values of those
-  // divisions needs one of them.
-  TeldZeroDivisors_refuse(spec, component, kind == TELD_SAT_SYSTEM_PROBLEM, zero.division);
+  // operations needs one of them.
+  TeldPartialOps_refuse(spec, component, kind == TELD_SAT_SYSTEM_PROBLEM, zero.operation);
   return CRR_VERDICT_NONE;
 }

@@ -31,7 +31,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldTightenParams.h"
-#include "tool/core/checks/TeldZeroDivisors.h"
+#include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
@@ -523,13 +523,14 @@ node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalCont
     }
     return TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get());
   };
-  // A division whose divisor may be 0 has no value there: the region is
+  // An operation that may lack a value (a division whose divisor may be 0,
+  // a shift, an array access) has none there: the region is
   // the one where the steps surely hold when it is also the one where they
   // possibly do; where the two differ it depends on that value.
-  TeldZeroDivisors zero;
-  if (!TeldZeroDivisors_readings(t.table.get(), flat, &zero)) return region(flat);
+  TeldPartialReadings zero;
+  if (!TeldPartialOps_readings(t.table.get(), flat, &zero)) return region(flat);
   node_ptr surely = region(zero.surely);
-  if (region(zero.possibly) != surely) TeldZeroDivisors_refuse(t.spec, t.component, false, zero.division);
+  if (region(zero.possibly) != surely) TeldPartialOps_refuse(t.spec, t.component, false, zero.operation);
   return surely;
 }
 

@@ -325,8 +325,12 @@ bool TeldFiniteValues_case_has_gap(TeldComponent_ptr comp, node_ptr n) {
   return gap;
 }
 
-bool TeldFiniteValues_division_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op) {
-  if (op == Nil || (node_get_type(op) != DIVIDE && node_get_type(op) != MOD)) return false;
+namespace {
+
+// Whether op's right operand is accepted by fits wherever formula's value
+// depends on op's.
+template <typename Fits>
+bool operand_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op, Fits fits) {
   std::vector<Guard> on_way;
   std::vector<std::vector<Guard>> found;
   if (!places(formula, op, on_way, found) || found.empty()) return false;
@@ -340,11 +344,24 @@ bool TeldFiniteValues_division_kept(TeldComponent_ptr comp, node_ptr formula, no
         const Value c = values.eval(g.cond);
         if (g.unless ? c.is_true() : c.is_false()) return true;
       }
-      const Value divisor = values.eval(cdr(op));
-      kept = divisor.kind == Value::Int && divisor.number != 0;
+      const Value operand = values.eval(cdr(op));
+      kept = operand.kind == Value::Int && fits(operand.number);
       return kept;
     });
     if (!tried || !kept) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool TeldFiniteValues_division_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op) {
+  if (op == Nil || (node_get_type(op) != DIVIDE && node_get_type(op) != MOD)) return false;
+  return operand_kept(comp, formula, op, [](long long v) { return v != 0; });
+}
+
+bool TeldFiniteValues_operand_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op, long long low,
+                                   long long high) {
+  if (op == Nil) return false;
+  return operand_kept(comp, formula, op, [&](long long v) { return v >= low && v <= high; });
 }

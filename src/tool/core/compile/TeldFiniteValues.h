@@ -1,7 +1,8 @@
 // What the values of a component's variables of finite domain (booleans,
 // ranges, enumerations) tell of its expressions as written: whether the
 // conditions of a case leave a gap, whether a division is taken only where
-// its divisor is not 0. Both are decided by trying every assignment of the
+// its divisor is not 0 (a shift where its amount fits the word, an array
+// access where its index is an element's). All are decided by trying every assignment of the
 // variables read, when they are few.
 #ifndef TELD_TOOL_CORE_COMPILE_TELDFINITEVALUES_H
 #define TELD_TOOL_CORE_COMPILE_TELDFINITEVALUES_H
@@ -25,5 +26,10 @@ bool TeldFiniteValues_case_has_gap(TeldComponent_ptr comp, node_ptr n);
 // nearest temporal operator) leave the value open. False when op is not in
 // formula or this cannot be shown.
 bool TeldFiniteValues_division_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op);
+
+// The same for the right operand of op (a shift amount, an array index),
+// kept within low..high.
+bool TeldFiniteValues_operand_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op, long long low,
+                                   long long high);
 
 #endif

@@ -24,6 +24,7 @@
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/WordNumber.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/OStream.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -273,6 +274,43 @@ bool tsc_constant_value(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, Ts
   }
 }
 
+// The value of an expression of word constants (DEFINEs of them, + - *
+// and negation, which wrap at the width), as the engines fold it; null for
+// anything else.
+WordNumber_ptr tsc_word_constant(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr n, TscDefinePath& path) {
+  if (n == Nil) return nullptr;
+  WordNumberMgr_ptr words = MarvoEnv_get_word_number_mgr(env);
+  switch (node_get_type(n)) {
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+      return reinterpret_cast<WordNumber_ptr>(car(n));
+    case UMINUS: {
+      WordNumber_ptr a = tsc_word_constant(env, comp, car(n), path);
+      return a != nullptr ? WordNumberMgr_unary_minus(words, a) : nullptr;
+    }
+    case ATOM:
+    case DOT: {
+      if (!tsc_is_define(comp, n)) return nullptr;
+      node_ptr body = path.enter(env, comp, n);
+      WordNumber_ptr known = tsc_word_constant(env, comp, body, path);
+      path.leave();
+      return known;
+    }
+    case PLUS:
+    case MINUS:
+    case TIMES: {
+      WordNumber_ptr a = tsc_word_constant(env, comp, car(n), path);
+      WordNumber_ptr b = a != nullptr ? tsc_word_constant(env, comp, cdr(n), path) : nullptr;
+      if (b == nullptr || WordNumber_get_width(a) != WordNumber_get_width(b)) return nullptr;
+      if (node_get_type(n) == PLUS) return WordNumberMgr_plus(words, a, b);
+      if (node_get_type(n) == MINUS) return WordNumberMgr_minus(words, a, b);
+      return WordNumberMgr_times(words, a, b);
+    }
+    default:
+      return nullptr;
+  }
+}
+
 // ---- Tree of components --------------------------------------------------------------------
 
 struct TscTree {
@@ -360,10 +398,11 @@ struct TscVarDecls {
   // engines refuse an expression deeper than they take, told here at its
   // line rather than by the encoding of an obligation built from it.
   int depth = 0;
-  // Whether the divisions by no constant are noted: in the formulas as
-  // written only, which carry their lines.
-  bool note_divisions = false;
-  // The formula walked, which a division noted stands in.
+  // Whether the operations that may lack a value (divisions by no
+  // constant, shifts, accesses to arrays by an index that is no constant)
+  // are noted: in the formulas as written only, which carry their lines.
+  bool note_partial_ops = false;
+  // The formula walked, which an operation noted stands in.
   node_ptr root = Nil;
 
   void mark_within() {
@@ -505,10 +544,10 @@ struct TscVarDecls {
         return reads_integer(car(n)) || reads_integer(cdr(n));
     }
   }
-  // A division by no constant is noted with its line: a check whose
-  // verdict depends on it where its divisor is 0 names it.
-  void note_division(node_ptr op) {
-    if (note_divisions) TeldSpec_note_division(spec, TeldComponent_get_name(comp), op, root);
+  // An operation that may lack a value is noted with its line: a check
+  // whose verdict depends on it where it has none names it.
+  void note_partial_op(node_ptr op) {
+    if (note_partial_ops) TeldSpec_note_partial_op(spec, TeldComponent_get_name(comp), op, root);
   }
   // Whether the divisor of op is a constant (an integer, or real literals
   // and arithmetic of them), and then refused when it is 0: a division or
@@ -516,20 +555,24 @@ struct TscVarDecls {
   // line, as the model readers refuse it, rather than by an engine while
   // it encodes an obligation (which names the model's file, or no file).
   bool constant_divisor(node_ptr op) {
+    if (WordNumber_ptr word = tsc_word_constant(env, comp, cdr(op), defines); word != nullptr) {
+      if (WordNumber_is_zero(word)) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
+      return true;
+    }
     TscConstant value;
     if (!tsc_constant_value(env, comp, cdr(op), defines, &value)) return false;
     if (value.num == 0) tsc_error_at(env, node_get_lineno(op), "Division by zero: %N\n", op);
     return true;
   }
   void check_division(node_ptr op) {
-    if (!constant_divisor(op)) note_division(op);
+    if (!constant_divisor(op)) note_partial_op(op);
   }
   // The remainder of an unbounded integer is decided by the SMT engines
   // for a constant divisor only (a linear term); by a variable no engine
   // decides it.
   void check_remainder(node_ptr op) {
     if (constant_divisor(op)) return;
-    note_division(op);
+    note_partial_op(op);
     if (!reads_integer(car(op)) && !reads_integer(cdr(op))) return;
     const char* given = get_input_file(OptsHandler_get_instance(env));
     tsc_error(env,
@@ -635,6 +678,7 @@ struct TscVarDecls {
         }
         walk(car(n), n);
         walk(cdr(n), n);
+        note_partial_op(n);
         return;
       case BOUNDED_S:
       case BOUNDED_U:
@@ -689,6 +733,14 @@ struct TscVarDecls {
       case NUMBER_EXP:
         check_exponent(n, parent);
         return;
+      case LSHIFT:
+      case RSHIFT:
+      case LROTATE:
+      case RROTATE:
+        walk(car(n), n);
+        walk(cdr(n), n);
+        note_partial_op(n);
+        return;
       case PLUS_INFINITY:
       case TELD_BIG_OR:
       case TELD_BIG_AND:
@@ -707,9 +759,9 @@ struct TscVarDecls {
 };
 
 void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level,
-                         bool note_divisions = false) {
+                         bool note_partial_ops = false) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
-  check.note_divisions = note_divisions;
+  check.note_partial_ops = note_partial_ops;
   check.root = expr;
   check.walk(expr, expr);
   tsc_check_formula_steps(comp, expr);

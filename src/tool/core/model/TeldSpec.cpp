@@ -71,7 +71,7 @@ struct TeldSpec_TAG {
   std::vector<int> property_indexes;
   // Its components declare large array ports folded (a syntax check only).
   bool fold_arrays = false;
-  std::vector<TeldSpecDivision> divisions;        // the divisions by no constant, as written
+  std::vector<TeldSpecPartialOp> partial_ops;     // the operations that may lack a value, as written
   std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
   std::string file_name;                          // the file read, empty when not set
   std::string implementation_file;                // the implementation an implementation check reads, or empty
@@ -270,7 +270,7 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   copy->trace_map = copy_assoc(self->trace_map);
   copy->flags = self->flags;
   copy->time_port = self->time_port;
-  copy->divisions = self->divisions;
+  copy->partial_ops = self->partial_ops;
   copy->noted = self->noted;
   copy->file_name = self->file_name;
   copy->implementation_file = self->implementation_file;
@@ -357,10 +357,10 @@ void TeldSpec_set_simple_symb_table(TeldSpec_ptr self, hash_ptr map) {
 
 hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self) { return self->trace_map; }
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self) { return self->time_port; }
-void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula) {
-  if (self->noted.emplace(component, operation).second) self->divisions.push_back({component, operation, formula});
+void TeldSpec_note_partial_op(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula) {
+  if (self->noted.emplace(component, operation).second) self->partial_ops.push_back({component, operation, formula});
 }
-const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self) { return self->divisions; }
+const std::vector<TeldSpecPartialOp>& TeldSpec_get_partial_ops(TeldSpec_ptr self) { return self->partial_ops; }
 void TeldSpec_set_implementation_file(TeldSpec_ptr self, const char* file) {
   self->implementation_file = file != nullptr ? file : "";
 }

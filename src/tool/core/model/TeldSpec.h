@@ -77,17 +77,19 @@ hash_ptr TeldSpec_get_trace_map(TeldSpec_ptr self);
 node_ptr TeldSpec_get_time_port(TeldSpec_ptr self);
 void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port);
 
-// The divisions and remainders by a divisor that is no constant, as
-// written in the formulas of each component (the operation with its
-// line), in the order the syntax check met them: a check whose verdict
-// depends on one of them where its divisor is 0 names them.
-struct TeldSpecDivision {
+// The operations that may lack a value, as written in the formulas of
+// each component (the operation with its line), in the order the syntax
+// check met them: divisions and remainders by a divisor that is no
+// constant, shifts and rotations, accesses to an array by an index that is
+// no constant. A check whose verdict depends on one of them where it has
+// no value names them.
+struct TeldSpecPartialOp {
   node_ptr component;  // the component's name
-  node_ptr operation;  // the division as written, with its line
+  node_ptr operation;  // the operation as written, with its line
   node_ptr formula;    // the formula, DEFINE body or connection it stands in
 };
-void TeldSpec_note_division(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula);
-const std::vector<TeldSpecDivision>& TeldSpec_get_divisions(TeldSpec_ptr self);
+void TeldSpec_note_partial_op(TeldSpec_ptr self, node_ptr component, node_ptr operation, node_ptr formula);
+const std::vector<TeldSpecPartialOp>& TeldSpec_get_partial_ops(TeldSpec_ptr self);
 // Whether the specification meets a reference of a refinement (a shared
 // node) for the first time: the compiler gives it the line of the first
 // declaration that writes it.

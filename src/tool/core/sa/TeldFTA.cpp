@@ -43,7 +43,7 @@
 #include "safety/core/sa/utils/saExprUtils.h"
 #include "tool/core/checks/TeldCheckValidationProp.h"
 #include "tool/core/checks/TeldImplementation.h"
-#include "tool/core/checks/TeldZeroDivisors.h"
+#include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/dumpers/CheckRefinementDumper.h"
 #include "tool/core/model/TeldCompSymbIter.h"
@@ -706,17 +706,18 @@ node_ptr TeldSpec_fault_tree_analysis(TeldSpec_ptr spec, TeldComponent_ptr compo
     BoolOptionScope old_format(opts, TELD_OPT_OLD_DUZ_FORMAT, true);
     flat = Compile_FlattenSexp(made.st[0], obligation, Teld2Hrc_component_context(spec, component));
   }
-  // A division whose divisor may be 0 has no value there: the condition is
+  // An operation that may lack a value (a division whose divisor may be 0,
+  // a shift, an array access) has none there: the condition is
   // the one of what possibly holds where it is also the one of what surely
   // holds; where they differ it depends on that value.
-  TeldZeroDivisors zero;
-  if (!TeldZeroDivisors_readings(made.st[0], flat, &zero)) return search(made, flat);
+  TeldPartialReadings zero;
+  if (!TeldPartialOps_readings(made.st[0], flat, &zero)) return search(made, flat);
   node_ptr possibly = search(made, zero.possibly);
   Made again;
   build(again);
   node_ptr surely = search(again, zero.surely);
   if (possibly == Nil || surely == Nil) return Nil;
-  if (possibly != surely) TeldZeroDivisors_refuse(spec, component, false, zero.division);
+  if (possibly != surely) TeldPartialOps_refuse(spec, component, false, zero.operation);
   return possibly;
 }
 

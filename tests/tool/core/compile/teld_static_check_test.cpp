@@ -388,10 +388,67 @@ TEST_F(TeldStaticCheckTest, DivisionsKeptFromZeroByTheirPlaceInTheFormula) {
   for (const Case& c : cases) {
     TeldSpec_ptr spec = static_compile(finite_component("", c.guarantee));
     ASSERT_NE(spec, nullptr) << c.guarantee << w.errors();
-    const std::vector<TeldSpecDivision>& divisions = TeldSpec_get_divisions(spec);
+    const std::vector<TeldSpecPartialOp>& divisions = TeldSpec_get_partial_ops(spec);
     ASSERT_EQ(divisions.size(), 1U) << c.guarantee;
     TeldComponent_ptr comp = TeldSpec_get_component(spec, divisions[0].component);
     EXPECT_EQ(TeldFiniteValues_division_kept(comp, divisions[0].formula, divisions[0].operation), c.kept)
+        << c.guarantee;
+    TeldSpec_destroy(spec);
+    EXPECT_EQ(w.errors(), "") << c.guarantee;
+  }
+}
+
+TEST_F(TeldStaticCheckTest, ConstantZeroWordDivisorsAreRefused) {
+  struct Case {
+    const char* declarations;
+    const char* divisor;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"", "0ud4_0", true},
+      {"", "(0ud4_3 - 0ud4_3)", true},
+      {"", "(0ud4_8 * 0ud4_2)", true},
+      {"  DEFINE none := 0ud4_0;\n", "none", true},
+      {"", "0ud4_2", false},
+      {"", "(0ud4_8 + 0ud4_8 + 0ud4_1)", false},
+  };
+  for (const Case& c : cases) {
+    const std::string declarations =
+        std::string("  INPUT PORT w : unsigned word [4];\n  OUTPUT PORT o : unsigned word [4];\n") + c.declarations;
+    TeldSpec_ptr spec = static_compile(finite_component(declarations, std::string("G (o = w mod ") + c.divisor + ")"));
+    EXPECT_EQ(spec == nullptr, c.refused) << c.divisor << w.errors();
+    if (spec != nullptr) TeldSpec_destroy(spec);
+    const std::string errors = w.errors();
+    EXPECT_EQ(errors.find("Division by zero: w mod ") != std::string::npos, c.refused) << c.divisor << errors;
+  }
+}
+
+TEST_F(TeldStaticCheckTest, ShiftAmountsAndIndexesKeptByTheirPlaceInTheFormula) {
+  struct Case {
+    const char* guarantee;
+    long long low, high;
+    bool kept;
+  };
+  // Amounts from 0 to the width (4), indexes of the array's elements.
+  const Case cases[] = {
+      {"G (o = w >> e)", 0, 4, false},
+      {"G (e >= 0 -> o = w >> e)", 0, 4, true},
+      {"G (o = case e < 0 : w; TRUE : w << e; esac)", 0, 4, true},
+      {"G (q = arr[e])", 0, 3, false},
+      {"G (e >= 0 -> q = arr[e])", 0, 3, true},
+      {"G (e > -3 -> q = arr[e + 2])", 0, 3, false},
+      {"G (e >= -2 & e <= 1 -> q = arr[e + 2])", 0, 3, true},
+  };
+  const std::string declarations =
+      "  INPUT PORT w : unsigned word [4];\n  OUTPUT PORT o : unsigned word [4];\n"
+      "  PARAMETER arr : array 0..3 of -8..8;\n";
+  for (const Case& c : cases) {
+    TeldSpec_ptr spec = static_compile(finite_component(declarations, c.guarantee));
+    ASSERT_NE(spec, nullptr) << c.guarantee << w.errors();
+    const std::vector<TeldSpecPartialOp>& ops = TeldSpec_get_partial_ops(spec);
+    ASSERT_EQ(ops.size(), 1U) << c.guarantee;
+    TeldComponent_ptr comp = TeldSpec_get_component(spec, ops[0].component);
+    EXPECT_EQ(TeldFiniteValues_operand_kept(comp, ops[0].formula, ops[0].operation, c.low, c.high), c.kept)
         << c.guarantee;
     TeldSpec_destroy(spec);
     EXPECT_EQ(w.errors(), "") << c.guarantee;

@@ -88,12 +88,21 @@ struct PncRules {
     insert_assoc(s->divides, e, reinterpret_cast<void*>(static_cast<intptr_t>(out ? 2 : 1)));
     return out;
   }
+  // Whether kind reads its right operand as a divisor or an amount, which
+  // has values where a case over it has none of its own.
+  static bool bounds_right(int kind) {
+    return kind == DIVIDE || kind == MOD || kind == LSHIFT || kind == RSHIFT || kind == LROTATE || kind == RROTATE;
+  }
   // kind(l, r) with the case expressions of l, then of r, lifted above it.
   // A case whose branches divide by a variable stays where it is: lifted,
   // each branch would be read on its own, also where its divisor is 0 and
-  // the branch is not taken.
+  // the branch is not taken. So does a case that is a divisor or a shift
+  // amount: lifted over a case it was combined with, it has branches no
+  // value takes (b ? 1 : -1 times itself has the branch 1 * -1 under b),
+  // whose divisors may be 0 and amounts out of range.
   node_ptr push_up(int kind, node_ptr l, node_ptr r) {
     if ((is_case(l) && divides(l)) || (is_case(r) && divides(r))) return find(kind, l, r);
+    if (is_case(r) && bounds_right(kind) && !is_case(l)) return find(kind, l, r);
     if (is_case(l)) {
       node_ptr c = car(car(l)), v = cdr(car(l)), rest = cdr(l);
       // Under next, init and at-time the condition moves under the operator too.
@@ -101,7 +110,7 @@ struct PncRules {
       node_ptr rest2 = node_get_type(rest) == FAILURE ? rest : push_up(kind, rest, r);
       return resolve(CASE, colon(c, push_up(kind, v, r)), rest2);
     }
-    if (is_case(r)) {
+    if (is_case(r) && !bounds_right(kind)) {
       node_ptr c = car(car(r)), v = cdr(car(r)), rest = cdr(r);
       node_ptr rest2 = node_get_type(rest) == FAILURE ? rest : push_up(kind, l, rest);
       return resolve(CASE, colon(c, push_up(kind, l, v)), rest2);

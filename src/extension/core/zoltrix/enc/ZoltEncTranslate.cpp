@@ -2,6 +2,7 @@
 // environment: the memoised recursion over the expression kinds, constants,
 // sorts of model types, and the determinisation layers in which the
 // translation declares choice and booleanisation variables.
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,43 @@ int resolved_int(ZoltEnc_ptr self, node_ptr e) {
 
 zolt_term bv_const(ZoltEnc_ptr self, const char* value, size_t width) {
   return zolt_make_bv_number(self->env, value, width, 10);
+}
+
+// The values an integer term over variables of finite domain takes (a
+// number, such a variable at its step or the next, a case over them), when
+// they are at most kMostAmountValues; false for any other term.
+constexpr std::size_t kMostAmountValues = 64;
+bool small_int_values(SymbTable_ptr st, node_ptr e, std::set<int>* out) {
+  if (e == Nil) return false;
+  switch (node_get_type(e)) {
+    case NUMBER:
+      out->insert(node_get_int(e));
+      return out->size() <= kMostAmountValues;
+    case NEXT:
+      return small_int_values(st, car(e), out);
+    case CASE:
+    case IFTHENELSE:
+      if (car(e) == Nil || node_get_type(car(e)) != COLON) return false;
+      return small_int_values(st, cdr(car(e)), out) && small_int_values(st, cdr(e), out);
+    case ATOM:
+    case DOT:
+    case ARRAY: {
+      if (!SymbTable_is_symbol_var(st, e)) return false;
+      SymbType_ptr t = SymbTable_get_var_type(st, e);
+      if (t == nullptr || !SymbType_is_pure_int_enum(t)) return false;
+      if (SymbType_is_range(t) && SymbType_get_range_upper_bound(t) - SymbType_get_range_lower_bound(t) >=
+                                      static_cast<int>(kMostAmountValues)) {
+        return false;
+      }
+      for (node_ptr v = SymbType_get_enum_type_values(t); v != Nil; v = cdr(v)) {
+        if (node_get_type(car(v)) != NUMBER) return false;
+        out->insert(node_get_int(car(v)));
+      }
+      return out->size() <= kMostAmountValues;
+    }
+    default:
+      return false;
+  }
 }
 
 bool is_temporal(int kind) {
@@ -435,6 +473,23 @@ struct Translator {
       amount = rec(cdr(expr), time, numeric);
       const int aw = SymbType_get_word_width(amount_type);
       if (aw < width) amount = zolt_make_bv_zext(e, static_cast<size_t>(width - aw), amount);
+    } else if (std::set<int> taken; small_int_values(tr_table(self), cdr(expr), &taken)) {
+      // An amount of a few integer values is the word of each in turn (the
+      // value modulo 2^width, as the conversion of an integer makes it):
+      // the IC3 engine reads no conversion of an integer.
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(tr_env(self));
+      zolt_term value = rec(cdr(expr), time, true);
+      auto word_of = [&](long long v) {
+        const long long modulus = width >= 62 ? 0 : (1LL << width);
+        const long long bits = modulus == 0 ? v : ((v % modulus) + modulus) % modulus;
+        return bv_const(self, std::to_string(bits).c_str(), static_cast<size_t>(width));
+      };
+      const std::vector<int> values(taken.begin(), taken.end());
+      amount = word_of(values.back());
+      for (std::size_t i = values.size() - 1; i-- > 0;) {
+        zolt_term is = zolt_make_equal(e, value, rec(ExprMgr_number(exprs, values[i]), time, true));
+        amount = zolt_make_ite(e, is, word_of(values[i]), amount);
+      }
     } else {
       // An integer amount becomes a word of the shifted word's width.
       amount = zolt_make_int_to_bv(e, static_cast<size_t>(width), rec(cdr(expr), time, true));
