@@ -381,16 +381,15 @@ TEST_F(ZoltTccEvalTest, EvaluatorFoldsConstantsItselfAndSendsTheRestToTheSolver)
   EXPECT_EQ(BaseEvaluator_evaluate(BASE_EVALUATOR(ev), expr("k * 2")), number(6));
   EXPECT_EQ(BaseEvaluator_evaluate(BASE_EVALUATOR(ev), expr("w + 0ud4_1")), uword(6, 4));
   EXPECT_EQ(zenc->term2expr.size(), memo);
-  // The core leaves toint of a word constant as it is; the solver folds it.
+  // The core folds toint of a word constant too, as the solver does.
   BaseEvaluator_ptr generic = BaseEvaluator_create();
   BaseEvaluator_set_context(generic, st, values);
-  EXPECT_EQ(node_get_type(BaseEvaluator_evaluate(generic, expr("toint(w)"))), CAST_TOINT);
+  EXPECT_EQ(BaseEvaluator_evaluate(generic, expr("toint(w)")), number(5));
   BaseEvaluator_destroy(generic);
   node_ptr out = Nil;
   ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { out = BaseEvaluator_evaluate(BASE_EVALUATOR(ev), expr("toint(w) + 1")); }))
       << err_text();
   EXPECT_EQ(out, number(6)) << text_of(out);
-  EXPECT_GT(zenc->term2expr.size(), memo);
   free_assoc(values);
   ZoltEvaluator_destroy(ev);
 }

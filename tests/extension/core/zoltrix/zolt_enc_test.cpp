@@ -232,13 +232,15 @@ TEST_F(ZoltEncBasicsTest, WordConstantsKeepTheirBitPatterns) {
   EXPECT_TRUE(same(wide, zolt_make_bv_number(zenv(), "4093", 12, 10))) << smt(wide);
 }
 
-TEST_F(ZoltEncBasicsTest, ShiftAmountWiderThanTheWordIsReportedNotFatal) {
-  // The amount is zero-extended only when narrower; a wider one leaves the
-  // solver two widths, whose refusal is a report the caller survives.
-  const std::string report = report_of(expr("(w4 << u) = w4"));
-  EXPECT_NE(report.find("expr_to_term failure"), std::string::npos) << report;
-  // A narrower word amount is zero-extended; an integer amount converted.
+TEST_F(ZoltEncBasicsTest, ShiftAmountsOfEveryWidthAndIntegerAmounts) {
+  // A narrower word amount is zero-extended; a wider one shifts the word
+  // widened to the amount's width and cut back, an integer amount is a
+  // choice of the shifts by 0 to the width.
   zolt_term t = term(expr("(u << 0ud4_3) = (u << 3)"));
+  EXPECT_TRUE(same(t, zolt_make_true(zenv()))) << smt(t);
+  t = term(expr("(u = 0ud8_2 -> (0ud4_6 << u) = 0ud4_8) & (u = 0ud8_200 -> (w4 >> u) = 0ud4_0)"));
+  EXPECT_TRUE(same(t, zolt_make_true(zenv()))) << smt(t);
+  t = term(expr("(j = 1 -> (w4 << j) = w4 * 0ud4_2) & (j = 4 -> (w4 >> j) = 0ud4_0)"));
   EXPECT_TRUE(same(t, zolt_make_true(zenv()))) << smt(t);
 }
 

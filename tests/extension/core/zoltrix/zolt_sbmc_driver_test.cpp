@@ -203,8 +203,8 @@ TEST_F(ZoltSbmcDriverCaseTest, AReportInsideACheckLeavesNothingBehind) {
     EXPECT_EQ(ZoltEnc_get_backtrack_count(zenc), 0);
     // The entry point, on an encoder of its own (non-linear solver on),
     // returns 1 on a report and keeps the status too; the SMT engine takes
-    // no integer remainder by a variable.
-    Prop_ptr q = property(ltl(formula[3] == 'i' ? "G (i -> X (n mod x != 2))" : "G (n mod x != 2)"));
+    // no integer remainder by an unbounded variable.
+    Prop_ptr q = property(ltl(formula[3] == 'i' ? "G (i -> X (x mod n != 2))" : "G (x mod n != 2)"));
     int result = 0;
     EXPECT_TRUE(guarded([&] { result = Zoltrix_sbmc_check_zigzag_inc(env, q, 5, true, false); }));
     err_text();
@@ -243,9 +243,9 @@ TEST_F(ZoltSbmcDriverCaseTest, EntryPointsOnTheirOwnEncoders) {
   const std::string out = out_text();
   EXPECT_EQ(count(out, "-- terminating with bound 3.\n"), 1);
   EXPECT_EQ(count(out, "-- terminating with bound 4.\n"), 1);
-  // The SMT engine takes no integer remainder by a variable: the first
-  // check fails.
-  Prop_ptr bad = property(ltl("G (n mod x != 2)"));
+  // The SMT engine takes no integer remainder by an unbounded variable:
+  // the first check fails.
+  Prop_ptr bad = property(ltl("G (x mod n != 2)"));
   Prop_ptr after = property(ltl("G x < 3"));
   lsList failing = props({bad, after});
   EXPECT_TRUE(guarded([&] { result = Zoltrix_sbmc_check_props_zigzag_inc(env, failing, 4, true, false); }));

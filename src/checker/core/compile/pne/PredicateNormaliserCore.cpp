@@ -84,6 +84,13 @@ struct PncRules {
       SymbType_ptr t = type_of(cdr(e), Nil);
       here = !(t != nullptr && SymbType_is_word(t));
     }
+    // A case's conditions are read where they stand whether it is lifted
+    // or not: only its values count.
+    if (is_case(e)) {
+      const bool out = divides(cdr(car(e))) || divides(cdr(e));
+      insert_assoc(s->divides, e, reinterpret_cast<void*>(static_cast<intptr_t>(out ? 2 : 1)));
+      return out;
+    }
     const bool out = here || divides(car(e)) || divides(cdr(e));
     insert_assoc(s->divides, e, reinterpret_cast<void*>(static_cast<intptr_t>(out ? 2 : 1)));
     return out;

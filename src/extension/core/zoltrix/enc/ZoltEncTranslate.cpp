@@ -81,12 +81,34 @@ zolt_term bv_const(ZoltEnc_ptr self, const char* value, size_t width) {
 }
 
 // The values an integer term over variables of finite domain takes (a
-// number, such a variable at its step or the next, a case over them), when
-// they are at most kMostAmountValues; false for any other term.
+// number, such a variable at its step or the next, a word read as an
+// integer, a case, sums, differences and products of them), when they are
+// at most kMostAmountValues; false for any other term.
 constexpr std::size_t kMostAmountValues = 64;
-bool small_int_values(SymbTable_ptr st, node_ptr e, std::set<int>* out) {
+bool small_int_values(SymbTable_ptr st, node_ptr e, std::set<long long>* out) {
   if (e == Nil) return false;
-  switch (node_get_type(e)) {
+  auto of_type = [&](SymbType_ptr t) {
+    if (t == nullptr) return false;
+    if (SymbType_is_word(t)) {
+      const int w = SymbType_get_word_width(t);
+      if (w <= 0 || (1LL << w) > static_cast<long long>(kMostAmountValues)) return false;
+      const long long low = SymbType_is_signed_word(t) ? -(1LL << (w - 1)) : 0;
+      for (long long v = low; v < low + (1LL << w); ++v) out->insert(v);
+      return out->size() <= kMostAmountValues;
+    }
+    if (!SymbType_is_pure_int_enum(t)) return false;
+    if (SymbType_is_range(t) &&
+        SymbType_get_range_upper_bound(t) - SymbType_get_range_lower_bound(t) >= static_cast<int>(kMostAmountValues)) {
+      return false;
+    }
+    for (node_ptr v = SymbType_get_enum_type_values(t); v != Nil; v = cdr(v)) {
+      if (node_get_type(car(v)) != NUMBER) return false;
+      out->insert(node_get_int(car(v)));
+    }
+    return out->size() <= kMostAmountValues;
+  };
+  const int kind = node_get_type(e);
+  switch (kind) {
     case NUMBER:
       out->insert(node_get_int(e));
       return out->size() <= kMostAmountValues;
@@ -96,22 +118,29 @@ bool small_int_values(SymbTable_ptr st, node_ptr e, std::set<int>* out) {
     case IFTHENELSE:
       if (car(e) == Nil || node_get_type(car(e)) != COLON) return false;
       return small_int_values(st, cdr(car(e)), out) && small_int_values(st, cdr(e), out);
-    case ATOM:
-    case DOT:
-    case ARRAY: {
-      if (!SymbTable_is_symbol_var(st, e)) return false;
-      SymbType_ptr t = SymbTable_get_var_type(st, e);
-      if (t == nullptr || !SymbType_is_pure_int_enum(t)) return false;
-      if (SymbType_is_range(t) && SymbType_get_range_upper_bound(t) - SymbType_get_range_lower_bound(t) >=
-                                      static_cast<int>(kMostAmountValues)) {
+    case CAST_TOINT:
+      return of_type(TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(e), Nil));
+    case UMINUS:
+    case PLUS:
+    case MINUS:
+    case TIMES: {
+      std::set<long long> a, b{0};
+      if (!small_int_values(st, car(e), &a) || (kind != UMINUS && (b.clear(), !small_int_values(st, cdr(e), &b)))) {
         return false;
       }
-      for (node_ptr v = SymbType_get_enum_type_values(t); v != Nil; v = cdr(v)) {
-        if (node_get_type(car(v)) != NUMBER) return false;
-        out->insert(node_get_int(car(v)));
+      for (long long x : a) {
+        for (long long y : b) {
+          out->insert(kind == UMINUS ? -x : kind == PLUS ? x + y : kind == MINUS ? x - y : x * y);
+          if (out->size() > kMostAmountValues) return false;
+        }
       }
-      return out->size() <= kMostAmountValues;
+      return true;
     }
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      if (SymbTable_is_symbol_define(st, e)) return small_int_values(st, SymbTable_get_define_flatten_body(st, e), out);
+      return SymbTable_is_symbol_var(st, e) && of_type(SymbTable_get_var_type(st, e));
     default:
       return false;
   }
@@ -469,34 +498,47 @@ struct Translator {
     SymbType_ptr amount_type = type_of(self, cdr(expr));
     const int width = SymbType_get_word_width(word_type);
     zolt_term amount;
+    int wide = width;  // the width the shift is made in
     if (is_word(amount_type)) {
       amount = rec(cdr(expr), time, numeric);
       const int aw = SymbType_get_word_width(amount_type);
       if (aw < width) amount = zolt_make_bv_zext(e, static_cast<size_t>(width - aw), amount);
-    } else if (std::set<int> taken; small_int_values(tr_table(self), cdr(expr), &taken)) {
-      // An amount of a few integer values is the word of each in turn (the
-      // value modulo 2^width, as the conversion of an integer makes it):
-      // the IC3 engine reads no conversion of an integer.
-      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(tr_env(self));
-      zolt_term value = rec(cdr(expr), time, true);
-      auto word_of = [&](long long v) {
-        const long long modulus = width >= 62 ? 0 : (1LL << width);
-        const long long bits = modulus == 0 ? v : ((v % modulus) + modulus) % modulus;
-        return bv_const(self, std::to_string(bits).c_str(), static_cast<size_t>(width));
-      };
-      const std::vector<int> values(taken.begin(), taken.end());
-      amount = word_of(values.back());
-      for (std::size_t i = values.size() - 1; i-- > 0;) {
-        zolt_term is = zolt_make_equal(e, value, rec(ExprMgr_number(exprs, values[i]), time, true));
-        amount = zolt_make_ite(e, is, word_of(values[i]), amount);
-      }
+      // An amount wider than the word: the word is widened (with its sign
+      // for an arithmetic shift), shifted, and cut back to its width.
+      if (aw > width) wide = aw;
     } else {
-      // An integer amount becomes a word of the shifted word's width.
-      amount = zolt_make_int_to_bv(e, static_cast<size_t>(width), rec(cdr(expr), time, true));
+      // An integer amount: the word shifted by each amount from 0 to the
+      // width in turn (the IC3 engine reads no conversion of an integer to
+      // a word); an amount outside has no value, and the shift by the width
+      // stands in.
+      zolt_term value = rec(cdr(expr), time, true);
+      zolt_term word = rec(car(expr), time, numeric);
+      const bool arithmetic = node_get_type(expr) == RSHIFT && is_signed_word(word_type);
+      auto by = [&](int k) {
+        zolt_term n = bv_const(self, std::to_string(k).c_str(), static_cast<std::size_t>(width));
+        if (node_get_type(expr) == LSHIFT) return zolt_make_bv_lsl(e, word, n);
+        return arithmetic ? zolt_make_bv_asr(e, word, n) : zolt_make_bv_lsr(e, word, n);
+      };
+      zolt_term out = by(width);
+      for (int k = width - 1; k >= 0; --k) {
+        zolt_term n = zolt_make_number(e, std::to_string(k).c_str());
+        zolt_term is = zolt_make_equal(e, value, n);
+        zolt_term shifted = by(k);
+        out = zolt_make_ite(e, is, shifted, out);
+      }
+      return out;
     }
     zolt_term word = rec(car(expr), time, numeric);
-    if (node_get_type(expr) == LSHIFT) return zolt_make_bv_lsl(e, word, amount);
-    return is_signed_word(word_type) ? zolt_make_bv_asr(e, word, amount) : zolt_make_bv_lsr(e, word, amount);
+    const bool arithmetic = node_get_type(expr) == RSHIFT && is_signed_word(word_type);
+    if (wide > width) {
+      const std::size_t more = static_cast<std::size_t>(wide - width);
+      word = arithmetic ? zolt_make_bv_sext(e, more, word) : zolt_make_bv_zext(e, more, word);
+    }
+    zolt_term shifted = node_get_type(expr) == LSHIFT ? zolt_make_bv_lsl(e, word, amount)
+                        : arithmetic                  ? zolt_make_bv_asr(e, word, amount)
+                                                      : zolt_make_bv_lsr(e, word, amount);
+    if (wide > width) shifted = zolt_make_bv_extract(e, static_cast<std::size_t>(width - 1), 0, shifted);
+    return shifted;
   }
 
   // An integer remainder by a constant c is linear: r = x - c * q, q the
@@ -507,14 +549,65 @@ struct Translator {
   // would make the term non-linear: refused at the operator's line.
   zolt_term int_mod(node_ptr expr, int time) {
     node_ptr divisor = CompileFlatten_resolve_number(tr_table(self), cdr(expr), Nil);
-    if (divisor == Nil || node_get_type(divisor) != NUMBER) {
-      expr_report(self,
-                  "the \"mod\" operator of the SMT engine takes words, or an integer and a constant divisor: ", expr);
+    if (divisor != Nil && node_get_type(divisor) == NUMBER) {
+      const int c = node_get_int(divisor);
+      if (c == 0) expr_report(self, "division by zero: ", expr);
+      return int_mod_by(rec(car(expr), time, true), c);
     }
-    const int c = node_get_int(divisor);
-    if (c == 0) expr_report(self, "division by zero: ", expr);
-    zolt_term divisor_term = zolt_make_number(e, std::to_string(c).c_str());
+    // A divisor of a few values over finite domains (a range, a word read
+    // as an integer): the remainder by each value in turn, linear each.
+    // Where the divisor is 0 it has no value: the value of the last
+    // divisor stands in, which a check that depends on it does not read.
+    std::set<long long> taken;
+    if (!small_int_values(tr_table(self), cdr(expr), &taken)) {
+      expr_report(
+          self,
+          "the \"mod\" operator of the SMT engine takes words, or an integer and a divisor of few values: ", expr);
+    }
+    taken.erase(0);
+    if (taken.empty()) expr_report(self, "division by zero: ", expr);
     zolt_term x = rec(car(expr), time, true);
+    zolt_term d = rec(cdr(expr), time, true);
+    // A dividend of few values too: the table of the remainders, which IC3
+    // reads far more easily than quotients.
+    std::set<long long> dividends;
+    const bool table =
+        small_int_values(tr_table(self), car(expr), &dividends) && dividends.size() * taken.size() <= kMostTableEntries;
+    const bool ansi = opt_use_ansi_c_div_op(tr_opts(self));
+    auto number = [&](long long v) { return zolt_make_number(e, std::to_string(v).c_str()); };
+    auto by = [&](long long c) {
+      if (!table) return int_mod_by(x, static_cast<int>(c));
+      const std::vector<long long> xs(dividends.begin(), dividends.end());
+      auto remainder = [&](long long v) {
+        const long long r = v % c;
+        return !ansi && r < 0 ? r + c : r;
+      };
+      zolt_term out = number(remainder(xs.back()));
+      for (std::size_t i = xs.size() - 1; i-- > 0;) {
+        // Each term in a statement of its own: the compilers make a call's
+        // arguments in other orders, and the terms' order reaches the solver.
+        zolt_term v = number(xs[i]);
+        zolt_term is = zolt_make_equal(e, x, v);
+        zolt_term r = number(remainder(xs[i]));
+        out = zolt_make_ite(e, is, r, out);
+      }
+      return out;
+    };
+    const std::vector<long long> values(taken.begin(), taken.end());
+    zolt_term out = by(values.back());
+    for (std::size_t i = values.size() - 1; i-- > 0;) {
+      zolt_term v = number(values[i]);
+      zolt_term is = zolt_make_equal(e, d, v);
+      zolt_term r = by(values[i]);
+      out = zolt_make_ite(e, is, r, out);
+    }
+    return out;
+  }
+  static constexpr std::size_t kMostTableEntries = 512;
+
+  // The remainder of the integer term x by the constant c (not 0).
+  zolt_term int_mod_by(zolt_term x, int c) {
+    zolt_term divisor_term = zolt_make_number(e, std::to_string(c).c_str());
     zolt_term q = zolt_make_int_divide(e, x, divisor_term);
     zolt_term r = zolt_make_minus(e, x, zolt_make_times(e, divisor_term, q));
     if (opt_use_ansi_c_div_op(tr_opts(self))) return r;
