@@ -113,6 +113,62 @@ bool is_word_constant(node_ptr n) {
 WordNumber_ptr word_number(node_ptr n) { return WORD_NUMBER(car(n)); }
 bool is_bool_type(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
 
+// Whether the shift amount e is from 0 to m where it is read, as its form
+// shows: a constant in that range, or a case each of whose values is such
+// a constant or the term its condition keeps in it (t >= 0 & t <= c, or
+// t <= c for an unsigned word, with c <= m), as the checks write an
+// amount that may leave the range.
+bool amount_within(node_ptr e, long long m) {
+  auto constant = [](node_ptr n, long long* v) {
+    if (n == Nil) return false;
+    if (node_get_type(n) == NUMBER) {
+      *v = node_get_int(n);
+      return true;
+    }
+    if (node_get_type(n) == NUMBER_UNSIGNED_WORD) {
+      *v = static_cast<long long>(WordNumber_get_unsigned_value(WORD_NUMBER(car(n))));
+      return true;
+    }
+    if (node_get_type(n) == NUMBER_SIGNED_WORD) {
+      *v = WordNumber_get_signed_value(WORD_NUMBER(car(n)));
+      return true;
+    }
+    return false;
+  };
+  auto in = [&](node_ptr n) {
+    long long v = 0;
+    return constant(n, &v) && v >= 0 && v <= m;
+  };
+  // c bounds t above by a constant of at most m (and below by 0, unless t
+  // is an unsigned word, which is never below).
+  auto bounds = [&](node_ptr c, node_ptr t, bool unsigned_word) {
+    auto at_most = [&](node_ptr x) {
+      long long v = 0;
+      return x != Nil && node_get_type(x) == LE && car(x) == t && constant(cdr(x), &v) && v <= m;
+    };
+    auto at_least_zero = [&](node_ptr x) {
+      long long v = 0;
+      return x != Nil && node_get_type(x) == GE && car(x) == t && constant(cdr(x), &v) && v == 0;
+    };
+    if (unsigned_word && at_most(c)) return true;
+    return c != Nil && node_get_type(c) == AND &&
+           ((at_least_zero(car(c)) && at_most(cdr(c))) || (at_most(car(c)) && at_least_zero(cdr(c))));
+  };
+  for (;;) {
+    if (e == Nil) return false;
+    if (in(e)) return true;
+    const int kind = node_get_type(e);
+    if ((kind != CASE && kind != IFTHENELSE) || car(e) == Nil || node_get_type(car(e)) != COLON) return false;
+    node_ptr c = car(car(e));
+    node_ptr t = cdr(car(e));
+    long long v = 0;
+    const bool unsigned_word =
+        c != Nil && node_get_type(c) == LE && constant(cdr(c), &v) && node_get_type(cdr(c)) == NUMBER_UNSIGNED_WORD;
+    if (!in(t) && !bounds(c, t, unsigned_word)) return false;
+    e = cdr(e);
+  }
+}
+
 // Whether the word term e is never 0 where it is read, as its form shows:
 // a constant other than 0, or a case each of whose values is such a
 // constant, or a term its branch's condition keeps from 0 (t where t != 0,
@@ -696,7 +752,11 @@ node_ptr BEval::assignment(node_ptr e, node_ptr ctx, bool next) {
     return ExprMgr_iff(em_, name, recur(rhs, ctx, next));
   }
   if (lkind == SMALLINIT) lhs = car(lhs);
-  return binary(find(EQDEF, lhs, rhs), ctx, next);
+  // The assignment made again keeps the line it reports a value out of
+  // range at.
+  node_ptr assignment = find(EQDEF, lhs, rhs);
+  if (node_get_lineno(e) > 0) node_set_lineno(assignment, node_get_lineno(e));
+  return binary(assignment, ctx, next);
 }
 
 node_ptr BEval::bool_case(node_ptr e, node_ptr ctx, bool next) {
@@ -1051,14 +1111,20 @@ node_ptr BEval::equality(node_ptr e, node_ptr ctx, bool next) {
     if (words != Nil) return words;
   }
 
-  // Out-of-range values in an equality or assignment only warn; the
-  // caller's range-check mode comes back on every way out.
+  // Out-of-range values in an equality only warn (the equality is false
+  // there); in an assignment they are the error the BDD encoding reports,
+  // since a step that assigns a value the variable does not have is no
+  // step, and a run blocked by it would satisfy any contract. The caller's
+  // range-check mode comes back on every way out.
   struct RangeMode {
     MarvoEnv_ptr env;
     bool saved;
     ~RangeMode() { Utils_set_mode_for_range_check(env, saved); }
   } mode{env_, !MarvoEnv_has_flag(env_, "eucrif") || MarvoEnv_get_flag(env_, "eucrif")};
-  Utils_set_mode_for_range_check(env_, false);
+  Utils_set_mode_for_range_check(env_, kind == EQDEF);
+  // A value out of range is told at the assignment's line.
+  LineGuard line;
+  if (kind == EQDEF && node_get_lineno(e) > 0) marvo_yylineno = node_get_lineno(e);
   node_ptr result = Nil;
   if (!ErrorMgr_protect(errmgr_, [&] { result = add_path(e, ctx, next); })) ErrorMgr_finish_parsing_err(errmgr_);
   return result;
@@ -1460,12 +1526,13 @@ node_ptr BEval::shift(node_ptr e, node_ptr ctx, bool next) {
   // Amounts the amount word cannot hold need no test; amounts above the
   // width fall through to the guarded fill.
   long long limit = LLONG_MAX;
+  const bool within = amount_within(CompileFlatten_resolve_define_chains(st_, cdr(e), ctx), m);
   if (d >= 0) {
     limit = d >= 62 ? LLONG_MAX : (1LL << d) - 1;
-    if (m < limit) {
+    if (m < limit && !within) {
       fill = ite(node_word_unsigned_less_equal(n, node_word_create_from_integer(m, d, env_), env_), fill, failure);
     }
-  } else {
+  } else if (!within) {
     node_ptr at_least = recur(find(GE, n, num(0)), ctx, next);
     node_ptr at_most = recur(find(LE, n, num(m)), ctx, next);
     node_ptr in_range = ExprMgr_and(em_, at_least, at_most);

@@ -5,6 +5,7 @@
 #include "checker/core/fsm/SexpFsm_private.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,12 +194,49 @@ struct PartSource {
 
 node_ptr or_true(ExprMgr_ptr em, node_ptr e) { return e != Nil ? e : ExprMgr_true(em); }
 
+// The line of each assignment of the hierarchy, by what it assigns
+// (init(x), next(x), x): the assignments as flattened keep their lines,
+// where the value kept for a key may be a shared constant of any line.
+std::unordered_map<node_ptr, int> assignment_lines(FlatHierarchy_ptr fh) {
+  std::unordered_map<node_ptr, int> lines;
+  std::vector<node_ptr> todo;
+  for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
+    if (car(l) != Nil) todo.push_back(cdr(car(l)));
+  }
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil) continue;
+    switch (node_get_type(e)) {
+      case AND:
+      case CONS:
+        todo.push_back(car(e));
+        todo.push_back(cdr(e));
+        break;
+      case CONTEXT:
+        todo.push_back(cdr(e));
+        break;
+      case EQDEF:
+        if (node_get_lineno(e) > 0) lines.emplace(car(e), node_get_lineno(e));
+        break;
+      default:
+        break;
+    }
+  }
+  return lines;
+}
+
 // Returns true when a constraint was read in parts.
 bool sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier, bool in_parts) {
   bool parts_read = false;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(sexp_fsm_env(self));
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(sexp_fsm_env(self));
   FlatHierarchy_ptr fh = self->hierarchy;
+  const std::unordered_map<node_ptr, int> lines = assignment_lines(fh);
+  auto line_of = [&](node_ptr key, node_ptr value) {
+    auto found = lines.find(key);
+    return found != lines.end() ? found->second : node_get_lineno(value);
+  };
   Set_Iterator_t it;
   SET_FOREACH(self->vars, it) {
     node_ptr v = static_cast<node_ptr>(Set_GetMember(self->vars, it));
@@ -213,17 +251,21 @@ bool sexp_fsm_build_triples(SexpFsm_ptr self, SexpFsmSimplifier& simplifier, boo
     PartSource init_src, invar_src, trans_src;
     init_src.read(em, fh, init_key, in_parts);
     if (init_a != Nil) {
-      marvo_yylineno = node_get_lineno(init_a);
-      init_src.add_equality(em, NodeMgr_find_node(nodes, EQDEF, init_key, init_a));
+      marvo_yylineno = line_of(init_key, init_a);
+      // The one initial assignment of the variable: a node made before
+      // (by the checks of the hierarchy) takes its line.
+      node_ptr equality = NodeMgr_find_node(nodes, EQDEF, init_key, init_a);
+      if (marvo_yylineno > 0) node_set_lineno(equality, marvo_yylineno);
+      init_src.add_equality(em, equality);
     }
     invar_src.read(em, fh, v, in_parts);
     if (invar_a != Nil) {
-      marvo_yylineno = node_get_lineno(invar_a);
+      marvo_yylineno = line_of(v, invar_a);
       invar_src.add_equality(em, NodeMgr_new_node(nodes, EQDEF, v, invar_a));
     }
     trans_src.read(em, fh, next_key, in_parts);
     if (next_a != Nil) {
-      marvo_yylineno = node_get_lineno(next_a);
+      marvo_yylineno = line_of(next_key, next_a);
       trans_src.add_equality(em, NodeMgr_new_node(nodes, EQDEF, next_key, next_a));
     }
     parts_read = parts_read || init_src.num_rest + invar_src.num_rest + trans_src.num_rest > 0;

@@ -283,21 +283,29 @@ TEST_F(BEvalCoreTest, ListFormStopsAtAFalseMember) {
   EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, Nil), nullptr);
 }
 
-// An equality evaluates out-of-range values as warnings and leaves the
-// range-check mode as the caller had it; before, it was always set to
-// "error" afterwards.
-TEST_F(BEvalCoreTest, EqualitiesWarnOnOutOfRangeValuesAndKeepTheCallersRangeMode) {
+// An equality reads a value out of range as false, an assignment refuses
+// it (a step to a value the variable does not have is no step, and a run
+// it blocks would satisfy any contract); both leave the range-check mode
+// as the caller had it.
+TEST_F(BEvalCoreTest, AssignmentsRefuseOutOfRangeValuesAndKeepTheCallersRangeMode) {
   node_ptr assign = node(EQDEF, next(x), expr("x + 1"));
+  node_ptr compare = node(EQUAL, next(x), expr("x + 1"));
   for (bool mode : {false, true}) {
     Utils_set_mode_for_range_check(env, mode);
     SymbTable_remove_layer(
         st, SymbTable_create_layer(st, std::string("flush").append(mode ? "1" : "0").c_str(), SYMB_LAYER_POS_BOTTOM));
-    node_ptr r = beval(assign);
-    EXPECT_NE(r, nullptr);
+    std::string report;
+    EXPECT_EQ(beval(assign, &report), nullptr);
+    EXPECT_NE(report.find("cannot assign value 4 to variable x"), std::string::npos) << report;
+    EXPECT_EQ(MarvoEnv_get_flag(env, "eucrif"), mode);
+    EXPECT_NE(beval(compare), nullptr);
     EXPECT_EQ(MarvoEnv_get_flag(env, "eucrif"), mode);
   }
   Utils_set_mode_for_range_check(env, false);
-  EXPECT_EQ(beval(node(EQDEF, next(x), number(9))), F());
+  EXPECT_EQ(beval(node(EQUAL, next(x), number(9))), F());
+  std::string report;
+  EXPECT_EQ(beval(node(EQDEF, next(x), number(9)), &report), nullptr);
+  EXPECT_NE(report.find("cannot assign value 9 to variable x"), std::string::npos) << report;
   EXPECT_FALSE(MarvoEnv_get_flag(env, "eucrif"));
 }
 
