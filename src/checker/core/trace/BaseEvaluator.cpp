@@ -80,6 +80,40 @@ node_ptr eval_waread(BaseEvaluator_ptr self, node_ptr e, bool n) {
   }
 }
 
+// The failure of an operation on constants that has no value there: a
+// division or remainder by 0, a shift or rotation of a word by an amount
+// outside 0 to its width. The expressions' own operations report those as
+// errors, which would end the evaluation of a whole step.
+node_ptr partial_failure(MarvoEnv_ptr env, int kind, node_ptr l, node_ptr r) {
+  auto word = [](node_ptr n) {
+    return n != Nil && (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD);
+  };
+  auto integer = [&](node_ptr n, long long* v) {
+    if (n != Nil && node_get_type(n) == NUMBER) {
+      *v = NODE_TO_INT(car(n));
+      return true;
+    }
+    if (!word(n)) return false;
+    WordNumber_ptr w = WORD_NUMBER(car(n));
+    *v = node_get_type(n) == NUMBER_SIGNED_WORD ? static_cast<long long>(WordNumber_get_signed_value(w))
+                                                : static_cast<long long>(WordNumber_get_unsigned_value(w));
+    return true;
+  };
+  long long v = 0;
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  if ((kind == DIVIDE || kind == MOD) && integer(r, &v) && v == 0) {
+    return ErrorMgr_failure_make(errors, "Division by zero", FAILURE_DIV_BY_ZERO, -1);
+  }
+  const bool shift = kind == LSHIFT || kind == RSHIFT;
+  if ((shift || kind == LROTATE || kind == RROTATE) && word(l) && integer(r, &v) &&
+      (v < 0 || v > WordNumber_get_width(WORD_NUMBER(car(l))))) {
+    return ErrorMgr_failure_make(
+        errors, shift ? "Right operand of shift is out of range" : "Right operand of rotate is out of range",
+        FAILURE_UNSPECIFIED, -1);
+  }
+  return Nil;
+}
+
 }  // namespace
 
 void base_evaluator_init(BaseEvaluator_ptr self) {
@@ -170,16 +204,32 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       if (is_failure(result)) return result;
       break;
     }
+    case IMPLIES:
+    case OR:
+    case AND: {
+      // A connective has its value where an operand that has one decides
+      // it (the other may have none: a division by 0 in a branch a case
+      // does not take).
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(eval_env(self));
+      node_ptr l = eval(car(e));
+      node_ptr r = eval(cdr(e));
+      const bool lt = l != Nil && ExprMgr_is_true(exprs, l), lf = l != Nil && ExprMgr_is_false(exprs, l);
+      const bool rt = r != Nil && ExprMgr_is_true(exprs, r), rf = r != Nil && ExprMgr_is_false(exprs, r);
+      if (kind == AND && (lf || rf)) return ExprMgr_false(exprs);
+      if (kind == OR && (lt || rt)) return ExprMgr_true(exprs);
+      if (kind == IMPLIES && (lf || rt)) return ExprMgr_true(exprs);
+      if (is_failure(l)) return l;
+      if (is_failure(r)) return r;
+      result = resolve_rebuilt(self, NodeMgr_find_node(nodes, kind, l, r));
+      break;
+    }
     case CONS:
     case EQDEF:
     case TWODOTS:
     case COLON:
-    case IMPLIES:
     case IFF:
-    case OR:
     case XOR:
     case XNOR:
-    case AND:
     case EQUAL:
     case NOTEQUAL:
     case LT:
@@ -206,6 +256,8 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       node_ptr r = cdr(e) != Nil ? eval(cdr(e)) : Nil;
       if (is_failure(r)) return r;
       node_ptr rebuilt = NodeMgr_find_node(nodes, kind, l, r);
+      node_ptr undefined = partial_failure(eval_env(self), kind, l, r);
+      if (undefined != Nil) return undefined;
       if (kind == SETIN) {
         Set_t members = Set_MakeFromUnion(nodes, l);
         Set_t set = Set_MakeFromUnion(nodes, r);
@@ -228,6 +280,29 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       node_ptr c = car(e) != Nil ? eval(car(e)) : Nil;
       if (is_failure(c)) return c;
       result = resolve_rebuilt(self, NodeMgr_find_node(nodes, kind, c, Nil));
+      break;
+    }
+    case CAST_TOINT: {
+      // The integer a word constant stands for (its signed value for a
+      // signed word), as the SMT evaluator gives it: the expressions'
+      // own cast leaves a word as it is.
+      node_ptr c = car(e) != Nil ? eval(car(e)) : Nil;
+      if (is_failure(c)) return c;
+      ExprMgr_ptr exprs = MarvoEnv_get_expr_mgr(eval_env(self));
+      const int ck = c != Nil ? node_get_type(c) : 0;
+      // Widths an integer holds: 31 bits unsigned, 32 signed.
+      const int widest = ck == NUMBER_SIGNED_WORD ? 32 : 31;
+      if ((ck == NUMBER_UNSIGNED_WORD || ck == NUMBER_SIGNED_WORD) &&
+          WordNumber_get_width(WORD_NUMBER(car(c))) <= widest) {
+        WordNumber_ptr w = WORD_NUMBER(car(c));
+        const int64_t v = ck == NUMBER_SIGNED_WORD ? WordNumber_get_signed_value(w)
+                                                   : static_cast<int64_t>(WordNumber_get_unsigned_value(w));
+        result = ExprMgr_number(exprs, static_cast<int>(v));
+      } else if (c != Nil && (ExprMgr_is_true(exprs, c) || ExprMgr_is_false(exprs, c))) {
+        result = ExprMgr_number(exprs, ExprMgr_is_true(exprs, c) ? 1 : 0);
+      } else {
+        result = resolve_rebuilt(self, NodeMgr_find_node(nodes, kind, c, Nil));
+      }
       break;
     }
     case BIT_SELECTION: {

@@ -81,6 +81,32 @@ TEST_F(BaseEvaluatorTest, MissingValuesGiveFailuresNotAborts) {
   EXPECT_EQ(err_text(), "");
 }
 
+// An operation that has no value at the step's values (a division by 0, a
+// shift past the width) is a failure, not an error that ends the step; a
+// connective an operand with a value decides has that value, and toint of
+// a word is its integer.
+TEST_F(BaseEvaluatorTest, UndefinedOperationsAreFailuresAConnectiveMayDecide) {
+  set(n("d"), num(0));
+  set(n("k"), num(5));
+  set(n("w"), uword(9, 4));
+  set(n("y"), F());
+  node_ptr by_zero = op(EQUAL, op(DIVIDE, num(3), n("d")), num(1));
+  node_ptr shifted = op(EQUAL, op(RSHIFT, n("w"), n("k")), uword(0, 4));
+  EXPECT_EQ(failure(BaseEvaluator_evaluate(ev, by_zero)), "Division by zero");
+  EXPECT_EQ(failure(BaseEvaluator_evaluate(ev, op(MOD, n("w"), uword(0, 4)))), "Division by zero");
+  EXPECT_EQ(failure(BaseEvaluator_evaluate(ev, shifted)), "Right operand of shift is out of range");
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(AND, n("y"), by_zero)), F());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(AND, shifted, n("y"))), F());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(OR, by_zero, op(NOT, n("y")))), T());
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(IMPLIES, n("y"), shifted)), T());
+  EXPECT_EQ(failure(BaseEvaluator_evaluate(ev, op(OR, by_zero, n("y")))), "Division by zero");
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(CAST_TOINT, n("w"))), num(9));
+  auto words = static_cast<WordNumberMgr_ptr>(MarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  node_ptr minus_three = op(NUMBER_SIGNED_WORD, (node_ptr)WordNumberMgr_signed_integer_to_word_number(words, -3, 8));
+  EXPECT_EQ(BaseEvaluator_evaluate(ev, op(CAST_TOINT, minus_three)), num(-3));
+  EXPECT_EQ(err_text(), "");
+}
+
 TEST_F(BaseEvaluatorTest, NewContextStartsANewCache) {
   node_ptr body = op(PLUS, n("x"), num(1));
   set(n("x"), num(3));
