@@ -121,6 +121,13 @@ const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self) {
   return self->has_qct_model ? self->qct_model.c_str() : nullptr;
 }
 
+const char* TeldCmdState_spec_file(TeldSpec_ptr spec) {
+  const char* file = TeldSpec_get_file_name(spec);
+  if (file != nullptr) return file;
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(TeldSpec_get_environment(spec));
+  return state != nullptr ? TeldCmdState_get_qct_model(state) : nullptr;
+}
+
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name) {
   self->has_qct_model = name != nullptr;
   self->qct_model = name != nullptr ? name : "";

@@ -83,6 +83,10 @@ bool TeldCmdState_is_param_refinement_checked(TeldCmdState_ptr self);
 Set_t TeldCmdState_get_some_implementation(TeldCmdState_ptr self);
 void TeldCmdState_set_some_implementation(TeldCmdState_ptr self, Set_t set);
 const char* TeldCmdState_get_qct_model(TeldCmdState_ptr self);
+// The file the messages on spec name: the one it was read from, else the
+// command state's specification file of its environment; null for none
+// (standard input).
+const char* TeldCmdState_spec_file(TeldSpec_ptr spec);
 // Stores a copy of name (null clears it) and remembers which file it
 // names at this moment.
 void TeldCmdState_set_qct_model(TeldCmdState_ptr self, const char* name);

@@ -4,6 +4,7 @@
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/checks/TeldSat.h"
+#include "tool/core/checks/TeldHeldConstants.h"
 #include "tool/core/checks/TeldPartialOps.h"
 
 #include <algorithm>
@@ -487,8 +488,9 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr instance =
       TeldNode_remove_nil_context_from_expr(env, TeldImplementation_get_module_instance_name(spec, comp));
-  node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, NodeMgr_find_node(nodes, DOT, Nil, instance),
-                                       TeldNode_remove_nil_context_from_expr(env, car(named)));
+  node_ptr guarantee =
+      TeldNode_remove_nil_context_from_expr(env, TeldComponent_expand_formula_defines(comp, car(named)));
+  node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, NodeMgr_find_node(nodes, DOT, Nil, instance), guarantee);
   teld::Owned<BrelanProp_destroy> assertion(BrelanProp_create_partial(env, formula, Prop_HybridLtl));
   if (report != nullptr) CheckImplementationDumper_print_checking(report, contract, comp);
   teld::Owned<BrelanReqan_destroy> analysis(BrelanReqan_create(env, nullptr, TeldReqan_get_language_fragment(spec)));
@@ -702,7 +704,9 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
-  node_ptr formula = TeldNode_remove_nil_context_from_expr(env, car(named));
+  // The interface's defines over time are the contract's, which no model
+  // defines: the formula reads their bodies.
+  node_ptr formula = TeldNode_remove_nil_context_from_expr(env, TeldComponent_expand_formula_defines(comp, car(named)));
   if (timed) formula = ti_timed_input_events_premise(env, comp, formula);
   PropDbAccessor_ptr db = MarvoEnv_get_prop_db(env);
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
@@ -712,6 +716,13 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   // possibly holds.
   TeldPartialReadings zero;
   node_ptr flat = Compile_FlattenSexp(st, formula, Nil);
+  // The formula as written names the operations of the definitions it reads.
+  node_ptr written = flat;
+  // Variables the model holds at one value are read as that value.
+  if (!timed) {
+    node_ptr read = TeldHeldConstants_read_in_model(env, st, flat);
+    if (read != flat) flat = formula = read;
+  }
   const bool three_valued = !timed && TeldPartialOps_readings(st, flat, &zero);
   auto add = [&](node_ptr f) {
     const int at = PropDbAccessor_prop_create_and_add(db, st, f, Prop_Ltl);
@@ -760,7 +771,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
         TeldPartialOpsSource source;
         source.formulas = {TeldContract_get_assumption(contract), TeldContract_get_guarantee(contract)};
         source.model = st;
-        source.formula = flat;
+        source.formula = written;
         TeldPartialOps_refuse(spec, comp, false, zero.operation, source);
       }
     }

@@ -123,8 +123,8 @@ struct Reader {
       return find(NUMBER_SIGNED_WORD,
                   reinterpret_cast<node_ptr>(WordNumberMgr_signed_integer_to_word_number(words, v, width)));
     }
-    return find(NUMBER_UNSIGNED_WORD,
-                reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, static_cast<uint64_t>(v), width)));
+    return find(NUMBER_UNSIGNED_WORD, reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(
+                                          words, static_cast<uint64_t>(v), width)));
   }
 
   // The least and greatest values of a term over variables of ranges and
@@ -269,10 +269,11 @@ struct Reader {
     if (shifted == nullptr || !SymbType_is_word(shifted)) return false;
     const long long width = SymbType_get_word_width(shifted);
     if (!bounds(operand, &lo, &hi) || (lo >= 0 && hi <= width)) return false;
-    node_ptr in = ExprMgr_true(em);
-    if (lo < 0) in = ExprMgr_and(em, in, find(GE, x, constant(t, 0)));
-    if (hi > width) in = ExprMgr_and(em, in, find(LE, x, constant(t, width)));
-    *cond = in;
+    // Both bounds, but for an unsigned word, which is never below 0: the
+    // boolean encoding reads the range of such a case from its form.
+    node_ptr at_most = find(LE, x, constant(t, width));
+    const bool unsigned_word = t != nullptr && SymbType_is_unsigned_word(t);
+    *cond = unsigned_word ? at_most : find(AND, find(GE, x, constant(t, 0)), at_most);
     *fallback = constant(t, 0);
     return true;
   }
@@ -335,10 +336,9 @@ struct Reader {
       }
     } else {
       node_ptr cond = Nil, fallback = Nil;
-      const bool here =
-          chain_may_leave(e) ||
-          ((is_division(kind) || is_shift(kind)) &&
-           partial(Compile_FlattenSexpExpandDefine(st, e, Nil), ExprMgr_true(em), &cond, &fallback));
+      const bool here = chain_may_leave(e) ||
+                        ((is_division(kind) || is_shift(kind)) &&
+                         partial(Compile_FlattenSexpExpandDefine(st, e, Nil), ExprMgr_true(em), &cond, &fallback));
       out = here || reads_partial(car(e)) || reads_partial(cdr(e));
     }
     reads.emplace(e, out);
@@ -640,9 +640,7 @@ bool operation_kept(TeldComponent_ptr comp, node_ptr formula, node_ptr op) {
 void TeldPartialOps_refuse(TeldSpec_ptr spec, TeldComponent_ptr component, bool whole, node_ptr operation,
                            const TeldPartialOpsSource& source) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
-  const char* file = TeldSpec_get_file_name(spec);
-  if (file == nullptr && state != nullptr) file = TeldCmdState_get_qct_model(state);
+  const char* file = TeldCmdState_spec_file(spec);
   if (file == nullptr) file = "stdin";
   // The encodings keep no lines: the operations are named as the syntax
   // check met them in the components the problem is made of.
@@ -688,14 +686,14 @@ void TeldPartialOps_refuse(TeldSpec_ptr spec, TeldComponent_ptr component, bool 
       const TeldPartialOpText text = TeldPartialOps_describe(source.model, d.op, d.context);
       if (!named) StreamMgr_print_error(streams, "\n");
       StreamMgr_nprint_error(streams, printer, "file %s: line %d: %s: '%N': %s %s\n",
-                             model_file != nullptr ? model_file : "stdin", node_get_lineno(d.op),
-                             text.message.c_str(), d.op, text.why.c_str(), verdict);
+                             model_file != nullptr ? model_file : "stdin", node_get_lineno(d.op), text.message.c_str(),
+                             d.op, text.why.c_str(), verdict);
       named = true;
     }
   }
   if (!named) {
-    const TeldPartialOpText text = TeldPartialOps_describe(
-        source.model != nullptr ? source.model : MarvoEnv_get_symb_table(env), operation, Nil);
+    const TeldPartialOpText text =
+        TeldPartialOps_describe(source.model != nullptr ? source.model : MarvoEnv_get_symb_table(env), operation, Nil);
     StreamMgr_nprint_error(streams, printer, "\nfile %s: %s: '%N': %s %s\n", file, text.message.c_str(), operation,
                            text.why.c_str(), verdict);
   }

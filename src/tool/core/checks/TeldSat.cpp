@@ -29,8 +29,11 @@
 #include "hybrid/core/prop/BrelanProp.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/TeldPkg.h"
+#include "tool/core/compile/TeldCompile.h"
 #include "tool/core/checks/TeldReqan.h"
+#include "tool/core/checks/TeldHeldConstants.h"
 #include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
@@ -274,6 +277,9 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (lasso_only != nullptr) *lasso_only = false;
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  // The engines' reports on the formulas (their lines) name the
+  // specification's file.
+  const TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_spec_file(spec));
   if (kind != TELD_SAT_REFINEMENT_PROBLEM && kind != TELD_SAT_SYSTEM_PROBLEM && kind != TELD_SAT_INTERFACE_PROBLEM) {
     ErrorMgr_internal_error(errors, "unknown problem kind %d", static_cast<int>(kind));
   }
@@ -311,6 +317,8 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // a shift, an array access) has none there: the check is
   // decided on what possibly holds, and a run found there on what surely
   // holds.
+  // Inputs a premise holds at one value are read as that value.
+  if (!timed) flat = TeldHeldConstants_read_premises(ps.st, flat);
   TeldPartialReadings zero;
   const bool three_valued = TeldPartialOps_readings(ps.st, flat, &zero);
   if (three_valued) flat = zero.possibly;

@@ -1003,6 +1003,75 @@ node_ptr TeldComponent_get_define_body(TeldComponent_ptr self, node_ptr sym) {
   return SymbTable_get_define_body(self->symb_table, comp_resolve(self, sym));
 }
 
+namespace {
+
+bool comp_is_temporal_kind(int kind) {
+  switch (kind) {
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UNTIL:
+    case SINCE:
+    case RELEASES:
+    case TRIGGERED:
+    case BOUNDED_U:
+    case BOUNDED_S:
+    case AT_NEXT:
+    case AT_LAST:
+    case X_TILDE:
+    case Y_TILDE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether e reads a temporal operator, in it or in the defines it names;
+// depth bounds a definition through itself, which the syntax check refuses.
+bool comp_reads_temporal(TeldComponent_ptr self, node_ptr e, int depth) {
+  if (e == Nil || node_is_leaf(e) || depth > 64) return false;
+  const int kind = node_get_type(e);
+  if (comp_is_temporal_kind(kind)) return true;
+  if (kind == ATOM || kind == DOT) {
+    return TeldComponent_is_symbol_define(self, e) &&
+           comp_reads_temporal(self, TeldComponent_get_define_body(self, e), depth + 1);
+  }
+  return comp_reads_temporal(self, car(e), depth) || comp_reads_temporal(self, cdr(e), depth);
+}
+
+}  // namespace
+
+bool TeldComponent_is_formula_define(TeldComponent_ptr self, node_ptr sym) {
+  return TeldComponent_is_symbol_define(self, sym) &&
+         comp_reads_temporal(self, TeldComponent_get_define_body(self, sym), 0);
+}
+
+node_ptr TeldComponent_expand_formula_defines(TeldComponent_ptr self, node_ptr e) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldComponent_get_environment(self));
+  std::unordered_map<node_ptr, node_ptr> done;
+  auto expand = [&](auto&& rec, node_ptr n, int depth) -> node_ptr {
+    if (n == Nil || node_is_leaf(n) || depth > 64) return n;
+    auto found = done.find(n);
+    if (found != done.end()) return found->second;
+    const int kind = node_get_type(n);
+    node_ptr out = n;
+    if (kind == ATOM || kind == DOT) {
+      if (TeldComponent_is_formula_define(self, n)) out = rec(rec, TeldComponent_get_define_body(self, n), depth + 1);
+    } else {
+      node_ptr l = rec(rec, car(n), depth);
+      node_ptr r = rec(rec, cdr(n), depth);
+      if (l != car(n) || r != cdr(n)) out = NodeMgr_find_node(nodes, kind, l, r);
+    }
+    done.emplace(n, out);
+    return out;
+  };
+  return expand(expand, e, 0);
+}
+
 SymbType_ptr TeldComponent_get_symbol_type(TeldComponent_ptr self, node_ptr sym, bool* noncontinuous) {
   node_ptr r = comp_resolve(self, sym);
   if (noncontinuous != nullptr) *noncontinuous = SymbTable_is_var_non_continuous(self->symb_table, r);

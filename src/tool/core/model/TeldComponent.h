@@ -369,6 +369,13 @@ bool TeldComponent_is_interface_symbol(TeldComponent_ptr self, node_ptr sym);
 bool TeldComponent_is_symbol_refinement_state_var(TeldComponent_ptr self, node_ptr sym);
 bool TeldComponent_is_symbol_operation(TeldComponent_ptr self, node_ptr sym);
 node_ptr TeldComponent_get_define_body(TeldComponent_ptr self, node_ptr sym);
+// Whether sym is a define whose body is a formula over time (a temporal
+// operator, in it or in the defines it reads): the contracts read it, a
+// model cannot define it.
+bool TeldComponent_is_formula_define(TeldComponent_ptr self, node_ptr sym);
+// e with each formula define of the component it reads replaced by the
+// define's body (itself expanded so): e as a model reads it.
+node_ptr TeldComponent_expand_formula_defines(TeldComponent_ptr self, node_ptr e);
 // noncontinuous may be null.
 SymbType_ptr TeldComponent_get_symbol_type(TeldComponent_ptr self, node_ptr sym, bool* noncontinuous);
 node_ptr TeldComponent_get_symbol_node_type(TeldComponent_ptr self, node_ptr sym);

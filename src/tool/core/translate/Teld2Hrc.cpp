@@ -240,10 +240,6 @@ void t2h_add_property(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr property) {
   }
 }
 
-void t2h_process_ltlspec(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr assertion) {
-  t2h_add_property(env, node, t2h_property(env, cdr(car(assertion)), car(car(assertion))));
-}
-
 // A named contract property (formula, name) as a property of the module.
 void t2h_add_named(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr named) {
   node_ptr property = t2h_property(env, car(named), cdr(named));
@@ -266,6 +262,8 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     // The bookkeeping defines (state := !stutter) go with the stutter
     // input, which only the asynchronous rewriting declares.
     if (TeldComponent_is_async_symbol(comp, sym)) continue;
+    // A define over time is no model's: the properties read its body.
+    if (TeldComponent_is_formula_define(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       node_ptr body = TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym));
       HrcNode_add_define(m.get(), NodeMgr_cons(nodes, name, body));
@@ -280,23 +278,30 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     }
   }
 
+  // A property as the model reads it: the defines over time in their
+  // places.
+  auto in_model = [&](node_ptr named) {
+    node_ptr f = TeldComponent_expand_formula_defines(comp, car(named));
+    return f == car(named) ? named : NodeMgr_cons(nodes, f, cdr(named));
+  };
   for (Olist_ptr list :
        {TeldComponent_get_interface_assertion_list(comp), TeldComponent_get_refinement_assertion_list(comp)}) {
     for (node_ptr element : Olist_range<node_ptr>(list)) {
-      t2h_process_ltlspec(env, m.get(), element);
+      node_ptr f = TeldComponent_expand_formula_defines(comp, cdr(car(element)));
+      t2h_add_property(env, m.get(), t2h_property(env, f, car(car(element))));
     }
   }
   Olist_ptr contracts = TeldComponent_get_contract_list(comp);
   if (self->process_contracts) {
     for (TeldContract_ptr contract : Olist_range<TeldContract_ptr>(contracts)) {
-      t2h_add_named(env, m.get(), TeldContract_get_named_assumption(contract));
-      t2h_add_named(env, m.get(), TeldContract_get_named_guarantee(contract));
-      t2h_add_named(env, m.get(), TeldContract_get_named_norm_guarantee(contract));
+      t2h_add_named(env, m.get(), in_model(TeldContract_get_named_assumption(contract)));
+      t2h_add_named(env, m.get(), in_model(TeldContract_get_named_guarantee(contract)));
+      t2h_add_named(env, m.get(), in_model(TeldContract_get_named_norm_guarantee(contract)));
     }
   }
   if (self->process_norm_guarantee) {
     for (TeldContract_ptr element : Olist_range<TeldContract_ptr>(contracts)) {
-      t2h_add_named(env, m.get(), TeldContract_get_named_norm_guarantee(element));
+      t2h_add_named(env, m.get(), in_model(TeldContract_get_named_norm_guarantee(element)));
     }
   }
   return m.release();
@@ -1149,8 +1154,10 @@ HrcNode_ptr teld2hrc_embed_into_enviroment(Teld2Hrc_ptr self, HrcNode_ptr module
     node_ptr sym = TeldCompSymbIter_element(it);
     node_ptr name = t2h_clean(env, sym);
     // The stuttering bookkeeping an asynchronous parent gives its
-    // sub-components is not the implementation's to declare.
+    // sub-components is not the implementation's to declare, nor is a
+    // define over time.
     if (TeldComponent_is_async_symbol(comp, sym)) continue;
+    if (TeldComponent_is_formula_define(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       HrcNode_add_define(
           top, NodeMgr_cons(nodes, name,

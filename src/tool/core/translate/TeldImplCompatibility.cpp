@@ -13,11 +13,15 @@
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/symb_table/symb_table.h"
+#include "checker/core/compile/compile.h"
+#include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/utils/ustring.h"
 #include "tool/core/model/TeldCompSymbIter.h"
 #include "tool/core/model/TeldComponent.h"
@@ -88,14 +92,14 @@ bool ic_same_name(node_ptr a, node_ptr b) {
   return ta != nullptr && tb != nullptr && std::string_view(ta) == tb;
 }
 
-// The line of the declaration of name among the variables the module node
-// declares (0 when none declares it): each declaration is a pair of the
-// name and its type that keeps the line it was read at.
+// The line of the declaration of name among the variables and defines the
+// module node declares (0 when none declares it): each declaration is a
+// pair of the name and its type or body that keeps the line it was read at.
 int ic_declaration_line(HrcNode_ptr node, node_ptr name) {
   if (node == nullptr) return 0;
   if (node_get_type(name) == DOT && car(name) == Nil) name = cdr(name);
   const Oiter lists[] = {HrcNode_get_state_variables_iter(node), HrcNode_get_input_variables_iter(node),
-                         HrcNode_get_frozen_variables_iter(node)};
+                         HrcNode_get_frozen_variables_iter(node), HrcNode_get_defines_iter(node)};
   for (Oiter it : lists) {
     for (; !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr pair = static_cast<node_ptr>(Oiter_element(it));
@@ -115,6 +119,34 @@ std::string ic_location(MarvoEnv_ptr env, HrcNode_ptr node, node_ptr name) {
   if (file.empty()) return "";
   const int line = ic_declaration_line(node, name);
   return line > 0 ? "file " + file + ": line " + std::to_string(line) + ": " : "file " + file + ": ";
+}
+
+// Whether the implementation's define n is the interface's define xr: the
+// same expression once both are read in the implementation, each name
+// standing for what it is there (an output port for the define of main
+// that gives it). Two bodies made apart are compared in their normal
+// forms.
+bool ic_same_define(TeldComponent_ptr comp, node_ptr xr, SymbTable_ptr impl, node_ptr n) {
+  MarvoEnv_ptr env = TeldComponent_get_environment(comp);
+  MasterNormalizer_ptr normalizer = MarvoEnv_get_normalizer(env);
+  node_ptr own = TeldComponent_get_define_body(comp, xr);
+  node_ptr theirs = SymbTable_get_define_flatten_body(impl, n);
+  if (MasterNormalizer_normalize_node(normalizer,
+                                      SymbTable_get_define_flatten_body(TeldComponent_get_symb_table(comp), xr)) ==
+      MasterNormalizer_normalize_node(normalizer, theirs)) {
+    return true;
+  }
+  node_ptr a = Nil, b = Nil;
+  // A body the implementation cannot read (a name it does not declare)
+  // is not its define.
+  const StreamRedirect quiet(MarvoEnv_get_stream_mgr(env), StreamSide::Error, nullptr);
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        a = Compile_FlattenSexpExpandDefine(impl, TeldNode_remove_nil_context_from_expr(env, own), Nil);
+        b = Compile_FlattenSexpExpandDefine(impl, theirs, Nil);
+      })) {
+    return false;
+  }
+  return MasterNormalizer_normalize_node(normalizer, a) == MasterNormalizer_normalize_node(normalizer, b);
 }
 
 // The compatibility check of one symbol; where prefixes its messages.
@@ -168,7 +200,7 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
       compatible = ic_define_rule(comp, xr, cat_i);
     }
   } else if (comp_define) {
-    compatible = impl_define && SymbTable_get_define_flatten_body(st, xr) == SymbTable_get_define_flatten_body(impl, n);
+    compatible = impl_define && ic_same_define(comp, xr, impl, n);
   } else if (context == Nil) {
     if (is_input) {
       bool single_value_constant = false;
@@ -200,6 +232,20 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
                            "%sError: mismatch between define %N of component %N and the symbol with the same "
                            "name in the implementation\n",
                            where.c_str(), xr, TeldComponent_get_name(comp));
+    // Which two the checks would read: the implementation's, where the
+    // contracts mean the interface's.
+    node_ptr shown = TeldNode_remove_nil_context_from_expr(env, xr);
+    node_ptr own = TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, xr));
+    if (impl_define) {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                             "the interface defines %N := %N, the implementation %N := %N: the checks read the "
+                             "implementation's, which must be the same expression\n",
+                             shown, own, shown, SymbTable_get_define_body(impl, n));
+    } else {
+      StreamMgr_nprint_error(MarvoEnv_get_stream_mgr(env), MarvoEnv_get_wff_printer(env),
+                             "the interface defines %N := %N, the implementation declares %N as a %s\n", shown, own,
+                             shown, SymbTable_sprint_category(impl, n));
+    }
     return 1;
   }
   const char* direction = TeldComponent_is_symbol_port(comp, xr) || TeldComponent_is_symbol_port_array(comp, xr)
@@ -247,14 +293,22 @@ int ic_check_interface(TeldComponent_ptr comp, SymbTable_ptr impl, HrcNode_ptr m
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
   SymbTable_ptr st = TeldComponent_get_symb_table(comp);
   int errors = 0;
-  TeldCompSymbIter_ptr it =
-      TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS);
+  TeldCompSymbIter_ptr it = TeldCompSymbIter_create(
+      comp, TELD_ITER_INTERFACE, TELD_ITER_INPUTS | TELD_ITER_OUTPUTS | TELD_ITER_PARAMETERS | TELD_ITER_DEFINES);
   teld::Owned<TeldCompSymbIter_destroy> held(it);
   for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
     node_ptr sym = TeldCompSymbIter_element(it);
     if (TeldComponent_is_symbol_array_var_element(comp, sym)) continue;
     node_ptr xr = TeldSymbTable_resolve_symbol(st, sym, Nil);
     node_ptr n = ic_resolved_in(impl, xr, context);
+    // An interface define is checked where the implementation defines it
+    // too, and only in main, where the checks read it; a define over time
+    // is the contracts' alone.
+    const bool define = TeldComponent_is_symbol_define(comp, xr);
+    if (define &&
+        (context != Nil || TeldComponent_is_formula_define(comp, xr) || !SymbTable_is_symbol_declared(impl, n))) {
+      continue;
+    }
     if (SymbTable_is_symbol_declared(impl, n)) {
       node_ptr local = node_get_type(xr) == DOT && car(xr) == Nil ? cdr(xr) : xr;
       errors += ic_var_compatible(comp, sym, impl, context, ic_location(env, module, local));
@@ -318,8 +372,18 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
   if (iface == nullptr || SymbLayer_get_variable_arrays_num(iface) != 0) return 0;
   const bool left_out = ic_bookkeeping_left_out(comp, main);
   int errors = 0;
+  // The defines over time are the contracts': no implementation has them.
+  int formula_defines = 0;
+  {
+    TeldCompSymbIter_ptr it = TeldCompSymbIter_create(comp, TELD_ITER_INTERFACE, TELD_ITER_DEFINES);
+    teld::Owned<TeldCompSymbIter_destroy> held(it);
+    for (; !TeldCompSymbIter_is_end(it); TeldCompSymbIter_next(it)) {
+      if (TeldComponent_is_formula_define(comp, TeldCompSymbIter_element(it))) ++formula_defines;
+    }
+  }
   const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) -
-                           (left_out ? ic_left_out_count(comp, iface, STT_ALL & ~STT_CONSTANT) : 0);
+                           (left_out ? ic_left_out_count(comp, iface, STT_ALL & ~STT_CONSTANT) : 0) -
+                           formula_defines;
   const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
   const std::string file = ic_input_file(env);
   const std::string comp_name = TeldNode_sprint(env, TeldComponent_get_name(comp));
@@ -339,6 +403,7 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
          !SymbLayer_iter_is_end(iface, &it); SymbLayer_iter_next(iface, &it)) {
       node_ptr sym = SymbLayer_iter_get_symbol(iface, &it);
       if (left_out && TeldComponent_is_async_symbol(comp, sym)) continue;
+      if (TeldComponent_is_formula_define(comp, sym)) continue;
       if (!SymbTable_is_symbol_declared(impl, sym)) missing.push_back(sym);
     }
     ic_print_names(env,
