@@ -7,8 +7,11 @@
 
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/compile.h"
+#include "checker/core/compile/symb_table/SymbType.h"
+#include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/node/kinds.h"
 #include "checker/core/set/set.h"
+#include "checker/core/utils/WordNumber.h"
 #include "checker/core/wff/ExprMgr.h"
 
 namespace {
@@ -18,12 +21,45 @@ using Held = std::unordered_map<node_ptr, node_ptr>;
 bool is_constant(SymbTable_ptr st, node_ptr c) {
   if (c == Nil) return false;
   const int kind = node_get_type(c);
+  if (kind == UMINUS) return is_constant(st, car(c));
   return kind == NUMBER || kind == NUMBER_UNSIGNED_WORD || kind == NUMBER_SIGNED_WORD || kind == TRUE ||
          kind == FALSE || SymbTable_is_symbol_constant(st, c);
 }
 
-// f with each variable of held read as its constant, at either step.
-node_ptr substitute(NodeMgr_ptr nodes, node_ptr f, const Held& held) {
+// Whether the right operand of kind is a divisor or an amount.
+bool bounds_right(int kind) {
+  return kind == DIVIDE || kind == MOD || kind == LSHIFT || kind == RSHIFT || kind == LROTATE || kind == RROTATE;
+}
+
+// Whether r, the right operand of e read with the held constants, is a
+// constant that has no place there: a divisor 0, an amount outside 0 to
+// the width. The type checker and the folding of constants refuse such a
+// constant as an error where the check reads an operation without a
+// value: that operand is kept as it was.
+bool bad_constant(SymbTable_ptr st, node_ptr e, node_ptr r) {
+  node_ptr c = CompileFlatten_resolve_number(st, r, Nil);
+  if (c == Nil) return false;
+  long long v = 0;
+  if (node_get_type(c) == NUMBER) {
+    v = node_get_int(c);
+  } else if (node_get_type(c) == NUMBER_UNSIGNED_WORD) {
+    v = static_cast<long long>(WordNumber_get_unsigned_value(WORD_NUMBER(car(c))));
+  } else if (node_get_type(c) == NUMBER_SIGNED_WORD) {
+    v = WordNumber_get_signed_value(WORD_NUMBER(car(c)));
+  } else {
+    return false;
+  }
+  const int kind = node_get_type(e);
+  if (kind == DIVIDE || kind == MOD) return v == 0;
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(e), Nil);
+  return t == nullptr || !SymbType_is_word(t) || v < 0 || v > SymbType_get_word_width(t);
+}
+
+// f with each variable of held read as its constant, at either step (a
+// divisor or an amount that would be a constant without a place there
+// but).
+node_ptr substitute(SymbTable_ptr st, node_ptr f, const Held& held) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(SymbTable_get_environment(st));
   std::unordered_map<node_ptr, node_ptr> done;
   auto walk = [&](auto&& self, node_ptr e) -> node_ptr {
     if (e == Nil || node_is_leaf(e)) return e;
@@ -37,6 +73,7 @@ node_ptr substitute(NodeMgr_ptr nodes, node_ptr f, const Held& held) {
     } else if (kind != ATOM && kind != DOT && kind != BIT) {
       node_ptr l = self(self, car(e));
       node_ptr r = self(self, cdr(e));
+      if (bounds_right(kind) && r != cdr(e) && bad_constant(st, e, r)) r = cdr(e);
       if (l != car(e) || r != cdr(e)) out = NodeMgr_find_node(nodes, kind, l, r);
     }
     done.emplace(e, out);
@@ -114,7 +151,7 @@ struct Premises {
     // A fact stays as it is: the constraint the other conjuncts rely on.
     if (positive && facts.count(f) != 0) return f;
     node_ptr expanded = Compile_FlattenSexpExpandDefine(st, f, Nil);
-    node_ptr read = substitute(nodes, expanded, held);
+    node_ptr read = substitute(st, expanded, held);
     return read == expanded ? f : read;
   }
 };
@@ -140,7 +177,7 @@ node_ptr TeldHeldConstants_read_in_model(MarvoEnv_ptr env, SymbTable_ptr st, nod
   }
   if (held.empty()) return formula;
   node_ptr expanded = Compile_FlattenSexpExpandDefine(st, formula, Nil);
-  node_ptr read = substitute(nodes, expanded, held);
+  node_ptr read = substitute(st, expanded, held);
   return read == expanded ? formula : read;
 }
 

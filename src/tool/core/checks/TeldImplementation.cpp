@@ -5,6 +5,7 @@
 #include "tool/core/checks/TeldImplementation.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/checks/TeldHeldConstants.h"
+#include "tool/core/checks/TeldNextAtoms.h"
 #include "tool/core/checks/TeldPartialOps.h"
 
 #include <algorithm>
@@ -718,9 +719,10 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   node_ptr flat = Compile_FlattenSexp(st, formula, Nil);
   // The formula as written names the operations of the definitions it reads.
   node_ptr written = flat;
-  // Variables the model holds at one value are read as that value.
+  // Variables the model holds at one value are read as that value, atoms
+  // over the next step as X of the atom.
   if (!timed) {
-    node_ptr read = TeldHeldConstants_read_in_model(env, st, flat);
+    node_ptr read = TeldNextAtoms_as_next_steps(st, TeldHeldConstants_read_in_model(env, st, flat));
     if (read != flat) flat = formula = read;
   }
   const bool three_valued = !timed && TeldPartialOps_readings(st, flat, &zero);

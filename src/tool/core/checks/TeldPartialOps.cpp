@@ -255,9 +255,10 @@ struct Reader {
     if (is_division(kind)) {
       // Over the unbounded integers the SMT engines decide a division by
       // themselves; a word or range divisor may be 0 unless it is a
-      // constant other than 0.
+      // constant other than 0 (a constant 0 is what a formula read with
+      // the values its runs hold may have).
       const bool word = t != nullptr && SymbType_is_word(t);
-      if (!word && (node_is_leaf(operand) || !bounds(operand, &lo, &hi))) return false;
+      if (!word && !bounds(operand, &lo, &hi)) return false;
       if (word && bounds(operand, &lo, &hi) && lo == hi && lo != 0) return false;
       if (!word && (lo > 0 || hi < 0)) return false;
       *cond = find(NOTEQUAL, x, constant(t, 0));

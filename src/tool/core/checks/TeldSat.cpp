@@ -34,6 +34,7 @@
 #include "tool/core/compile/TeldCompile.h"
 #include "tool/core/checks/TeldReqan.h"
 #include "tool/core/checks/TeldHeldConstants.h"
+#include "tool/core/checks/TeldNextAtoms.h"
 #include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
@@ -317,8 +318,9 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // a shift, an array access) has none there: the check is
   // decided on what possibly holds, and a run found there on what surely
   // holds.
-  // Inputs a premise holds at one value are read as that value.
-  if (!timed) flat = TeldHeldConstants_read_premises(ps.st, flat);
+  // Inputs a premise holds at one value are read as that value, atoms
+  // over the next step as X of the atom.
+  if (!timed) flat = TeldNextAtoms_as_next_steps(ps.st, TeldHeldConstants_read_premises(ps.st, flat));
   TeldPartialReadings zero;
   const bool three_valued = TeldPartialOps_readings(ps.st, flat, &zero);
   if (three_valued) flat = zero.possibly;

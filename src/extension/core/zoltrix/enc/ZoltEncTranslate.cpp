@@ -123,14 +123,25 @@ bool small_int_values(SymbTable_ptr st, node_ptr e, std::set<long long>* out) {
     case UMINUS:
     case PLUS:
     case MINUS:
-    case TIMES: {
+    case TIMES:
+    case DIVIDE:
+    case MOD: {
       std::set<long long> a, b{0};
       if (!small_int_values(st, car(e), &a) || (kind != UMINUS && (b.clear(), !small_int_values(st, cdr(e), &b)))) {
         return false;
       }
       for (long long x : a) {
         for (long long y : b) {
-          out->insert(kind == UMINUS ? -x : kind == PLUS ? x + y : kind == MINUS ? x - y : x * y);
+          // A quotient by 0 has no value: no value of the term comes of it.
+          if ((kind == DIVIDE || kind == MOD) && y == 0) continue;
+          long long v = kind == UMINUS ? -x : kind == PLUS ? x + y : kind == MINUS ? x - y : x * y;
+          if (kind == DIVIDE) v = x / y;
+          if (kind == MOD) {
+            // Either reading of a negative remainder: the value set holds both.
+            v = x % y;
+            if (v < 0) out->insert(v + y);
+          }
+          out->insert(v);
           if (out->size() > kMostAmountValues) return false;
         }
       }
