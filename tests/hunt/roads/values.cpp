@@ -26,8 +26,8 @@ namespace {
 
 struct Type {
   enum Kind { Bool, Int, Word, Enum } kind = Int;
-  int width = 0;        // a word's
-  bool sign = false;    // a signed word
+  int width = 0;      // a word's
+  bool sign = false;  // a signed word
   bool operator==(const Type& o) const { return kind == o.kind && width == o.width && sign == o.sign; }
 };
 
@@ -248,8 +248,8 @@ class Generator {
         const int which = uniform(rng_, 0, 9);
         if (which <= 1) {
           // An amount over a range, a constant past the width or a word.
-          Expr amount = coin(rng_, 0.6) || !unsigned_word() ? gen(int_type(), depth - 1)
-                                                            : gen(*unsigned_word(), depth - 1);
+          Expr amount =
+              coin(rng_, 0.6) || !unsigned_word() ? gen(int_type(), depth - 1) : gen(*unsigned_word(), depth - 1);
           return node(coin(rng_) ? "<<" : ">>", t, {gen(t, depth - 1), varied(amount)});
         }
         if (which == 2) return conditional(t, depth);
@@ -397,8 +397,8 @@ std::string Shape::qct() const {
   std::ostringstream ports;
   std::ostringstream connections;
   for (const Variable& v : vars) {
-    const std::string type = v.type.kind == Type::Int ? std::to_string(v.low) + ".." + std::to_string(v.high)
-                                                      : type_text(v.type);
+    const std::string type =
+        v.type.kind == Type::Int ? std::to_string(v.low) + ".." + std::to_string(v.high) : type_text(v.type);
     ports << "  INPUT PORT " << v.name << " : " << type << ";\n";
     connections << "  CONNECTION l." << v.name << " := " << v.name << ";\n";
     held << (held.tellp() > 0 ? " & " : "")
@@ -425,8 +425,8 @@ std::string Shape::duz() const {
   std::ostringstream d;
   d << "MODULE Leaf\nVAR\n";
   for (const Variable& v : vars) {
-    const std::string type = v.type.kind == Type::Int ? std::to_string(v.low) + ".." + std::to_string(v.high)
-                                                      : type_text(v.type);
+    const std::string type =
+        v.type.kind == Type::Int ? std::to_string(v.low) + ".." + std::to_string(v.high) : type_text(v.type);
     d << "  " << v.name << " : " << type << ";\n";
   }
   d << "  arr : array 0..3 of -8..8;\nASSIGN\n";
@@ -435,8 +435,8 @@ std::string Shape::duz() const {
       << ";\n";
   }
   for (int i = 0; i < 4; ++i) {
-    d << "  init(arr[" << i << "]) := " << array[static_cast<std::size_t>(i)] << "; next(arr[" << i << "]) := arr["
-      << i << "];\n";
+    d << "  init(arr[" << i << "]) := " << array[static_cast<std::size_t>(i)] << "; next(arr[" << i << "]) := arr[" << i
+      << "];\n";
   }
   d << "DEFINE\n  out := " << text(expr) << ";\n\nMODULE main\nVAR\n  Leaf : Leaf;\nDEFINE\n  out := Leaf.out;\n";
   return d.str();

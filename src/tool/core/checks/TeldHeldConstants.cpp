@@ -86,9 +86,9 @@ node_ptr substitute(SymbTable_ptr st, node_ptr f, const Held& held) {
 // them, each with whether it stands negated (!(a | b) has the conjuncts
 // !a and !b, !(a -> b) the conjuncts a and !b).
 struct Premises {
-  SymbTable_ptr st;
-  NodeMgr_ptr nodes;
-  Held held;                          // the variables the facts keep at a constant
+  SymbTable_ptr st;                    // the table the formula is flattened in
+  NodeMgr_ptr nodes;                   // the manager of its nodes
+  Held held;                           // the variables the facts keep at a constant
   std::unordered_set<node_ptr> facts;  // the conjuncts G (x = c & ...) met
 
   // The equalities x = c (and boolean x, !x) of a conjunction e, into

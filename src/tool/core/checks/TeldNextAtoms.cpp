@@ -6,6 +6,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/node/kinds.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
@@ -24,44 +25,18 @@ bool is_connective(int kind) {
   }
 }
 
-bool is_temporal(int kind) {
-  switch (kind) {
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case UNTIL:
-    case SINCE:
-    case RELEASES:
-    case TRIGGERED:
-    case BOUNDED_U:
-    case BOUNDED_S:
-    case AT_NEXT:
-    case AT_LAST:
-    case X_TILDE:
-    case Y_TILDE:
-    case HRELTL_TIME_UNTIL:
-    case HRELTL_TIME_SINCE:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_temporal(int kind) { return TeldNode_reads_other_steps_kind(kind); }
 
 // The temporal operators whose right child is a formula too; the others
 // keep a bound or nothing there.
 bool reads_two_formulas(int kind) {
-  return kind == UNTIL || kind == SINCE || kind == RELEASES || kind == TRIGGERED || kind == AT_NEXT ||
-         kind == AT_LAST;
+  return kind == UNTIL || kind == SINCE || kind == RELEASES || kind == TRIGGERED || kind == AT_NEXT || kind == AT_LAST;
 }
 
 struct Rewriter {
-  SymbTable_ptr st;
-  NodeMgr_ptr nodes;
-  std::unordered_map<node_ptr, node_ptr> done;
+  SymbTable_ptr st;                             // the table the formula is flattened in
+  NodeMgr_ptr nodes;                            // the manager of its nodes
+  std::unordered_map<node_ptr, node_ptr> done;  // rewrite(), by formula
 
   // What the atom e (definitions expanded) reads of its variables: at its
   // own step (*now), at the next (*next), and whether it holds a temporal

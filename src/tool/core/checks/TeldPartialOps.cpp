@@ -35,31 +35,11 @@
 #include "tool/core/model/TeldComponent.h"
 #include "tool/core/model/TeldContract.h"
 #include "tool/core/model/TeldSpec.h"
+#include "tool/core/utils/TeldNode.h"
 
 namespace {
 
-bool is_temporal(int kind) {
-  switch (kind) {
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case X_TILDE:
-    case Y_TILDE:
-    case UNTIL:
-    case SINCE:
-    case RELEASES:
-    case TRIGGERED:
-    case BOUNDED_U:
-    case BOUNDED_S:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_temporal(int kind) { return TeldNode_is_temporal_kind(kind); }
 
 // The temporal operators whose operands are both formulas; the others read
 // their left operand as a formula and keep their right one (an interval).
@@ -88,12 +68,12 @@ struct Reader {
         em(MarvoEnv_get_expr_mgr(env)),
         words(MarvoEnv_get_word_number_mgr(env)),
         checker(SymbTable_get_type_checker(table)) {}
-  SymbTable_ptr st;
-  MarvoEnv_ptr env;
-  NodeMgr_ptr nodes;
-  ExprMgr_ptr em;
-  WordNumberMgr_ptr words;
-  TypeChecker_ptr checker;
+  SymbTable_ptr st;                                 // the table the formula is flattened in
+  MarvoEnv_ptr env;                                 // its environment, and the managers below
+  NodeMgr_ptr nodes;                                // of the nodes the readings are made of
+  ExprMgr_ptr em;                                   // of the connectives, simplified as made
+  WordNumberMgr_ptr words;                          // of the word constants of conditions
+  TypeChecker_ptr checker;                          // the types of operands, from the table
   node_ptr operation = Nil;                         // the first operation met that may lack a value
   std::unordered_map<node_ptr, bool> reads;         // whether a node reads such an operation, definitions followed
   std::unordered_map<node_ptr, node_ptr> safes;     // safe(), by term
@@ -351,10 +331,7 @@ struct Reader {
   static bool has_temporal(node_ptr e) {
     if (e == Nil || node_is_leaf(e) || Node_is_symbol(e)) return false;
     const int kind = node_get_type(e);
-    if (is_temporal(kind) || kind == AT_NEXT || kind == AT_LAST || kind == HRELTL_TIME_UNTIL ||
-        kind == HRELTL_TIME_SINCE) {
-      return true;
-    }
+    if (TeldNode_reads_other_steps_kind(kind)) return true;
     return has_temporal(car(e)) || has_temporal(cdr(e));
   }
 

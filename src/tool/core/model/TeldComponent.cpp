@@ -1005,37 +1005,12 @@ node_ptr TeldComponent_get_define_body(TeldComponent_ptr self, node_ptr sym) {
 
 namespace {
 
-bool comp_is_temporal_kind(int kind) {
-  switch (kind) {
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case UNTIL:
-    case SINCE:
-    case RELEASES:
-    case TRIGGERED:
-    case BOUNDED_U:
-    case BOUNDED_S:
-    case AT_NEXT:
-    case AT_LAST:
-    case X_TILDE:
-    case Y_TILDE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether e reads a temporal operator, in it or in the defines it names;
 // depth bounds a definition through itself, which the syntax check refuses.
 bool comp_reads_temporal(TeldComponent_ptr self, node_ptr e, int depth) {
   if (e == Nil || node_is_leaf(e) || depth > 64) return false;
   const int kind = node_get_type(e);
-  if (comp_is_temporal_kind(kind)) return true;
+  if (TeldNode_reads_other_steps_kind(kind)) return true;
   if (kind == ATOM || kind == DOT) {
     return TeldComponent_is_symbol_define(self, e) &&
            comp_reads_temporal(self, TeldComponent_get_define_body(self, e), depth + 1);

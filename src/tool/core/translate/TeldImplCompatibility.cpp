@@ -382,8 +382,7 @@ int ic_compare_counts(TeldComponent_ptr comp, HrcNode_ptr main, HrcNode_ptr modu
     }
   }
   const int comp_symbols = SymbLayer_get_symbols_num(iface) - SymbLayer_get_constants_num(iface) -
-                           (left_out ? ic_left_out_count(comp, iface, STT_ALL & ~STT_CONSTANT) : 0) -
-                           formula_defines;
+                           (left_out ? ic_left_out_count(comp, iface, STT_ALL & ~STT_CONSTANT) : 0) - formula_defines;
   const int main_symbols = HrcNode_get_symbols_num(main) - HrcNode_get_constants_num(main);
   const std::string file = ic_input_file(env);
   const std::string comp_name = TeldNode_sprint(env, TeldComponent_get_name(comp));

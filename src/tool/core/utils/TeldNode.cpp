@@ -366,6 +366,34 @@ bool TeldNode_expr_contains_temporal_op(node_ptr expr) {
   }
 }
 
+bool TeldNode_is_temporal_kind(int kind) {
+  switch (kind) {
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case X_TILDE:
+    case Y_TILDE:
+    case UNTIL:
+    case SINCE:
+    case RELEASES:
+    case TRIGGERED:
+    case BOUNDED_U:
+    case BOUNDED_S:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TeldNode_reads_other_steps_kind(int kind) {
+  return TeldNode_is_temporal_kind(kind) || kind == AT_NEXT || kind == AT_LAST || kind == HRELTL_TIME_UNTIL ||
+         kind == HRELTL_TIME_SINCE;
+}
+
 bool TeldNode_expr_contains_next_op(node_ptr expr) {
   if (expr == Nil || node_is_leaf(expr) || is_symbol(expr)) return false;
   if (node_get_type(expr) == NEXT) return true;

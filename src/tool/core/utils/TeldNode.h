@@ -56,6 +56,12 @@ Set_t teld_utils_get_vars_on_expr(MarvoEnv_ptr env, node_ptr expr, Set_t set);
 bool TeldNode_is_var_in_formula(node_ptr expr, node_ptr atom);
 bool TeldNode_is_subexpr_in_formula(node_ptr expr, node_ptr sub);
 bool TeldNode_expr_contains_temporal_op(node_ptr expr);
+// Whether kind is an operator of the formulas over time: the LTL operators
+// with their bounded forms, and the timed X~ and Y~.
+bool TeldNode_is_temporal_kind(int kind);
+// The same, and the operators that read other steps inside a term: at
+// next, at last and the event clocks.
+bool TeldNode_reads_other_steps_kind(int kind);
 bool TeldNode_expr_contains_next_op(node_ptr expr);
 bool TeldNode_same_array_name(MarvoEnv_ptr env, node_ptr a, node_ptr b);
 
