@@ -89,7 +89,7 @@ INTERFACE
 def main():
     out = sys.argv[1]
     files = {}
-    for n in (8, 24, 48, 64):
+    for n in (8, 24, 48, 64, 95, 128, 256):
         files[f"chain{n}.qct"] = chain(n)
     for bits in (6, 8):
         files[f"mul{bits}.qct"] = multiplier(bits)

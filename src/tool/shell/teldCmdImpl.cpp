@@ -137,7 +137,12 @@ void impl_check_one(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldContract_ptr 
     });
   }
   if (receptiveness) {
-    impl_protected_check(env, report, failed, [&] { TeldReceptiveness_check_contract(comp, contract, report); });
+    impl_protected_check(env, report, failed, [&] {
+      // Receptiveness is decided on decision diagrams, over the contract's
+      // tableau.
+      TeldEngine_check_steps(spec, TeldEngine_row(env, TeldEngine::Bdd), {TELD_STEPS_CONTRACTS, comp, false, contract});
+      TeldReceptiveness_check_contract(comp, contract, report);
+    });
   }
 }
 

@@ -553,6 +553,7 @@ int teld_cmd_teld_check_param_refinement(MarvoEnv_ptr env, int argc, const char*
       }
       const TeldEngineChoice engine = TeldCmdOpts_decide_engine(opts, spec);
       if (teld_cmd_parse_and_set_time_port(env, spec, o) != 0) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(env), 1);
+      TeldEngine_check_steps(spec, *engine.row, {TELD_STEPS_REFINEMENTS});
 
       parts.instantiator = TeldInstantiator_create(spec, TeldParamFileHandler_create(env, Olist_create()));
       TeldAssignmentsCollector_ptr collector = TeldAssignmentsCollector_create(parts.instantiator, env);

@@ -237,6 +237,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         CheckRefinementResult_begin_summary(result);
         parts.checker = ref_make_checker(env, spec, parts.output, settings);
         RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        RefinementChecker_check_steps(parts.checker, comp_name, TeldContract_get_id(contract), true);
         parts.checking = true;
         RefinementChecker_check_contract(parts.checker, TeldContract_get_id(contract), comp_name);
         parts.checking = false;
@@ -254,6 +255,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         CheckRefinementResult_begin_summary(parts.own_result);
         parts.checker = ref_make_checker(env, spec, parts.output, settings);
         RefinementChecker_set_dumper(parts.checker, parts.dumper);
+        RefinementChecker_check_steps(parts.checker, comp_name, Nil, false);
         parts.checking = true;
         RefinementChecker_check_component_single(parts.checker, comp_name);
         parts.checking = false;
@@ -261,6 +263,7 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
         return 0;
       }
       parts.checker = ref_make_checker(env, spec, parts.output, settings);
+      RefinementChecker_check_steps(parts.checker, comp_name, Nil, true);
       parts.checking = true;
       RefinementChecker_check_component_tree(parts.checker, comp_name);
       parts.checking = false;

@@ -409,6 +409,7 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
             RefinementChecker_set_engine(parts.checker, engine);
             RefinementChecker_set_bound(parts.checker, bound);
             RefinementChecker_set_manager(parts.checker, parts.output);
+            RefinementChecker_check_steps(parts.checker, TeldComponent_get_name(system), Nil, true);
             RefinementChecker_check_component_tree(parts.checker, TeldComponent_get_name(system));
             CheckRefinementResult_ptr previous = TeldCmdState_get_refinement(state);
             CheckRefinementResult_ptr result = RefinementChecker_get_result(parts.checker);
@@ -425,6 +426,10 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           // The first verdict of an obligation stays in a result: verdicts
           // checked otherwise start a result of their own, which replaces
           // the stored one.
+          parts.checker = RefinementChecker_create(spec);
+          RefinementChecker_set_engine(parts.checker, engine);
+          RefinementChecker_check_steps(parts.checker, TeldComponent_get_name(system), TeldContract_get_id(contract),
+                                        true);
           if (!stored_fits) clear_stored();
           CheckRefinementResult_ptr result = TeldCmdState_get_refinement(state);
           if (result == nullptr) {
@@ -435,8 +440,6 @@ int teld_cmd_teld_compositional_check(MarvoEnv_ptr env, int argc, const char** a
           parts.dumper = CheckRefinementDumper_create(env, parts.output, result);
           CheckRefinementDumper_begin(parts.dumper);
           CheckRefinementResult_begin_summary(result);
-          parts.checker = RefinementChecker_create(spec);
-          RefinementChecker_set_engine(parts.checker, engine);
           RefinementChecker_set_bound(parts.checker, bound);
           RefinementChecker_set_manager(parts.checker, parts.output);
           RefinementChecker_set_dumper(parts.checker, parts.dumper);

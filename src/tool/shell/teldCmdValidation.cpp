@@ -291,7 +291,8 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     {
       // A formula of the file is told at its line in the specification's file.
       TeldSourceNameScope source(OptsHandler_get_instance(env), TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env)));
-      TeldSyntacticCheck_check_validation_steps(spec, comp, property, formula);
+      if (o.engine->tableau)
+        TeldSyntacticCheck_check_validation_steps(spec, comp, property, formula, o.engine->missing);
     }
     auto nodes = MarvoEnv_get_node_mgr(env);
     node_ptr r = val_atom(env, ids.c_str());
@@ -332,6 +333,7 @@ int val_dispatch(MarvoEnv_ptr env, TeldSpec_ptr spec, const ValidationOptions& o
     }
     Olist_destroy(props);
   }
+  TeldEngine_check_steps(spec, *o.engine, {TELD_STEPS_PROPERTIES});
   CheckValidationPropDumper_begin(report);
   *code = Teld_CheckValidationProp_check_all_validation_prop(spec, parts->arch, *o.engine, wa(), o.unsat_cores,
                                                              o.summary, report);

@@ -18,6 +18,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Assert.h"
 #include "kit/StackRoom.h"
 
 namespace {
@@ -206,14 +207,22 @@ struct StepCounter {
     return total;
   }
 
+  // The parts' steps, and for every two parts of p and q steps
+  // (p - 1/2) (q - 1/2) over Compile_kStepsPerPair: a part of one step ties
+  // half a step. Counted four times over, to stay in integers: part k adds
+  // (2 p - 1) times the sum of 2 q - 1 over the parts before it.
   long long together() const {
     long long total = 0;
-    long long pairs = 0;
+    long long ties = 0;
+    long long halves = 0;  // the sum of 2 q - 1 over the parts counted
     for (long long p : parts) {
-      pairs = steps_add(pairs, steps_mul(p, total));
+      TELD_ASSERT(p >= 1);
+      const long long odd = steps_add(p, p - 1);
+      ties = steps_add(ties, steps_mul(odd, halves));
+      halves = steps_add(halves, odd);
       total = steps_add(total, p);
     }
-    return steps_add(total, pairs / Compile_kStepsPerPair);
+    return steps_add(total, ties / (4 * Compile_kStepsPerPair));
   }
 
   // The id of e's structure.

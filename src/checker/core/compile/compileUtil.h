@@ -64,10 +64,12 @@ struct Compile_CheckFormula {
   Compile_StepsReader reader;
   node_ptr instance = Nil;
 };
-// What one check hands an engine, the conjunction of formulas: the steps
-// of all their parts, and for every two parts the product of their steps
-// over Compile_kStepsPerPair, since the engines' time grows with each pair
-// of parts they tie together.
+// What one check hands an engine that expands a tableau, the conjunction
+// of formulas: the steps of all their parts, and for every two parts of p
+// and q steps (p - 1/2) (q - 1/2) over Compile_kStepsPerPair, since the
+// engine's time grows with each pair of steps of two parts it ties
+// together, and a part of one step (G (i -> X o)) ties half a step: many
+// members of one step each cost far less than one long formula.
 long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas);
 
 // The most steps a formula may take. Measured on the BDD check of the
@@ -76,11 +78,15 @@ long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas)
 // 16 to 30 s, F [3, 256] (refuted by a run of 256 steps) 20 s; beyond,
 // F [0, 1000] 3.9 s but a chain of 700 X and F [3, 512] over 100 s.
 constexpr long long Compile_kMaxDiscreteSteps = 512;
-// The most steps one check may take (Compile_check_steps), measured on
-// the same refinement: two chains of 100 X steps, one assumed and one
-// guaranteed (825 steps), 25 s, five of 32 F steps (800) 2.9 s, three of
-// 64 (960) 3.1 s; refused, two chains of 128 X steps over 120 s, of 512 F
-// steps 68 s, five of 64 F steps 37 s, but also two of 128 F steps, 2.7 s.
+// The most steps one check may take on an engine that expands a tableau
+// (Compile_check_steps), measured on the same refinement under BDD: two
+// chains of 100 X steps, one assumed and one guaranteed (818 steps), 25 to
+// 30 s, five of 32 F steps (780) 2.9 s, three of 64 (948) 3.1 s; a chain
+// of 128 stages of one step each under one of 128 X (893) 20 to 43 s, the
+// composite consistency of 256 such stages (766) 37 s; refused, two chains
+// of 128 X steps (1272) over 120 s (324 s of CPU), the chain of 192 stages
+// (1819) 315 s, of 512 F steps 68 s, five of 64 F steps 37 s, but also
+// two of 128 F steps, 2.7 s.
 constexpr long long Compile_kMaxObligationSteps = 1024;
 // The pairs of steps (one of each of two parts of a check) that cost one
 // step: two chains of 128 X, one assumed and one guaranteed, check more

@@ -775,6 +775,14 @@ void rc_fail_after_errors(RefinementChecker_ptr self) {
 
 }  // namespace
 
+void RefinementChecker_check_steps(RefinementChecker_ptr self, node_ptr component_name, node_ptr contract_name,
+                                   bool below) {
+  if (self->engine.row == nullptr) return;
+  TeldComponent_ptr component = rc_component(self, component_name);
+  TeldContract_ptr contract = contract_name != Nil ? rc_contract(self, component, contract_name) : nullptr;
+  TeldEngine_check_steps(self->spec, *self->engine.row, {TELD_STEPS_REFINEMENTS, component, below, contract});
+}
+
 void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr component_name) {
   VisitedReset reset{self};
   TeldComponent_ptr component = rc_component(self, component_name);

@@ -66,6 +66,13 @@ void RefinementChecker_set_reset_comp_env(RefinementChecker_ptr self, Refinement
 void RefinementChecker_set_build_PO_impl(RefinementChecker_ptr self, RefinementChecker_build_po_impl_fn fn);
 void RefinementChecker_set_build_PO_env(RefinementChecker_ptr self, RefinementChecker_build_po_env_fn fn);
 
+// Before a check of the named component (null: the system) starts: on an
+// engine that expands a tableau, a refinement it decides that takes too
+// many steps is refused, failing the running command; contract_name (Nil
+// for all) narrows the component's to one, and below adds every component
+// type under it (TeldEngine_check_steps).
+void RefinementChecker_check_steps(RefinementChecker_ptr self, node_ptr component_name, node_ptr contract_name,
+                                   bool below);
 // Checks the named component (null: the system) and every component type
 // below it, with a new result and a dumper over the checker's output
 // manager; both are then the checker's and belong to the caller

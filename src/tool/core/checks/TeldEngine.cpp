@@ -9,7 +9,9 @@
 #include "extension/core/zoltrix/TavoxTheory.h"
 #include "kit/Assert.h"
 #include "safety/core/sa/saCutSets.h"
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldImplementation.h"
+#include "tool/core/compile/TeldCompile.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldDomain.h"
 
@@ -78,20 +80,20 @@ using A = ReqanProxyAlg;
 // BDD one needs a model without theories.
 constexpr TeldEngineRow kTeldEngines[] = {
     {"auto", "auto", TeldEngine::Auto, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::Kzeno, false, nullptr, nullptr,
-     false, region_klive, false, nullptr},
+     false, region_klive, false, nullptr, false},
     {"bdd", "bdd", TeldEngine::Bdd, TELD_ENGINE_ANY_MODEL, A::Bdd, A::Bdd, A::None, true, run_on_proxy,
-     TeldImplementation_run_bdd, false, region_bdd, true, "the bdd engine"},
+     TeldImplementation_run_bdd, false, region_bdd, true, "the bdd engine", true},
     {"bmc", "bmc", TeldEngine::Bmc, TELD_ENGINE_FINITE_MODEL, A::SatBmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
-     TeldImplementation_run_bmc, true, region_bmc, false, "SAT bounded model checking"},
+     TeldImplementation_run_bmc, true, region_bmc, false, "SAT bounded model checking", false},
     {nullptr, nullptr, TeldEngine::Bmc, TELD_ENGINE_SMT_MODEL, A::SmtSbmc, A::SmtSbmc, A::SmtBmc, false, run_on_proxy,
-     TeldImplementation_run_bmc, true, region_bmc, false, "SMT bounded model checking"},
+     TeldImplementation_run_bmc, true, region_bmc, false, "SMT bounded model checking", false},
     {"ic3", nullptr, TeldEngine::Ic3, TELD_ENGINE_ANY_MODEL, A::SmtIc3, A::None, A::None, false, run_on_proxy,
-     TeldImplementation_run_ic3, true, region_klive, false, "the ic3 engine"},
+     TeldImplementation_run_ic3, true, region_klive, false, "the ic3 engine", true},
     {"kzeno", "ic3", TeldEngine::Kzeno, TELD_ENGINE_ANY_MODEL, A::Kzeno, A::Kzeno, A::Kzeno, true, run_on_proxy,
-     TeldImplementation_run_kzeno, true, region_bdd, true, "the kzeno engine"},
+     TeldImplementation_run_kzeno, true, region_bdd, true, "the kzeno engine", true},
 #ifdef TELD_TEST_ENGINE_ROW
     {"dummy", "dummy", kTeldEngineDummy, TELD_ENGINE_ANY_MODEL, A::None, A::None, A::None, true, run_dummy,
-     run_dummy_impl, true, nullptr, false, "the dummy engine"},
+     run_dummy_impl, true, nullptr, false, "the dummy engine", false},
 #endif
 };
 
@@ -164,6 +166,17 @@ const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine) {
 
 ReqanProxyAlg TeldEngine_proxy_alg(const TeldEngineRow& row, ReqanProxy_ptr proxy) {
   return ReqanProxy_get_type(proxy) == REQAN_PROXY_HYBRID ? row.hybrid : row.proxy;
+}
+
+void TeldEngine_check_steps(TeldSpec_ptr spec, const TeldEngineRow& row, const TeldStepsChecks& checks) {
+  if (!row.tableau) return;
+  // The refusal names the line of the specification's file, which the
+  // shell's environment holds (a leaf's own environment reads it still).
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  TeldSourceNameScope source(opts, state != nullptr ? TeldCmdState_get_qct_model(state) : get_input_file(opts));
+  TeldSyntacticCheck_check_tableau_steps(spec, checks, row.missing);
 }
 
 bool TeldEngine_bound_matters(MarvoEnv_ptr env, const std::optional<TeldEngine>& engine) {

@@ -15,6 +15,7 @@
 #include "checker/core/set/set.h"
 #include "hybrid/core/reqan/ReqanProxy.h"
 #include "safety/core/sa/saFailureVars.h"
+#include "tool/core/compile/TeldSyntacticCheck.h"
 #include "tool/core/model/TeldSpec.h"
 
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
@@ -105,8 +106,12 @@ struct TeldEngineRow {
   TeldEngineRegionRun region;
   bool region_on_model;
   // What the refusal names (ErrorMgr_not_available) while the engine is
-  // not built.
+  // not built, and the steps refusal the engine it is refused to.
   const char* missing;
+  // Whether the engine expands the tableau of what a contract check hands
+  // it, one variable per step: in discrete time the steps of such a check
+  // bound it (TeldEngine_check_steps).
+  bool tableau;
 };
 
 // The rows, in the order of the "-a" words.
@@ -116,6 +121,12 @@ const TeldEngineRow& TeldEngine_row(MarvoEnv_ptr env, TeldEngine engine);
 // The proxy's algorithm of the row for the proxy: the hybrid analysis's on
 // a hybrid model, the row's own otherwise.
 ReqanProxyAlg TeldEngine_proxy_alg(const TeldEngineRow& row, ReqanProxy_ptr proxy);
+
+// Before the checks of a command run on the row's engine: when it expands
+// a tableau, in discrete time, a check that takes more steps than one
+// check may is refused (TeldSyntacticCheck_check_tableau_steps), failing
+// the running command.
+void TeldEngine_check_steps(TeldSpec_ptr spec, const TeldEngineRow& row, const TeldStepsChecks& checks);
 
 // Whether a bound matters to the engine's answer (every engine but the
 // complete ones); also when no engine was asked yet.

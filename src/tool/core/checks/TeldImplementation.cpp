@@ -703,6 +703,7 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
   const TeldEngineRow& row = engine.engine == TeldEngine::Auto ? *TeldEngine_decide(env, spec, model, {}).row : engine;
   const bool timed = TeldTimeDomain_get_time_domain(env) == TELD_TIME_TIMED;
   if (!ti_check_unsupported_warnings(spec, comp, contract)) return;
+  TeldEngine_check_steps(spec, row, {TELD_STEPS_CONTRACTS, comp, false, contract});
 
   node_ptr named = TeldContract_get_named_norm_guarantee(contract);
   // The interface's defines over time are the contract's, which no model

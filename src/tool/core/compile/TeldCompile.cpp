@@ -624,7 +624,6 @@ TeldSpec_ptr teld_compile_complete_compilation(TeldSpec_ptr spec, TypeCheckerTel
     TeldSyntacticCheck_connection_direction(spec);
     TeldSyntacticCheck_check_time_interpretation(spec);
     TypeCheckerTeld_check_teld(checker);
-    TeldSyntacticCheck_check_obligation_steps(spec);
     TeldSpec_declare_operation_connections(spec);
     TeldSyntacticCheck_event_type(spec);
     TeldSpec_normalize(spec);

@@ -84,17 +84,34 @@ void TeldSyntacticCheck_event_type(TeldSpec_ptr spec);
 // what the specification requires and admits.
 void TeldSyntacticCheck_check_time_interpretation(TeldSpec_ptr spec);
 
-// In discrete time each check of a contract (its consistency and
-// implementation checks), of a contract's refinement (its implementation
-// and environment steps) and of a validation property, which conjoins the
-// formulas it names, is refused when it takes more steps than one check
-// may (Compile_kMaxObligationSteps), at the line of its formula that takes
-// most steps on its own.
-void TeldSyntacticCheck_check_obligation_steps(TeldSpec_ptr spec);
+// The checks of a specification a command hands an engine that expands a
+// tableau (BDD, IC3, K-Zeno), for their steps.
+enum TeldStepsKind : unsigned {
+  TELD_STEPS_CONTRACTS = 1U,    // a contract's assumption and guarantee together
+  TELD_STEPS_COMPOSITES = 2U,   // a refined contract's composite consistency
+  TELD_STEPS_REFINEMENTS = 4U,  // a refinement's implementation and environment steps
+  TELD_STEPS_PROPERTIES = 8U,   // each validation property
+};
+// Where a command runs them: kinds (TeldStepsKind), in every component
+// (comp null), in comp alone or, with below, also in every component type
+// under it; contract, when given, the one contract of comp checked (those
+// below are checked whole).
+struct TeldStepsChecks {
+  unsigned kinds = 0;
+  TeldComponent_ptr comp = nullptr;
+  bool below = false;
+  TeldContract_ptr contract = nullptr;
+};
+// In discrete time each such check, which conjoins the formulas it names,
+// is refused when it takes more steps than one check may
+// (Compile_kMaxObligationSteps), at the line of its formula that takes
+// most steps on its own; engine names the engine in the message.
+void TeldSyntacticCheck_check_tableau_steps(TeldSpec_ptr spec, const TeldStepsChecks& checks, const char* engine);
 // The same for one validation property of comp, given with the command;
 // command_line is its formula read from the command line (Nil for none).
 void TeldSyntacticCheck_check_validation_steps(TeldSpec_ptr spec, TeldComponent_ptr comp,
-                                               TeldValidationProp_ptr property, node_ptr command_line);
+                                               TeldValidationProp_ptr property, node_ptr command_line,
+                                               const char* engine);
 
 // One formula id or assertion formula of validation property prop of comp;
 // accept_declared lets declared symbols of comp pass.

@@ -1,9 +1,11 @@
-// The discrete steps of the checks a specification asks for: what each
-// check hands its engine is counted from the formulas it conjoins and
-// refused, before any engine runs, at the line of the one that takes most.
+// The discrete steps of the checks a command hands an engine that expands
+// a tableau: what each check hands it is counted from the formulas it
+// conjoins and refused, before the engine runs, at the line of the one that
+// takes most.
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,11 @@ using TscFormulas = std::vector<TscFormula>;
 
 // A check of formulas that takes more steps than one check may is refused
 // at the line of the formula that takes most on its own (given on the
-// command line when it is command_line); what names the check, with args.
+// command line when it is command_line); what names the check, with args,
+// and engine the engine it was handed to.
 template <typename... Args>
-void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr command_line, const char* what,
-                     Args... args) {
+void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr command_line, const char* engine,
+                     const char* what, Args... args) {
   std::vector<Compile_CheckFormula> read;
   for (const auto& f : formulas) {
     if (f.formula != Nil) read.push_back({f.formula, tsc_steps_reader(f.comp), f.instance});
@@ -49,14 +52,14 @@ void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr com
   const char* given = get_input_file(OptsHandler_get_instance(env));
   const bool typed = most->formula == command_line;
   const char* file = typed ? "<command-line>" : given != nullptr ? given : "stdin";
-  const std::string format =
-      std::string("\nfile %s: line %d: ") + what + " takes %s steps in discrete time, more than the %lld allowed\n";
+  const std::string format = std::string("\nfile %s: line %d: ") + what +
+                             " takes %s steps in discrete time, more than the %lld allowed to %s\n";
   tsc_error(env, format.c_str(), file, typed ? 1 : tsc_report_line(env, tsc_steps_line(most->comp, most->formula)),
-            args..., Compile_steps_text(steps).c_str(), Compile_kMaxObligationSteps);
+            args..., Compile_steps_text(steps).c_str(), Compile_kMaxObligationSteps, engine);
 }
 
 void tsc_check_property_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldValidationProp_ptr property,
-                              node_ptr command_line) {
+                              node_ptr command_line, const char* engine) {
   MarvoEnv_ptr env = TeldSpec_get_environment(spec);
   node_ptr id = TeldValidationProp_get_prop_id(property);
   // The component's constraint is a premise of each of its properties.
@@ -70,53 +73,85 @@ void tsc_check_property_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldVal
   if (TeldValidationProp_get_validation_type(property) != VALIDATION_CONSISTENCY) {
     add(TeldValidationProp_get_assertion(property), true);
   }
-  tsc_check_steps(env, all, command_line, "the check of validation property %N of component %N", id,
+  tsc_check_steps(env, all, command_line, engine, "the check of validation property %N of component %N", id,
                   TeldComponent_get_name(comp));
+}
+
+// The checks of comp's contracts that checks asks for.
+void tsc_check_component_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, const TeldStepsChecks& checks,
+                               const char* engine) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  node_ptr name = TeldComponent_get_name(comp);
+  for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
+    if (checks.contract != nullptr && comp == checks.comp && c != checks.contract) continue;
+    node_ptr id = TeldContract_get_id(c);
+    // The contract's consistency and implementation checks conjoin its
+    // assumption and guarantee.
+    if ((checks.kinds & TELD_STEPS_CONTRACTS) != 0U) {
+      tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_assumption(c)}, {comp, TeldContract_get_guarantee(c)}},
+                      Nil, engine, "the check of contract %N of component %N", id, name);
+    }
+    // The composite consistency conjoins the assumption, the component's
+    // constraint and what each member assumes and guarantees; the
+    // implementation step of the refinement the guarantee too, and each
+    // environment step part of that.
+    if ((checks.kinds & (TELD_STEPS_COMPOSITES | TELD_STEPS_REFINEMENTS)) == 0U) continue;
+    Set_t refining = TeldComponent_get_contract_refinement(comp, c);
+    if (refining == nullptr || Set_IsEmpty(refining)) continue;
+    TscFormulas all{{comp, TeldContract_get_assumption(c)}, {comp, TeldComponent_get_constraint(comp)}};
+    Set_Iterator_t it;
+    SET_FOREACH(refining, it) {
+      node_ptr reference = static_cast<node_ptr>(Set_GetMember(refining, it));
+      TeldComponent_ptr sub = nullptr;
+      TeldContract_ptr member = TeldSpec_get_refinement_member(spec, comp, reference, &sub);
+      if (member == nullptr) continue;
+      node_ptr path;
+      node_ptr contract;
+      TeldSpec_split_refinement_member(spec, reference, &path, &contract);
+      all.push_back({sub, TeldContract_get_assumption(member), path});
+      all.push_back({sub, TeldContract_get_guarantee(member), path});
+    }
+    if ((checks.kinds & TELD_STEPS_COMPOSITES) != 0U) {
+      tsc_check_steps(env, all, Nil, engine, "the composite consistency check of contract %N of component %N", id,
+                      name);
+    }
+    if ((checks.kinds & TELD_STEPS_REFINEMENTS) != 0U) {
+      all.insert(all.begin() + 1, {comp, TeldContract_get_guarantee(c)});
+      tsc_check_steps(env, all, Nil, engine, "the refinement check of contract %N of component %N", id, name);
+    }
+  }
+  if ((checks.kinds & TELD_STEPS_PROPERTIES) == 0U) return;
+  for (const auto& [prop_name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {
+    tsc_check_property_steps(spec, comp, reinterpret_cast<TeldValidationProp_ptr>(value), Nil, engine);
+  }
 }
 
 }  // namespace
 
-void TeldSyntacticCheck_check_obligation_steps(TeldSpec_ptr spec) {
-  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
-  if (!tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
-  for (TeldComponent_ptr comp : tsc_table_components(spec)) {
-    node_ptr name = TeldComponent_get_name(comp);
-    for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
-      node_ptr id = TeldContract_get_id(c);
-      // The contract's consistency and implementation checks conjoin its
-      // assumption and guarantee.
-      TscFormulas own{{comp, TeldContract_get_assumption(c)}, {comp, TeldContract_get_guarantee(c)}};
-      tsc_check_steps(env, own, Nil, "the check of contract %N of component %N", id, name);
-      // The implementation step of its refinement conjoins them with the
-      // component's constraint and what each member assumes and
-      // guarantees; each environment step and the composite consistency
-      // conjoin part of that.
-      Set_t refining = TeldComponent_get_contract_refinement(comp, c);
-      if (refining == nullptr || Set_IsEmpty(refining)) continue;
-      TscFormulas all = own;
-      all.push_back({comp, TeldComponent_get_constraint(comp)});
-      Set_Iterator_t it;
-      SET_FOREACH(refining, it) {
-        node_ptr reference = static_cast<node_ptr>(Set_GetMember(refining, it));
-        TeldComponent_ptr sub = nullptr;
-        TeldContract_ptr member = TeldSpec_get_refinement_member(spec, comp, reference, &sub);
-        if (member == nullptr) continue;
-        node_ptr path;
-        node_ptr contract;
-        TeldSpec_split_refinement_member(spec, reference, &path, &contract);
-        all.push_back({sub, TeldContract_get_assumption(member), path});
-        all.push_back({sub, TeldContract_get_guarantee(member), path});
-      }
-      tsc_check_steps(env, all, Nil, "the refinement check of contract %N of component %N", id, name);
-    }
-    for (const auto& [prop_name, value] : tsc_entries(TeldComponent_get_validation_props_assoc(comp))) {
-      tsc_check_property_steps(spec, comp, reinterpret_cast<TeldValidationProp_ptr>(value), Nil);
+void TeldSyntacticCheck_check_tableau_steps(TeldSpec_ptr spec, const TeldStepsChecks& checks, const char* engine) {
+  if (!tsc_option(TeldSpec_get_environment(spec), TELD_OPT_DISCRETE_TIME)) return;
+  if (checks.comp == nullptr) {
+    for (TeldComponent_ptr comp : tsc_table_components(spec)) tsc_check_component_steps(spec, comp, checks, engine);
+    return;
+  }
+  // The component and, below it, each component type once.
+  std::vector<TeldComponent_ptr> todo{checks.comp};
+  std::unordered_set<TeldComponent_ptr> seen{checks.comp};
+  while (!todo.empty()) {
+    TeldComponent_ptr comp = todo.back();
+    todo.pop_back();
+    tsc_check_component_steps(spec, comp, checks, engine);
+    if (!checks.below) continue;
+    for (node_ptr sub : tsc_olist<node_ptr>(TeldComponent_get_sub_list(comp))) {
+      TeldComponent_ptr type = TeldSpec_get_component(spec, cdr(sub));
+      if (type != nullptr && seen.insert(type).second) todo.push_back(type);
     }
   }
 }
 
 void TeldSyntacticCheck_check_validation_steps(TeldSpec_ptr spec, TeldComponent_ptr comp,
-                                               TeldValidationProp_ptr property, node_ptr command_line) {
+                                               TeldValidationProp_ptr property, node_ptr command_line,
+                                               const char* engine) {
   if (!tsc_option(TeldSpec_get_environment(spec), TELD_OPT_DISCRETE_TIME)) return;
-  tsc_check_property_steps(spec, comp, property, command_line);
+  tsc_check_property_steps(spec, comp, property, command_line, engine);
 }

@@ -263,21 +263,37 @@ TEST_F(SymbCategoriesTest, DiscreteStepsThroughAReader) {
 }
 
 // A check conjoins formulas: the steps of all their parts, and for every
-// two parts the product of their steps over Compile_kStepsPerPair; a part
-// that two formulas of one instance share counts once, and one of two
-// instances twice.
+// two parts of p and q steps (p - 1/2) (q - 1/2) over
+// Compile_kStepsPerPair; a part that two formulas of one instance share
+// counts once, and one of two instances twice. Parts of one step tie half
+// a step each: a chain of many one-step stages under one long formula
+// costs far less than two long formulas.
 TEST_F(SymbCategoriesTest, CheckStepsTieEveryTwoParts) {
-  const auto check = [&](std::vector<std::pair<const char*, const char*>> formulas) {
+  const auto check = [&](std::vector<std::pair<std::string, const char*>> formulas) {
     std::vector<Compile_CheckFormula> read;
     for (const auto& [f, instance] : formulas) read.push_back({ltl(f), {}, instance != nullptr ? atom(instance) : Nil});
     return Compile_check_steps(read);
   };
-  const long long paired = 256 + 128 * 128 / Compile_kStepsPerPair;
+  const long long paired = 256 + 255 * 255 / (4 * Compile_kStepsPerPair);
   EXPECT_EQ(check({{"G (p -> F [0, 128] p)", nullptr}, {"G (p -> F [0, 128] q)", nullptr}}), paired);
   EXPECT_EQ(check({{"G (p -> F [0, 128] p) & G (p -> F [0, 128] q)", nullptr}}), paired);
   EXPECT_EQ(check({{"G (p -> F [0, 128] q)", "first"}, {"G (p -> F [0, 128] q)", "second"}}), paired);
   EXPECT_EQ(check({{"F [0, 7] X p", nullptr}, {"G (F [0, 7] X p)", nullptr}}), 8);
-  EXPECT_EQ(check({{"X p", nullptr}, {"X q", nullptr}, {"X r", nullptr}}), 3 + 3 / Compile_kStepsPerPair);
+  EXPECT_EQ(check({{"X p", nullptr}, {"X q", nullptr}, {"X r", nullptr}}), 3);
+  // A chain of 128 stages G (i -> X o) under 128 X: 256 steps, 128 ties of
+  // 255 halves each to the long part and 128 x 127 / 2 of one half among
+  // themselves, each pair of halves a quarter step.
+  std::vector<std::pair<std::string, const char*>> chain;
+  std::string xs = "ack";
+  for (int i = 0; i < 128; ++i) xs = "X " + xs;
+  chain.emplace_back("G (req -> " + xs + ")", nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < 128; ++i) names.push_back("s" + std::to_string(i));
+  for (int i = 0; i < 128; ++i) chain.emplace_back("G (i -> X o)", names[static_cast<std::size_t>(i)].c_str());
+  const long long stages = 256 + (128 * 255 + 128 * 127 / 2) / (4 * Compile_kStepsPerPair);
+  EXPECT_EQ(check(chain), stages);
+  EXPECT_LE(stages, Compile_kMaxObligationSteps);
+  EXPECT_GT(paired, Compile_kMaxObligationSteps);
   // A formula alone takes its parts' steps, untied.
   EXPECT_EQ(Compile_discrete_steps(ltl("G (p -> F [0, 128] p) & G (p -> F [0, 128] q)")), 256);
 }
