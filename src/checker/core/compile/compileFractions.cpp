@@ -9,6 +9,7 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/symb_table/ResolveSymbol.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeMemo.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/parser/parser_kinds.h"
@@ -29,6 +30,11 @@ struct FractionSearch {
   const std::function<void(node_ptr, long long, long long)>& found;
   std::unordered_set<node_ptr> reported;  // the divisions already told
   std::unordered_set<node_ptr> open;      // the DEFINEs being read, against a cycle
+  // What was walked, by node and context: an operand read twice (abs,
+  // a DEFINE used twice) is searched once.
+  NodePairSet related;
+  NodePairSet fractioned;
+  NodePairMap<bool> real;
 
   // The body and context of a DEFINE named n in ctx; false for any other name.
   bool define(node_ptr n, node_ptr ctx, node_ptr* body, node_ptr* body_ctx) {
@@ -75,6 +81,13 @@ struct FractionSearch {
 
   bool reads_real(node_ptr n, node_ptr ctx) {
     if (n == Nil || node_is_leaf(n)) return false;
+    auto known = real.find({n, ctx});
+    if (known != real.end()) return known->second;
+    const bool found = reads_real_once(n, ctx);
+    real.emplace(NodePair{n, ctx}, found);
+    return found;
+  }
+  bool reads_real_once(node_ptr n, node_ptr ctx) {
     const int kind = node_get_type(n);
     if (kind == CONTEXT) return reads_real(cdr(n), car(n));
     if (is_bit(kind)) return false;
@@ -97,7 +110,7 @@ struct FractionSearch {
 
   // Tells the divisions of integer constants with a remainder in n.
   void fractions(node_ptr n, node_ptr ctx) {
-    if (n == Nil || node_is_leaf(n)) return;
+    if (n == Nil || node_is_leaf(n) || !fractioned.insert({n, ctx}).second) return;
     const int kind = node_get_type(n);
     if (kind == CONTEXT) return fractions(cdr(n), car(n));
     if (is_bit(kind)) return;
@@ -125,7 +138,7 @@ struct FractionSearch {
   // Finds the relations of n (not those of the DEFINEs it reads: they are
   // searched where they are declared).
   void relations(node_ptr n, node_ptr ctx) {
-    if (n == Nil || node_is_leaf(n)) return;
+    if (n == Nil || node_is_leaf(n) || !related.insert({n, ctx}).second) return;
     const int kind = node_get_type(n);
     if (kind == CONTEXT) return relations(cdr(n), car(n));
     if (is_name(kind) || is_bit(kind)) return;
@@ -143,7 +156,7 @@ struct FractionSearch {
 
 void Compile_find_integer_fractions(SymbTable_ptr st, node_ptr expr, node_ptr ctx,
                                     const std::function<void(node_ptr, long long, long long)>& found) {
-  FractionSearch search{st, found, {}, {}};
+  FractionSearch search{st, found, {}, {}, {}, {}, {}};
   search.relations(expr, ctx);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -404,6 +406,14 @@ struct TscVarDecls {
   bool note_partial_ops = false;
   // The formula walked, which an operation noted stands in.
   node_ptr root = Nil;
+  // The nodes walked, each with the deepest nesting and timed levels it
+  // was met at: met again no deeper, it tells nothing new (abs reads its
+  // operand three times, xor each side twice).
+  std::unordered_map<node_ptr, std::pair<int, int>> walked{};
+  std::unordered_set<node_ptr> cases_checked{};
+  // What operands read, by node (reads, reads_integer).
+  std::unordered_map<node_ptr, std::pair<bool, bool>> read{};
+  std::unordered_map<node_ptr, bool> read_integer{};
 
   void mark_within() {
     if (!TeldSpec_is_there_within_op(spec)) TeldSpec_set_is_there_within_op(spec);
@@ -469,6 +479,17 @@ struct TscVarDecls {
   // variable at all.
   void reads(node_ptr n, bool* clock, bool* variable) {
     if (n == Nil || node_is_leaf(n)) return;
+    auto known = read.find(n);
+    if (known == read.end()) {
+      bool c = false;
+      bool v = false;
+      reads_once(n, &c, &v);
+      known = read.emplace(n, std::make_pair(c, v)).first;
+    }
+    *clock = *clock || known->second.first;
+    *variable = *variable || known->second.second;
+  }
+  void reads_once(node_ptr n, bool* clock, bool* variable) {
     switch (node_get_type(n)) {
       case ATOM:
       case DOT:
@@ -522,6 +543,13 @@ struct TscVarDecls {
   // through DEFINE bodies.
   bool reads_integer(node_ptr n) {
     if (n == Nil || node_is_leaf(n)) return false;
+    auto known = read_integer.find(n);
+    if (known != read_integer.end()) return known->second;
+    const bool found = reads_integer_once(n);
+    read_integer.emplace(n, found);
+    return found;
+  }
+  bool reads_integer_once(node_ptr n) {
     switch (node_get_type(n)) {
       case ATOM:
       case DOT:
@@ -625,6 +653,14 @@ struct TscVarDecls {
     if (n == Nil) return;
     teld::stack_check();
     if (node_is_leaf(n)) return walk_node(n, parent);
+    // A case is checked once, at its first branch.
+    const bool first_branch = parent == Nil || node_get_type(parent) != CASE || cdr(parent) != n;
+    if (node_get_type(n) == CASE && first_branch && cases_checked.insert(n).second) check_case_exhaustive(n);
+    auto [seen, fresh] = walked.try_emplace(n, depth, timed_depth);
+    if (!fresh) {
+      if (seen->second.first >= depth && seen->second.second >= timed_depth) return;
+      seen->second = {std::max(seen->second.first, depth), std::max(seen->second.second, timed_depth)};
+    }
     if (++depth > ZoltEnc_kMaxExprDepth && TeldSpec_is_zoltrix_required(spec)) {
       const char* given = get_input_file(OptsHandler_get_instance(env));
       tsc_error(env, "\nfile %s: line %d: the expression is nested more than %d levels deep for the SMT engine\n",
@@ -661,8 +697,6 @@ struct TscVarDecls {
   void walk_node(node_ptr n, node_ptr parent) {
     switch (node_get_type(n)) {
       case CASE:
-        // Once per case, at its first branch.
-        if (parent == Nil || node_get_type(parent) != CASE || cdr(parent) != n) check_case_exhaustive(n);
         walk(car(n), n);
         walk(cdr(n), n);
         return;
@@ -758,13 +792,16 @@ struct TscVarDecls {
   }
 };
 
+// The symbols of expr, and its steps unless it is a DEFINE's body, whose
+// steps are counted where it is read (a chain of DEFINEs, each reading the
+// one before, would be walked once per link).
 void tsc_check_var_decls(TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr expr, bool interface_level,
-                         bool note_partial_ops = false) {
+                         bool note_partial_ops = false, bool define_body = false) {
   TscVarDecls check{spec, comp, TeldSpec_get_environment(spec), interface_level, {}};
   check.note_partial_ops = note_partial_ops;
   check.root = expr;
   check.walk(expr, expr);
-  tsc_check_formula_steps(comp, expr);
+  if (!define_body) tsc_check_formula_steps(comp, expr);
 }
 
 }  // namespace
@@ -1096,7 +1133,9 @@ void TeldSyntacticCheck_check_declarations(TeldSpec_ptr spec) {
            SymbLayer_iter_next(layer, &iter)) {
         defines.push_back(SymbLayer_iter_get_symbol(layer, &iter));
       }
-      for (node_ptr d : defines) tsc_check_var_decls(spec, comp, SymbTable_get_define_body(st, d), interface, true);
+      for (node_ptr d : defines) {
+        tsc_check_var_decls(spec, comp, SymbTable_get_define_body(st, d), interface, true, true);
+      }
     }
     for (const auto& [refined, refining] : tsc_entries(TeldComponent_get_refine_assoc(comp))) {
       TeldSyntacticCheck_check_refinedby_symbol(comp, refined);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -246,6 +248,11 @@ struct TscEvents {
   TeldComponent_ptr comp;
   MarvoEnv_ptr env;
   TscDefinePath defines;
+  // What was walked, DEFINE bodies included: an operand or a DEFINE read
+  // twice is looked at once (under_next by whether a next is around).
+  std::unordered_map<node_ptr, bool> next_events{};
+  std::unordered_set<node_ptr> clocked{};
+  std::unordered_set<node_ptr> nexted[2]{};
 
   bool is_event(node_ptr n) {
     return tsc_is_symbol(n) && TeldComponent_is_symbol_declared(comp, n) && TeldEvent_is_symbol_event(comp, n);
@@ -255,6 +262,13 @@ struct TscEvents {
   bool is_next_event(node_ptr n) {
     if (n == Nil) return false;
     if (node_get_type(n) == NEXT) return true;
+    auto known = next_events.find(n);
+    if (known != next_events.end()) return known->second;
+    const bool found = is_next_event_once(n);
+    next_events.emplace(n, found);
+    return found;
+  }
+  bool is_next_event_once(node_ptr n) {
     if (tsc_is_symbol(n)) {
       if (TeldComponent_is_symbol_declared(comp, n) && TeldComponent_is_symbol_constant(comp, n)) return false;
       if (is_event(n)) return true;
@@ -271,7 +285,7 @@ struct TscEvents {
   }
 
   void clock_operands(node_ptr n) {
-    if (n == Nil || node_is_leaf(n)) return;
+    if (n == Nil || node_is_leaf(n) || !clocked.insert(n).second) return;
     const int kind = node_get_type(n);
     if (kind == HRELTL_TIME_UNTIL || kind == HRELTL_TIME_SINCE) {
       if (is_next_event(car(n))) return;
@@ -293,7 +307,7 @@ struct TscEvents {
   // An event port inside the operand of a next, DEFINEs followed; next_node
   // is the innermost next met, null outside any.
   void under_next(node_ptr n, node_ptr next_node) {
-    if (n == Nil || node_is_leaf(n)) return;
+    if (n == Nil || node_is_leaf(n) || !nexted[next_node != Nil ? 1 : 0].insert(n).second) return;
     if (node_get_type(n) == NEXT) {
       // A next nested through a DEFINE body reports against the outer one.
       under_next(car(n), next_node != Nil ? next_node : n);

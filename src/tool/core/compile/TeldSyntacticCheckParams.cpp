@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/MasterPrinter.h"
+#include "checker/core/node/NodeMemo.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/set/set.h"
@@ -89,6 +91,23 @@ struct TscParamExpr {
   MarvoEnv_ptr env;
   node_ptr whole;
   std::vector<node_ptr>* indexes;
+  // What was walked, by node, component and the scope of index variables
+  // it was walked in (a new one for each iterative formula entered): an
+  // operand read twice is looked at once.
+  struct Walked {
+    node_ptr n;
+    TeldComponent_ptr current;
+    int scope;
+    bool operator==(const Walked& o) const { return n == o.n && current == o.current && scope == o.scope; }
+  };
+  struct WalkedHash {
+    std::size_t operator()(const Walked& w) const {
+      return NodePairHash()({w.n, reinterpret_cast<node_ptr>(w.current)}) * 31U + static_cast<std::size_t>(w.scope);
+    }
+  };
+  std::unordered_set<Walked, WalkedHash> walked{};
+  std::vector<int> scopes{0};  // the scope of each level of index variables entered
+  int scopes_made = 1;
 
   bool is_index(node_ptr n) {
     node_ptr key = tsc_normal(env, TeldNode_remove_nil_context_from_expr(env, n));
@@ -158,6 +177,8 @@ struct TscParamExpr {
 
   void walk(TeldComponent_ptr current, node_ptr n, bool iteratives) {
     if (n == Nil || node_is_leaf(n) || node_get_type(n) == PLUS_INFINITY) return;
+    // Iterative formulas are allowed or not in a scope of its own.
+    if (!walked.insert({n, current, 2 * scopes.back() + (iteratives ? 0 : 1)}).second) return;
     switch (node_get_type(n)) {
       case DOT:
         if (car(n) != Nil) {
@@ -216,7 +237,9 @@ struct TscParamExpr {
                     node_get_lineno(n), index, whole);
         }
         indexes->push_back(index);
+        scopes.push_back(scopes_made++);
         walk(current, car(n), true);
+        scopes.pop_back();
         indexes->pop_back();
         return;
       }

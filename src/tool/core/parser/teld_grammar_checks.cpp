@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -13,7 +16,6 @@
 #include "checker/core/parser/parser.h"
 #include "checker/core/utils/utils_io.h"
 #include "tool/core/parser/teld_parser_int.h"
-#include "kit/StackRoom.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ bool batch() {
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env());
   return opts != nullptr && opt_batch(opts);
 }
+
+struct NodeIntHash {
+  std::size_t operator()(const std::pair<node_ptr, int>& p) const {
+    return std::hash<node_ptr>()(p.first) * 64U + static_cast<std::size_t>(p.second & 63);
+  }
+};
 
 constexpr int kData = TELD_FLAG_NEXT | TELD_FLAG_DER | TELD_FLAG_AT;
 // Bits above the six flags pass through every narrowing.
@@ -32,179 +40,231 @@ bool reject(node_ptr n, const char* what) {
   return false;
 }
 
-bool check(node_ptr n, int mask);
+// The context check of one formula, walked with a stack of its own (a
+// chain of 100,000 operators is as deep): each node and mask is checked
+// once, an operand read twice (abs, min and max read theirs so) with it.
+struct ExprCheck {
+  std::unordered_set<std::pair<node_ptr, int>, NodeIntHash> met;  // the nodes and masks taken up
+  std::vector<std::pair<node_ptr, int>> todo;                     // those to check, the next last
+  std::vector<std::pair<node_ptr, int>> children;                 // of the node being checked, in order
 
-bool check_list(node_ptr list, int mask) {
-  for (; list != Nil && node_get_type(list) == CONS; list = cdr(list)) {
-    if (!check(car(list), mask & kData)) return false;
+  bool check(node_ptr root, int mask) {
+    todo.emplace_back(root, mask);
+    while (!todo.empty()) {
+      const auto [n, m] = todo.back();
+      todo.pop_back();
+      if (n == Nil || !met.insert({n, m}).second) continue;
+      children.clear();
+      if (!check_once(n, m)) return false;
+      // Checked in order, as a recursion would.
+      todo.insert(todo.end(), children.rbegin(), children.rend());
+    }
+    return true;
   }
-  return list == Nil || check(list, mask & kData);
-}
 
-bool check(node_ptr n, int mask) {
-  if (n == Nil) return true;
-  teld::stack_check();
-  const int kind = node_get_type(n);
-  switch (kind) {
-    case FAILURE:
-    case ARRAY:
-    case TWODOTS:
-    case FALSE:
-    case TRUE:
-    case SELF:
-    case ATOM:
-    case NUMBER:
-    case DOT:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case BIT_SELECTION:
-    case COUNT:
-    case MATH_PI:
-    case TELD_COUNT:
-    case TELD_BIG_OR:
-    case TELD_BIG_AND:
-      return true;
+  void visit(node_ptr n, int mask) { children.emplace_back(n, mask); }
 
-    case CONS:
-      return check_list(n, mask);
-
-    case NFUNCTION:
-      return check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
-
-    case CASE: {
-      // A condition is a formula wherever its case is, under a comparison
-      // too; the values are where the case is. An untimed formula already,
-      // it keeps the next and derivative flags of its place.
-      node_ptr branch = car(n);
-      if (branch == Nil || node_get_type(branch) != COLON) return check(branch, mask) && check(cdr(n), mask);
-      const int condition =
-          (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
-      return check(car(branch), condition) && check(cdr(branch), mask) && check(cdr(n), mask);
-    }
-    case COLON:
-      return check(car(n), mask) && check(cdr(n), mask);
-
-    case IFTHENELSE:
-      // The condition may be any formula; the values are where the
-      // conditional is.
-      return check(car(car(n)), 63) && check(cdr(car(n)), mask) && check(cdr(n), mask);
-
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-      if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
-      return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
-    case NOT:
-      if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
-      return check(car(n), mask & ~TELD_FLAG_AT);
-
-    case SINCE:
-    case BOUNDED_S:
-    case UNTIL:
-    case BOUNDED_U:
-      if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
-      return check(car(n), mask & ~TELD_FLAG_AT) && check(cdr(n), mask & ~TELD_FLAG_AT);
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case X_TILDE:
-    case Y_TILDE:
-      if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
-      return check(car(n), mask & ~TELD_FLAG_AT);
-
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE: {
-      if (!(mask & (TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN))) return reject(n, "predicate operator");
-      const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER)) | TELD_FLAG_AT;
-      return check(car(n), inner) && check(cdr(n), inner);
-    }
-
-    case UNION:
-    case SETIN:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case LSHIFT:
-    case RSHIFT:
-    case CONCATENATION:
-    case EXTEND:
-    case WAREAD:
-    case WAWRITE:
-    case UWCONST:
-    case SWCONST:
-    case WRESIZE:
-    case CONST_ARRAY:
-      return check(car(n), mask & kData) && check(cdr(n), mask & kData);
-    case UMINUS:
-    case CAST_BOOL:
-    case CAST_WORD1:
-    case CAST_SIGNED:
-    case CAST_UNSIGNED:
-    case WSIZEOF:
-    case CAST_TOINT:
-    case TYPEOF:
-      return check(car(n), mask & kData);
-
-    case NEXT:
-    case HRELTL_DER: {
-      const bool next = kind == NEXT;
-      if (!(mask & (next ? TELD_FLAG_NEXT : TELD_FLAG_DER))) {
-        return reject(n, next ? "'next' operator" : "'der' operator");
-      }
-      return check(car(n), (mask & (TELD_FLAG_BOOLEAN | kAbove)) | TELD_FLAG_AT | TELD_FLAG_PREDICATE);
-    }
-
-    case AT_NEXT:
-    case AT_LAST:
-    case HRELTL_TIME_UNTIL:
-    case HRELTL_TIME_SINCE: {
-      const bool at = kind == AT_NEXT || kind == AT_LAST;
-      if (!(mask & (TELD_FLAG_NEXT | TELD_FLAG_AT))) {
-        return reject(n, at ? "at operator" : "event-clock operator");
-      }
-      const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
-      return check(car(n), inner) && (!at || check(cdr(n), inner));
-    }
-
-    case MATH_SIN:
-    case MATH_COS:
-    case MATH_TAN:
-    case MATH_LN:
-    case MATH_EXP:
-    case MATH_ASIN:
-    case MATH_ACOS:
-    case MATH_ATAN:
-    case MATH_SQRT:
-      return check(car(n), mask & ~TELD_FLAG_TEMPORAL);
-    case MATH_POW:
-      return check(car(n), mask & ~TELD_FLAG_TEMPORAL) && check(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
-
-    default:
-      teld_yyerror_lined(node_get_lineno(n), "internal error: unexpected node %d ", kind);
-      return false;
+  void visit_list(node_ptr list, int mask) {
+    for (; list != Nil && node_get_type(list) == CONS; list = cdr(list)) visit(car(list), mask & kData);
+    if (list != Nil) visit(list, mask & kData);
   }
-}
+
+  // Whether the node itself is right under the mask; its operands, with
+  // theirs, go to children.
+  bool check_once(node_ptr n, int mask) {
+    const int kind = node_get_type(n);
+    switch (kind) {
+      case FAILURE:
+      case ARRAY:
+      case TWODOTS:
+      case FALSE:
+      case TRUE:
+      case SELF:
+      case ATOM:
+      case NUMBER:
+      case DOT:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case BIT_SELECTION:
+      case COUNT:
+      case MATH_PI:
+      case TELD_COUNT:
+      case TELD_BIG_OR:
+      case TELD_BIG_AND:
+        return true;
+
+      case CONS:
+        visit_list(n, mask);
+        return true;
+
+      case NFUNCTION:
+        visit(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
+        return true;
+
+      case CASE: {
+        // A condition is a formula wherever its case is, under a comparison
+        // too; the values are where the case is. An untimed formula already,
+        // it keeps the next and derivative flags of its place.
+        node_ptr branch = car(n);
+        if (branch == Nil || node_get_type(branch) != COLON) {
+          visit(branch, mask);
+          visit(cdr(n), mask);
+          return true;
+        }
+        const int condition =
+            (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
+        visit(car(branch), condition);
+        visit(cdr(branch), mask);
+        visit(cdr(n), mask);
+        return true;
+      }
+      case COLON:
+        visit(car(n), mask);
+        visit(cdr(n), mask);
+        return true;
+
+      case IFTHENELSE:
+        // The condition may be any formula; the values are where the
+        // conditional is.
+        visit(car(car(n)), 63);
+        visit(cdr(car(n)), mask);
+        visit(cdr(n), mask);
+        return true;
+
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+        if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
+        visit(car(n), mask & ~TELD_FLAG_AT);
+        visit(cdr(n), mask & ~TELD_FLAG_AT);
+        return true;
+      case NOT:
+        if (!(mask & TELD_FLAG_BOOLEAN)) return reject(n, "boolean operator");
+        visit(car(n), mask & ~TELD_FLAG_AT);
+        return true;
+
+      case SINCE:
+      case BOUNDED_S:
+      case UNTIL:
+      case BOUNDED_U:
+        if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
+        visit(car(n), mask & ~TELD_FLAG_AT);
+        visit(cdr(n), mask & ~TELD_FLAG_AT);
+        return true;
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case X_TILDE:
+      case Y_TILDE:
+        if (!(mask & TELD_FLAG_TEMPORAL)) return reject(n, "temporal operator");
+        visit(car(n), mask & ~TELD_FLAG_AT);
+        return true;
+
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE: {
+        if (!(mask & (TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN))) return reject(n, "predicate operator");
+        const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_DER)) | TELD_FLAG_AT;
+        visit(car(n), inner);
+        visit(cdr(n), inner);
+        return true;
+      }
+
+      case UNION:
+      case SETIN:
+      case MOD:
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case LSHIFT:
+      case RSHIFT:
+      case CONCATENATION:
+      case EXTEND:
+      case WAREAD:
+      case WAWRITE:
+      case UWCONST:
+      case SWCONST:
+      case WRESIZE:
+      case CONST_ARRAY:
+        visit(car(n), mask & kData);
+        visit(cdr(n), mask & kData);
+        return true;
+      case UMINUS:
+      case CAST_BOOL:
+      case CAST_WORD1:
+      case CAST_SIGNED:
+      case CAST_UNSIGNED:
+      case WSIZEOF:
+      case CAST_TOINT:
+      case TYPEOF:
+        visit(car(n), mask & kData);
+        return true;
+
+      case NEXT:
+      case HRELTL_DER: {
+        const bool next = kind == NEXT;
+        if (!(mask & (next ? TELD_FLAG_NEXT : TELD_FLAG_DER))) {
+          return reject(n, next ? "'next' operator" : "'der' operator");
+        }
+        visit(car(n), (mask & (TELD_FLAG_BOOLEAN | kAbove)) | TELD_FLAG_AT | TELD_FLAG_PREDICATE);
+        return true;
+      }
+
+      case AT_NEXT:
+      case AT_LAST:
+      case HRELTL_TIME_UNTIL:
+      case HRELTL_TIME_SINCE: {
+        const bool at = kind == AT_NEXT || kind == AT_LAST;
+        if (!(mask & (TELD_FLAG_NEXT | TELD_FLAG_AT))) {
+          return reject(n, at ? "at operator" : "event-clock operator");
+        }
+        const int inner = (mask & (TELD_FLAG_NEXT | TELD_FLAG_AT | kAbove)) | TELD_FLAG_PREDICATE | TELD_FLAG_BOOLEAN;
+        visit(car(n), inner);
+        if (at) visit(cdr(n), inner);
+        return true;
+      }
+
+      case MATH_SIN:
+      case MATH_COS:
+      case MATH_TAN:
+      case MATH_LN:
+      case MATH_EXP:
+      case MATH_ASIN:
+      case MATH_ACOS:
+      case MATH_ATAN:
+      case MATH_SQRT:
+        visit(car(n), mask & ~TELD_FLAG_TEMPORAL);
+        return true;
+      case MATH_POW:
+        visit(car(n), mask & ~TELD_FLAG_TEMPORAL);
+        visit(cdr(n), mask & ~TELD_FLAG_TEMPORAL);
+        return true;
+
+      default:
+        teld_yyerror_lined(node_get_lineno(n), "internal error: unexpected node %d ", kind);
+        return false;
+    }
+  }
+};
 
 bool warned_backward_compatibility = false;
 
 }  // namespace
 
-bool teld_is_correct_exp(node_ptr expression, int mask) { return check(expression, mask); }
+bool teld_is_correct_exp(node_ptr expression, int mask) { return ExprCheck{}.check(expression, mask); }
 
 void teld_yyerror(const char* message) {
   const char* text = teld_yytext != nullptr ? teld_yytext : "";

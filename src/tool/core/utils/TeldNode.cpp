@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -250,12 +252,20 @@ node_ptr TeldNode_normalize_keeping_node_lineno(MarvoEnv_ptr env, node_ptr expr)
 
 namespace {
 
-bool contains_any(node_ptr e, const std::vector<int>& kinds) {
+// Whether e holds a node of one of the kinds; seen holds the nodes looked
+// at, none of them such a node: an operand shared in the tree (abs, xor,
+// a DEFINE read twice) is looked at once.
+bool contains_any(node_ptr e, const std::vector<int>& kinds, std::unordered_set<node_ptr>& seen) {
   for (int k : kinds) {
     if (node_get_type(e) == k) return true;
   }
-  if (node_is_leaf(e) || is_atom(e)) return false;
-  return (car(e) != Nil && contains_any(car(e), kinds)) || (cdr(e) != Nil && contains_any(cdr(e), kinds));
+  if (node_is_leaf(e) || is_atom(e) || !seen.insert(e).second) return false;
+  return (car(e) != Nil && contains_any(car(e), kinds, seen)) || (cdr(e) != Nil && contains_any(cdr(e), kinds, seen));
+}
+
+bool contains_any(node_ptr e, const std::vector<int>& kinds) {
+  std::unordered_set<node_ptr> seen;
+  return contains_any(e, kinds, seen);
 }
 
 std::vector<int> kinds_of(int count, va_list args) {
@@ -276,12 +286,21 @@ bool TeldNode_contains_node_types(node_ptr expr, int count, ...) {
   return contains_any(expr, kinds);
 }
 
-Set_t TeldNode_get_nodes_by_type(node_ptr expr, int kind, Set_t set) {
+namespace {
+
+Set_t nodes_by_type(node_ptr expr, int kind, Set_t set, std::unordered_set<node_ptr>& seen) {
   if (expr == Nil) return set;
   if (node_get_type(expr) == kind) set = Set_AddMember(set, expr);
-  if (node_is_leaf(expr) || is_atom(expr)) return set;
-  set = TeldNode_get_nodes_by_type(car(expr), kind, set);
-  return TeldNode_get_nodes_by_type(cdr(expr), kind, set);
+  if (node_is_leaf(expr) || is_atom(expr) || !seen.insert(expr).second) return set;
+  set = nodes_by_type(car(expr), kind, set, seen);
+  return nodes_by_type(cdr(expr), kind, set, seen);
+}
+
+}  // namespace
+
+Set_t TeldNode_get_nodes_by_type(node_ptr expr, int kind, Set_t set) {
+  std::unordered_set<node_ptr> seen;
+  return nodes_by_type(expr, kind, set, seen);
 }
 
 Set_t TeldNode_get_nodes_by_types(node_ptr expr, int count, ...) {
