@@ -79,6 +79,11 @@ struct Merger {
       node_ptr operand = rewrite(car(e));
       const int inner = distributes_over_and(kind) ? AND : OR;
       if (unbounded(operand, kind)) return operand;  // idempotence
+      // Alternation: F G F p is G F p and G F G p is F G p, so that F G F G
+      // ... p of any length is two operators, not a tableau variable and a
+      // fairness constraint each.
+      const int dual = kind == OP_GLOBAL ? OP_FUTURE : kind == OP_FUTURE ? OP_GLOBAL : 0;
+      if (dual != 0 && unbounded(operand, dual) && unbounded(car(operand), kind)) return operand;
       if (node_get_type(operand) == inner) {
         node_ptr l = car(operand), r = cdr(operand);
         if (unbounded(l, kind) || unbounded(r, kind)) {  // absorption

@@ -17,7 +17,8 @@
 typedef struct SymbTable_TAG* SymbTable_ptr;
 
 // G G p -> G p, G p & G q -> G (p & q), G (G p & q) -> G (p & q), and the
-// same for AG and H over AND, for F, EF and O over OR.
+// same for AG and H over AND, for F, EF and O over OR; F G F p -> G F p and
+// G F G p -> F G p.
 node_ptr Compile_pop_distrib_ops(MarvoEnv_ptr env, node_ptr formula);
 // Bounded G, F, H, O, U and S rewritten into nested X, Y and Z operators.
 // A conjunct of the formula that takes more than Compile_kMaxConjunctSteps

@@ -174,9 +174,23 @@ TEST_F(SymbCategoriesTest, TemporalRewrites) {
     const char* formula;
     const char* merged;  // the formula itself where nothing merges
   } merges[] = {
-      {"G (G p)", "G p"},           {"G p & G q", "G (p & q)"},   {"G (G p & q)", "G (p & q)"},
-      {"G (p & G q)", "G (p & q)"}, {"F (F p | q)", "F (p | q)"}, {"F p | F q", "F (p | q)"},
-      {"G p | G q", "G p | G q"},   {"O (O p)", "O p"},           {"H p & H q", "H (p & q)"},
+      {"G (G p)", "G p"},
+      {"G p & G q", "G (p & q)"},
+      {"G (G p & q)", "G (p & q)"},
+      {"G (p & G q)", "G (p & q)"},
+      {"F (F p | q)", "F (p | q)"},
+      {"F p | F q", "F (p | q)"},
+      {"G p | G q", "G p | G q"},
+      {"O (O p)", "O p"},
+      {"H p & H q", "H (p & q)"},
+      // Alternations collapse to their two innermost operators; a bound
+      // keeps its operator.
+      {"F G F p", "G F p"},
+      {"G F G p", "F G p"},
+      {"F G F G F G p", "F G p"},
+      {"G F G F G F G F p", "G F p"},
+      {"F G [0, 2] F p", "F G [0, 2] F p"},
+      {"F G (F p & q)", "F G (F p & q)"},
   };
   for (const auto& c : merges) {
     EXPECT_EQ(text(Compile_pop_distrib_ops(env, ltl(c.formula))), text(ltl(c.merged))) << c.formula;
