@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bdd/util.h"
@@ -62,6 +63,12 @@ struct Tableau {
     return static_cast<unsigned>(l2s_value_int(MarvoEnv_get_value(env, kSpecNumber)) - 2);
   }
   node_ptr node(int kind, node_ptr l, node_ptr r = Nil) const { return NodeMgr_find_node(nodes, kind, l, r); }
+  // What normalise and transform made of each node met, by node (and
+  // polarity): an operand the normalisation reads twice (<->, xnor and xor
+  // read both of theirs so) is normalised and transformed once, not once
+  // per path to it.
+  mutable std::unordered_map<node_ptr, node_ptr> normalised{};
+  mutable std::unordered_map<node_ptr, node_ptr> transformed[2]{};
 };
 
 // Appends unless an equal (shared) node is there already: the lists are
@@ -214,8 +221,18 @@ node_ptr l2s_share(const Tableau& t, ExprMgr_ptr exprs, node_ptr e) {
   return ExprMgr_resolve(exprs, t.st, kind, l2s_share(t, exprs, car(e)), l2s_share(t, exprs, cdr(e)));
 }
 
+node_ptr l2s_normalise_once(const Tableau& t, node_ptr e);
+
 node_ptr l2s_normalise(const Tableau& t, node_ptr e) {
   if (l2s_is_leaf(e)) return e;
+  auto known = t.normalised.find(e);
+  if (known != t.normalised.end()) return known->second;
+  node_ptr result = l2s_normalise_once(t, e);
+  t.normalised.emplace(e, result);
+  return result;
+}
+
+node_ptr l2s_normalise_once(const Tableau& t, node_ptr e) {
   const int kind = node_get_type(e);
   auto n = [&](node_ptr x) { return l2s_normalise(t, x); };
   auto lnot = [&](node_ptr x) { return t.node(NOT, x); };
@@ -302,8 +319,21 @@ node_ptr l2s_tie(const Tableau& t, node_ptr lhs, node_ptr rhs, node_ptr from, no
   return t.node(EQUAL, lhs, rhs);
 }
 
+node_ptr l2s_transform_once(const Tableau& t, node_ptr e, bool positive);
+
+// The names and lists are made on the first visit, in the order the
+// transformation meets them; a later visit finds its result.
 node_ptr l2s_transform(const Tableau& t, node_ptr e, bool positive) {
   if (l2s_is_leaf(e)) return e;
+  auto& known = t.transformed[positive ? 1 : 0];
+  auto found = known.find(e);
+  if (found != known.end()) return found->second;
+  node_ptr result = l2s_transform_once(t, e, positive);
+  known.emplace(e, result);
+  return result;
+}
+
+node_ptr l2s_transform_once(const Tableau& t, node_ptr e, bool positive) {
   node_ptr falsity = t.node(FALSE, Nil);
   switch (node_get_type(e)) {
     case OR: {
@@ -388,6 +418,74 @@ node_ptr l2s_cons_list(const Tableau& t, const std::vector<node_ptr>& items) {
   return l;
 }
 
+// The sub-expressions that the constraints of a tableau share and that are
+// large written out get a DEFINE of their own, read by name: the
+// normalisation writes each operand of <->, xnor and xor twice, and
+// whatever reads the module (flattening, type checking, the encodings)
+// would otherwise meet a chain of them as a tree that doubles at each
+// link. Small shared ones stay as they are.
+class L2sSharedNames {
+ public:
+  explicit L2sSharedNames(const Tableau& t) : t_(t) {}
+
+  // Counts the readers of each node below e; every expression is counted
+  // before any is named.
+  void count(node_ptr e) {
+    if (opaque(e)) return;
+    if (++readers_[e] > 1) return;
+    count(car(e));
+    count(cdr(e));
+  }
+
+  // e with its shared large sub-expressions named.
+  node_ptr name(node_ptr e) {
+    if (opaque(e)) return e;
+    auto known = named_.find(e);
+    if (known != named_.end()) return known->second;
+    node_ptr l = name(car(e));
+    node_ptr r = name(cdr(e));
+    node_ptr result = l == car(e) && r == cdr(e) ? e : NodeMgr_find_node(t_.nodes, node_get_type(e), l, r);
+    const int kind = node_get_type(e);
+    const bool connective = kind == OR || kind == AND || kind == NOT;
+    if (connective && readers_[e] > 1 && written(e) >= kSharedSize) {
+      node_ptr n = l2s_generate_name(t_);
+      defines_.push_back(t_.node(EQDEF, n, result));
+      result = n;
+    }
+    named_.emplace(e, result);
+    return result;
+  }
+
+  // The DEFINEs made, in the order they were made.
+  const std::vector<node_ptr>& defines() const { return defines_; }
+
+ private:
+  // The nodes written out from which a shared sub-expression is named.
+  static constexpr long long kSharedSize = 32;
+
+  // Names and constants are read whole.
+  static bool opaque(node_ptr e) {
+    if (e == Nil || node_is_leaf(e)) return true;
+    const int kind = node_get_type(e);
+    return kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || kind == CONTEXT;
+  }
+
+  long long written(node_ptr e) {
+    if (opaque(e)) return 1;
+    auto known = size_.find(e);
+    if (known != size_.end()) return known->second;
+    const long long n = std::min(kSharedSize, 1 + written(car(e)) + written(cdr(e)));
+    size_.emplace(e, n);
+    return n;
+  }
+
+  const Tableau& t_;
+  std::unordered_map<node_ptr, int> readers_;     // per node: the nodes and constraints that read it
+  std::unordered_map<node_ptr, node_ptr> named_;  // per node: it with its shared parts named
+  std::unordered_map<node_ptr, long long> size_;  // per node: its nodes written out, up to kSharedSize
+  std::vector<node_ptr> defines_;
+};
+
 node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice, const char* module_prefix) {
   node_ptr boolean = t.node(BOOLEAN, Nil);
   std::vector<node_ptr> sections;
@@ -395,7 +493,24 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
   for (node_ptr v : l2s_reversed(t.list(kFutureVars))) vars.push_back(t.node(COLON, v, boolean));
   for (node_ptr v : l2s_reversed(t.list(kPastVars))) vars.push_back(t.node(COLON, v, boolean));
   sections.push_back(NodeMgr_new_node(t.nodes, VAR, l2s_cons_list(t, vars), Nil));
-  sections.push_back(NodeMgr_new_node(t.nodes, DEFINE, l2s_cons_list(t, l2s_reversed(t.list(kDefines))), Nil));
+  L2sSharedNames shared(t);
+  std::vector<node_ptr> defines = l2s_reversed(t.list(kDefines));
+  std::vector<node_ptr> justices = l2s_reversed(t.list(kJustice));
+  std::vector<node_ptr> inits = l2s_reversed(t.list(kInits));
+  std::vector<node_ptr> transes = l2s_reversed(t.list(kTrans));
+  shared.count(top);
+  for (const auto* list : {&defines, &justices, &inits, &transes}) {
+    for (node_ptr e : *list) shared.count(list == &defines ? cdr(e) : e);
+  }
+  top = shared.name(top);
+  for (node_ptr& d : defines) d = t.node(EQDEF, car(d), shared.name(cdr(d)));
+  for (auto* list : {&justices, &inits, &transes}) {
+    for (node_ptr& e : *list) e = shared.name(e);
+  }
+  // The names made come after the tableau's own, last made first.
+  std::vector<node_ptr> all_defines(shared.defines().rbegin(), shared.defines().rend());
+  all_defines.insert(all_defines.end(), defines.begin(), defines.end());
+  sections.push_back(NodeMgr_new_node(t.nodes, DEFINE, l2s_cons_list(t, all_defines), Nil));
   if (single_justice) {
     // One fairness flag F stands for all justice constraints: each ri
     // remembers that Ji held since F was last true, and F is true when all
@@ -403,11 +518,8 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
     const std::string text =
         std::string(t.var_prefix).append(std::to_string(t.spec_number())).append(t.var_suffix).append("_one_fairness");
     node_ptr flag = sym_intern(t.env, text.c_str());
-    std::vector<node_ptr> justice;
-    NodeList_ptr js = t.list(kJustice);
-    for (ListIter it = NodeList_get_first_iter(js); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      justice.push_back(static_cast<node_ptr>(NodeList_get_elem_at(js, it)));
-    }
+    // The justice constraints in list order.
+    std::vector<node_ptr> justice(justices.rbegin(), justices.rend());
     std::vector<node_ptr> remembered;
     for (node_ptr j : justice) remembered.push_back(l2s_name_of(t, j, true));
     node_ptr all = Nil;
@@ -428,10 +540,10 @@ node_ptr l2s_generate_module(const Tableau& t, node_ptr top, bool single_justice
   }
   sections.push_back(NodeMgr_new_node(t.nodes, INIT, top, Nil));
   if (!single_justice) {
-    for (node_ptr j : l2s_reversed(t.list(kJustice))) sections.push_back(NodeMgr_new_node(t.nodes, JUSTICE, j, Nil));
+    for (node_ptr j : justices) sections.push_back(NodeMgr_new_node(t.nodes, JUSTICE, j, Nil));
   }
-  for (node_ptr i : l2s_reversed(t.list(kInits))) sections.push_back(NodeMgr_new_node(t.nodes, INIT, i, Nil));
-  for (node_ptr tr : l2s_reversed(t.list(kTrans))) sections.push_back(NodeMgr_new_node(t.nodes, TRANS, tr, Nil));
+  for (node_ptr i : inits) sections.push_back(NodeMgr_new_node(t.nodes, INIT, i, Nil));
+  for (node_ptr tr : transes) sections.push_back(NodeMgr_new_node(t.nodes, TRANS, tr, Nil));
 
   const std::string name = std::string(module_prefix).append(std::to_string(t.spec_number()));
   // A module body is kept last section first, as the parser leaves it.

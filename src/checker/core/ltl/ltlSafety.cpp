@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -237,56 +238,81 @@ bool temporal_kind(int kind) {
   }
 }
 
-// Whether e holds a temporal operator anywhere.
-bool has_temporal(node_ptr e) {
-  if (e == Nil || node_is_leaf(e)) return false;
-  if (temporal_kind(node_get_type(e))) return true;
-  const int kind = node_get_type(e);
-  if (kind == ATOM || kind == DOT || kind == BIT) return false;
-  return has_temporal(car(e)) || has_temporal(cdr(e));
-}
+// Readings of a formula's parts that do not depend on where they stand,
+// each made once per node: an operand read twice (an equivalence reads
+// both of its sides both ways) is read once, not once per path to it.
+struct FormulaReadings {
+  std::unordered_map<node_ptr, bool> temporal;
+  std::unordered_map<node_ptr, bool> infinite[2];
+  std::unordered_map<node_ptr, node_ptr> witnessed[2];
 
-// Whether f, read with the polarity, has a G, V or T in negation normal
-// form (a G or V met positively, an F or U met negatively, an S met
-// negatively, which turns into T) or an operator the tableau has no rule
-// for. Both sides of an equivalence are read both ways.
-bool needs_infinite_run(node_ptr f, bool positive) {
-  if (f == Nil || node_is_leaf(f)) return false;
-  node_ptr a = car(f);
-  node_ptr b = cdr(f);
-  switch (node_get_type(f)) {
-    case NOT:
-      return needs_infinite_run(a, !positive);
-    case AND:
-    case OR:
-      return needs_infinite_run(a, positive) || needs_infinite_run(b, positive);
-    case IMPLIES:
-      return needs_infinite_run(a, !positive) || needs_infinite_run(b, positive);
-    case IFF:
-    case XNOR:
-    case XOR:
-      return needs_infinite_run(a, true) || needs_infinite_run(a, false) || needs_infinite_run(b, true) ||
-             needs_infinite_run(b, false);
-    case OP_GLOBAL:
-      return positive || needs_infinite_run(a, positive);
-    case OP_FUTURE:
-      return !positive || needs_infinite_run(a, positive);
-    case UNTIL:
-    case SINCE:
-      return !positive || needs_infinite_run(a, positive) || needs_infinite_run(b, positive);
-    case OP_NEXT:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_ONCE:
-    case OP_HISTORICAL:
-      return needs_infinite_run(a, positive);
-    default:
-      // A proposition (comparisons, arithmetic, names, constants), unless
-      // an operator of time hides below it (x at next a >= 0), or an
-      // operator the tableau has no rule for.
-      return has_temporal(f);
+  // Whether e holds a temporal operator anywhere.
+  bool has_temporal(node_ptr e) {
+    if (e == Nil || node_is_leaf(e)) return false;
+    if (temporal_kind(node_get_type(e))) return true;
+    const int kind = node_get_type(e);
+    if (kind == ATOM || kind == DOT || kind == BIT) return false;
+    auto known = temporal.find(e);
+    if (known != temporal.end()) return known->second;
+    const bool found = has_temporal(car(e)) || has_temporal(cdr(e));
+    temporal.emplace(e, found);
+    return found;
   }
-}
+
+  bool needs_infinite_run(node_ptr f, bool positive) {
+    if (f == Nil || node_is_leaf(f)) return false;
+    auto& known = infinite[positive ? 1 : 0];
+    auto found = known.find(f);
+    if (found != known.end()) return found->second;
+    const bool needs = needs_infinite_run_once(f, positive);
+    known.emplace(f, needs);
+    return needs;
+  }
+
+  // Whether f, read with the polarity, has a G, V or T in negation normal
+  // form (a G or V met positively, an F or U met negatively, an S met
+  // negatively, which turns into T) or an operator the tableau has no rule
+  // for. Both sides of an equivalence are read both ways.
+  bool needs_infinite_run_once(node_ptr f, bool positive) {
+    node_ptr a = car(f);
+    node_ptr b = cdr(f);
+    switch (node_get_type(f)) {
+      case NOT:
+        return needs_infinite_run(a, !positive);
+      case AND:
+      case OR:
+        return needs_infinite_run(a, positive) || needs_infinite_run(b, positive);
+      case IMPLIES:
+        return needs_infinite_run(a, !positive) || needs_infinite_run(b, positive);
+      case IFF:
+      case XNOR:
+      case XOR:
+        return needs_infinite_run(a, true) || needs_infinite_run(a, false) || needs_infinite_run(b, true) ||
+               needs_infinite_run(b, false);
+      case OP_GLOBAL:
+        return positive || needs_infinite_run(a, positive);
+      case OP_FUTURE:
+        return !positive || needs_infinite_run(a, positive);
+      case UNTIL:
+      case SINCE:
+        return !positive || needs_infinite_run(a, positive) || needs_infinite_run(b, positive);
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_ONCE:
+      case OP_HISTORICAL:
+        return needs_infinite_run(a, positive);
+      default:
+        // A proposition (comparisons, arithmetic, names, constants), unless
+        // an operator of time hides below it (x at next a >= 0), or an
+        // operator the tableau has no rule for.
+        return has_temporal(f);
+    }
+  }
+
+  node_ptr witnessed_part(MarvoEnv_ptr env, node_ptr f, bool positive);
+  node_ptr witnessed_part_once(MarvoEnv_ptr env, node_ptr f, bool positive);
+};
 
 // The variables e reads, into out; with under_next only those it reads
 // under next().
@@ -563,15 +589,24 @@ node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, nod
   return take_step_constraints(st, f, invar, trans, &keep);
 }
 
-bool LtlSafety_is_finitely_witnessed(node_ptr f) { return !needs_infinite_run(f, true); }
+bool LtlSafety_is_finitely_witnessed(node_ptr f) { return !FormulaReadings{}.needs_infinite_run(f, true); }
 
 namespace {
+
+node_ptr FormulaReadings::witnessed_part(MarvoEnv_ptr env, node_ptr f, bool positive) {
+  auto& known = witnessed[positive ? 1 : 0];
+  auto found = known.find(f);
+  if (found != known.end()) return found->second;
+  node_ptr part = witnessed_part_once(env, f, positive);
+  known.emplace(f, part);
+  return part;
+}
 
 // f read with the polarity, its parts that need an infinite run made the
 // constant that implies it (positive) or that it implies (negative). Every
 // operator kept is monotone in its arguments, so the replacement only
 // strengthens a positive occurrence and weakens a negative one.
-node_ptr witnessed_part(MarvoEnv_ptr env, node_ptr f, bool positive) {
+node_ptr FormulaReadings::witnessed_part_once(MarvoEnv_ptr env, node_ptr f, bool positive) {
   if (!needs_infinite_run(f, positive)) return f;
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -622,7 +657,9 @@ node_ptr witnessed_part(MarvoEnv_ptr env, node_ptr f, bool positive) {
 
 }  // namespace
 
-node_ptr LtlSafety_finitely_witnessed_part(MarvoEnv_ptr env, node_ptr f) { return witnessed_part(env, f, true); }
+node_ptr LtlSafety_finitely_witnessed_part(MarvoEnv_ptr env, node_ptr f) {
+  return FormulaReadings{}.witnessed_part(env, f, true);
+}
 
 node_ptr LtlSafety_monitor(SymbTable_ptr st, unsigned n, node_ptr f, node_ptr* done) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
