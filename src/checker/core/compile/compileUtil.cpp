@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -410,6 +411,35 @@ long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& re
 }
 
 long long Compile_discrete_steps(node_ptr formula) { return Compile_discrete_steps(formula, Compile_StepsReader{}); }
+
+int Compile_at_time_depth(node_ptr formula, const Compile_StepsReader& reader) {
+  std::unordered_map<node_ptr, int> depths;  // per node met: its depth, -1 while its DEFINE is read
+  std::function<int(node_ptr)> depth = [&](node_ptr e) -> int {
+    if (e == Nil) return 0;
+    const int kind = node_get_type(e);
+    if (is_leaf(kind) && kind != ATOM && kind != DOT && kind != ARRAY) return 0;
+    auto known = depths.find(e);
+    if (known != depths.end()) return std::max(0, known->second);
+    depths[e] = -1;
+    int d = 0;
+    if (kind == ATOM || kind == DOT || kind == ARRAY) {
+      node_ptr body = reader.body(e);
+      d = body != Nil ? depth(body) : 0;
+      if (body == Nil && kind == ARRAY) d = std::max(depth(car(e)), depth(cdr(e)));
+    } else {
+      d = std::max(depth(car(e)), depth(cdr(e))) + (kind == AT_NEXT || kind == AT_LAST ? 1 : 0);
+    }
+    depths[e] = d;
+    return d;
+  };
+  return depth(formula);
+}
+
+long long Compile_written_nodes(node_ptr formula, const Compile_StepsReader& reader) {
+  StepCounter counter;
+  counter.reader = &reader;
+  return counter.size(counter.walk(formula));
+}
 
 long long Compile_check_steps(const std::vector<Compile_CheckFormula>& formulas) {
   StepCounter counter;

@@ -57,6 +57,14 @@ struct Compile_StepsReader {
 // takes its parts' steps added up. Counts stop at Compile_kStepsCap.
 long long Compile_discrete_steps(node_ptr formula);
 long long Compile_discrete_steps(node_ptr formula, const Compile_StepsReader& reader);
+// The nodes of a formula written out as the engines read it: each DEFINE
+// where it is read, each operand where it is read (abs reads its own three
+// times, min and max twice), a bounded operator's operand once per copy
+// the reader's bound gives. Counts stop at Compile_kStepsCap.
+long long Compile_written_nodes(node_ptr formula, const Compile_StepsReader& reader);
+// The deepest nesting of at next and at last in a formula, DEFINEs read
+// where they are used.
+int Compile_at_time_depth(node_ptr formula, const Compile_StepsReader& reader);
 // A formula of one check, how it is read, and the instance it is read in:
 // the same names read in two instances (two sub-components of one type)
 // are different names.
@@ -100,6 +108,19 @@ constexpr long long Compile_kExpansionPerStep = 1LL << 16;
 // it is expanded: a formula given on the command line, which nothing
 // checked before, and beyond this no check ends in the hour.
 constexpr long long Compile_kMaxConjunctSteps = 1LL << 14;
+// The most nodes a formula may take written out (Compile_written_nodes):
+// the engines flatten, type, normalise and encode it copy by copy. On a
+// refinement of one sub-component, 1.9 million (abs nested 12 deep) took
+// 2.5 to 3.3 s under the discrete engines and 10 to 12 s in the timed
+// domain and hybrid time; a chain of 20 DEFINEs, each reading the one
+// before twice (2.6 million), up to 6 s in discrete time, 23 s in hybrid
+// time, and 24 of them (50 million) over 40 s.
+constexpr long long Compile_kMaxWrittenNodes = 1LL << 21;
+// The deepest nesting of at next and at last a check may hand an engine
+// that expands a tableau: each level is a monitor whose search doubles the
+// cost of the level below it. On a contract's consistency, 17 levels took
+// 3.3 s, 18 4.4 s, 20 8.4 s and 25 55 s; a refinement refuted at 20, 5.5 s.
+constexpr int Compile_kMaxAtTimeDepth = 18;
 // Counts stop here: a count this large is at least this much.
 constexpr long long Compile_kStepsCap = 1LL << 40;
 // A count as a message says it: "at least N" once it reached the cap.

@@ -149,12 +149,10 @@ bool TeldConsistency_validate_contracts(TeldSpec_ptr spec, TeldConsistencyMode m
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
-  // Each assumption and guarantee alone is a formula of the specification;
-  // conjoined, they and the composites are checks of their own.
-  if (mode == TELD_CONSISTENCY_CONJUNCTIONS) {
-    TeldEngine_check_steps(spec, *TeldEngine_decide(env, spec, nullptr, {}).row,
-                           {TELD_STEPS_CONTRACTS | TELD_STEPS_COMPOSITES});
-  }
+  // Each assumption and guarantee alone, or conjoined, and the composites.
+  TeldEngine_check_steps(
+      spec, *TeldEngine_decide(env, spec, nullptr, {}).row,
+      {mode == TELD_CONSISTENCY_CONJUNCTIONS ? TELD_STEPS_CONTRACTS | TELD_STEPS_COMPOSITES : TELD_STEPS_FORMULAS});
   bool failed = false;
   for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
     node_ptr name = TeldComponent_get_name(comp);

@@ -850,13 +850,29 @@ int tsc_steps_line(TeldComponent_ptr comp, node_ptr expr) {
 
 void tsc_check_formula_steps(TeldComponent_ptr comp, node_ptr expr) {
   MarvoEnv_ptr env = TeldComponent_get_environment(comp);
-  if (expr == Nil || !tsc_option(env, TELD_OPT_DISCRETE_TIME)) return;
-  const long long steps = Compile_discrete_steps(expr, tsc_steps_reader(comp));
-  if (steps <= Compile_kMaxDiscreteSteps) return;
+  if (expr == Nil) return;
+  const Compile_StepsReader reader = tsc_steps_reader(comp);
   const char* given = get_input_file(OptsHandler_get_instance(env));
-  tsc_error(env, "\nfile %s: line %d: the formula takes %s steps in discrete time, more than the %lld allowed\n",
-            given != nullptr ? given : "stdin", tsc_report_line(env, tsc_steps_line(comp, expr)),
-            Compile_steps_text(steps).c_str(), Compile_kMaxDiscreteSteps);
+  const char* file = given != nullptr ? given : "stdin";
+  // Every engine reads the formula written out, in every time model (the
+  // copies a bounded operator makes in discrete time are its steps').
+  const bool discrete = tsc_option(env, TELD_OPT_DISCRETE_TIME);
+  Compile_StepsReader written = reader;
+  written.bound = [](node_ptr) { return Compile_BoundedSteps{0, 1}; };
+  const long long nodes = Compile_written_nodes(expr, written);
+  if (nodes > Compile_kMaxWrittenNodes) {
+    tsc_error(env,
+              "\nfile %s: line %d: the formula is %s nodes written out (each DEFINE where it is read, each operand "
+              "of abs, min and max where they read it), more than the %lld allowed\n",
+              file, tsc_report_line(env, tsc_steps_line(comp, expr)), Compile_steps_text(nodes).c_str(),
+              Compile_kMaxWrittenNodes);
+  }
+  if (!discrete) return;
+  const long long steps = Compile_discrete_steps(expr, reader);
+  if (steps <= Compile_kMaxDiscreteSteps) return;
+  tsc_error(env, "\nfile %s: line %d: the formula takes %s steps in discrete time, more than the %lld allowed\n", file,
+            tsc_report_line(env, tsc_steps_line(comp, expr)), Compile_steps_text(steps).c_str(),
+            Compile_kMaxDiscreteSteps);
 }
 
 void tsc_check_parameter_assumptions(TeldComponent_ptr comp) {

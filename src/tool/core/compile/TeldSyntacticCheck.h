@@ -91,6 +91,7 @@ enum TeldStepsKind : unsigned {
   TELD_STEPS_COMPOSITES = 2U,   // a refined contract's composite consistency
   TELD_STEPS_REFINEMENTS = 4U,  // a refinement's implementation and environment steps
   TELD_STEPS_PROPERTIES = 8U,   // each validation property
+  TELD_STEPS_FORMULAS = 16U,    // a contract's assumption, and its guarantee, alone
 };
 // Where a command runs them: kinds (TeldStepsKind), in every component
 // (comp null), in comp alone or, with below, also in every component type
@@ -103,9 +104,11 @@ struct TeldStepsChecks {
   TeldContract_ptr contract = nullptr;
 };
 // In discrete time each such check, which conjoins the formulas it names,
-// is refused when it takes more steps than one check may
-// (Compile_kMaxObligationSteps), at the line of its formula that takes
-// most steps on its own; engine names the engine in the message.
+// is refused when one of them nests at next and at last deeper than one
+// check may (Compile_kMaxAtTimeDepth), at its line, or when they take more
+// steps than one check may (Compile_kMaxObligationSteps), at the line of
+// the formula that takes most steps on its own; engine names the engine
+// in the message.
 void TeldSyntacticCheck_check_tableau_steps(TeldSpec_ptr spec, const TeldStepsChecks& checks, const char* engine);
 // The same for one validation property of comp, given with the command;
 // command_line is its formula read from the command line (Nil for none).

@@ -37,6 +37,22 @@ void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr com
   for (const auto& f : formulas) {
     if (f.formula != Nil) read.push_back({f.formula, tsc_steps_reader(f.comp), f.instance});
   }
+  const char* given = get_input_file(OptsHandler_get_instance(env));
+  // The first formula that nests at next and at last too deep.
+  for (const auto& f : formulas) {
+    if (f.formula == Nil) continue;
+    const int depth = Compile_at_time_depth(f.formula, tsc_steps_reader(f.comp));
+    if (depth <= Compile_kMaxAtTimeDepth) continue;
+    const bool typed = f.formula == command_line;
+    const std::string format = std::string("\nfile %s: line %d: ") + what +
+                               " nests at next and at last %d deep, more than the %d allowed to %s\n";
+    tsc_error(env, format.c_str(),
+              typed              ? "<command-line>"
+              : given != nullptr ? given
+                                 : "stdin",
+              typed ? 1 : tsc_report_line(env, tsc_steps_line(f.comp, f.formula)), args..., depth,
+              Compile_kMaxAtTimeDepth, engine);
+  }
   const long long steps = Compile_check_steps(read);
   if (steps <= Compile_kMaxObligationSteps) return;
   const TscFormula* most = nullptr;
@@ -49,7 +65,6 @@ void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr com
       most = &f;
     }
   }
-  const char* given = get_input_file(OptsHandler_get_instance(env));
   const bool typed = most->formula == command_line;
   const char* file = typed ? "<command-line>" : given != nullptr ? given : "stdin";
   const std::string format = std::string("\nfile %s: line %d: ") + what +
@@ -87,6 +102,13 @@ void tsc_check_component_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, const 
     node_ptr id = TeldContract_get_id(c);
     // The contract's consistency and implementation checks conjoin its
     // assumption and guarantee.
+    // The consistency of each alone.
+    if ((checks.kinds & TELD_STEPS_FORMULAS) != 0U) {
+      tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_assumption(c)}}, Nil, engine,
+                      "the consistency check of the assumption of contract %N of component %N", id, name);
+      tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_guarantee(c)}}, Nil, engine,
+                      "the consistency check of the guarantee of contract %N of component %N", id, name);
+    }
     if ((checks.kinds & TELD_STEPS_CONTRACTS) != 0U) {
       tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_assumption(c)}, {comp, TeldContract_get_guarantee(c)}},
                       Nil, engine, "the check of contract %N of component %N", id, name);

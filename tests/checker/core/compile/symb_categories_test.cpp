@@ -276,6 +276,27 @@ TEST_F(SymbCategoriesTest, DiscreteStepsThroughAReader) {
   EXPECT_EQ(Compile_discrete_steps(ltl("G d"), reader), 1);
 }
 
+// Written out, a DEFINE is its body wherever it is read and a shared
+// operand is copied where it is read; a bound copies only what the reader
+// says it does. The nesting of at next and at last is read the same way.
+TEST_F(SymbCategoriesTest, FormulasWrittenOutAndTheirAtTimeNesting) {
+  Compile_StepsReader reader;
+  reader.bound = [](node_ptr) { return Compile_BoundedSteps{0, 1}; };
+  node_ptr body = ltl("p | X p");
+  reader.body = [&](node_ptr name) -> node_ptr { return text(name) == "d" ? body : Nil; };
+  const long long twice = Compile_written_nodes(ltl("d & d"), reader);
+  EXPECT_GT(twice, 2 * Compile_written_nodes(body, reader));
+  EXPECT_EQ(Compile_written_nodes(ltl("F [0, 1000] p"), reader), Compile_written_nodes(ltl("F p"), reader));
+  // A chain of n DEFINEs each reading the one before twice is 2^n copies.
+  std::vector<node_ptr> chain{ltl("p")};
+  for (int i = 1; i <= 30; ++i) chain.push_back(op(OR, chain.back(), op(OP_NEXT, chain.back())));
+  EXPECT_GT(Compile_written_nodes(chain.back(), reader), Compile_kMaxWrittenNodes);
+  EXPECT_LE(Compile_written_nodes(chain[19], reader), Compile_kMaxWrittenNodes);
+  node_ptr at = ltl("a at next (b at next c) & (c at last a)");
+  EXPECT_EQ(Compile_at_time_depth(at, reader), 2);
+  EXPECT_EQ(Compile_at_time_depth(ltl("G (d -> X d)"), reader), 0);
+}
+
 // A check conjoins formulas: the steps of all their parts, and for every
 // two parts of p and q steps (p - 1/2) (q - 1/2) over
 // Compile_kStepsPerPair; a part that two formulas of one instance share
