@@ -76,6 +76,7 @@ struct TeldSpec_TAG {
   std::string file_name;                          // the file read, empty when not set
   std::string implementation_file;                // the implementation an implementation check reads, or empty
   std::set<node_ptr> references;                  // the references its refinements write
+  bool directions_checked = false;                // its connections' directions passed, warnings as errors
 };
 
 struct TeldSpecIter_TAG {
@@ -375,6 +376,8 @@ const char* TeldSpec_get_file_name(TeldSpec_ptr self) {
   return self->file_name.empty() ? nullptr : self->file_name.c_str();
 }
 void TeldSpec_set_time_port(TeldSpec_ptr self, node_ptr port) { self->time_port = port; }
+bool TeldSpec_are_directions_checked(TeldSpec_ptr self) { return self->directions_checked; }
+void TeldSpec_set_directions_checked(TeldSpec_ptr self) { self->directions_checked = true; }
 
 // ---- Flags ----------------------------------------------------------------------------------
 

@@ -126,6 +126,11 @@ void TeldSpec_unset_is_there_at_op(TeldSpec_ptr self);
 bool TeldSpec_is_there_timed_op(TeldSpec_ptr self);
 void TeldSpec_set_is_there_timed_op(TeldSpec_ptr self);
 void TeldSpec_unset_is_there_timed_op(TeldSpec_ptr self);
+// Whether the directions of the connections passed their check with
+// warnings made errors, which every problem built of the specification
+// asks for: it is made once, not once per problem.
+bool TeldSpec_are_directions_checked(TeldSpec_ptr self);
+void TeldSpec_set_directions_checked(TeldSpec_ptr self);
 bool TeldSpec_is_there_within_op(TeldSpec_ptr self);
 void TeldSpec_set_is_there_within_op(TeldSpec_ptr self);
 void TeldSpec_unset_is_there_within_op(TeldSpec_ptr self);

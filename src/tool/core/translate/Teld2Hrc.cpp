@@ -161,7 +161,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
   MarvoEnv_ptr env = t2h_env(self);
   TeldComponent_ptr chosen = t2h_chosen(self);
   const bool hybrid = TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID;
-  if (!(TeldComponent_is_leaf(chosen) && hybrid)) {
+  if (!(TeldComponent_is_leaf(chosen) && hybrid) && !TeldSpec_are_directions_checked(self->spec)) {
     ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
     bool passed = false;
     {
@@ -174,6 +174,7 @@ void teld2hrc_check_prerequisites(Teld2Hrc_ptr self) {
       StreamMgr_print_error(streams, "the verification cannot be performed until the warnings are resolved\n");
       ErrorMgr_marvo_exit(errors, 1);
     }
+    TeldSpec_set_directions_checked(self->spec);
   }
 }
 
