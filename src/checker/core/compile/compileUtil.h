@@ -113,9 +113,10 @@ constexpr long long Compile_kMaxConjunctSteps = 1LL << 14;
 // refinement of one sub-component, 1.9 million (abs nested 12 deep) took
 // 2.5 to 3.3 s under the discrete engines and 10 to 12 s in the timed
 // domain and hybrid time; a chain of 20 DEFINEs, each reading the one
-// before twice (2.6 million), up to 6 s in discrete time, 23 s in hybrid
-// time, and 24 of them (50 million) over 40 s.
-constexpr long long Compile_kMaxWrittenNodes = 1LL << 21;
+// before twice (3.1 million), up to 6 s in discrete time and 23 s in
+// hybrid time; refused, 13 of abs (5.6 million) 8 to 9 s in discrete time
+// and 24 of the chain (50 million) over 40 s.
+constexpr long long Compile_kMaxWrittenNodes = 1LL << 22;
 // The deepest nesting of at next and at last a check may hand an engine
 // that expands a tableau: each level is a monitor whose search doubles the
 // cost of the level below it. On a contract's consistency, 17 levels took

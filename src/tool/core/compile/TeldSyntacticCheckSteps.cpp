@@ -1,7 +1,7 @@
 // The discrete steps of the checks a command hands an engine that expands
 // a tableau: what each check hands it is counted from the formulas it
 // conjoins and refused, before the engine runs, at the line of the one that
-// takes most.
+// takes most (or nests at next and at last too deep).
 #include "tool/core/compile/TeldSyntacticCheck.h"
 
 #include <string>
@@ -26,10 +26,11 @@ struct TscFormula {
 };
 using TscFormulas = std::vector<TscFormula>;
 
-// A check of formulas that takes more steps than one check may is refused
-// at the line of the formula that takes most on its own (given on the
-// command line when it is command_line); what names the check, with args,
-// and engine the engine it was handed to.
+// A check of formulas is refused at the line of the first that nests at
+// next and at last deeper than one check may, or, when they take more steps
+// than one check may, at the line of the formula that takes most on its
+// own (given on the command line when it is command_line); what names the
+// check, with args, and engine the engine it was handed to.
 template <typename... Args>
 void tsc_check_steps(MarvoEnv_ptr env, const TscFormulas& formulas, node_ptr command_line, const char* engine,
                      const char* what, Args... args) {
@@ -100,15 +101,15 @@ void tsc_check_component_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, const 
   for (TeldContract_ptr c : tsc_olist<TeldContract_ptr>(TeldComponent_get_contract_list(comp))) {
     if (checks.contract != nullptr && comp == checks.comp && c != checks.contract) continue;
     node_ptr id = TeldContract_get_id(c);
-    // The contract's consistency and implementation checks conjoin its
-    // assumption and guarantee.
-    // The consistency of each alone.
+    // The consistency of each of its assumption and guarantee alone.
     if ((checks.kinds & TELD_STEPS_FORMULAS) != 0U) {
       tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_assumption(c)}}, Nil, engine,
                       "the consistency check of the assumption of contract %N of component %N", id, name);
       tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_guarantee(c)}}, Nil, engine,
                       "the consistency check of the guarantee of contract %N of component %N", id, name);
     }
+    // The contract's consistency (-j) and implementation checks conjoin
+    // its assumption and guarantee.
     if ((checks.kinds & TELD_STEPS_CONTRACTS) != 0U) {
       tsc_check_steps(env, TscFormulas{{comp, TeldContract_get_assumption(c)}, {comp, TeldContract_get_guarantee(c)}},
                       Nil, engine, "the check of contract %N of component %N", id, name);
@@ -153,7 +154,7 @@ void tsc_check_component_steps(TeldSpec_ptr spec, TeldComponent_ptr comp, const 
 void TeldSyntacticCheck_check_tableau_steps(TeldSpec_ptr spec, const TeldStepsChecks& checks, const char* engine) {
   if (!tsc_option(TeldSpec_get_environment(spec), TELD_OPT_DISCRETE_TIME)) return;
   if (checks.comp == nullptr) {
-    for (TeldComponent_ptr comp : tsc_table_components(spec)) tsc_check_component_steps(spec, comp, checks, engine);
+    for (TeldComponent_ptr comp : tsc_list_components(spec)) tsc_check_component_steps(spec, comp, checks, engine);
     return;
   }
   // The component and, below it, each component type once.
