@@ -22,6 +22,7 @@ defines  N DEFINEs d_i := d_{i-1} & p, G (d_{N-1} -> b)
 nested   N components, each refined by the next, G (i -> o)
 relays   the relay chain of the parametric refinement, n : 1..N
 """
+import os
 import sys
 
 
@@ -118,29 +119,10 @@ INTERFACE
 {below}""")
         return "\n".join(parts)
     if family == "relays":
-        return f"""COMPONENT Chain system
-INTERFACE
-  PARAMETER n : 1..{n};
-  INPUT PORT hot : boolean;
-  OUTPUT PORT alarm : boolean;
-  CONTRACT in_two
-    assume : TRUE;
-    guarantee : G (hot -> X X alarm);
-REFINEMENT
-  SUB s : array (n) of Relay;
-  CONNECTION s[0].x := hot;
-  CONNECTION s[i].x := s[i - 1].y for 1 <= i < n;
-  CONNECTION alarm := s[n - 1].y;
-  CONTRACT in_two REFINEDBY s[i].pass for 0 <= i < n;
-
-COMPONENT Relay
-INTERFACE
-  INPUT PORT x : boolean;
-  OUTPUT PORT y : boolean;
-  CONTRACT pass
-    assume : TRUE;
-    guarantee : G (x -> X y);
-"""
+        # The relay chain of the user-path benchmark, n up to N.
+        shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "user-path", "specs", "relays.qct")
+        with open(shipped) as f:
+            return f.read().replace("PARAMETER n : 1..4;", f"PARAMETER n : 1..{n};")
     raise SystemExit(f"unknown family {family}")
 
 
