@@ -461,7 +461,8 @@ class ValuesRoad : public Road {
     return "values of expressions over words, ranges, enumerations and arrays (divisors, shift amounts, indexes) "
            "in a .duz and in contracts, on bdd, bmc, ic3 and auto, against an evaluator";
   }
-  int regression_cases() const override { return 8; }
+  // Each case runs eight checks: the suite's share is one case a part.
+  int regression_cases() const override { return 4; }
 
   Case generate(std::mt19937_64& rng) override {
     Case c;

@@ -796,9 +796,10 @@ TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {
        "WARNING: single-value variable 'm' has been stored as a constant\n",
        "G y"},
   };
-  // The mismatch names the implementation's file (y is a define: no line).
+  // The mismatch names the implementation's file and the line of each
+  // define: main's, then the instance's.
   const std::string where = "file " + (dir / "Leaf.duz").string() + ": ";
-  const std::string twice = where + input_define + where + input_define;
+  const std::string twice = where + "line 8: " + input_define + where + "line 3: " + input_define;
   cases[1].errors = twice.c_str();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ports);
