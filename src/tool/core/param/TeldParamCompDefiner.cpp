@@ -650,6 +650,9 @@ namespace {
 void definer_define(TeldInstantiator_ptr inst, TeldComponent_ptr defined, node_ptr assignment) {
   if (assignment != Nil) TeldComponent_add_arch_parameters_from_cons(defined, assignment);
   const DefinerCtx c = definer_ctx(inst, defined, assignment);
+  // Values the assumptions exclude are refused for that reason first,
+  // before what they would make of the ports, SUBs and references is read.
+  definer_assumptions(c);
   definer_ports(c);
   definer_subs(c);
   definer_iteratives(c);
@@ -658,7 +661,6 @@ void definer_define(TeldInstantiator_ptr inst, TeldComponent_ptr defined, node_p
   definer_refinements(c);
   definer_for_to_if(c);
   definer_connection_indexes(c);
-  definer_assumptions(c);
   definer_parameter_values(c);
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 #include "tool/core/model/ParamTeldConnection.h"
 #include "tool/core/param/TeldArchParamHandler.h"
@@ -42,9 +44,10 @@ struct TeldAssignmentsCollector_TAG {
   TeldAssignmentsGetter_ptr getter;   // enumerates one level's assignments; owned
   TeldInstantiator_ptr instantiator;  // its specification, parameters and definer cache; not owned
   MarvoEnv_ptr env;
-  // (component type name, fixed partial assignment) -> outcome: a type
-  // met twice with the same values is enumerated once.
-  std::map<std::pair<node_ptr, node_ptr>, CollectorOutcome> cache;
+  // (component type name, fixed partial assignment, whether its own
+  // subcomponents were collected too) -> outcome: a type met twice with the
+  // same values is enumerated once.
+  std::map<std::tuple<node_ptr, node_ptr, bool>, CollectorOutcome> cache;
 };
 
 namespace {
@@ -182,13 +185,14 @@ std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldCompon
                                    bool one_level);
 
 // The assignments of the subcomponent type sub under the values its
-// parent's connections fix (none: null): a new set, or nullopt.
+// parent's connections fix (none: null): its own alone, or with those of
+// everything below it (recursive); a new set, or nullopt.
 std::optional<Set_t> collector_sub(TeldAssignmentsCollector_ptr self, TeldComponent_ptr sub, node_ptr fixed,
                                    bool recursive) {
-  const auto key = std::make_pair(TeldComponent_get_name(sub), fixed);
+  const auto key = std::make_tuple(TeldComponent_get_name(sub), fixed, recursive);
   auto it = self->cache.find(key);
   if (it == self->cache.end()) {
-    std::optional<Set_t> got = recursive ? collector_rec(self, sub, fixed, true) : collector_own(self, sub, fixed);
+    std::optional<Set_t> got = recursive ? collector_rec(self, sub, fixed, false) : collector_own(self, sub, fixed);
     it = self->cache.emplace(key, CollectorOutcome{!got.has_value(), got.value_or(nullptr)}).first;
   }
   if (it->second.failed) return std::nullopt;
@@ -232,27 +236,36 @@ std::optional<Set_t> collector_rec(TeldAssignmentsCollector_ptr self, TeldCompon
   std::optional<Set_t> own = collector_own(self, comp, partial);
   if (!own.has_value()) return std::nullopt;
   TeldParamHeldSet own_set(*own);
-  TeldParamHeldSet result;
-  if (Set_IsEmpty(own_set.set)) {
-    TeldComponent_ptr defined =
-        partial != Nil ? TeldParamCompDefiner_define_component(self->instantiator, comp, partial) : comp;
-    const bool ok =
-        collector_each_sub(self, defined, one_level, [&](Set_t named) { result.set = Set_Union(result.set, named); });
-    if (!ok) return std::nullopt;
-    return result.release();
-  }
-  bool kept = false;
+  // A component with no parameter of its own left to choose has one own
+  // assignment, the empty one: its subcomponents' parameters still vary,
+  // and are combined as they are under any other own assignment.
+  std::vector<node_ptr> owns;
   for (Set_Iterator_t it = Set_GetFirstIter(own_set.set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto* m = static_cast<node_ptr>(Set_GetMember(own_set.set, it));
-    TeldComponent_ptr defined = TeldParamCompDefiner_define_component(self->instantiator, comp, m);
-    TeldParamHeldSet combined(Set_MakeSingleton(m));
+    owns.push_back(static_cast<node_ptr>(Set_GetMember(own_set.set, it)));
+  }
+  if (owns.empty()) owns.push_back(Nil);
+  TeldParamHeldSet result;
+  bool kept = false;
+  for (node_ptr m : owns) {
+    // Defined for the values its parent fixed as well as for its own, so
+    // that every SUB those values size or place is there to be read.
+    TeldComponent_ptr defined = TeldParamCompDefiner_define_component(
+        self->instantiator, comp, TeldNode_merge_cons(MarvoEnv_get_node_mgr(env), m, partial));
+    // The empty set stands for the empty assignment alone until some
+    // subcomponent has a parameter.
+    TeldParamHeldSet combined(m != Nil ? Set_MakeSingleton(m) : Set_MakeEmpty());
     const bool ok = collector_each_sub(self, defined, one_level, [&](Set_t named) {
+      if (Set_IsEmpty(named)) return;
+      if (Set_IsEmpty(combined.set)) {
+        Set_ReleaseSet(combined.set);
+        combined.set = Set_Copy(named);
+        return;
+      }
       bool product = false;
       Set_t next = TeldParamUtil_unify_assignment_sets(env, combined.set, named, &product);
-      if (product) {
-        Set_ReleaseSet(combined.set);
-        combined.set = next;
-      }
+      TELD_ASSERT(product);
+      Set_ReleaseSet(combined.set);
+      combined.set = next;
     });
     // Its subcomponents cannot be satisfied: m is not admissible.
     if (!ok) continue;
@@ -437,6 +450,16 @@ int TeldInstantiator_instantiate_all_configs(TeldInstantiator_ptr inst, const ch
       throw;
     }
     teld::Owned<TeldInstantiator_destroy> owner(one);
+    // An instance that still declares an architecture parameter is no
+    // instance of these values: it is not handed on to be written.
+    TeldParamHeldSet missing(TeldArchParamHandler_get_non_instantiated_parameters(one));
+    if (!Set_IsEmpty(missing.set)) {
+      auto* first = static_cast<node_ptr>(Set_GetMember(missing.set, Set_GetFirstIter(missing.set)));
+      const char* file = get_input_file(OptsHandler_get_instance(env));
+      Teld_warning_or_error_message(
+          env, false, "Error: file %s: the instance for the parameter values %s leaves parameter '%N' of '%N' open\n",
+          file != nullptr ? file : "stdin", teld_param_values_text(env, entries).c_str(), cdr(first), car(first));
+    }
     callback(one, prefix, count, arg);
     ++count;
   }

@@ -23,8 +23,10 @@ TeldAssignmentsGetter_ptr TeldAssignmentsCollector_get_getter(TeldAssignmentsCol
 // partial: CONS list of EQDEF(parameter, value) already fixed. True when
 // no assignment satisfies the assumptions (*out null); else *out is a new
 // set (the caller's), empty when the component has no parameters to
-// enumerate. The full collection goes two levels of subcomponents below
-// the component, the one for the refinement check one level.
+// enumerate. The full collection goes down to the leaves below the
+// component (every instance an instantiation places needs its values), the
+// one for the refinement check one level (a refinement reads the contracts
+// of its direct subcomponents only).
 bool TeldAssignmentsCollector_collect(TeldAssignmentsCollector_ptr self, TeldComponent_ptr component, node_ptr partial,
                                       Set_t* out);
 bool TeldAssignmentsCollector_collect_for_check_refinement(TeldAssignmentsCollector_ptr self,

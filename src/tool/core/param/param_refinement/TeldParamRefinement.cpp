@@ -78,9 +78,18 @@ node_ptr TeldParamRefinement_get_refinement_param_assumption(TeldSpec_ptr spec, 
     }
     node_ptr name = teld_param_normal(env, TeldComponent_get_param_sub_name(comp, entry));
     node_ptr m = Nil;
-    if (node_get_type(decl) == TELD_SUB_ARRAY) {
+    node_ptr size = node_get_type(decl) == TELD_SUB_ARRAY ? cdr(car(cdr(decl))) : Nil;
+    if (size != Nil && node_get_type(size) == NUMBER) {
+      // A fixed size: the elements one by one, those the SUB list above
+      // already gave left out.
+      m = ExprMgr_true(exprs);
+      for (int k = 0; k < node_get_int(size); ++k) {
+        node_ptr element = teld_param_normal(env, NodeMgr_find_node(nodes, ARRAY, name, ExprMgr_number(exprs, k)));
+        if (find_assoc(TeldComponent_get_sub_type(comp), element) != Nil) continue;
+        m = ExprMgr_and(exprs, m, TeldParamRefinement_contextualize(type, p, element));
+      }
+    } else if (node_get_type(decl) == TELD_SUB_ARRAY) {
       // Every element: over a fresh index below the array's size.
-      node_ptr size = cdr(car(cdr(decl)));
       node_ptr index = SymbTable_get_fresh_symbol_name(TeldComponent_get_symb_table(comp), "__index_");
       if (index != Nil && node_get_type(index) == DOT) index = cdr(index);
       node_ptr element = NodeMgr_find_node(nodes, ARRAY, name, index);
