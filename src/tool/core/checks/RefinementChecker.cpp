@@ -250,27 +250,6 @@ void rc_relax_untraversed_constraints(RefinementChecker_ptr self, TeldComponent_
   Set_ReleaseSet(traversed);
 }
 
-// After a verdict that no search decided, on a model whose runs may never
-// return to a state: the searches looked for lasso-shaped runs only.
-std::string rc_lasso_note(CrrVerdict verdict) {
-  const char* note = TeldSat_lasso_note(verdict);
-  return note != nullptr ? note : "";
-}
-
-// After a bounded verdict, or an unknown one in hybrid time: how far the
-// engine looked, and what looks further; after a search in discrete or
-// timed time that ended undecided, why.
-std::string rc_bound_note(RefinementChecker_ptr self, CrrVerdict verdict) {
-  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(rc_env(self));
-  const bool undecided =
-      domain != TELD_TIME_HYBRID && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(rc_env(self));
-  if (domain != TELD_TIME_HYBRID && verdict != CRR_VERDICT_BOUND_OK && !undecided) return {};
-  const std::string note =
-      TeldSat_bound_note(rc_env(self), verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,
-                         "that violates it", "-k N", TeldSat_may_grow_for_ever(self->spec));
-  return note.empty() ? note : "  (" + note + ")\n";
-}
-
 // The notes after a verdict's line, in text output only. They are printed
 // as the format, so that each line end leaves the stream at the start of a
 // line (and the next line indented).
@@ -334,9 +313,8 @@ CrrVerdict rc_decide_and_report(RefinementChecker_ptr self, ContractCheckScope* 
   if (filed != nullptr) {
     notes = CrrSingleResult_get_notes(filed);
   } else {
-    notes = rc_bound_note(self, verdict);
-    // An undecided search said why; it was no search of lassos.
-    if (lasso_only && !Ic3_smt_was_undecided(rc_env(self))) notes += rc_lasso_note(verdict);
+    notes = TeldSat_refinement_notes(self->spec, verdict, self->engine.row->hybrid == ReqanProxyAlg::Kzeno, self->bound,
+                                     lasso_only);
     CrrSingleResult_ptr now = CheckRefinementResult_get_single_result(
         self->result, TeldComponent_get_name(component), TeldContract_get_id(contract),
         subcontract != nullptr ? TeldContract_get_id(subcontract) : Nil);

@@ -642,11 +642,14 @@ bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl) 
   reach.cex = options.compute_cex;
   reach.max_frames = bound;
   const char* const failure = "\nError: something went wrong during the kzeno check\n";
+  // The options go back to the caller on either road: a verdict of the
+  // reachability search is K-Zeno's as well, and is followed by the same
+  // question whether any run lets time diverge.
+  *impl.kzeno = options;
   if (ti_decided_by_reachability(env, prop, reach, port, failure)) return true;
   if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
     Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
   }
-  *impl.kzeno = options;
   return true;
 }
 

@@ -252,6 +252,23 @@ std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno,
   return "no run " + within + ": " + larger;
 }
 
+std::string TeldSat_refinement_notes(TeldSpec_ptr spec, CrrVerdict verdict, bool kzeno, int bound, bool lasso_only) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  const bool undecided = domain != TELD_TIME_HYBRID && verdict == CRR_VERDICT_UNKNOWN && Ic3_smt_was_undecided(env);
+  std::string notes;
+  if (domain == TELD_TIME_HYBRID || verdict == CRR_VERDICT_BOUND_OK || undecided) {
+    const std::string note =
+        TeldSat_bound_note(env, verdict, kzeno, bound, "that violates it", "-k N", TeldSat_may_grow_for_ever(spec));
+    if (!note.empty()) notes = "  (" + note + ")\n";
+  }
+  // An undecided search said why; it was no search of lassos.
+  if (lasso_only && !Ic3_smt_was_undecided(env)) {
+    if (const char* note = TeldSat_lasso_note(verdict); note != nullptr) notes += note;
+  }
+  return notes;
+}
+
 bool TeldSat_may_grow_for_ever(TeldSpec_ptr spec) {
   return TeldSpec_is_there_continuous(spec) || TeldSpec_is_there_event_clock_op(spec);
 }

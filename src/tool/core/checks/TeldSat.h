@@ -40,6 +40,14 @@ const char* TeldSat_lasso_note(CrrVerdict verdict);
 // grows or falls for ever.
 std::string TeldSat_bound_note(MarvoEnv_ptr env, CrrVerdict verdict, bool kzeno, int bound, const char* run,
                                const char* further, bool continuous = false);
+// The notes that follow a refinement obligation's verdict in the text
+// report, each "  (...)" on a line of its own: after a bounded verdict (an
+// unknown one in hybrid time) how far the engine looked, after a search in
+// discrete or timed time that ended undecided why, and after a bounded or unknown
+// verdict of searches for lasso-shaped runs only (lasso_only) that a run
+// that never returns is not looked for. Empty for any other verdict. Read
+// right after the check: the reasons are the environment's of that check.
+std::string TeldSat_refinement_notes(TeldSpec_ptr spec, CrrVerdict verdict, bool kzeno, int bound, bool lasso_only);
 // Whether a run of spec may have a number that grows or falls for ever, as
 // a continuous port does and the clock of an event after its last
 // occurrence: what continuous asks of TeldSat_bound_note.

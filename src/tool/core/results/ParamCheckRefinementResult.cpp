@@ -23,7 +23,6 @@ struct ParamCrrSingleResult_TAG : CrrSingleResult_TAG {
   // many, and the disjunction of their values (null for none).
   int unchecked = 0;
   node_ptr unchecked_region = Nil;
-  CrrVerdict lasso_note = CRR_VERDICT_NONE;
   // The counterexamples that showed values invalid, in the order found:
   // each trace's index in the trace manager and the assignments it stands
   // for (a region).
@@ -89,10 +88,6 @@ void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count
 }
 int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self) { return self->unchecked; }
 node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self) { return self->unchecked_region; }
-void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdict verdict) {
-  self->lasso_note = verdict;
-}
-CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self) { return self->lasso_note; }
 void ParamCrrSingleResult_add_counterexample(ParamCrrSingleResult_ptr self, int trace_index, node_ptr region) {
   self->counterexamples.emplace_back(trace_index, region);
   if (self->trace_index < 0) self->trace_index = trace_index;

@@ -44,11 +44,6 @@ bool ParamCrrSingleResult_valid_region_is_bound_ok(ParamCrrSingleResult_ptr self
 void ParamCrrSingleResult_set_unchecked(ParamCrrSingleResult_ptr self, int count, node_ptr region);
 int ParamCrrSingleResult_get_unchecked_count(ParamCrrSingleResult_ptr self);
 node_ptr ParamCrrSingleResult_get_unchecked_region(ParamCrrSingleResult_ptr self);
-// The verdict (bounded or unknown) that a search for lasso-shaped runs
-// only left, whose note follows the obligation's lines; CRR_VERDICT_NONE
-// when there is none.
-void ParamCrrSingleResult_set_lasso_note(ParamCrrSingleResult_ptr self, CrrVerdict verdict);
-CrrVerdict ParamCrrSingleResult_get_lasso_note(ParamCrrSingleResult_ptr self);
 // The counterexamples that showed values invalid, in the order found: each
 // a trace's index in the trace manager and the region of the assignments
 // it stands for. The first one is also the base's trace index.

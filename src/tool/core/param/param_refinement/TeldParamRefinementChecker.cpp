@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -382,7 +383,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
   // The candidates an undecided obligation leaves open, counted in the
   // result: no answer covered them either way.
   int open_count = 0;
-  CrrVerdict note = CRR_VERDICT_NONE;  // the lasso note of the last answer
+  std::string notes;  // the notes of the last answer, which the valid or open values rest on
   node_ptr open_region = Nil;
   // The counterexamples that showed values invalid: trace index, region.
   std::vector<std::pair<int, node_ptr>> counterexamples;
@@ -418,9 +419,10 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       bool lasso_only = false;
       const CrrVerdict answer =
           prc_answer(env, spec, comp, obligation, row, self->alg_bound > 0 ? self->alg_bound : 0, &lasso_only);
-      // The last answer is the one the valid or open values rest on.
-      note =
-          lasso_only && (answer == CRR_VERDICT_BOUND_OK || answer == CRR_VERDICT_UNKNOWN) ? answer : CRR_VERDICT_NONE;
+      // The last answer is the one the valid or open values rest on: how
+      // far it looked, or why it did not decide, as the plain check says.
+      notes = TeldSat_refinement_notes(spec, answer, row.hybrid == ReqanProxyAlg::Kzeno,
+                                       self->alg_bound > 0 ? self->alg_bound : 0, lasso_only);
       if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_BOUND_OK) {
         valid = ExprMgr_and(exprs, valid, ExprMgr_not(exprs, invalid));
         verdict = ExprMgr_is_false(exprs, invalid) ? (answer == CRR_VERDICT_OK ? 1 : 2) : mark;
@@ -520,7 +522,7 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
       if (owner != nullptr) TeldSpec_add_rel_trace_comp(shown, index, owner, TELD_TRACE_CHECK_REFINEMENT);
     }
     if (verdict == 3) ParamCrrSingleResult_set_unchecked(filed, open_count, open_region);
-    ParamCrrSingleResult_set_lasso_note(filed, note);
+    CrrSingleResult_set_notes(ParamCrrSingleResult_get_base(filed), notes.c_str());
     CheckRefinementResult_set_res_summary(ParamCheckRefinementResult_get_base(self->result),
                                           CrrSingleResult_get_value(ParamCrrSingleResult_get_base(filed)));
   }
@@ -647,17 +649,21 @@ struct PrcNamedContract {
   PrcNamedContract& operator=(const PrcNamedContract&) = delete;
 };
 
-// After the lines of an obligation whose valid values rest on a search
-// for lasso-shaped runs only, on a model whose runs may never return to a
-// state: the note that says so, in text output.
-void prc_print_lasso_note(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr contract_id,
-                          node_ptr subcontract_id) {
+// After the lines of an obligation, in text output: the notes of the
+// answer its valid or open values rest on (how far a bounded engine looked,
+// why a search was undecided, that only lasso-shaped runs were searched).
+// They are printed as the format, so that each line of them is indented.
+void prc_print_notes(ParamRefinementChecker_ptr self, TeldComponent_ptr comp, node_ptr contract_id,
+                     node_ptr subcontract_id) {
   if (self->manager == nullptr || !TeldOutputMgr_is_text(self->manager)) return;
   ParamCrrSingleResult_ptr single = ParamCheckRefinementResult_get_single_result(
       self->result, TeldComponent_get_name(comp), contract_id, subcontract_id);
   if (single == nullptr) return;
-  const char* note = TeldSat_lasso_note(ParamCrrSingleResult_get_lasso_note(single));
-  if (note != nullptr) StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), note);
+  std::string format;
+  for (const char c : std::string(CrrSingleResult_get_notes(ParamCrrSingleResult_get_base(single)))) {
+    format += c == '%' ? std::string("%%") : std::string(1, c);
+  }
+  if (!format.empty()) StreamMgr_print_output(MarvoEnv_get_stream_mgr(self->env), format.c_str());
 }
 
 // The implementation line, then one environment line per member, of the
@@ -672,7 +678,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
   node_ptr contract_id = TeldContract_get_id(named);
   CheckRefinementDumper_print_proof_type(dumper, named, TELD_PO_IMPLEMENTATION);
   CheckRefinementDumper_print_value(dumper, comp, named, nullptr, TELD_PO_IMPLEMENTATION);
-  prc_print_lasso_note(self, comp, contract_id, Nil);
+  prc_print_notes(self, comp, contract_id, Nil);
   const int members = ParamCheckRefinementResult_get_environment_count(self->result, comp_name, contract_id);
   for (int i = 0; i < members; ++i) {
     node_ptr id = ParamCheckRefinementResult_get_environment_member(self->result, comp_name, contract_id, i);
@@ -692,7 +698,7 @@ void prc_dump_obligations(ParamRefinementChecker_ptr self, CheckRefinementDumper
     PrcNamedContract shown(env, id);
     CheckRefinementDumper_print_proof_type(dumper, shown.contract, TELD_PO_ENVIRONMENT);
     CheckRefinementDumper_print_value(dumper, comp, named, member.contract, TELD_PO_ENVIRONMENT);
-    prc_print_lasso_note(self, comp, contract_id, TeldContract_get_id(member.contract));
+    prc_print_notes(self, comp, contract_id, TeldContract_get_id(member.contract));
   }
 }
 
