@@ -200,6 +200,7 @@ void teld_cmd_check_leaf(TeldSpec_ptr spec, const char* component_name, const ch
       node_ptr name = E2E_port_node(env, second, impl_atom(env, component_name));
       TeldComponent_ptr comp = TeldSpec_get_component(leaf_spec, name);
       if (comp == nullptr) ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
+      TeldImplementation_refuse_reserved_name(leaf_spec, comp);
 
       if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm, comp) != 0 ||
           TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
@@ -307,6 +308,7 @@ void impl_check_contract_leaves(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldC
           TeldSpec_set_implementation_file(leaf_spec, impl_file);
           TeldComponent_ptr leaf_comp =
               TeldSpec_get_component(leaf_spec, E2E_port_node(env, second, TeldComponent_get_name(type)));
+          TeldImplementation_refuse_reserved_name(leaf_spec, leaf_comp);
           if (TeldImplementation_compile_flatten_input_model(second, impl_file, algorithm, leaf_comp) != 0 ||
               TeldImplementation_build_input_model(second, impl_file, algorithm) != 0) {
             ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);

@@ -20,6 +20,7 @@
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/cmp_struct.h"
+#include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/compileWriteObfuscated.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/NodeAnonymizer.h"
@@ -28,6 +29,9 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/assoc.h"
 #include "checker/core/utils/ustring.h"
+#include "checker/core/hrc/dumpers/HrcDumper.h"
+#include "hybrid/core/compile/BrelanCompile.h"
+#include "hybrid/core/hrc/HrcDumperPexa.h"
 #include "tool/core/translate/TeldAnonymize.h"
 #include "tool/core/checks/TeldAsyncValidator.h"
 #include "tool/core/TeldCmdState.h"
@@ -102,19 +106,84 @@ class ImplEnv {
   void* held_ = nullptr;
 };
 
+// A hybrid model's parse tree with every identifier renamed by the
+// anonymizer, but for the names the hybrid layer gives a meaning of its
+// own: the top module, a process's clock and step length, and the values of
+// its events.
+node_ptr periph_anonymize_pexa_tree(MarvoEnv_ptr env, NodeAnonymizerBase_ptr anonymizer, node_ptr tree) {
+  NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
+  std::vector<node_ptr> kept;
+  for (const char* name : {"main", "time", "delta", "timed", "discrete"}) kept.push_back(sym_intern(env, name));
+  auto name = [&](node_ptr n) {
+    if (n == Nil || node_is_leaf(n) || node_get_type(n) != ATOM) return n;
+    node_ptr atom = NodeMgr_find_atom(nodes, n);
+    for (node_ptr k : kept) {
+      if (atom == k) return n;
+    }
+    return NodeAnonymizerBase_map_expr(anonymizer, atom);
+  };
+  // The right spine (the lists of sections and declarations) is walked in
+  // a loop, so that a long list takes no deep recursion; names are given in
+  // the order of the text.
+  auto rename = [&](auto& self, node_ptr n) -> node_ptr {
+    std::vector<std::pair<node_ptr, node_ptr>> spine;  // (node, its renamed left child)
+    for (; n != Nil && !node_is_leaf(n) && node_get_type(n) != ATOM; n = cdr(n)) {
+      spine.emplace_back(n, self(self, car(n)));
+    }
+    node_ptr tail = name(n);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      tail = NodeMgr_find_node(nodes, node_get_type(it->first), it->second, tail);
+    }
+    return tail;
+  };
+  return rename(rename, tree);
+}
+
+// Writes the anonymous model of the implementation compiled in the
+// implementation environment second to out: a model-language leaf
+// flattened into one MODULE main, a hybrid one as its modules.
+void periph_write_anonymous_model(MarvoEnv_ptr second, std::FILE* out, NodeAnonymizerBase_ptr anonymizer, bool duz) {
+  if (duz) {
+    auto st = MarvoEnv_get_symb_table(second);
+    auto fh = MarvoEnv_get_flat_hierarchy(second);
+    const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
+    std::vector<const char*> layers;
+    if (names != nullptr) {
+      for (const std::string& name : *names) layers.push_back(name.c_str());
+    }
+    layers.push_back(nullptr);
+    const TeldModelTextScope model_text(second);
+    Compile_WriteObfuscatedFlattenModel(second, out, st, layers.data(), "MODULE main", fh, nullptr, false, anonymizer);
+    return;
+  }
+  // The .pexa layout is kept (a module per automaton, main placing the
+  // leaf under the component's anonymous name), so that the implementation
+  // checks read the file as they read the original.
+  node_ptr tree = periph_anonymize_pexa_tree(second, anonymizer,
+                                             static_cast<node_ptr>(MarvoEnv_get_value(second, ENV_BRELAN_PARSE_TREE)));
+  teld::Owned<BrelanCompiler_destroy> compiler(BrelanCompiler_create(second, false, tree));
+  BrelanCompiler_construct_hierarchy(compiler.get());
+  teld::Owned<HrcDumper_destroy> dumper(HRC_DUMPER(HrcDumperPexa_create(second, out)));
+  // The batch closes the stream.
+  HrcDumper_leave_file_open(dumper.get());
+  HrcDumper_enable_indentation(dumper.get(), true);
+  BrelanHrc_DumpModel(BrelanCompiler_get_hrc_node(compiler.get()), dumper.get());
+}
+
 // Writes the implementation in file, read in an environment of its own,
 // with every identifier renamed: names already in the map file keep their
 // anonymous names, new ones get names with prefix "y"; the whole map goes
 // back to the map file.
 void periph_anonymize_impl(MarvoEnv_ptr env, teld::OutputBatch& batch, const char* impl_file,
-                           const std::string& out_name, std::FILE* map_file) {
+                           const std::string& out_name, std::FILE* map_file, bool duz) {
   bool done = false;
   {
     ImplEnv impl(env);
     MarvoEnv_ptr second = impl.get();
     done = ErrorMgr_protect(MarvoEnv_get_error_mgr(second), [&] {
-      if (TeldImplementation_compile_flatten_duz_model(second, impl_file) != 0 ||
-          TeldImplementation_build_duz_model(second, impl_file, TeldEngine::Auto) != 0) {
+      if (duz ? TeldImplementation_compile_flatten_duz_model(second, impl_file) != 0 ||
+                    TeldImplementation_build_duz_model(second, impl_file, TeldEngine::Auto) != 0
+              : TeldImplementation_compile_flatten_pexa_model(second, impl_file, nullptr) != 0) {
         ErrorMgr_marvo_exit(MarvoEnv_get_error_mgr(second), 1);
       }
       // The files of the command are those of the first environment; the
@@ -129,17 +198,7 @@ void periph_anonymize_impl(MarvoEnv_ptr env, teld::OutputBatch& batch, const cha
       if (NodeAnonymizerBase_read_map_from_stream(anonymizer.get(), map_file) != 0) {
         Teld_warning_or_error_message(second, false, "The anonymization map could not be read back\n");
       }
-      auto st = MarvoEnv_get_symb_table(second);
-      auto fh = MarvoEnv_get_flat_hierarchy(second);
-      const std::vector<std::string>* names = SymbTable_get_class_layer_names(st, nullptr);
-      std::vector<const char*> layers;
-      if (names != nullptr) {
-        for (const std::string& name : *names) layers.push_back(name.c_str());
-      }
-      layers.push_back(nullptr);
-      const TeldModelTextScope model_text(second);
-      Compile_WriteObfuscatedFlattenModel(second, out, st, layers.data(), "MODULE main", fh, nullptr, false,
-                                          anonymizer.get());
+      periph_write_anonymous_model(second, out, anonymizer.get(), duz);
       // The map only grows: written from the start, it covers the old text.
       std::rewind(map_file);
       if (ftruncate(fileno(map_file), 0) != 0 || !NodeAnonymizerBase_print_map(anonymizer.get(), map_file) ||
@@ -222,7 +281,7 @@ int teld_cmd_teld_write_anononymized_models(MarvoEnv_ptr env, int argc, const ch
     for (const auto& [component, impl_file] : entries) {
       std::string name = TeldNode_sprint(env, NodeAnonymizerBase_map_expr(anonymizer.get(), component));
       name.append(duz ? ".duz" : ".pexa");
-      periph_anonymize_impl(env, batch, impl_file, name, map_file);
+      periph_anonymize_impl(env, batch, impl_file, name, map_file, duz);
       written.emplace_back(impl_file, name);
     }
     // A replaced map is named; a failure names its file and keeps the rest.

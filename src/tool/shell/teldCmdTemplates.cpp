@@ -210,6 +210,7 @@ int teld_cmd_teld_print_implementation_template(MarvoEnv_ptr env, int argc, cons
         MMfree(name);
       }
     }
+    for (const auto& entry : entries) TeldImplementation_refuse_reserved_name(spec, entry.first);
     tpl_require_writer(env);
     for (const auto& [comp, file_name] : entries) {
       TranslatorHolder t(Teld2Hrc_create(spec, TeldComponent_get_name(comp)));
@@ -250,6 +251,12 @@ int teld_cmd_teld_print_system_implementation(MarvoEnv_ptr env, int argc, const 
     const auto entries =
         map.map != nullptr ? tpl_entries(spec, map.map) : std::vector<std::pair<TeldComponent_ptr, string_ptr>>{};
     const bool copy_only = entries.size() == 1 && Olist_get_size(TeldSpec_get_component_list(spec)) == 1;
+    // The written model holds a MODULE per component.
+    if (!copy_only) {
+      for (TeldComponent_ptr comp : Olist_range<TeldComponent_ptr>(TeldSpec_get_component_list(spec))) {
+        TeldImplementation_refuse_reserved_name(spec, comp);
+      }
+    }
     // A model that cannot be written leaves no empty file behind.
     if (!copy_only) tpl_require_writer(env);
     const bool to_stdout = out_name == "-";

@@ -772,9 +772,11 @@ TEST_F(TeldImplCmdTest, ATheoryModelGetsTheSmtEncodingEvaluatorAndExecutors) {
 }
 
 TEST_F(TeldImplCmdTest, PortsImplementedByDefinesFollowTheirKind) {
+  // The types agree: the rule the define breaks is named.
   const char* const input_define =
-      "Error: the output port y of component Leaf has type boolean while the\nimplementation has a input define with "
-      "the same name with type boolean\n";
+      "Error: the output port y of component Leaf is implemented by an input define: a port that is no event is "
+      "implemented by a variable, or by a define over the state and constants alone, never by one that reads an "
+      "input or a next value\n";
   struct Case {
     const char* ports;   // the leaf's ports
     const char* module;  // the implementation module

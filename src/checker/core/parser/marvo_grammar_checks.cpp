@@ -305,3 +305,27 @@ node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, no
 node_ptr parser_case_item(node_ptr cond, node_ptr value, int line) {
   return Parser_make_case_item(env(), &warned_backward_compatibility, cond, value, line);
 }
+
+bool Parser_is_keyword(const char* word) {
+  // The scanner's words, each followed by a blank, but time and clock,
+  // which it reads as names in the timed domain.
+  static const std::string kWords =
+      " "
+      "MODULE process DEFINE MDEFINE VAR FUN FROZENVAR IVAR INIT TRANS INVAR URGENT SPEC CTLSPEC "
+      "LTLSPEC PSLSPEC COMPUTE INVARSPEC NAME CONSTRAINT ITYPE CONSTANTS SIMPWFF NEXTWFF CTLWFF LTLWFF "
+      "COMPWFF COMPID IN FAIRNESS JUSTICE COMPASSION ISA ASSIGN array bool of boolean integer Integer "
+      "real Real word1 word Word noncontinuous signed unsigned extend uwconst swconst resize sizeof "
+      "toint count floor READ WRITE EX AX EF AF EG AG E F O G H X Y Z A U S V T BU EBF ABF EBG ABG K "
+      "MIN MAX FALSE TRUE time_until time_since PI Pi pi case esac mod next init self union in abs min "
+      "max xor xnor sin cos tan ln exp pow asin acos atan sqrt PRED PREDICATES MIRROR DEFINE_PROPERTY "
+      "INITIALLY_OCCURS INITIALLY_HOLDS INITIALLY_OCCURS_AFTER INITIALLY_HOLDS_AFTER "
+      "ALWAYS_OCCURS_AFTER ALWAYS_HOLDS_AFTER DELAY_EVENT PARSYNTH MONOPOS MONONEG VALID SAT "
+      "KLTLPROBLEM RECALL AGENT CONSTARRAY typeof ";
+  if (std::strchr(word, ' ') != nullptr) return false;
+  // Built by appending: GCC 12 warns wrongly about a literal plus a
+  // temporary string.
+  std::string key(" ");
+  key += word;
+  key += ' ';
+  return kWords.find(key) != std::string::npos;
+}

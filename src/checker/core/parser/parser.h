@@ -27,6 +27,9 @@ void Parser_Init(MarvoEnv_ptr env);
 // condition 1 becomes TRUE with a warning (the deprecation notice once per
 // *warned).
 node_ptr Parser_make_case_item(MarvoEnv_ptr env, bool* warned, node_ptr cond, node_ptr value, int line);
+// Whether the model-language scanner reads word as a keyword in every time
+// domain: no module, variable or instance of a model file can be so named.
+bool Parser_is_keyword(const char* word);
 // Frees the recorded syntax errors.
 void Parser_Quit(MarvoEnv_ptr env);
 

@@ -3,6 +3,8 @@
 // the check of one contract on it, and the implementation mapping file.
 #include "kit/Owned.h"
 #include "tool/core/checks/TeldImplementation.h"
+
+#include "tool/core/TeldCmdState.h"
 #include "tool/core/checks/TeldSat.h"
 #include "tool/core/checks/TeldHeldConstants.h"
 #include "tool/core/checks/TeldNextAtoms.h"
@@ -169,6 +171,22 @@ void ti_refuse_divisions_by_zero(MarvoEnv_ptr env) {
 }  // namespace
 
 // ---- Reading and building the model -----------------------------------------------
+
+void TeldImplementation_refuse_reserved_name(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  MarvoEnv_ptr env = TeldSpec_get_environment(spec);
+  // A .pexa module takes any name the specification gives.
+  if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) return;
+  const std::string name = TeldNode_sprint(env, TeldComponent_get_name(comp));
+  if (!Parser_is_keyword(name.c_str())) return;
+  const char* file = TeldSpec_get_file_name(spec);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  if (file == nullptr && state != nullptr) file = TeldCmdState_get_qct_model(state);
+  Teld_warning_or_error_message(env, false,
+                                "file %s: line %d: the component name '%s' is a reserved word of the model language, "
+                                "and the .duz implementation of a component is a MODULE of its name: rename the "
+                                "component\n",
+                                file != nullptr ? file : "stdin", TeldComponent_get_line(comp), name.c_str());
+}
 
 int TeldImplementation_compile_flatten_input_model(MarvoEnv_ptr env, const char* file, TeldEngine engine,
                                                    TeldComponent_ptr comp) {

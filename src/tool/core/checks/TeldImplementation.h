@@ -20,6 +20,11 @@
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct BrelanCompiler_TAG* BrelanCompiler_ptr;
 
+// In discrete and timed time the .duz implementation of a component is a
+// MODULE of its name: a component the model language's keywords leave no
+// such name (A, K, E ...) is refused at its line of the specification.
+void TeldImplementation_refuse_reserved_name(TeldSpec_ptr spec, TeldComponent_ptr comp);
+
 // Reads the implementation file into env and flattens it; 0 on success.
 // With comp given, a hybrid model's ports are compared with the
 // component's before its expressions are type checked, so that a port of

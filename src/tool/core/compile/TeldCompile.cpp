@@ -469,6 +469,7 @@ void compile_component(TeldSpec_ptr spec, node_ptr decl) {
     Logger_nlog(logger, MarvoEnv_get_wff_printer(compile_env(spec)), "Compiling component %N\n", name);
   }
   TeldComponent_set_name(comp, name);
+  TeldComponent_set_line(comp, node_get_lineno(decl));
   if (TeldSpec_get_component(spec, TeldComponent_get_name(comp)) != nullptr) {
     Teld_warning_or_error_message(env, false, "Error at line %d: duplicated declaration of %N\n", node_get_lineno(decl),
                                   TeldComponent_get_name(comp));

@@ -398,6 +398,7 @@ TeldComponent_ptr TeldComponent_copy(TeldComponent_ptr self) {
   copy->there_is_at_op = self->there_is_at_op;
   copy->fold_arrays = self->fold_arrays;
   copy->original_name = self->name;
+  copy->line = self->line;
 
   copy->ports = Olist_copy(self->ports);
   copy->parameters = Olist_copy(self->parameters);
@@ -485,6 +486,8 @@ char* TeldComponent_get_name_as_string(TeldComponent_ptr self) {
 }
 
 node_ptr TeldComponent_get_original_name(TeldComponent_ptr self) { return self->original_name; }
+void TeldComponent_set_line(TeldComponent_ptr self, int line) { self->line = line; }
+int TeldComponent_get_line(TeldComponent_ptr self) { return self->line; }
 
 Olist_ptr TeldComponent_get_var_list(TeldComponent_ptr self) { return self->ports; }
 Olist_ptr TeldComponent_get_frozenvar_list(TeldComponent_ptr self) { return self->parameters; }

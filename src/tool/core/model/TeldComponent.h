@@ -54,6 +54,10 @@ node_ptr TeldComponent_get_name(TeldComponent_ptr self);
 char* TeldComponent_get_name_as_string(TeldComponent_ptr self);
 // The name of the component this one was copied from; null for a compiled one.
 node_ptr TeldComponent_get_original_name(TeldComponent_ptr self);
+// The line of the component's declaration in its specification (0 for one
+// the tool built).
+void TeldComponent_set_line(TeldComponent_ptr self, int line);
+int TeldComponent_get_line(TeldComponent_ptr self);
 
 Olist_ptr TeldComponent_get_var_list(TeldComponent_ptr self);
 Olist_ptr TeldComponent_get_frozenvar_list(TeldComponent_ptr self);

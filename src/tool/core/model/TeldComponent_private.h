@@ -58,6 +58,7 @@ struct TeldComponent_TAG {
   bool there_is_event_clock_op;
   bool there_is_at_op;
   node_ptr original_name;
+  int line = 0;  // the line of its COMPONENT declaration; 0 for one the tool built
   // Large array ports are declared folded (for a syntax check only).
   bool fold_arrays = false;
 };

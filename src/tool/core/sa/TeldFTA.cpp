@@ -288,6 +288,14 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     if (condition != Nil) fta_store(a.results, event, comp, condition);
     a.cache.stored[{path, contract}].emplace_back(event, comp, condition);
   };
+  // An event that happens with no fault is told at any verbosity: the
+  // refinement of this contract fails as it stands, also where no tree of
+  // the system's contracts reaches the event.
+  auto no_fault = [&](node_ptr event) {
+    StreamMgr_nprint_output(streams, printer, "Result: %N := TRUE\n", event);
+    StreamMgr_nprint_output(streams, printer, "The refinement of %N fails with no fault: %N := TRUE.\n\n",
+                            prefixed(cid), event);
+  };
   auto decided = [&](node_ptr event, node_ptr condition) {
     if (condition == Nil) {
       store(event, Nil);
@@ -296,7 +304,11 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
     }
     node_ptr stored = prefixed(condition);
     store(event, stored);
-    fta_print_result(env, event, stored);
+    if (ExprMgr_is_true(em, stored)) {
+      no_fault(event);
+    } else {
+      fta_print_result(env, event, stored);
+    }
   };
 
   // The guarantee: every member keeps its guarantee unless it fails, the
@@ -349,8 +361,11 @@ void fta_contract(Analysis& a, TeldComponent_ptr comp, TeldContract_ptr contract
       StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, contract: %N\n",
                               fta_percent(a.done, a.total), locals[j].id);
       store(event, f);
-      StreamMgr_nprint_output(streams, printer,
-                              ExprMgr_is_true(em, f) ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", event);
+      if (ExprMgr_is_true(em, f)) {
+        no_fault(event);
+      } else {
+        StreamMgr_nprint_output(streams, printer, "Result: %N := FALSE\n\n", event);
+      }
       continue;
     }
     ++a.done;
@@ -380,6 +395,7 @@ void fta_leaf(Analysis& a, TeldComponent_ptr comp, node_ptr path, const char* du
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   OptsHandler_ptr opts = MarvoEnv_get_opts_handler(env);
   StreamMgr_nprint_output(streams, printer, "Checking implementation \"%N\":\n", TeldComponent_get_name(comp));
+  TeldImplementation_refuse_reserved_name(a.spec, comp);
 
   // What the analysis makes, gone on every way out: the installed model
   // (its hierarchy and table with it), or the hierarchy not yet installed.

@@ -191,13 +191,21 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
   }
 
   bool compatible = false;
+  // Set where the types agree and only the kind of define the port is
+  // implemented by is refused.
+  bool define_refused = false;
+  auto define_rule = [&] {
+    const bool ok = ic_define_rule(comp, xr, cat_i);
+    define_refused = !ok;
+    return ok;
+  };
   if (differ) {
     compatible = false;
   } else if (ic_old_format(env) || TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) {
     if (is_input || !impl_define) {
       compatible = cat_c == cat_i;
     } else {
-      compatible = ic_define_rule(comp, xr, cat_i);
+      compatible = define_rule();
     }
   } else if (comp_define) {
     compatible = impl_define && ic_same_define(comp, xr, impl, n);
@@ -212,7 +220,7 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
       }
       compatible = single_value_constant || cat_c == cat_i;
     } else if (impl_define || impl_array_define) {
-      compatible = ic_define_rule(comp, xr, cat_i);
+      compatible = define_rule();
     } else {
       compatible = false;
     }
@@ -220,7 +228,7 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
     if (is_input) {
       compatible = SymbTable_is_symbol_parameter(impl, n);
     } else if (impl_define || impl_array_define) {
-      compatible = ic_define_rule(comp, xr, cat_i);
+      compatible = define_rule();
     } else {
       compatible = cat_c == cat_i;
     }
@@ -252,8 +260,22 @@ int ic_var_compatible(TeldComponent_ptr comp, node_ptr symbol, SymbTable_ptr imp
                               ? TeldComponent_get_var_direction_as_string(comp, xr)
                               : "";
   const char* kind = TeldComponent_is_symbol_parameter(comp, xr) ? "parameter" : "port";
-  const std::string comp_type = TeldEvent_is_symbol_event(comp, xr) ? "event" : ic_type_text(env, tc);
+  const bool event = TeldEvent_is_symbol_event(comp, xr);
+  const std::string comp_type = event ? "event" : ic_type_text(env, tc);
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
+  if (define_refused) {
+    // The types agree: what is refused is what the define reads.
+    const std::string category = SymbTable_sprint_category(impl, n);
+    const char* article = std::string_view("aeiou").find(category.front()) != std::string_view::npos ? "an" : "a";
+    StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),
+                           "%sError: the %s %s %N of component %N is implemented by %s %s: %s\n", where.c_str(),
+                           direction, kind, xr, TeldComponent_get_name(comp), article, category.c_str(),
+                           event ? "an event port is implemented by a define that reads an input or a next value "
+                                   "(an event happens with a step), never by one over the state alone"
+                                 : "a port that is no event is implemented by a variable, or by a define over the "
+                                   "state and constants alone, never by one that reads an input or a next value");
+    return 1;
+  }
   if (!SymbTable_is_symbol_parameter(impl, n)) {
     const std::string impl_type = ic_type_text(env, ti);
     StreamMgr_nprint_error(streams, MarvoEnv_get_wff_printer(env),

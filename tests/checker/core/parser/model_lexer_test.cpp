@@ -1,9 +1,12 @@
 // The model-language scanner on its own: tokens, values, lines and errors.
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "checker/core/parser/marvo_grammar.hpp"
+#include "checker/core/parser/parser.h"
 #include "checker/core/parser/parser_int.h"
 #include "parser_fixture.h"
 
@@ -85,6 +88,34 @@ TEST_F(ModelLexerTest, UntimedModelsReadTimeAndClockAsIdentifiers) {
   EXPECT_EQ(scan("time clock Clock"), (Tokens{"id(time)", "id(clock)", "id(Clock)"}));
   MarvoEnv_set_value(env, PARSER_ENV_TIME_DOMAIN, reinterpret_cast<void*>(2));
   EXPECT_EQ(scan("time clock"), (Tokens{"'time'", "'clock'"}));
+}
+
+// Parser_is_keyword names the words the scanner never reads as a name:
+// every word rule of the scanner's source (but time and clock, names in
+// untimed models), and no other word.
+TEST_F(ModelLexerTest, KeywordsAreTheScannersWords) {
+  std::ifstream source(std::string(TELD_SOURCE_DIR) + "/src/checker/core/parser/marvo_lexer.l");
+  ASSERT_TRUE(source.good());
+  const std::regex rule(R"re(^("[A-Za-z_][A-Za-z0-9_]*"(\|"[A-Za-z_][A-Za-z0-9_]*")*)\s)re");
+  const std::regex word(R"re("([A-Za-z_][A-Za-z0-9_]*)")re");
+  int words = 0;
+  for (std::string line; std::getline(source, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, rule)) continue;
+    const std::string alternatives = m[1].str();
+    for (std::sregex_iterator it(alternatives.begin(), alternatives.end(), word), end; it != end; ++it) {
+      const std::string w = (*it)[1].str();
+      if (w == "time" || w == "clock" || w == "Clock") continue;
+      ++words;
+      EXPECT_TRUE(Parser_is_keyword(w.c_str())) << w;
+      const Tokens tokens = scan(w);
+      EXPECT_FALSE(tokens.size() == 1 && tokens[0].rfind("id(", 0) == 0) << w;
+    }
+  }
+  EXPECT_GT(words, 100);
+  for (const char* name : {"Stage", "a", "k", "AA", "Module", "timer", "time", "clock"}) {
+    EXPECT_FALSE(Parser_is_keyword(name)) << name;
+  }
 }
 
 TEST_F(ModelLexerTest, ErrorsAreFatalWithTheirMessage) {
