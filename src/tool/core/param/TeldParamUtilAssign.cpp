@@ -3,6 +3,7 @@
 // a specification renamed to a fresh name.
 #include "tool/core/param/TeldParamUtilAssign.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -122,9 +123,40 @@ class IndexRenamer {
     return body;
   }
 
+  // The table's entries in the order the contracts they refine are
+  // declared, so that the fresh names are the same on every run (the
+  // table's own order is that of its pointers); any other key after them,
+  // by its text.
+  std::vector<std::pair<node_ptr, Set_t>> ordered(hash_ptr table, bool parametric) {
+    std::vector<node_ptr> declared;
+    if (parametric) {
+      for (ParamTeldContract_ptr pc : Olist_range<ParamTeldContract_ptr>(TeldComponent_get_param_contracts(comp_))) {
+        declared.push_back(assign_normalize(env_, ParamTeldContract_get_header_node(pc)));
+      }
+    } else {
+      for (TeldContract_ptr k : Olist_range<TeldContract_ptr>(TeldComponent_get_contract_list(comp_))) {
+        declared.push_back(assign_normalize(env_, TeldContract_get_id(k)));
+      }
+    }
+    auto rank = [&](node_ptr key) {
+      node_ptr normal = assign_normalize(env_, key);
+      for (std::size_t i = 0; i < declared.size(); ++i) {
+        if (declared[i] == normal) return i;
+      }
+      return declared.size();
+    };
+    std::vector<std::pair<node_ptr, Set_t>> entries = assoc_entries<node_ptr, Set_t>(table);
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+      const std::size_t ra = rank(a.first), rb = rank(b.first);
+      if (ra != rb) return ra < rb;
+      return ra == declared.size() && TeldNode_sprint(env_, a.first) < TeldNode_sprint(env_, b.first);
+    });
+    return entries;
+  }
+
   void refinements(hash_ptr table, bool parametric) {
     // Keys first: the table is rewritten while they are visited.
-    const auto entries = assoc_entries<node_ptr, Set_t>(table);
+    const auto entries = ordered(table, parametric);
     for (const auto& [key, set] : entries) {
       Set_t renamed = Set_MakeEmpty();
       for (Set_Iterator_t s = Set_GetFirstIter(set); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
