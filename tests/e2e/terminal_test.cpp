@@ -320,9 +320,10 @@ TEST_F(Terminal, InterruptedConsistencyOfDeepNextChain) {
 namespace {
 
 // A product over 8-bit ranges: its 16-bit result makes encoding the
-// refinement obligation minutes of decision-diagram arithmetic. Pair is a
-// small refinement of the same specification, one of its obligations
-// failing.
+// refinement obligation minutes of decision-diagram arithmetic (Mul
+// writes the product the other way round: the same formula would clash
+// with the negated guarantee before any encoding). Pair is a small
+// refinement of the same specification, one of its obligations failing.
 constexpr const char* kProductSpec = R"(COMPONENT System system
 INTERFACE
   INPUT PORT a : 0..255;
@@ -347,7 +348,7 @@ INTERFACE
   OUTPUT PORT o : 0..65025;
   CONTRACT d
     assume : TRUE;
-    guarantee : G (o = a * b);
+    guarantee : G (o = b * a);
 
 COMPONENT Pair
 INTERFACE

@@ -3,6 +3,8 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/opt/OptScope.h"
@@ -42,6 +44,33 @@
 #include "tool/core/utils/TeldSymbTable.h"
 
 namespace {
+
+// FALSE where the conjuncts of f hold a formula and its negation, f
+// otherwise. The connections make the guarantee of a subcontract that
+// repeats its parent's one node with the parent's negated one: the
+// problem has no run, and no engine need unroll the two copies to find so
+// (a bounded search over nested untils takes time exponential in the
+// nesting to show it).
+node_ptr sat_clash(ExprMgr_ptr em, node_ptr f) {
+  std::unordered_set<node_ptr> conjuncts;
+  std::unordered_set<node_ptr> opened;  // the conjunctions walked, each once in a shared formula
+  std::vector<node_ptr> todo{f};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n != Nil && node_get_type(n) == AND) {
+      if (!opened.insert(n).second) continue;
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    } else {
+      conjuncts.insert(n);
+    }
+  }
+  for (node_ptr c : conjuncts) {
+    if (c != Nil && node_get_type(c) == NOT && conjuncts.count(car(c)) != 0) return ExprMgr_false(em);
+  }
+  return f;
+}
 
 // What a check swaps in, put back on every way out: the shell's output
 // stream (engines print nothing during a check), the "fsm_init_empty"
@@ -308,6 +337,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (!hybrid) TeldEngine_require(env, engine, timed);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
+  formula = sat_clash(MarvoEnv_get_expr_mgr(env), formula);
   if (hybrid) return sat_check_hybrid(spec, component, formula, engine, flag, kind, bound);
   SatScope scope(env);
   node_ptr flat = Nil;
