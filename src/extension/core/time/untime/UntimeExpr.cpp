@@ -199,6 +199,43 @@ bool declare_monitor(UntimeWalker* w, node_ptr name, SymbType_ptr type, bool* ne
   return true;
 }
 
+// Whether a source expression holds a temporal operator, each shared
+// node looked at once.
+bool untime_is_temporal(node_ptr root) {
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{root};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_leaf(n) || !seen.insert(n).second) continue;
+    const int kind = node_get_type(n);
+    if (kind == DOT || kind == ATOM || kind == ARRAY || kind == BIT) continue;
+    if (Node_is_temporal_op(n) || kind == RELEASES || kind == TRIGGERED || kind == X_TILDE || kind == Y_TILDE) {
+      return true;
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// The untimed form of an operand its rule reads twice: itself where it is
+// propositional, else a monitor variable that equals it at every step
+// (its constraint, G (v <-> operand), goes with the others).
+node_ptr untime_read_twice(UntimeWalker* w, node_ptr operand) {
+  node_ptr untimed = t(w, operand);
+  if (!untime_is_temporal(operand)) return untimed;
+  node_ptr v = monitor_name(w, operand, "\"__untimed_");
+  bool needs_layer = false;
+  const bool made = declare_monitor(w, v, SymbTablePkg_boolean_type(dst_env(w)), &needs_layer);
+  // Without a layer to declare it in, the operand stays as it is.
+  if (!made && needs_layer) return untimed;
+  // Also where an earlier property declared it: the constraint goes with
+  // each property that reads the monitor.
+  record(w->time_at, v, ExprMgr_iff(dem(w), v, untimed));
+  return v;
+}
+
 node_ptr untime_at_next(UntimeWalker* w, node_ptr node) {
   const bool next = node_get_type(node) == AT_NEXT;
   const int step = next ? OP_NEXT : OP_PREC;
@@ -427,8 +464,11 @@ node_ptr untime_node(UntimeWalker* w, node_ptr node) {
       return ExprMgr_or_nil(em, t(w, car(node)), t(w, cdr(node)));
     case SINCE:
     case UNTIL: {
-      node_ptr a = t(w, car(node));
-      node_ptr b = t(w, cdr(node));
+      // Both operands are read twice: one that holds a temporal operator
+      // (an until nested in another) is named by a monitor, or each level
+      // of a nesting would double the formula.
+      node_ptr a = untime_read_twice(w, car(node));
+      node_ptr b = untime_read_twice(w, cdr(node));
       return ExprMgr_or(em, b, dnode(w, kind, a, ExprMgr_and(em, b, ExprMgr_or(em, a, iota))));
     }
     case OP_NEXT:
