@@ -2,6 +2,8 @@
 // the composite ones: an interval between two BDDs, one sparse satisfying
 // cube, all terms, primes, and evaluation under an assignment.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/dd/dd.h"
@@ -230,21 +232,37 @@ bdd_handle bdd_get_one_sparse_sat(DDMgr_ptr dd, bdd_handle a) {
   } off(dd->dd);
   if (bdd_is_true(dd, a)) return bdd_true(dd);
   if (bdd_is_false(dd, a)) return bdd_false(dd);
-  DdHeld q(dd, bdd_true(dd));
+  // The path's literals, from the root down; the cube is built from the
+  // deepest one up, so that each conjunction puts a variable above what is
+  // built (a top-down build walks the whole cube at every literal:
+  // quadratic in the path's length).
+  std::vector<std::pair<int, bool>> path;
   bdd_handle node = a;
   for (;;) {
     DiagramNode* regular = Bdx_Regular(node);
     const bool complemented = regular != node;
     bdd_handle then_child = Bdx_NotCond(Bdx_T(regular), complemented);
     bdd_handle else_child = Bdx_NotCond(Bdx_E(regular), complemented);
-    DdHeld var(dd, bdd_new_var_with_index(dd, static_cast<int>(Bdx_NodeReadIndex(regular))));
-    DdHeld not_var(dd, bdd_not(dd, var.get()));
-    if (bdd_is_true(dd, then_child)) return bdd_and(dd, q.get(), var.get());
-    if (bdd_is_true(dd, else_child)) return bdd_and(dd, q.get(), not_var.get());
+    const int index = static_cast<int>(Bdx_NodeReadIndex(regular));
+    if (bdd_is_true(dd, then_child)) {
+      path.emplace_back(index, true);
+      break;
+    }
+    if (bdd_is_true(dd, else_child)) {
+      path.emplace_back(index, false);
+      break;
+    }
     const bool go_else = bdd_is_false(dd, then_child);
-    q.reset(bdd_and(dd, q.get(), go_else ? not_var.get() : var.get()));
+    path.emplace_back(index, !go_else);
     node = go_else ? else_child : then_child;
   }
+  DdHeld q(dd, bdd_true(dd));
+  for (auto lit = path.rbegin(); lit != path.rend(); ++lit) {
+    DdHeld var(dd, bdd_new_var_with_index(dd, lit->first));
+    DdHeld literal(dd, lit->second ? bdd_dup(var.get()) : bdd_not(dd, var.get()));
+    q.reset(bdd_and(dd, literal.get(), q.get()));
+  }
+  return q.release();
 }
 
 bdd_handle bdd_compute_prime_low(DDMgr_ptr dd, bdd_handle f, bdd_handle g) {

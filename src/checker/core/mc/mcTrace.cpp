@@ -2,6 +2,9 @@
 // input, the variables the picked cube leaves free included when the
 // option keeps single-value variables.
 #include <cstdint>
+#include <unordered_map>
+
+#include "bdd/bdxAdd.h"
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
@@ -26,7 +29,51 @@ SymbType_ptr symbol_type(SymbTable_ptr st, node_ptr symbol) {
   error_unreachable_code();
 }
 
-node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, add_handle cube) {
+// The literals of a cube, by variable index: read once per state, so that
+// reading a variable costs its own diagram's size rather than the cube's
+// length (a step over thousands of unread inputs is then linear, not
+// quadratic).
+class CubeLiterals {
+ public:
+  CubeLiterals(DDMgr_ptr dd, add_handle cube) : dd_(dd) {
+    // A cube ADD is a chain: at each node one child is FALSE, the other
+    // goes on.
+    for (add_handle n = cube; !add_isleaf(n);) {
+      add_handle t = add_then(dd, n);
+      const bool positive = !add_is_false(dd, t);
+      lits_[add_index(dd, n)] = positive;
+      n = positive ? t : add_else(dd, n);
+    }
+  }
+
+  // Whether the cube fixes a variable the diagram f depends on.
+  bool fixes_any_of(add_handle f) const {
+    add_handle support = add_support(dd_, f);
+    bool found = false;
+    for (add_handle n = support; !add_isleaf(n) && !found; n = add_then(dd_, n)) {
+      found = lits_.count(add_index(dd_, n)) != 0;
+    }
+    add_free(dd_, support);
+    return found;
+  }
+
+  // The value add_value gives f restricted to the cube: a fixed variable
+  // follows its literal, a free one takes the first defined value of an
+  // else-first walk.
+  node_ptr value_of(add_handle f) const {
+    if (add_isleaf(f)) return add_get_leaf(dd_, f);
+    auto lit = lits_.find(add_index(dd_, f));
+    if (lit != lits_.end()) return value_of(lit->second ? add_then(dd_, f) : add_else(dd_, f));
+    node_ptr v = value_of(add_else(dd_, f));
+    return v != reinterpret_cast<node_ptr>(BDX_UNDEFINED_VALUE) ? v : value_of(add_then(dd_, f));
+  }
+
+ private:
+  DDMgr_ptr dd_;                        // the manager of the cube
+  std::unordered_map<int, bool> lits_;  // variable index -> its literal in the cube
+};
+
+node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, const CubeLiterals& cube) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -39,21 +86,27 @@ node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, add_han
     // Most significant bit first.
     for (int i = width - 1; i >= 0; --i) {
       if (width > 1) v <<= 1;
-      add_handle r = add_if_then(dd, cube, AddArray_get_n(bits, i));
-      if (add_value(dd, r) == ExprMgr_true(exprs)) v += 1;
-      add_free(dd, r);
+      if (cube.value_of(AddArray_get_n(bits, i)) == ExprMgr_true(exprs)) v += 1;
     }
     auto words = MarvoEnv_get_word_number_mgr(env);
     WordNumber_ptr number = WordNumberMgr_integer_to_word_number(words, v, width);
     value = NodeMgr_find_node(nodes, SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
                               reinterpret_cast<node_ptr>(number), Nil);
   } else {
-    add_handle r = add_if_then(dd, cube, AddArray_get_n(bits, 0));
-    value = add_value(dd, r);
-    add_free(dd, r);
+    value = cube.value_of(AddArray_get_n(bits, 0));
   }
   AddArray_destroy(dd, bits);
   return value;
+}
+
+// Whether the cube fixes a bit of symbol.
+bool fixes_symbol(BddEnc_ptr enc, node_ptr symbol, const CubeLiterals& cube) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  AddArray_ptr bits = BddEnc_expr_to_addarray(enc, symbol, Nil);
+  bool found = false;
+  for (int i = AddArray_get_size(bits) - 1; i >= 0 && !found; --i) found = cube.fixes_any_of(AddArray_get_n(bits, i));
+  AddArray_destroy(dd, bits);
+  return found;
 }
 
 void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle b, NodeList_ptr symbols) {
@@ -62,20 +115,19 @@ void put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr enc, bdd_handle b, N
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   const bool keep_all = opt_keep_single_value_vars(OptsHandler_get_instance(env));
   bdd_handle one = bdd_get_one_sparse_sat(dd, b);
-  add_handle cube = bdd_to_add(dd, one);
+  add_handle cube_add = bdd_to_add(dd, one);
   bdd_free(dd, one);
-  add_handle support = add_support(dd, cube);
+  const CubeLiterals cube(dd, cube_add);
   ListIter it;
   NODE_LIST_FOREACH(symbols, it) {
     node_ptr symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, it));
     node_ptr name = node_get_type(symbol) == NEXT ? car(symbol) : symbol;
     SymbType_ptr type = symbol_type(st, name);
     if (!Compile_is_expr_booleanizable(st, name, false, nullptr)) continue;
-    if (!keep_all && !BddEnc_is_var_in_cube(enc, name, support)) continue;
+    if (!keep_all && !fixes_symbol(enc, name, cube)) continue;
     Trace_step_put_value(trace, step, symbol, value_under(enc, name, type, cube));
   }
-  add_free(dd, support);
-  add_free(dd, cube);
+  add_free(dd, cube_add);
 }
 
 }  // namespace
