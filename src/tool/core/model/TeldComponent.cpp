@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "checker/core/utils/EnvObject_private.h"
 #include "checker/core/utils/fatal.h"
 #include "extension/core/ic3/Ic3Smt.h"
+#include "kit/Assert.h"
 #include "hybrid/core/hreltl/Hreltl.h"
 #include "tool/core/model/TeldEvent.h"
 #include "tool/core/model/ParamTeldContract.h"
@@ -1008,46 +1010,119 @@ node_ptr TeldComponent_get_define_body(TeldComponent_ptr self, node_ptr sym) {
 
 namespace {
 
-// Whether e reads a temporal operator, in it or in the defines it names;
-// depth bounds a definition through itself, which the syntax check refuses.
-bool comp_reads_temporal(TeldComponent_ptr self, node_ptr e, int depth) {
-  if (e == Nil || node_is_leaf(e) || depth > 64) return false;
-  const int kind = node_get_type(e);
-  if (TeldNode_reads_other_steps_kind(kind)) return true;
-  if (kind == ATOM || kind == DOT) {
-    return TeldComponent_is_symbol_define(self, e) &&
-           comp_reads_temporal(self, TeldComponent_get_define_body(self, e), depth + 1);
+// A define's body as the component's table reads it: a define merged from
+// a sub-component names what it reads in the sub-component's context.
+node_ptr comp_define_body_here(TeldComponent_ptr self, node_ptr resolved) {
+  node_ptr body = SymbTable_get_define_body(self->symb_table, resolved);
+  node_ptr context = SymbTable_get_define_context(self->symb_table, resolved);
+  if (context == Nil) return body;
+  return TeldNode_contextualize_expr(TeldComponent_get_environment(self), body, context, nullptr);
+}
+
+// Whether the body of the define resolved has a temporal operator of its
+// own; the defines it reads go to reads (each body is walked as a graph).
+bool comp_body_scan(TeldComponent_ptr self, node_ptr resolved, std::vector<node_ptr>* reads) {
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{comp_define_body_here(self, resolved)};
+  bool temporal = false;
+  while (!todo.empty() && !temporal) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil || node_is_leaf(e) || !seen.insert(e).second) continue;
+    const int kind = node_get_type(e);
+    if (TeldNode_reads_other_steps_kind(kind)) {
+      temporal = true;
+    } else if (kind == ATOM || kind == DOT) {
+      if (TeldComponent_is_symbol_define(self, e)) reads->push_back(comp_resolve(self, e));
+    } else {
+      todo.push_back(car(e));
+      todo.push_back(cdr(e));
+    }
   }
-  return comp_reads_temporal(self, car(e), depth) || comp_reads_temporal(self, cdr(e), depth);
+  return temporal;
+}
+
+// Whether the define resolved reads a temporal operator, in its body or in
+// the defines it reads. Kept per component (a declared define's body does
+// not change), so that a chain of defines is walked once; the walk keeps a
+// stack of its own, as a chain may be as long as the file allows.
+bool comp_define_reads_temporal(TeldComponent_ptr self, node_ptr resolved) {
+  auto& known = self->formula_defines;
+  auto found = known.find(resolved);
+  if (found != known.end()) return found->second;
+  struct Frame {
+    node_ptr define;              // the define being decided
+    std::vector<node_ptr> reads;  // the defines its body reads
+    std::size_t next;             // the first of reads not yet decided
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<node_ptr> open;  // the defines on the stack
+  auto push = [&](node_ptr d) {
+    Frame f{d, {}, 0};
+    if (comp_body_scan(self, d, &f.reads)) {
+      known.emplace(d, true);
+    } else {
+      open.insert(d);
+      stack.push_back(std::move(f));
+    }
+  };
+  push(resolved);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    bool temporal = false;
+    bool descended = false;
+    while (top.next < top.reads.size() && !temporal && !descended) {
+      node_ptr r = top.reads[top.next];
+      auto k = known.find(r);
+      if (k != known.end()) {
+        temporal = k->second;
+        ++top.next;
+      } else if (open.count(r) != 0) {
+        // A definition through itself, which the syntax check refuses.
+        ++top.next;
+      } else {
+        descended = true;
+      }
+    }
+    if (descended) {
+      push(top.reads[top.next]);
+      continue;
+    }
+    TELD_ASSERT(temporal || top.next == top.reads.size());
+    known.emplace(top.define, temporal);
+    open.erase(top.define);
+    stack.pop_back();
+  }
+  return known.at(resolved);
 }
 
 }  // namespace
 
 bool TeldComponent_is_formula_define(TeldComponent_ptr self, node_ptr sym) {
-  return TeldComponent_is_symbol_define(self, sym) &&
-         comp_reads_temporal(self, TeldComponent_get_define_body(self, sym), 0);
+  return TeldComponent_is_symbol_define(self, sym) && comp_define_reads_temporal(self, comp_resolve(self, sym));
 }
 
 node_ptr TeldComponent_expand_formula_defines(TeldComponent_ptr self, node_ptr e) {
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(TeldComponent_get_environment(self));
+  // The expansion is made as a graph: a define read twice is one node.
   std::unordered_map<node_ptr, node_ptr> done;
-  auto expand = [&](auto&& rec, node_ptr n, int depth) -> node_ptr {
-    if (n == Nil || node_is_leaf(n) || depth > 64) return n;
+  auto expand = [&](auto&& rec, node_ptr n) -> node_ptr {
+    if (n == Nil || node_is_leaf(n)) return n;
     auto found = done.find(n);
     if (found != done.end()) return found->second;
     const int kind = node_get_type(n);
     node_ptr out = n;
     if (kind == ATOM || kind == DOT) {
-      if (TeldComponent_is_formula_define(self, n)) out = rec(rec, TeldComponent_get_define_body(self, n), depth + 1);
+      if (TeldComponent_is_formula_define(self, n)) out = rec(rec, comp_define_body_here(self, comp_resolve(self, n)));
     } else {
-      node_ptr l = rec(rec, car(n), depth);
-      node_ptr r = rec(rec, cdr(n), depth);
+      node_ptr l = rec(rec, car(n));
+      node_ptr r = rec(rec, cdr(n));
       if (l != car(n) || r != cdr(n)) out = NodeMgr_find_node(nodes, kind, l, r);
     }
     done.emplace(n, out);
     return out;
   };
-  return expand(expand, e, 0);
+  return expand(expand, e);
 }
 
 SymbType_ptr TeldComponent_get_symbol_type(TeldComponent_ptr self, node_ptr sym, bool* noncontinuous) {

@@ -4,6 +4,8 @@
 #ifndef TELD_TOOL_CORE_MODEL_TELDCOMPONENT_PRIVATE_H
 #define TELD_TOOL_CORE_MODEL_TELDCOMPONENT_PRIVATE_H
 
+#include <unordered_map>
+
 #include "checker/core/utils/EnvObject_private.h"
 #include "tool/core/model/TeldComponent.h"
 
@@ -61,6 +63,9 @@ struct TeldComponent_TAG {
   int line = 0;  // the line of its COMPONENT declaration; 0 for one the tool built
   // Large array ports are declared folded (for a syntax check only).
   bool fold_arrays = false;
+  // Per define (resolved name) met so far: whether it reads a temporal
+  // operator, in its body or in the defines it reads.
+  std::unordered_map<node_ptr, bool> formula_defines;
 };
 
 // Helpers of the component files.

@@ -89,6 +89,10 @@ struct Teld2Hrc_TAG {
   std::vector<SymbTable_ptr> tableau_tables;
   bool process_contracts;
   bool process_norm_guarantee;
+  // Whether the modules made are templates: a define over time is then no
+  // module's (the properties read its body), while a problem's module
+  // keeps it for the formulas that name it.
+  bool templates = false;
   // Component name -> implementation file name (a unique string); entries
   // are taken out as their files are read.
   hash_ptr component2impl_file = nullptr;
@@ -263,8 +267,8 @@ HrcNode_ptr teld2hrc_component2hrc(Teld2Hrc_ptr self, TeldComponent_ptr comp) {
     // The bookkeeping defines (state := !stutter) go with the stutter
     // input, which only the asynchronous rewriting declares.
     if (TeldComponent_is_async_symbol(comp, sym)) continue;
-    // A define over time is no model's: the properties read its body.
-    if (TeldComponent_is_formula_define(comp, sym)) continue;
+    // A define over time is no template's: the properties read its body.
+    if (self->templates && TeldComponent_is_formula_define(comp, sym)) continue;
     if (TeldComponent_is_symbol_define(comp, sym)) {
       node_ptr body = TeldNode_remove_nil_context_from_expr(env, TeldComponent_get_define_body(comp, sym));
       HrcNode_add_define(m.get(), NodeMgr_cons(nodes, name, body));
@@ -1268,6 +1272,11 @@ hash_ptr Teld2Hrc_get_component2impl_file(Teld2Hrc_ptr self) { return self->comp
 
 HrcNode_ptr Teld2Hrc_do(Teld2Hrc_ptr self) {
   teld2hrc_check_prerequisites(self);
+  struct TemplatesScope {
+    Teld2Hrc_ptr t;
+    ~TemplatesScope() { t->templates = false; }
+  } templates{self};
+  self->templates = true;
   teld::Owned<t2h_forget_visited> forgotten(self);
   TeldComponent_ptr chosen = t2h_chosen(self);
   HrcNode_ptr top = nullptr;
