@@ -2,6 +2,7 @@
 // into hierarchy nodes.
 #include "tool/core/utils/TeldSymbTable.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -50,10 +51,41 @@ void teld_st_declare_enum_values(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer
   }
 }
 
-void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr target, node_ptr context, node_ptr sym,
-                          bool only_if_free) {
+// Names of one source put in one context, each prefix made once: the
+// symbols of a deep hierarchy share their leading instances, and putting
+// the context in front of the innermost one rebuilds the whole name.
+class ContextNames {
+ public:
+  ContextNames(MarvoEnv_ptr env, node_ptr context) : nodes_(MarvoEnv_get_node_mgr(env)), context_(context) {}
+
+  // The name in the context, as TeldNode_concat_contexts_without_normalization makes it.
+  node_ptr of(node_ptr name) {
+    if (name == Nil) return context_;
+    auto known = made_.find(name);
+    if (known != made_.end()) return known->second;
+    const int kind = node_get_type(name);
+    node_ptr result = Nil;
+    if (kind == DOT && car(name) == Nil) {
+      result = NodeMgr_find_node(nodes_, DOT, context_, cdr(name));
+    } else if (kind == ATOM || kind == NUMBER) {
+      result = NodeMgr_find_node(nodes_, DOT, context_, name);
+    } else {
+      result = NodeMgr_find_node(nodes_, kind, of(car(name)), cdr(name));
+    }
+    made_.emplace(name, result);
+    return result;
+  }
+
+ private:
+  NodeMgr_ptr nodes_;
+  node_ptr context_;                             // the context put in front
+  std::unordered_map<node_ptr, node_ptr> made_;  // name -> the name in the context
+};
+
+void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr target, ContextNames& in_context,
+                          node_ptr sym, bool only_if_free) {
   MarvoEnv_ptr env = SymbTable_get_environment(src);
-  node_ptr name = TeldNode_concat_contexts_without_normalization(env, context, sym);
+  node_ptr name = in_context.of(sym);
   if (SymbTable_is_symbol_var(src, sym)) {
     SymbType_ptr type = SymbTable_get_var_type(src, sym);
     if (SymbType_is_enum(type)) teld_st_declare_enum_values(dst, src, target, type);
@@ -98,20 +130,17 @@ void teld_st_merge_symbol(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr ta
     node_ptr define_context = SymbTable_get_define_context(src, sym);
     Flatten_remove_symbol_info(env, sym);
     if (!only_if_free || SymbLayer_can_declare_define(target, name)) {
-      SymbLayer_declare_define(target, name,
-                               TeldNode_concat_contexts_without_normalization(env, context, define_context), body);
+      SymbLayer_declare_define(target, name, in_context.of(define_context), body);
     }
   } else if (SymbTable_is_symbol_parameter(src, sym)) {
     node_ptr actual = SymbTable_get_actual_parameter(src, sym);
-    node_ptr param_context =
-        TeldNode_concat_contexts_without_normalization(env, context, SymbTable_get_actual_parameter_context(src, sym));
+    node_ptr param_context = in_context.of(SymbTable_get_actual_parameter_context(src, sym));
     node_ptr param_name = TeldNode_concat_contexts_without_normalization(env, param_context, sym);
     if (!only_if_free || SymbLayer_can_declare_parameter(target, param_name)) {
       SymbLayer_declare_parameter(target, param_name, param_context, actual);
     }
   } else if (SymbTable_is_symbol_function(src, sym)) {
-    node_ptr function_context =
-        TeldNode_concat_contexts_without_normalization(env, context, SymbTable_get_function_context(src, sym));
+    node_ptr function_context = in_context.of(SymbTable_get_function_context(src, sym));
     node_ptr function_name = TeldNode_concat_contexts_without_normalization(env, function_context, sym);
     SymbType_ptr copied = SymbType_copy(SymbTable_get_function_type(src, sym));
     if (!only_if_free || SymbLayer_can_declare_function(target, function_name)) {
@@ -186,6 +215,7 @@ void TeldSymbTable_add_symbols_to_hrc(SymbTable_ptr self, const char* layer_name
 
 int Teld_merge_symb_tables(SymbTable_ptr destination, SymbTable_ptr source, Olist_ptr layers,
                            SymbLayer_ptr destination_layer, node_ptr context, Set_t excluded, bool only_if_free) {
+  ContextNames in_context(SymbTable_get_environment(source), context);
   for (SymbLayer_ptr layer : Olist_range<SymbLayer_ptr>(layers)) {
     SymbLayer_ptr target = destination_layer;
     if (target == nullptr) {
@@ -204,7 +234,7 @@ int Teld_merge_symb_tables(SymbTable_ptr destination, SymbTable_ptr source, Olis
     for (ListIter l = NodeList_get_first_iter(symbols); !ListIter_is_end(l); l = ListIter_get_next(l)) {
       node_ptr sym = static_cast<node_ptr>(NodeList_get_elem_at(symbols, l));
       if (excluded != nullptr && Set_IsMember(excluded, sym)) continue;
-      teld_st_merge_symbol(destination, source, target, context, sym, only_if_free);
+      teld_st_merge_symbol(destination, source, target, in_context, sym, only_if_free);
     }
     NodeList_destroy(symbols);
   }
