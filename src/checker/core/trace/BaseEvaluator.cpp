@@ -215,9 +215,16 @@ node_ptr base_evaluator_eval_recur(BaseEvaluator_ptr self, node_ptr e, bool n) {
       node_ptr r = eval(cdr(e));
       const bool lt = l != Nil && ExprMgr_is_true(exprs, l), lf = l != Nil && ExprMgr_is_false(exprs, l);
       const bool rt = r != Nil && ExprMgr_is_true(exprs, r), rf = r != Nil && ExprMgr_is_false(exprs, r);
-      if (kind == AND && (lf || rf)) return ExprMgr_false(exprs);
-      if (kind == OR && (lt || rt)) return ExprMgr_true(exprs);
-      if (kind == IMPLIES && (lf || rt)) return ExprMgr_true(exprs);
+      // Kept like any other value: a chain of defines that reads each
+      // link once is evaluated once, not once per reader of the chain.
+      if (kind == AND && (lf || rf)) {
+        result = ExprMgr_false(exprs);
+        break;
+      }
+      if ((kind == OR && (lt || rt)) || (kind == IMPLIES && (lf || rt))) {
+        result = ExprMgr_true(exprs);
+        break;
+      }
       if (is_failure(l)) return l;
       if (is_failure(r)) return r;
       result = resolve_rebuilt(self, NodeMgr_find_node(nodes, kind, l, r));

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,16 +125,18 @@ inline node_ptr tsc_resolve(TeldComponent_ptr comp, node_ptr sym) {
 // met again is a definition through itself, which would make the walk go
 // on for ever.
 struct TscDefinePath {
-  std::vector<node_ptr> open;
+  std::vector<node_ptr> open;            // the defines entered, innermost last
+  std::unordered_set<node_ptr> entered;  // the same, to look one up at once on a long chain
   node_ptr enter(MarvoEnv_ptr env, TeldComponent_ptr comp, node_ptr sym) {
     node_ptr resolved = tsc_resolve(comp, sym);
-    for (node_ptr d : open) {
-      if (d == resolved) tsc_error(env, "Error: DEFINE %N is recursively defined\n", resolved);
-    }
+    if (!entered.insert(resolved).second) tsc_error(env, "Error: DEFINE %N is recursively defined\n", resolved);
     open.push_back(resolved);
     return TeldComponent_get_define_body(comp, sym);
   }
-  void leave() { open.pop_back(); }
+  void leave() {
+    entered.erase(open.back());
+    open.pop_back();
+  }
 };
 
 inline bool tsc_is_define(TeldComponent_ptr comp, node_ptr n) {
