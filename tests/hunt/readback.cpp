@@ -295,6 +295,11 @@ bool agree(const Traces& t, const std::vector<int>& named, std::string& why,
       why = which + "teld_show_traces " + std::to_string(n) + " shows no trace of that number";
       return false;
     }
+    // One loop: a lasso starts its loop once.
+    if (auto m = t.marks.find(n); m != t.marks.end() && m->second.size() > 1) {
+      why = which + "teld_show_traces marks " + std::to_string(m->second.size()) + " loop starts";
+      return false;
+    }
     auto x = t.xml.find(n);
     if (x == t.xml.end()) {
       why = which + "not in the XML report";

@@ -45,7 +45,8 @@ std::string before_traces(const std::string& text);
 // Whether every number in named gives the same trace in each place: shown
 // by teld_show_traces, in the XML report (unless the report holds none at
 // all, as a check that writes no XML), and printed by the report itself
-// (printed, by number, where it prints them); why says where one differs.
+// (printed, by number, where it prints them), and teld_show_traces marks
+// one loop start at most; why says where one differs.
 bool agree(const Traces& t, const std::vector<int>& named, std::string& why,
            const std::map<int, contracts::Trace>* printed = nullptr);
 

@@ -346,7 +346,6 @@ class HybridRoad : public Road {
     // verdict names, the same run as the text report and the XML give.
     const readback::Traces back = readback::read(run.text, ws.dir());
     traces_ = back.shown;
-    loop_marks_ = back.marks;
     std::vector<int> named;
     for (const auto& v : verdicts_)
       if (v.trace > 0) named.push_back(v.trace);
@@ -505,10 +504,6 @@ class HybridRoad : public Road {
       why = "not printed";
       return contracts::Shown::No;
     }
-    if (loop_marks_[trace].size() > 1) {
-      why = "the trace marks " + std::to_string(loop_marks_[trace].size()) + " loop starts";
-      return contracts::Shown::No;
-    }
     ltl::Lasso ports;
     if (!contracts::to_lasso(it->second, ob.names, ports, why)) return contracts::Shown::No;
     if (ports.values.empty()) {
@@ -573,7 +568,6 @@ class HybridRoad : public Road {
 
   std::vector<contracts::Verdict> verdicts_;
   std::map<int, contracts::Trace> traces_;
-  std::map<int, std::vector<int>> loop_marks_;
   std::vector<contracts::Obligation> obligations_;
   std::vector<ltl::Sat::Result> sat_;
   std::vector<int> lengths_;

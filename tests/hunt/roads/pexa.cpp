@@ -119,8 +119,8 @@ class PexaRoad : public Road {
         return Answer::error("NOT OK with " + std::to_string(numbers.size()) + " traces");
       }
       if (again && numbers[1] != numbers[0] + 1) return Answer::error("the second check's trace is no next number");
-      // The last check's trace, read by its number; SMT bmc does not name
-      // its loop: one of the marked ones must do.
+      // The last check's trace, read by its number: it names one loop at
+      // most, and the lasso it closes breaks the contract.
       contracts::Trace t = back.shown.at(numbers.back());
       std::string why = "no loop";
       bool shown = false;

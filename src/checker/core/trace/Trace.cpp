@@ -786,6 +786,16 @@ void Trace_freeze(Trace_ptr self) {
     Logger_log(MarvoEnv_get_logger(trace_env(self)), "trace (id = %d) is now frozen\n", self->id);
 }
 
+void Trace_freeze_on_first_loopback(Trace_ptr self) {
+  if (self->frozen) return;
+  TraceIter first = nullptr;
+  for (TraceIter it = self->first_frame; it != nullptr && first == nullptr; it = it->next) {
+    if (Trace_step_is_loopback(self, it)) first = it;
+  }
+  Trace_freeze(self);
+  if (first != nullptr) first->loopback = true;
+}
+
 void Trace_thaw(Trace_ptr self) {
   self->frozen = false;
   if (trace_verbose_ge(self, 4))

@@ -146,6 +146,10 @@ bool Trace_validate_loopback(Trace_ptr self, int index);
 int Trace_get_first_loopback_from(Trace_ptr self, TraceIter* from);
 void Trace_print_loopbacks(Trace_ptr self, OStream_ptr out);
 void Trace_freeze(Trace_ptr self);
+// Freezes a thawed trace on the first of the loops its repeated states
+// close, the one loop it names: for a finite witness, whose prefix breaks
+// the property whatever follows, each of them is as good.
+void Trace_freeze_on_first_loopback(Trace_ptr self);
 void Trace_thaw(Trace_ptr self);
 bool Trace_is_frozen(Trace_ptr self);
 bool Trace_is_thawed(Trace_ptr self);

@@ -379,6 +379,7 @@ void store_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h, ZoltE
   } free_witness{witness};
   const int loopback = ltl ? engine->witness_loopback(h) : -1;
   Trace_ptr trace = ic3_smt_create_trace(witness, enc, loopback, MarvoEnv_get_expr_mgr(env));
+  if (loopback < 0) Trace_freeze_on_first_loopback(trace);
   Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
 }
 
@@ -763,6 +764,7 @@ void store_prefix_trace(MarvoEnv_ptr env, const Ic3SmtEngine* engine, zolt_ic3 h
   prefix.resize(state_start);
   prefix.push_back(zolt_error_term);
   Trace_ptr trace = ic3_smt_create_trace(prefix.data(), enc, -1, MarvoEnv_get_expr_mgr(env));
+  Trace_freeze_on_first_loopback(trace);
   Prop_set_trace(prop, TraceMgr_register_trace(MarvoEnv_get_trace_mgr(env), trace) + 1);
 }
 

@@ -8,11 +8,14 @@
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
 #include "extension/core/zoltrix/bmc/zoltBmcGen.h"
 #include "extension/core/zoltrix/bmc/zoltBmcInt.h"
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
+#include "extension/core/zoltrix/bmc/zoltBmcTableau.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "kit/Owned.h"
 
@@ -39,6 +42,41 @@ zolt_result solve_printing_lemmas(const Services& sv, ZoltEnc_ptr enc, int lemma
     zolt_bmc_print_theory_lemmas(st, ZoltEnc_get_theory_lemmas(enc), lemma_span);
   }
   return r;
+}
+
+bool holds_in_model(ZoltEnc_ptr enc, node_ptr e) {
+  const zolt_term v = ZoltEnc_expr_get_value(enc, e);
+  return !ZOLT_ERROR_TERM(v) && zolt_term_is_true(ZoltEnc_get_environment(enc), v);
+}
+
+// The loop of the lasso along which the solver's model of bound b violates
+// the property (f, its negation): the loop asked for, or, with every
+// loopback, the first one whose loop condition and single-loop tableau
+// the model satisfies. Every state equal to the last one closes a loop of
+// the path, but the violation is shown along some of them only. -1: the
+// part without a loop holds, a prefix that violates the property whatever
+// follows; -2: the model says none of this.
+int model_loop(ZoltEnc_ptr enc, SexpFsm_ptr fsm, node_ptr f, int b, int loop) {
+  if (Bmc_Utils_IsNoLoopback(loop)) return -1;
+  if (!Bmc_Utils_IsAllLoopbacks(loop)) return Bmc_Utils_RelLoop2AbsLoop(loop, b);
+  for (int l = 0; l < b; ++l) {
+    if (holds_in_model(enc, ZoltBmc_Tableau_GetLoopCondition(enc, fsm, b, l)) &&
+        holds_in_model(enc, ZoltBmc_Tableau_GetSingleLoop(enc, fsm, f, b, l))) {
+      return l;
+    }
+  }
+  return holds_in_model(enc, ZoltBmc_Tableau_GetNoLoop(enc, fsm, f, b)) ? -1 : -2;
+}
+
+// Freezes the registered trace on the one loop it names (any loop of a
+// prefix's path); a trace whose loop the model did not tell is left as
+// extracted.
+void name_loop(ZoltEnc_ptr enc, int index, int loop) {
+  Trace_ptr trace = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(ENV_OBJ_GET_ENV(enc)), index);
+  if (loop == -1) Trace_freeze_on_first_loopback(trace);
+  if (loop < 0) return;
+  Trace_freeze(trace);
+  Trace_step_force_loopback(trace, Trace_ith_iter(trace, loop + 1));
 }
 
 void dump(MarvoEnv_ptr env, ZoltEnc_ptr enc, node_ptr problem, const char* templ, int format, int k, int loop,
@@ -165,6 +203,7 @@ int ZoltBmc_GenSolveLtl_steered(MarvoEnv_ptr env, ZoltEnc_ptr enc, Prop_ptr prop
       int trace = -1;
       if (sv.counter_examples()) {
         trace = Zolt_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "ZOLT BMC counterexample", b);
+        if (trace >= 0) name_loop(enc, trace, model_loop(enc, fsm, f, b, loop));
       }
       bt.pop();
       sv.out("-- ");
