@@ -155,6 +155,27 @@ TEST_F(TraceTest, PrintLoopbacksListsZeroBasedIndices) {
   Trace_destroy(t);
 }
 
+// A thawed trace whose last state repeats twice keeps the first of its
+// loops once frozen; a frozen one keeps its own, one without repeats none.
+TEST_F(TraceTest, FreezingOnTheFirstLoopbackKeepsOneLoop) {
+  Trace_ptr t = make();
+  fill(t, {5, 1, 5, 2, 5});
+  Trace_freeze_on_first_loopback(t);
+  EXPECT_TRUE(Trace_is_frozen(t));
+  EXPECT_EQ(loopbacks_text(t), "The available loopbacks are: 0. \n");
+  Trace_move_loopback(t, Trace_ith_iter(t, 3));
+  Trace_freeze_on_first_loopback(t);
+  EXPECT_EQ(loopbacks_text(t), "The available loopbacks are: 2. \n");
+  Trace_destroy(t);
+
+  Trace_ptr u = make();
+  fill(u, {1, 2, 3});
+  Trace_freeze_on_first_loopback(u);
+  EXPECT_TRUE(Trace_is_frozen(u));
+  EXPECT_FALSE(Trace_has_loopback(u));
+  Trace_destroy(u);
+}
+
 TEST_F(TraceTest, RigidFunctionValuesKeepTheFirst) {
   Trace_ptr t = make();
   node_ptr app = op(NFUNCTION, n("g"), op(CONS, num(1), Nil));
