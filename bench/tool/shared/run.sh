@@ -1,6 +1,6 @@
 #!/bin/sh
 # Costs against the size of small inputs that read an operand or a DEFINE
-# more than once at each level (spec.py says the families): for each row
+# more than once at each level (families.py says the families): for each row
 # it writes the input, runs the same command with a build before the change
 # and with this one, and prints the user CPU seconds of each (one run, at
 # most 60 s and 8 GB of address space; a run cut there shows >60), their
@@ -67,7 +67,7 @@ for family in $families; do
     echo "$commands" | tr ';' '\n' | sed 's/^ *//; s/ *$//' | while read -r command; do
       prev="" pb="" pa=""
       for n in $sizes; do
-        python3 "$here/spec.py" "$family" "$n" >"$work/in.qct"
+        python3 "$here/families.py" "$family" "$n" >"$work/in.qct"
         tb=$(run "$before" "$model" "$command")
         lb=$(last)
         ta=$(run "$after" "$model" "$command")

@@ -2,7 +2,7 @@
 """The specifications of the shared-operand benchmark: small files whose
 formulas read an operand, or a DEFINE, more than once at each level.
 
-    bench/tool/shared/spec.py FAMILY N > sys.qct
+    bench/tool/shared/families.py FAMILY N > sys.qct
 
 Most families are a system and one sub-component with the same contract,
 refined by it, over ports p, q, a (boolean) and n (0..7):
