@@ -859,6 +859,19 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   if (SexpFsm_get_justice(fsm) != Nil || SexpFsm_get_compassion(fsm) != Nil) return 0;
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  node_ptr phi = Nil;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                        [&] { phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil); })) {
+    return 2;
+  }
+  if (phi == Nil || node_get_type(phi) == CONTEXT) return 0;
+  // A property that reads TRUE (an environment obligation that assumes
+  // nothing) holds on every run: no machine is built to show it.
+  if (diverging == Nil && ExprMgr_is_true(em, phi)) {
+    Prop_set_status(prop, Prop_True);
+    *decided = true;
+    return 0;
+  }
   MonitorProblem p(env, engine, st);
   int idx = -1;
   bool reachability = false;
@@ -870,8 +883,6 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   // going on from it.
   bool unconfirmed = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
-    if (phi == Nil || node_get_type(phi) == CONTEXT) return;
     // Only the step constraints that keep the machine total leave the
     // formula: a prefix of the restricted machine must go on as the
     // model's do.
@@ -1004,17 +1015,25 @@ int Ic3_smt_find_ltl_prefix_to(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3
   SexpFsm_ptr fsm = ground_fsm(env, prop);
   if (!Ic3_smt_check_theory_fsm_constraints(env, fsm, opts, true)) return 1;
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  node_ptr formula = Nil;
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
+        if (phi == Nil || node_get_type(phi) == CONTEXT) return;
+        // The whole negation must be witnessed by the prefix: a step
+        // constraint taken into the machine would bind the run after it
+        // too, which goes_on does not speak of.
+        node_ptr negation = ExprMgr_not(em, phi);
+        if (LtlSafety_is_finitely_witnessed(negation)) formula = negation;
+      })) {
+    return 2;
+  }
+  // A negation that no run meets (a check whose obligation is TRUE) has no
+  // prefix to search, and needs no encoder of its own.
+  if (formula == Nil || ExprMgr_is_false(em, formula)) return 0;
   MonitorProblem p(env, engine, st);
   int idx = -1;
   bool searched = false;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil);
-    if (phi == Nil || node_get_type(phi) == CONTEXT) return;
-    // The whole negation must be witnessed by the prefix: a step
-    // constraint taken into the machine would bind the run after it too,
-    // which goes_on does not speak of.
-    node_ptr formula = ExprMgr_not(em, phi);
-    if (!LtlSafety_is_finitely_witnessed(formula)) return;
     node_ptr done = witness_monitor(env, st, p.layer.layer, p.h.get(), formula);
     // Latched one step after the monitor has witnessed the negation: the
     // prefix may go on until it reaches a state that goes on for ever.
