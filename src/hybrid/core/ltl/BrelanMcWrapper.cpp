@@ -527,10 +527,28 @@ void ltl_bmc_finalize(Object_ptr object, void*) {
   delete self;
 }
 
+// Whether prop reads TRUE over the table of fsm (an environment obligation
+// that assumes nothing): no run violates it.
+bool reads_true(MarvoEnv_ptr env, Prop_ptr prop, SexpFsm_ptr fsm) {
+  node_ptr phi = Nil;
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  if (!ErrorMgr_protect(MarvoEnv_get_error_mgr(env),
+                        [&] { phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), Nil); })) {
+    return false;
+  }
+  return phi != Nil && ExprMgr_is_true(MarvoEnv_get_expr_mgr(env), phi);
+}
+
 int ltl_bmc_call_mc_dst(BrelanMcWrapper_ptr wrapper, Prop_ptr prop, void* model, int* bound) {
   auto* self = reinterpret_cast<BrelanLtlBmcWrap_ptr>(wrapper);
   MarvoEnv_ptr dst = dst_env_of(wrapper);
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(model));
+  // A property no run violates has no counterexample within the bound:
+  // nothing is unrolled to look for one.
+  if (reads_true(dst, prop, SEXP_FSM(model))) {
+    *bound = self->bound;
+    return 0;
+  }
   // The engine checks the runs where time progresses: a partial property
   // over the product, its verdict copied back.
   teld::Owned<Prop_destroy> partial(Prop_create_partial(dst, Prop_get_expr(prop), Prop_get_type(prop)));
