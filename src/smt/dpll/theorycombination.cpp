@@ -78,6 +78,9 @@ std::pair<TheoryProof*, TheoryProof*> TheoryManager::split_mixed_proof(itp::Theo
   if (!classifier_) {
     throw error("no AtomClassifier available");
   }
+  if (!p) {
+    throw error("a theory proof split without its A part");
+  }
   TheorySolver* s = p->solver();
   std::pair<zolt::proof::Proof*, zolt::proof::Proof*> parts;
   if (auto chain = dynamic_cast<TheoryCombinationChain*>(p->proof())) {
@@ -177,6 +180,11 @@ std::pair<TheoryCombinationChain*, TheoryCombinationChain*> TheoryManager::split
 const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, TheoryProof* p) {
   if (!classifier_) {
     throw error("no AtomClassifier available");
+  }
+  // A split that left a part of a combination chain without its A part
+  // has nothing to interpolate: the interpolant is refused.
+  if (!p) {
+    throw error("a theory proof split without its A part");
   }
   if (auto chain = dynamic_cast<TheoryCombinationChain*>(p->proof())) {
     return get_theory_combination_interpolant(c, chain);

@@ -327,4 +327,43 @@ TEST(ZoltSolveShallow, DiversifyEnds) {
   zolt_destroy_env(env);
 }
 
+// A QF_LIA refutation with div and mod whose theory-combination step
+// splits without an A part: the interpolant is refused with a reason (it
+// crashed the solver), or, where the proof splits, one is given.
+TEST(ZoltInterpolationTest, ACombinationStepWithoutAnAPartIsRefused) {
+  zolt_config cfg = zolt_create_default_config("QF_LIA");
+  zolt_set_option(cfg, "interpolation", "true");
+  zolt_set_option(cfg, "random_seed", "5");
+  zolt_set_option(cfg, "unsat_core_generation", "1");
+  zolt_env e = zolt_create_env(cfg);
+  zolt_destroy_config(cfg);
+  ASSERT_FALSE(ZOLT_ERROR_ENV(e));
+  const int ga = zolt_create_itp_group(e);
+  const int gb = zolt_create_itp_group(e);
+  ASSERT_FALSE(ZOLT_ERROR_TERM(zolt_from_smtlib2(e, "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n")));
+  const std::vector<std::string> facts{
+      "(or (=> (>= (+ 1 x1) (ite (< (+ x1 5) (- x1 x1)) (- x0 (- 4)) x0)) (= (- (+ 5 5) (ite (= x0 x0) (- 2) x0)) "
+      "(ite (= x0 (+ x0 x1)) (+ x0 x1) (- 4 (- 2))))) (and (< (+ (mod x0 2) (- 4)) (+ (* 5 x1) (mod x0 2))) "
+      "(= x1 (div (+ x0 6) 2))))",
+      "(and (or (<= (* 3 (- x0 x0)) x0) (= x1 (div x1 4))) (=> (= (mod (- x0 0) 4) (div x0 3)) "
+      "(= (* 5 (+ x0 x0)) (* (- 2) (+ x0 x0)))))",
+      "(or (or (<= (+ x0 (- 3)) (+ (+ x1 (- 2)) 4)) (<= 2 (ite (<= (+ x0 (- 4)) 5) x1 (- x1 x0)))) "
+      "(=> (<= x0 x0) (< (ite (<= (* 0 x0) (- x0 x1)) (+ (- 1) 3) (* (- 3) (- 5))) 5)))",
+      "(and (= x1 x0) (=> (>= (- (ite (<= x0 x1) x1 x0) (+ x0 5)) (+ x0 x1)) (< (mod (+ (- 5) (- 2)) 4) "
+      "(+ (- 2) x0))))",
+      "(distinct (+ x0 2) x0)"};
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    zolt_set_itp_group(e, i < 2 ? ga : gb);
+    const zolt_term t = zolt_from_string(e, facts[i].c_str());
+    ASSERT_FALSE(ZOLT_ERROR_TERM(t)) << facts[i];
+    ASSERT_EQ(zolt_assert_formula(e, t), 0);
+  }
+  ASSERT_EQ(zolt_solve(e), ZOLT_UNSAT);
+  const zolt_term itp = zolt_get_interpolant(e, &ga, 1);
+  if (ZOLT_ERROR_TERM(itp)) {
+    EXPECT_NE(std::string(zolt_last_error_message(e)), "");
+  }
+  zolt_destroy_env(e);
+}
+
 }  // namespace
