@@ -218,6 +218,13 @@ class DiscreteRoad : public Road {
     ws.write("probe.teld", script + "echo PROBE END\n");
     const Workspace::Run run = ws.run("'" + paths().teld + "' -quiet -s -teld-discrete-time < probe.teld", 60.0);
     probe_traces_ = contracts::read_traces(run.text);
+    // A trace that marks several loop starts is a lasso at each of them:
+    // teld_check_ltlspec_on_trace reads it at its first, the reader at its
+    // last.
+    for (const auto& [number, marks] : contracts::loop_marks(run.text)) {
+      auto it = probe_traces_.find(number);
+      if (it != probe_traces_.end() && !marks.empty()) it->second.loop = marks.front();
+    }
     // The answer of each probe: the lines between its marker and the next.
     static const std::regex marker(R"(PROBE (\d+|END))");
     std::size_t at = std::string::npos;
