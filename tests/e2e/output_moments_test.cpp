@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "output_runs.h"
 #include "teld_test_paths.h"
 #include "teld_test_tmpdir.h"
 
@@ -28,21 +29,9 @@ namespace output_moments {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A counter the bounded engine checks for as long as its bound says.
-constexpr const char* kCounter =
-    "COMPONENT System system\nINTERFACE\n  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n"
-    "  CONTRACT c\n    assume : G (i >= 0);\n    guarantee : G (o >= 0);\nREFINEMENT\n  SUB s : Counter;\n"
-    "  CONNECTION s.i := i;\n  CONNECTION o := s.o;\n  CONTRACT c REFINEDBY s.d;\n\n"
-    "COMPONENT Counter\nINTERFACE\n  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n  CONTRACT d\n"
-    "    assume : G (i >= 0);\n    guarantee : o = 0 & G (next(o) = o + i + 1);\n";
+using output_runs::file_text;
+using output_runs::kCounter;
+using output_runs::TeldRun;
 
 // A refinement of 40 subcomponents: one proof obligation file each.
 std::string wide_spec() {
@@ -94,67 +83,6 @@ bool is_input(const std::string& name) {
 }
 
 bool is_staging(const std::string& name) { return name.rfind(".teld-output-", 0) == 0; }
-
-// A teld run of a script in dir, standard output on a pipe.
-struct TeldRun {
-  pid_t pid = -1;
-  int out = -1;
-  std::string shown;
-
-  TeldRun(const fs::path& dir, const std::string& script) {
-    std::ofstream(dir / ".script") << script << "\nquit\n";
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      const int in = open(".script", O_RDONLY);
-      const int null = open("/dev/null", O_WRONLY);
-      if (in < 0 || null < 0) _exit(127);
-      dup2(in, 0);
-      dup2(fds[1], 1);
-      dup2(null, 2);
-      close(fds[0]);
-      close(fds[1]);
-      signal(SIGPIPE, SIG_DFL);
-      execl(teld_test_binary, teld_test_binary, "-quiet", "-teld-discrete-time", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fds[0];
-  }
-  ~TeldRun() {
-    if (out >= 0) close(out);
-  }
-
-  // Reads what teld shows until the text appears or the run ends.
-  bool wait_for(const std::string& text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (shown.find(text) == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(out, buffer, sizeof buffer);
-      if (n <= 0) break;
-      shown.append(buffer, static_cast<std::size_t>(n));
-    }
-    return shown.find(text) != std::string::npos;
-  }
-
-  // Drains the output (a reader must stay, or teld stops on a full pipe)
-  // and waits for the end; the wait status.
-  int finish() {
-    char buffer[4096];
-    while (true) {
-      const ssize_t n = read(out, buffer, sizeof buffer);
-      if (n <= 0) break;
-      shown.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-  }
-};
 
 // The files the run left in dir (inputs aside), by name, and the staging
 // folders among them.

@@ -2,40 +2,23 @@
 // file keeps its bytes and no temporary folder is left beside it, and the
 // process ends by that signal, as it would have without teld's cleanup.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "output_runs.h"
 #include "teld_test_paths.h"
 #include "teld_test_tmpdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A refinement the bounded engine checks for as long as its bound says: a
-// counter fed by non-negative inputs.
-constexpr const char* kCounter =
-    "COMPONENT System system\nINTERFACE\n  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n"
-    "  CONTRACT c\n    assume : G (i >= 0);\n    guarantee : G (o >= 0);\nREFINEMENT\n  SUB s : Counter;\n"
-    "  CONNECTION s.i := i;\n  CONNECTION o := s.o;\n  CONTRACT c REFINEDBY s.d;\n\n"
-    "COMPONENT Counter\nINTERFACE\n  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n  CONTRACT d\n"
-    "    assume : G (i >= 0);\n    guarantee : o = 0 & G (next(o) = o + i + 1);\n";
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using output_runs::file_text;
+using output_runs::kCounter;
+using output_runs::TeldRun;
 
 struct Kill {
   const char* name;
@@ -60,46 +43,14 @@ TEST_P(OutputSignalTest, LeavesTheEarlierFileAndNoTemporaryFolder) {
   const fs::path cwd = dir.path();
   std::ofstream(cwd / "counter.qct") << kCounter;
   std::ofstream(cwd / "r.xml") << "the earlier report\n";
-  std::ofstream(cwd / ".script") << "teld_check_refinement -i counter.qct -a bmc -k " << k.bound
-                                 << " -f xml -o r.xml\nquit\n";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    const int in = open(".script", O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out[1], 1);
-    dup2(null, 2);
-    close(out[0]);
-    close(out[1]);
-    // What the test's own runner set is not what a user's shell gives.
-    signal(SIGPIPE, SIG_DFL);
-    execl(teld_test_binary, teld_test_binary, "-quiet", "-teld-discrete-time", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
+  TeldRun run(cwd, "teld_check_refinement -i counter.qct -a bmc -k " + std::to_string(k.bound) + " -f xml -o r.xml");
+  ASSERT_GE(run.pid, 0);
   // Once the check runs, the report is staged.
-  std::string shown;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (shown.find("Checking the correct implementation") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    shown.append(buffer, static_cast<std::size_t>(n));
-  }
-  ASSERT_NE(shown.find("Checking the correct implementation"), std::string::npos) << shown;
-  close(out[0]);
-  if (!k.close_pipe) kill(pid, k.signo);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << shown;
+  ASSERT_TRUE(run.wait_for("Checking the correct implementation")) << run.shown;
+  run.close_output();
+  if (!k.close_pipe) kill(run.pid, k.signo);
+  const int status = run.finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << run.shown;
   EXPECT_EQ(WTERMSIG(status), k.signo);
   EXPECT_EQ(file_text(cwd / "r.xml"), "the earlier report\n");
   for (const fs::directory_entry& e : fs::directory_iterator(cwd)) {
