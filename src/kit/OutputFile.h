@@ -362,13 +362,19 @@ class StagingDir {
         seed = seed * 6364136223846793005UL + 1442695040888963407UL;
         name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
       }
+      // Recorded before it is made: a signal between the two would leave
+      // a directory the handler does not know (removing a name not yet
+      // made does nothing).
+      void* record = StagedNames::remember(parent_fd_, name, true);
       if (::mkdirat(parent_fd_, name.c_str(), 0700) != 0) {
-        if (errno == EEXIST) continue;
-        *error = errno;
+        const int failed = errno;
+        StagedNames::forget(record);
+        if (failed == EEXIST) continue;
+        *error = failed;
         break;
       }
       name_ = name;
-      record_ = StagedNames::remember(parent_fd_, name_, true);
+      record_ = record;
       fd_ = ::openat(parent_fd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd_ < 0) {
         *error = errno;
@@ -599,10 +605,15 @@ class OutputBatch {
     for (auto& e : entries_) {
       if (e->stream != nullptr) std::fclose(e->stream);
       e->stream = nullptr;
-      StagedNames::forget(e->record);
-      e->record = nullptr;
       if (e->content.fd >= 0) ::close(e->content.fd);
       e->content.fd = -1;
+    }
+    // Each staged file goes before the handler forgets it: a signal in
+    // between would leave a directory it cannot remove.
+    for (auto& e : entries_) {
+      if (e->record != nullptr && dir_of(*e) != nullptr) ::unlinkat(dir_of(*e)->fd(), e->base.c_str(), 0);
+      StagedNames::forget(e->record);
+      e->record = nullptr;
     }
     entries_.clear();
     dirs_.clear();
@@ -778,12 +789,15 @@ class OutputBatch {
       *error = w.code != 0 ? w.code : EIO;
       return false;
     }
+    if (!remember_file(e, dir)) {
+      *error = ENAMETOOLONG;
+      return false;
+    }
     const int fd = ::openat(dir->fd(), e.base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
     if (fd < 0) {
       *error = errno;
       return false;
     }
-    e.record = StagedNames::remember(dir->fd(), e.base, false);
     e.content.fd = fd;
     if (!write_all(fd, e.content.bytes.data(), e.content.bytes.size()) ||
         ::lseek(fd, static_cast<off_t>(e.content.at), SEEK_SET) < 0) {
@@ -792,6 +806,14 @@ class OutputBatch {
     }
     std::string().swap(e.content.bytes);
     return true;
+  }
+
+  // Records the entry's staged file before it is made, for the same
+  // reason as its directory; false when the name cannot be recorded.
+  static bool remember_file(Entry& e, StagingDir* dir) {
+    StagedNames::forget(e.record);
+    e.record = StagedNames::remember(dir->fd(), e.base, false);
+    return e.record != nullptr;
   }
 
   static bool write_all(int fd, const char* data, std::size_t size) {
@@ -812,13 +834,17 @@ class OutputBatch {
   std::FILE* open_direct(Entry& e, OutputOpen* w) {
     StagingDir* dir = staging_for(e, w);
     if (dir == nullptr) return nullptr;
+    if (!remember_file(e, dir)) {
+      w->error = std::strerror(ENAMETOOLONG);
+      w->code = ENAMETOOLONG;
+      return nullptr;
+    }
     const int fd = ::openat(dir->fd(), e.base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
     if (fd < 0) {
       w->error = std::strerror(errno);
       w->code = errno;
       return nullptr;
     }
-    e.record = StagedNames::remember(dir->fd(), e.base, false);
     e.direct = true;
     std::FILE* file = ::fdopen(fd, "w+");
     if (file == nullptr) {
@@ -905,13 +931,16 @@ class OutputBatch {
       return -1;
     }
     if (e.by_name || e.direct || e.content.fd >= 0) return dir->fd();
+    if (!remember_file(e, dir)) {
+      fail(e, ENAMETOOLONG);
+      return -1;
+    }
     const int fd =
         ::openat(dir->fd(), e.base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.file_mode);
     if (fd < 0) {
       fail(e, errno);
       return -1;
     }
-    e.record = StagedNames::remember(dir->fd(), e.base, false);
     const bool written = write_all(fd, e.content.bytes.data(), e.content.bytes.size());
     const int saved = errno;
     if (::close(fd) != 0 || !written) {

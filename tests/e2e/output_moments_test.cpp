@@ -157,8 +157,9 @@ TEST_P(OutputMomentTest, FilesWholeOrAbsentAndNoStagingLeft) {
         continue;
       }
       EXPECT_LE(staging.size(), 1u) << at;
-      // The next command that stages a file there clears what was left.
-      TeldRun next(cwd, "echo -o e.txt words");
+      // The next command that stages a file there clears what was left
+      // (echo -o writes its file in place: it stages nothing).
+      TeldRun next(cwd, "teld_print_proof_obligations -i counter.qct -o next");
       next.finish();
       staging.clear();
       outputs(cwd, &staging);
