@@ -13,9 +13,10 @@
 // from the parabola; accelerating cars (a speed that grows at a constant
 // rate and a position that follows it up to a top speed, a stop dead and
 // rest for ever) against G F acc, F !acc or a cap on position or speed,
-// the fourth, worked out from the top. A counterexample without a loop is
-// a finite run: its states must show the violation and its last one let
-// time pass for ever.
+// the fourth, worked out from the top (a cap on position passed where the
+// speed is irrational leaves teld no counterexample to write: unknown). A
+// counterexample without a loop is a finite run: its states must show the
+// violation and its last one let time pass for ever.
 #include <numeric>
 
 #include "contracts.h"
@@ -227,12 +228,22 @@ class PexaRoad : public Road {
       return Outcome::Disagreed;
     }
     // A car that breaks its contract does so along a lasso of at most
-    // kCarSteps steps, in fractions: the start, the elapse to the top
-    // split at the constants, the stop and the rest that loops.
-    if ((t.kind == K::Bounded || t.kind == K::Unknown) && o.kind == K::Fails && is_car(c) && searched >= kCarSteps) {
+    // kCarSteps steps: the start, the elapse to the top split at the
+    // constants, the stop and the rest that loops. Its values are
+    // fractions, unless the position passes its cap where the speed is
+    // none (see car_cap_speed_is_fraction): then teld has no counterexample
+    // to write, and only a bounded answer is wrong.
+    const bool written = !is_car(c) || car_cap_speed_is_fraction(c);
+    if ((t.kind == K::Bounded || (t.kind == K::Unknown && written)) && o.kind == K::Fails && is_car(c) &&
+        searched >= kCarSteps) {
       why = c.param("engine") + " " + kind_name(t.kind) + " on " + car_formula(c) + ", broken by a lasso of at most " +
             std::to_string(kCarSteps) + " steps";
       return Outcome::Disagreed;
+    }
+    if (t.kind == K::Unknown && o.kind == K::Fails && !written) {
+      why = c.param("engine") + " unknown on " + car_formula(c) + ", whose position passes the cap where v^2 = " +
+            std::to_string(2 * c.int_param("a", 1) * c.int_param("cap", 0)) + ", no fraction";
+      return Outcome::Unknown;
     }
     if (t.kind == K::Bounded || t.kind == K::Unknown) {
       why = c.param("engine") + " " + kind_name(t.kind) + " on contract " +
@@ -248,6 +259,83 @@ class PexaRoad : public Road {
       return Outcome::Disagreed;
     }
     return Outcome::Agreed;
+  }
+
+  // The cars' oracle on cases worked out by hand: the caps of position
+  // passed at a fraction, how an unknown and a bound compare on each, and
+  // the replay of a lasso.
+  int self_test() const override {
+    int faults = 0, checks = 0;
+    auto expect = [&](const std::string& what, bool got, bool want) {
+      ++checks;
+      if (got == want) return;
+      std::printf("pexa oracle: %s: got %s, want %s\n", what.c_str(), got ? "true" : "false", want ? "true" : "false");
+      ++faults;
+    };
+    auto car = [](const char* form, int a, int top, int cap, const char* engine) {
+      Case c;
+      c.params = {{"road", "pexa"},
+                  {"shape", "car"},
+                  {"form", form},
+                  {"a", std::to_string(a)},
+                  {"top", std::to_string(top)},
+                  {"cap", std::to_string(cap)},
+                  {"engine", engine},
+                  {"bound", "13"}};
+      return c;
+    };
+    // x = v^2 / 2a passes the cap at v^2 = 2a cap.
+    expect("rate 1, G (x <= 4): v = sqrt 8", car_cap_speed_is_fraction(car("xcap", 1, 3, 4, "bmc")), false);
+    expect("rate 1, G (x <= 1): v = sqrt 2", car_cap_speed_is_fraction(car("xcap", 1, 2, 1, "auto")), false);
+    expect("rate 1, G (x <= 3): v = sqrt 6", car_cap_speed_is_fraction(car("xcap", 1, 3, 3, "bmc")), false);
+    expect("rate 2, G (x <= 2): v = sqrt 8", car_cap_speed_is_fraction(car("xcap", 2, 3, 2, "bmc")), false);
+    expect("rate 1, G (x <= 2): v = 2", car_cap_speed_is_fraction(car("xcap", 1, 3, 2, "bmc")), true);
+    expect("rate 2, G (x <= 1): v = 2", car_cap_speed_is_fraction(car("xcap", 2, 3, 1, "bmc")), true);
+    expect("rate 1, G (x <= 0): v = 0", car_cap_speed_is_fraction(car("xcap", 1, 1, 0, "bmc")), true);
+    expect("rate 1, G (v <= 2): v = 2", car_cap_speed_is_fraction(car("vcap", 1, 3, 2, "bmc")), true);
+    // The top V^2 / 2a against the cap.
+    expect("rate 1, top 3, G (x <= 4) holds", car_holds(car("xcap", 1, 3, 4, "bmc")), false);
+    expect("rate 2, top 3, G (x <= 3) holds", car_holds(car("xcap", 2, 3, 3, "bmc")), true);
+    // An unknown is right only where no fraction passes the cap; a bound
+    // at 8 steps or more is wrong wherever the car fails.
+    PexaRoad road;
+    Workspace none("");  // the cars' oracle runs nothing
+    auto outcome = [&](const Case& c, const Answer& t) {
+      std::string why;
+      return road.compare(c, t, road.oracle(c, none), why);
+    };
+    const Answer unknown = Answer::unknown("teld says UNKNOWN");
+    expect("bmc unknown, rate 1, top 3, G (x <= 4)", outcome(car("xcap", 1, 3, 4, "bmc"), unknown) == Outcome::Unknown,
+           true);
+    expect("auto unknown, rate 1, top 2, G (x <= 1)",
+           outcome(car("xcap", 1, 2, 1, "auto"), unknown) == Outcome::Unknown, true);
+    expect("bmc bounded, rate 1, top 3, G (x <= 4)",
+           outcome(car("xcap", 1, 3, 4, "bmc"), Answer::bounded()) == Outcome::Disagreed, true);
+    expect("bmc unknown, rate 1, top 3, G (x <= 2)",
+           outcome(car("xcap", 1, 3, 2, "bmc"), unknown) == Outcome::Disagreed, true);
+    expect("auto unknown, rate 2, top 3, G (x <= 1)",
+           outcome(car("xcap", 2, 3, 1, "auto"), unknown) == Outcome::Disagreed, true);
+    expect("bmc unknown, rate 1, top 3, G F acc", outcome(car("often", 1, 3, 0, "bmc"), unknown) == Outcome::Disagreed,
+           true);
+    // The lasso of rate 1, top 3 against G (x <= 2): past 2 at v = 2, the
+    // top at x = 9/2, the stop and the rest.
+    contracts::Trace t;
+    auto state = [&](const char* acc, const char* v, const char* x) {
+      t.steps.push_back({{"Leaf.acc", acc}, {"Leaf.v", v}, {"Leaf.x", x}});
+    };
+    state("TRUE", "0.0", "0.0");
+    state("TRUE", "2.0", "2.0");
+    state("TRUE", "3.0", "f'9/2");
+    state("FALSE", "0.0", "0.0");
+    state("FALSE", "0.0", "0.0");
+    t.loop = 3;
+    std::string why;
+    expect("the lasso past G (x <= 2)", car_shows_violation(car("xcap", 1, 3, 2, "bmc"), t, why), true);
+    expect("the lasso on the parabola of rate 2", car_shows_violation(car("xcap", 2, 3, 4, "bmc"), t, why), false);
+    t.steps[1]["Leaf.x"] = "f'5/2";
+    expect("a lasso off the parabola", car_shows_violation(car("xcap", 1, 3, 2, "bmc"), t, why), false);
+    std::printf("%-12s cars by hand: checks %d, faults %d\n", "pexa", checks, faults);
+    return faults;
   }
 
  private:
@@ -441,6 +529,23 @@ class PexaRoad : public Road {
     if (form == "often") return "G F acc";
     if (form == "stops") return "F !acc";
     return std::string("G (") + (form == "xcap" ? "x" : "v") + " <= " + c.param("cap") + ")";
+  }
+
+  // Whether the speed at which the car's position passes its cap (x = v^2 /
+  // 2a = cap, v^2 = 2a cap) is a fraction: whether 2a cap is the square of
+  // a whole number, the speed an integer then. An elapse ends where x
+  // passes a constant of the contract, so every run past the cap has a
+  // state at x = cap; where v^2 = 2a cap is no square (G (x <= 4) at rate
+  // 1: v = sqrt 8) that state, and every violation, is irrational, and
+  // teld answers unknown (docs/hybrid.md, "Polynomial flows"). Only caps
+  // of position pass a constant off the integers: a cap w on the speed is
+  // passed at v = w, x = w^2 / 2a, and the top V at x = V^2 / 2a.
+  static bool car_cap_speed_is_fraction(const Case& c) {
+    if (c.param("form") != "xcap") return true;
+    const long square = 2L * c.int_param("a", 1) * c.int_param("cap", 0);
+    long root = 0;
+    while ((root + 1) * (root + 1) <= square) ++root;
+    return root * root == square;
   }
 
   static bool car_holds(const Case& c) {
