@@ -559,6 +559,108 @@ void consts_through_defines(SymbTable_ptr st, node_ptr e, NodeList_ptr set, std:
   consts_through_defines(st, cdr(e), set, seen);
 }
 
+// The size of a number: the number, or its negation when below 0.
+node_ptr number_size(ExprMgr_ptr em, node_ptr n) { return is_negative_number(n) ? ExprMgr_unary_minus(em, n) : n; }
+
+// The size of a constant written as a number or the negation of one, else
+// Nil.
+node_ptr constant_size(ExprMgr_ptr em, node_ptr n) {
+  if (is_number(n)) return number_size(em, n);
+  if (node_get_type(n) == UMINUS && is_number(car(n))) return number_size(em, car(n));
+  return Nil;
+}
+
+// The sizes of the terms of a linear form over the current state: each
+// variable it names with the size of its coefficient (once for each time
+// it is named), and the size of each constant.
+struct FormSizes {
+  std::vector<std::pair<node_ptr, node_ptr>> vars;
+  std::vector<node_ptr> constants;
+};
+
+// A form of more terms than this is left unread, without a point of its
+// own: each comparison's walk stays short on a large model.
+constexpr std::size_t kMaxFormTerms = 32;
+
+// Adds the terms of e, each weighed by scale, to out, reading through the
+// defines e names; false when e is no linear form over the current state
+// (a product of two variables, a next value, a case).
+bool form_sizes(SymbTable_ptr st, ExprMgr_ptr em, node_ptr e, node_ptr scale, FormSizes& out) {
+  if (e == Nil || out.vars.size() + out.constants.size() >= kMaxFormTerms) return false;
+  if (node_ptr c = constant_size(em, e); c != Nil) {
+    out.constants.push_back(ExprMgr_times(em, scale, c));
+    return true;
+  }
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      if (SymbTable_is_symbol_define(st, e))
+        return form_sizes(st, em, SymbTable_get_define_flatten_body(st, e), scale, out);
+      if (!SymbTable_is_symbol_var(st, e)) return false;
+      out.vars.emplace_back(e, scale);
+      return true;
+    case PLUS:
+    case MINUS:
+      return form_sizes(st, em, car(e), scale, out) && (cdr(e) == Nil || form_sizes(st, em, cdr(e), scale, out));
+    case UMINUS:
+      return form_sizes(st, em, car(e), scale, out);
+    case TIMES: {
+      if (node_ptr a = constant_size(em, car(e)); a != Nil)
+        return form_sizes(st, em, cdr(e), ExprMgr_times(em, scale, a), out);
+      if (node_ptr b = constant_size(em, cdr(e)); b != Nil)
+        return form_sizes(st, em, car(e), ExprMgr_times(em, scale, b), out);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool is_comparison(int kind) {
+  return kind == LT || kind == LE || kind == GT || kind == GE || kind == EQUAL || kind == NOTEQUAL;
+}
+
+// For each comparison of e (read through the defines, each node once) of
+// a linear form of several variables with a constant, and each variable x
+// of it: the point past which x settles the comparison while every other
+// variable of the form stays within far, the size of the constants plus
+// far times the size of every other coefficient (a coefficient of x below
+// 1 in size is taken as 1). Appended to out.
+void form_points(SymbTable_ptr st, ExprMgr_ptr em, node_ptr e, node_ptr far, std::vector<node_ptr>& out,
+                 std::unordered_set<node_ptr>& seen) {
+  if (e == Nil || !seen.insert(e).second) return;
+  const int kind = node_get_type(e);
+  if ((kind == ATOM || kind == DOT || kind == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+    form_points(st, em, SymbTable_get_define_flatten_body(st, e), far, out, seen);
+    return;
+  }
+  if (is_number(e) || kind == ATOM || kind == DOT || kind == ARRAY || kind == BIT || node_is_leaf(e)) return;
+  FormSizes form;
+  node_ptr one = ExprMgr_number(em, 1);
+  if (is_comparison(kind) && form_sizes(st, em, car(e), one, form) && form_sizes(st, em, cdr(e), one, form)) {
+    // In the order the form names them: the points' order is the
+    // formula's, the same from build to build.
+    std::vector<node_ptr> names;
+    for (const auto& term : form.vars) {
+      if (std::find(names.begin(), names.end(), term.first) == names.end()) names.push_back(term.first);
+    }
+    if (names.size() < 2) return;
+    node_ptr constants = ExprMgr_number(em, 0);
+    for (node_ptr c : form.constants) constants = ExprMgr_plus(em, constants, c);
+    for (node_ptr x : names) {
+      node_ptr others = ExprMgr_number(em, 0);
+      for (const auto& [v, size] : form.vars) {
+        if (v != x) others = ExprMgr_plus(em, others, size);
+      }
+      out.push_back(ExprMgr_plus(em, constants, ExprMgr_times(em, far, others)));
+    }
+    return;
+  }
+  form_points(st, em, car(e), far, out, seen);
+  form_points(st, em, cdr(e), far, out, seen);
+}
+
 }  // namespace
 
 // ---- Options ----
@@ -612,9 +714,31 @@ int kervil_kzeno_check_past_constants(MarvoEnv_ptr env, Prop_ptr prop, const Ic3
   node_ptr far = ExprMgr_number(em, 1);
   for (node_ptr c : points) {
     if (!is_number(c)) continue;
-    far = ExprMgr_plus(em, far, is_negative_number(c) ? ExprMgr_unary_minus(em, c) : c);
+    far = ExprMgr_plus(em, far, number_size(em, c));
   }
   points.push_back(far);
+  // A coefficient weighs the number it multiplies: y + 2*z > -2 with z
+  // standing at 3 changes with y down to -8, past 7 = 1 + 0 + 1 + 2 + 3. So
+  // a form of several numbers gives, for each of them, the point past which
+  // it settles the form while the others stay within far. A loop that
+  // starts nearer lets the comparison change from pass to pass: the lasso
+  // is dropped, and the search ends on it. Only the largest point counts,
+  // and only when past far (sums of fractions compared by the solver).
+  std::vector<node_ptr> forms;
+  seen.clear();
+  for (node_ptr e : {SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm), Prop_get_expr_core(prop)}) {
+    form_points(st, em, e, far, forms, seen);
+  }
+  ZoltEnc_ptr enc = forms.empty() ? nullptr : Zolt_get_zolt_encoding(env);
+  auto larger = [&](node_ptr a, node_ptr b) {
+    if (node_get_type(a) == NUMBER && node_get_type(b) == NUMBER) return node_get_int(a) > node_get_int(b);
+    return enc != nullptr && ExprMgr_is_true(em, ZoltEnc_normalize_expr(enc, ExprMgr_gt(em, a, b)));
+  };
+  node_ptr largest = far;
+  for (node_ptr p : forms) {
+    if (larger(p, largest)) largest = p;
+  }
+  if (largest != far) points.push_back(largest);
   // Then every other unbounded number of the model, which may grow or fall
   // with time (a clock that runs while time passes, a level that drains):
   // its loop may move it on when it stays above every point there, or

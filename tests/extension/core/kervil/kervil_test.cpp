@@ -16,6 +16,7 @@
 #include "extension/core/compile/TavoxSymbTable.h"
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
+#include "extension/core/kervil/kervil_replay.h"
 #include "extension/core/reqan/reqan.h"
 #include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "extension/core/zoltrix/zolt_harness_fixture.h"
@@ -284,6 +285,48 @@ TEST_F(KervilTest, RunsWhoseClocksGrowWithTimeAreFoundPastEveryConstant) {
       EXPECT_TRUE(kervil_replays_divergent(this, fsm, zenc, t, errmgr, factor, "c"));
     }
   }
+}
+
+// y falls as time passes, from -3, by at most 1 a step while b holds; z
+// stands at 3 and b is y + 3*z > -3, which holds until y reaches -12.
+// Every run along which time diverges meets F b at its first state, and
+// no state of it recurs: only the search with the numbers past every point
+// finds one. The numbers' sizes (0, 1, 3) put far at 5, where 3*z still
+// holds y + 3*z above -3: a loop that starts with y between -12 and -5
+// keeps b true in its first pass and not in the next, and that lasso,
+// dropped, was all the search found, at every bound (the shape the hybrid
+// hunt found with seed 4132: y + 2*z > -2 with z at 3, in hybrid time). The
+// loop now starts past the point of the form for y, 3 plus 5 times 3, and
+// the kept lasso replays for more passes as a run of the model.
+TEST_F(KervilTest, AFormThatWeighsAStandingNumberSettlesPastItsCoefficientTimesFar) {
+  load(
+      "MODULE main\n"
+      "VAR t : real; y : real; z : real; b : boolean;\n"
+      "INIT t = 0 & y = -3 & z = 3\n"
+      "INVAR b <-> y + 3 * z > -3\n"
+      "TRANS next(t) >= t & (next(t) - t <= 1 | !b) & next(z) = z & next(y) = y - (next(t) - t)\n");
+  KervilReplays replays;
+  kervil_kzeno_set_observer(env, &replays.observer);
+  // A bound that lets the second search (twice as deep) reach y = -18.
+  KervilZenoOpts o = options();
+  o.param.k_zeno_max_k = 8;
+  for (const char* formula : {"!(F b)", "!(F (y + 3 * z > -3))"}) {
+    SCOPED_TRACE(formula);
+    Prop_ptr a = ltl_prop(formula);
+    ASSERT_EQ(kzeno(a, o), 0) << err_text();
+    EXPECT_EQ(Prop_get_status(a), Prop_False);
+    Trace_ptr t = trace_of(a);
+    ASSERT_NE(t, nullptr);
+    TraceIter loop = Trace_first_iter(t);
+    while (!TraceIter_is_end(loop) && !Trace_step_is_loopback(t, loop)) loop = TraceIter_get_next(loop);
+    ASSERT_FALSE(TraceIter_is_end(loop));
+    node_ptr y = Trace_step_get_value(t, loop, qualified("y"));
+    EXPECT_TRUE(ExprMgr_is_true(em, ZoltEnc_normalize_expr(zenc, ExprMgr_lt(em, y, ExprMgr_number(em, -18)))))
+        << text(y);
+  }
+  kervil_kzeno_set_observer(env, nullptr);
+  EXPECT_EQ(replays.replayed, 2);
+  EXPECT_TRUE(replays.failures.empty()) << replays.failures.front();
 }
 
 TEST_F(KervilTest, TheBoundIsTheLargestConstantAndOneWithoutAny) {
