@@ -40,6 +40,12 @@ void TeldCmdState_destroy(TeldCmdState_ptr self) {
 }
 
 TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self) {
+  TeldSpec_ptr spec = TeldCmdState_get_teld_local(self);
+  if (spec != nullptr) TeldSpec_complete_hierarchy(spec);
+  return spec;
+}
+
+TeldSpec_ptr TeldCmdState_get_teld_local(TeldCmdState_ptr self) {
   if (self->full_teld) {
     // The folded specification goes first, so that the full one adds its
     // properties as a first compilation would. Should the compilation fail,

@@ -41,7 +41,11 @@ TeldCmdState_ptr TeldCmdState_create();
 // set and the file name; the parametric refinement result is held, not
 // owned.
 void TeldCmdState_destroy(TeldCmdState_ptr self);
+// The stored specification, its tables whole (TeldSpec_complete_hierarchy).
 TeldSpec_ptr TeldCmdState_get_teld(TeldCmdState_ptr self);
+// The stored specification as it is, for the checks that read no table
+// below a component's sub-components.
+TeldSpec_ptr TeldCmdState_get_teld_local(TeldCmdState_ptr self);
 // The previous specification is not released.
 void TeldCmdState_set_teld(TeldCmdState_ptr self, TeldSpec_ptr spec);
 // Stores spec as set_teld does and hands back the specification stored

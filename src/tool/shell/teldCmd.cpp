@@ -3,6 +3,7 @@
 // _teld_validate_xml.
 #include "tool/shell/teldCmd.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -117,9 +118,13 @@ const char* cmd_string(TeldCmdOpts_ptr opts, const char* name) {
 
 // Compiles tree into a new specification, its large arrays folded when
 // fold is set; its errors name source, or the specification's file.
-TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold, const char* source_name = nullptr) {
+// local: the tables leave out what lies below sub-components
+// (TeldSpec_set_local_tables).
+TeldSpec_ptr cmd_compile(MarvoEnv_ptr env, node_ptr tree, bool fold, const char* source_name = nullptr,
+                         bool local = false) {
   TeldSpec_ptr spec = TeldSpec_create(env);
   if (fold) TeldSpec_set_fold_arrays(spec);
+  if (local) TeldSpec_set_local_tables(spec);
   {
     if (source_name == nullptr) source_name = TeldCmdState_get_qct_model(TeldEnv_get_cmd_state(env));
     TeldSourceNameScope source(OptsHandler_get_instance(env), source_name);
@@ -165,10 +170,61 @@ TeldSpec_ptr cmd_compile_instantiated(MarvoEnv_ptr env) {
   return full;
 }
 
+// Whether text may name a symbol two instances down (s.t.p, s[1].t.p),
+// which the static checks look up in the tables below sub-components: an
+// identifier, then twice a dot and another one, with any indexes and
+// spaces between. Comments are read as well, which only errs on the side
+// of whole tables.
+bool cmd_may_name_below_subs(const std::string& text) {
+  const auto ident_start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  const auto ident_char = [&](char c) {
+    return ident_start(c) || std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '$' || c == '#' || c == '-';
+  };
+  const std::size_t n = text.size();
+  const auto skip_spaces = [&](std::size_t i) {
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+    return i;
+  };
+  std::size_t i = 0;
+  int dots = 0;  // the dots of the name being read
+  while (i < n) {
+    if (!ident_start(text[i]) || (i > 0 && ident_char(text[i - 1]))) {
+      dots = 0;
+      ++i;
+      continue;
+    }
+    while (i < n && ident_char(text[i])) ++i;
+    // Indexes after the identifier: [...], nested or not.
+    std::size_t j = skip_spaces(i);
+    while (j < n && text[j] == '[') {
+      int depth = 0;
+      for (; j < n; ++j) {
+        if (text[j] == '[') ++depth;
+        if (text[j] == ']' && --depth == 0) break;
+      }
+      j = skip_spaces(j + 1);
+    }
+    if (j < n && text[j] == '.') {
+      const std::size_t next = skip_spaces(j + 1);
+      if (next < n && ident_start(text[next])) {
+        if (++dots == 2) return true;
+        i = next;
+        continue;
+      }
+    }
+    dots = 0;
+    i = j;
+  }
+  return false;
+}
+
 // Compiles the parse tree just read into a new specification and keeps it
-// in the command state as built.
-TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env) {
-  TeldSpec_ptr spec = cmd_compile(env, teld_parsed, false);
+// in the command state as built; local as cmd_compile, unless the text read
+// may name a symbol below a sub-component.
+TeldSpec_ptr cmd_compile_and_store(MarvoEnv_ptr env, bool local = false) {
+  const std::string* text = TeldCmdState_get_qct_text(TeldEnv_get_cmd_state(env));
+  if (text == nullptr || cmd_may_name_below_subs(*text)) local = false;
+  TeldSpec_ptr spec = cmd_compile(env, teld_parsed, false, nullptr, local);
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   TeldCmdState_set_teld(state, spec);
   TeldCmdState_set_is_teld_built(state, true);
@@ -341,6 +397,18 @@ TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
   }
   teld_cmd_parse_qct_model(opts);
   return cmd_compile_and_store(env);
+}
+
+TeldSpec_ptr teld_cmd_build_teld_local(TeldCmdOpts_ptr opts) {
+  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
+  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
+  if (TeldCmdState_is_teld_built(state)) {
+    TeldCmdOpts_precondition_qct(opts);
+    if (!TeldCmdState_is_teld_instantiated(state)) return TeldCmdState_get_teld_local(state);
+    return cmd_compile_instantiated(env);
+  }
+  teld_cmd_parse_qct_model(opts);
+  return cmd_compile_and_store(env, true);
 }
 
 bool teld_cmd_reuse_qct_tree(TeldCmdOpts_ptr opts) {

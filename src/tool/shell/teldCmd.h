@@ -47,6 +47,11 @@ node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text);
 // The command state's built specification, or one read, compiled,
 // normalised and stored in the state now.
 TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts);
+// As teld_cmd_build_teld for the checks that read no table below a
+// component's sub-components (the contracts' consistency, a refinement by
+// the sub-components): a specification read now is compiled with local
+// tables (TeldSpec_set_local_tables), a stored one is handed as it is.
+TeldSpec_ptr teld_cmd_build_teld_local(TeldCmdOpts_ptr opts);
 // Whether a command given no -i file compiles the tree of the stored
 // specification again instead of reading one.
 bool teld_cmd_reuse_qct_tree(TeldCmdOpts_ptr opts);

@@ -167,7 +167,10 @@ int Teld_Cmd_teld_check_refinement(MarvoEnv_ptr env, int argc, const char** argv
       settings.crosslevel = OptsHandler_get_bool_option_value(o, "w");
       settings.leaf = OptsHandler_get_bool_option_value(o, "j");
 
-      TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+      // Cross-level and leaf obligations read the whole hierarchy below a
+      // component.
+      TeldSpec_ptr spec =
+          settings.crosslevel || settings.leaf ? teld_cmd_build_teld(opts) : teld_cmd_build_teld_local(opts);
       TeldComponent_ptr component = TeldSpec_get_system_component(spec);
       if (comp_text != nullptr) {
         component = TeldSpec_get_component(spec, ref_name(env, comp_text));
@@ -311,7 +314,7 @@ int teld_cmd_teld_validate_contracts(MarvoEnv_ptr env, int argc, const char** ar
       Logger_log(TeldEnv_get_logger(env), "teld already built\n");
     }
     // Also with a specification built: an -i file is checked against it.
-    TeldSpec_ptr spec = teld_cmd_build_teld(opts);
+    TeldSpec_ptr spec = teld_cmd_build_teld_local(opts);
     const bool conjunctions = OptsHandler_get_bool_option_value(TeldCmdOpts_get_handler(opts), "j");
     TeldConsistency_validate_contracts(spec, conjunctions ? TELD_CONSISTENCY_CONJUNCTIONS : TELD_CONSISTENCY_SEPARATE);
     return 0;

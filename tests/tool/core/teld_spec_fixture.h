@@ -116,11 +116,14 @@ class TeldWorld {
 
   // Reads a specification and feeds every component to the model; null
   // (the report left in errors()) when reading or a declaration fails.
-  TeldSpec_ptr read_on_road(const std::string& text) {
+  // local_tables: the tables leave out the levels below sub-components
+  // (TeldSpec_set_local_tables).
+  TeldSpec_ptr read_on_road(const std::string& text, bool local_tables = false) {
     on_road = true;
     TeldSpec_ptr spec = read(text);
     on_road = false;
     if (spec == nullptr) return nullptr;
+    if (local_tables) TeldSpec_set_local_tables(spec);
     if (!guarded([&] {
           ASSERT_EQ(TeldSpec_declare_refinement_vars(spec, false), 0);
           TeldSpec_declare_operation_connections(spec);

@@ -389,7 +389,24 @@ struct InstanceMerge {
   TeldSpec_ptr spec;
   TeldComponent_ptr comp;
   bool check_declared;
+  bool deep_left = false;  // a sub-component's deeper symbols were left for TeldSpec_complete_hierarchy
 };
+
+// The symbols below the sub-component at instance, under its name: those it
+// took from its own sub-components, at every level.
+void refinement_merge_deeper(TeldComponent_ptr comp, TeldComponent_ptr sub, node_ptr instance, bool only_if_free) {
+  SymbTable_ptr st = comp->symb_table;
+  SymbTable_ptr sub_st = sub->symb_table;
+  node_ptr context = CompileFlatten_concat_contexts(refinement_env(comp), Nil, instance);
+  Set_t skip = Set_MakeEmpty();
+  Olist_ptr deeper = Olist_create();
+  Olist_append(deeper, SymbTable_get_layer(sub_st, TELD_SUB_COMPONENTS_LAYER));
+  Olist_append(deeper, SymbTable_get_layer(sub_st, TELD_SUB_SUB_COMPONENTS_LAYER));
+  Teld_merge_symb_tables(st, sub_st, deeper, SymbTable_get_layer(st, TELD_SUB_SUB_COMPONENTS_LAYER), context, skip,
+                         only_if_free);
+  Olist_destroy(deeper);
+  Set_ReleaseSet(skip);
+}
 
 assoc_retval refinement_merge_instance(void* key, void*, void* arg) {
   auto* m = static_cast<InstanceMerge*>(arg);
@@ -406,13 +423,21 @@ assoc_retval refinement_merge_instance(void* key, void*, void* arg) {
   Teld_merge_symb_tables(st, sub_st, interface, SymbTable_get_layer(st, TELD_SUB_COMPONENTS_LAYER), context, skip,
                          m->check_declared);
   Olist_destroy(interface);
-  Olist_ptr deeper = Olist_create();
-  Olist_append(deeper, SymbTable_get_layer(sub_st, TELD_SUB_COMPONENTS_LAYER));
-  Olist_append(deeper, SymbTable_get_layer(sub_st, TELD_SUB_SUB_COMPONENTS_LAYER));
-  Teld_merge_symb_tables(st, sub_st, deeper, SymbTable_get_layer(st, TELD_SUB_SUB_COMPONENTS_LAYER), context, skip,
-                         m->check_declared);
-  Olist_destroy(deeper);
   Set_ReleaseSet(skip);
+  if (TeldSpec_has_local_tables(m->spec)) {
+    m->deep_left = true;
+  } else {
+    refinement_merge_deeper(m->comp, sub, instance, m->check_declared);
+  }
+  return ASSOC_CONTINUE;
+}
+
+assoc_retval refinement_merge_instance_deeper(void* key, void*, void* arg) {
+  auto* m = static_cast<InstanceMerge*>(arg);
+  auto* instance = static_cast<node_ptr>(key);
+  TeldComponent_ptr sub = TeldSpec_get_subcomponent(m->spec, m->comp, instance);
+  // Free names only: the component may have been declared whole since.
+  if (sub != nullptr) refinement_merge_deeper(m->comp, sub, instance, true);
   return ASSOC_CONTINUE;
 }
 
@@ -448,6 +473,11 @@ int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr spec, TeldComponent_
   return refinement_declare_vars(spec, comp, refinement_sorted_instances(comp), check_declared);
 }
 
+void TeldSpec_declare_component_deep_symbols(TeldSpec_ptr spec, TeldComponent_ptr comp) {
+  InstanceMerge m{spec, comp, true};
+  refinement_foreach_instance(refinement_sorted_instances(comp), refinement_merge_instance_deeper, &m);
+}
+
 namespace {
 
 int refinement_declare_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, const InstanceEntries& entries,
@@ -473,6 +503,7 @@ int refinement_declare_vars(TeldSpec_ptr spec, TeldComponent_ptr comp, const Ins
   }
   InstanceMerge m{spec, comp, check_declared};
   refinement_foreach_instance(entries, refinement_merge_instance, &m);
+  if (m.deep_left) TeldSpec_note_hierarchy_pending(spec, comp);
   refinement_foreach_instance(entries, refinement_record_sub_operations, &m);
   return 0;
 }

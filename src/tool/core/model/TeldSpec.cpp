@@ -71,6 +71,12 @@ struct TeldSpec_TAG {
   std::vector<int> property_indexes;
   // Its components declare large array ports folded (a syntax check only).
   bool fold_arrays = false;
+  // Its refined components' tables leave out the symbols below their
+  // sub-components until TeldSpec_complete_hierarchy.
+  bool local_tables = false;
+  // The names of the components whose tables wait for those symbols, each
+  // after the components below it.
+  std::vector<node_ptr> hierarchy_pending;
   std::vector<TeldSpecPartialOp> partial_ops;     // the operations that may lack a value, as written
   std::set<std::pair<node_ptr, node_ptr>> noted;  // (component, operation) of each of them
   std::string file_name;                          // the file read, empty when not set
@@ -276,6 +282,8 @@ TeldSpec_ptr TeldSpec_copy(TeldSpec_ptr self) {
   copy->file_name = self->file_name;
   copy->implementation_file = self->implementation_file;
   copy->references = self->references;
+  copy->local_tables = self->local_tables;
+  copy->hierarchy_pending = self->hierarchy_pending;
   return copy;
 }
 
@@ -441,6 +449,27 @@ node_ptr TeldSpec_get_clock_decl(TeldSpec_ptr self, node_ptr* component, bool* i
 
 void TeldSpec_set_fold_arrays(TeldSpec_ptr self) { self->fold_arrays = true; }
 bool TeldSpec_folds_arrays(TeldSpec_ptr self) { return self->fold_arrays; }
+void TeldSpec_set_local_tables(TeldSpec_ptr self) { self->local_tables = true; }
+bool TeldSpec_has_local_tables(TeldSpec_ptr self) { return self->local_tables; }
+
+void TeldSpec_note_hierarchy_pending(TeldSpec_ptr self, TeldComponent_ptr comp) {
+  self->hierarchy_pending.push_back(TeldComponent_get_name(comp));
+}
+
+void TeldSpec_complete_hierarchy(TeldSpec_ptr self) {
+  if (!self->local_tables) return;
+  // Cleared first: the declarations below, and any later one, merge whole.
+  self->local_tables = false;
+  const std::vector<node_ptr> pending = std::move(self->hierarchy_pending);
+  self->hierarchy_pending.clear();
+  std::set<node_ptr> done;
+  for (node_ptr name : pending) {
+    // One noted twice (declared again) gets them once.
+    if (!done.insert(name).second) continue;
+    TeldComponent_ptr comp = TeldSpec_get_component(self, name);
+    if (comp != nullptr) TeldSpec_declare_component_deep_symbols(self, comp);
+  }
+}
 
 // ---- Predicates -----------------------------------------------------------------------------
 

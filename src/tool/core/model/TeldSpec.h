@@ -164,6 +164,14 @@ void TeldSpec_unset_required_timed(TeldSpec_ptr self);
 // symbol per element. Such a specification is never handed to an engine.
 void TeldSpec_set_fold_arrays(TeldSpec_ptr self);
 bool TeldSpec_folds_arrays(TeldSpec_ptr self);
+// Set before compiling: each refined component's table takes its
+// sub-components' own symbols only, and the symbols of the levels below
+// them wait for TeldSpec_complete_hierarchy. A check of one component's
+// contracts, or of its refinement by its sub-components, reads no more, and
+// a chain of n nested components then builds tables of O(n) symbols in all
+// instead of O(n^2).
+void TeldSpec_set_local_tables(TeldSpec_ptr self);
+bool TeldSpec_has_local_tables(TeldSpec_ptr self);
 // Sets the flag once; nothing clears it.
 void teld_spec_set_language_requires_zoltrix(TeldSpec_ptr self);
 
@@ -221,6 +229,17 @@ Olist_ptr TeldSpec_get_all_component_instances(TeldSpec_ptr self, TeldComponent_
 // 0 on success.
 int TeldSpec_declare_refinement_vars(TeldSpec_ptr self, bool check_declared);
 int TeldSpec_declare_component_refinement_vars(TeldSpec_ptr self, TeldComponent_ptr comp, bool check_declared);
+// With local tables, a refined component whose table waits for the symbols
+// below its sub-components: noted after those sub-components.
+void TeldSpec_note_hierarchy_pending(TeldSpec_ptr self, TeldComponent_ptr comp);
+// The tables of local ones get every symbol below them, each component's in
+// the order its sub-components' were merged, as the compilation without
+// local tables gives them; the tables are whole from then on. Does nothing
+// on a specification compiled whole.
+void TeldSpec_complete_hierarchy(TeldSpec_ptr self);
+// The symbols of the levels below each sub-component of comp, merged into
+// its table.
+void TeldSpec_declare_component_deep_symbols(TeldSpec_ptr self, TeldComponent_ptr comp);
 // A connection between two operations becomes one connection per generated
 // port, directed by callee control; connecting an operation with anything
 // else fails the running command.

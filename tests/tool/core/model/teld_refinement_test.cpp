@@ -249,6 +249,82 @@ TEST_F(TeldRefinementTest, DeeperTypesAreDeclaredFirst) {
   });
 }
 
+TEST_F(TeldRefinementTest, LocalTablesGetTheLevelsBelowWhenCompleted) {
+  // Four levels, a type used twice at two of them: top's table holds what
+  // lies three levels down only through Mid's, itself completed from Low's.
+  const char* const text =
+      "COMPONENT top system\n"
+      "INTERFACE INPUT PORT go : boolean;\n"
+      "REFINEMENT\n"
+      "  SUB m : Mid;\n"
+      "  SUB n : Mid;\n"
+      "  CONNECTION m.x := go;\n"
+      "COMPONENT Mid\n"
+      "INTERFACE INPUT PORT x : boolean; OUTPUT PORT y : 0..3;\n"
+      "REFINEMENT\n"
+      "  SUB l : Low;\n"
+      "  SUB k : Low;\n"
+      "  CONNECTION l.z := x;\n"
+      "COMPONENT Low\n"
+      "INTERFACE INPUT PORT z : boolean; OUTPUT PORT w : {on, off};\n"
+      "  DEFINE both := z & w = on;\n"
+      "REFINEMENT\n"
+      "  SUB f : Leaf;\n"
+      "  CONNECTION f.v := z;\n"
+      "COMPONENT Leaf\n"
+      "INTERFACE INPUT PORT v : boolean;\n";
+  const std::vector<const char*> layers{TELD_INTERFACE_LAYER, TELD_REFINEMENT_LAYER, TELD_SUB_COMPONENTS_LAYER,
+                                        TELD_SUB_SUB_COMPONENTS_LAYER, TELD_INTERNAL_LAYER};
+  auto tables = [&](TeldWorld& w, TeldSpec_ptr spec) {
+    std::vector<std::vector<std::string>> all;
+    for (const char* name : {"top", "Mid", "Low", "Leaf"}) {
+      for (const char* layer : layers) all.push_back(layer_names(w, TeldSpec_get_component(spec, w.atom(name)), layer));
+    }
+    return all;
+  };
+  in_both([&](TeldWorld& w) {
+    TeldSpec_ptr whole = w.read_on_road(text);
+    ASSERT_NE(whole, nullptr);
+    const auto expected = tables(w, whole);
+    TeldSpec_destroy(whole);
+    // top's deepest layer: under m and n, the three symbols of l and of k
+    // and the port of l.f and k.f, and the two enumeration values.
+    EXPECT_EQ(expected[3].size(), 18u);
+
+    TeldSpec_ptr spec = w.read_on_road(text, true);
+    ASSERT_NE(spec, nullptr);
+    TeldComponent_ptr top = TeldSpec_get_component(spec, w.atom("top"));
+    TeldComponent_ptr mid = TeldSpec_get_component(spec, w.atom("Mid"));
+    // Sub-components' own symbols are there, nothing below them.
+    EXPECT_TRUE(TeldComponent_is_subcomponent_symbol(top, w.formula("m.y")));
+    EXPECT_TRUE(layer_names(w, top, TELD_SUB_SUB_COMPONENTS_LAYER).empty());
+    EXPECT_TRUE(layer_names(w, mid, TELD_SUB_SUB_COMPONENTS_LAYER).empty());
+    EXPECT_FALSE(TeldComponent_is_sub_subcomponent_symbol(top, w.formula("m.l.f.v")));
+    auto now = tables(w, spec);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (i % layers.size() != 3) {
+        EXPECT_EQ(now[i], expected[i]) << i;
+      }
+    }
+    // A copy waits as its source does.
+    TeldSpec_ptr copy = TeldSpec_copy(spec);
+    for (TeldSpec_ptr s : {spec, copy}) {
+      ASSERT_TRUE(w.guarded([&] { TeldSpec_complete_hierarchy(s); })) << w.errors();
+      EXPECT_FALSE(TeldSpec_has_local_tables(s));
+      EXPECT_EQ(tables(w, s), expected);
+    }
+    EXPECT_TRUE(TeldComponent_is_sub_subcomponent_symbol(top, w.formula("m.l.f.v")));
+    // Completed once: again, or declared again, the tables stay.
+    ASSERT_TRUE(w.guarded([&] {
+      TeldSpec_complete_hierarchy(spec);
+      ASSERT_EQ(TeldSpec_declare_refinement_vars(spec, true), 0);
+    })) << w.errors();
+    EXPECT_EQ(tables(w, spec), expected);
+    TeldSpec_destroy(copy);
+    TeldSpec_destroy(spec);
+  });
+}
+
 TEST_F(TeldRefinementTest, OperationConnectionsBecomePortConnections) {
   in_both([&](TeldWorld& w) {
     TeldSpec_ptr spec = w.read_on_road(
