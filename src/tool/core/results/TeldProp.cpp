@@ -2,7 +2,11 @@
 // columns in the property listing, name look-up and the listing itself.
 #include "tool/core/results/TeldProp.h"
 
+#include <climits>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -10,9 +14,11 @@
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/prob/ProblemDbAccessor_private.h"
 #include "checker/core/prob/Problem_private.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "kit/Assert.h"
 #include "tool/core/model/TeldContract.h"
 
 struct TeldProp_TAG {
@@ -29,9 +35,52 @@ struct TeldProp_TAG {
   Set_t traces_ok;      // owned
 };
 
+// The view of the tool's properties in the problem database, with the
+// properties it added by name: a look-up by name is made for every
+// obligation and every verdict, and a walk over the whole view for each
+// made a check of n contracts cost n^2.
+struct TeldPropDbAccessor_TAG {
+  ProblemDbAccessor_TAG parent;
+  // Name -> (index, property) of each property added under it, also of
+  // those removed since (dropped when next looked up). A property keeps
+  // its name: the obligation checked again gets one of the same name.
+  std::unordered_map<node_ptr, std::vector<std::pair<int, TeldProp_ptr>>> by_name;
+};
+
 namespace {
 
 ProblemDbAccessor_ptr tp_base(TeldPropDbAccessor_ptr self) { return PROBLEM_DB_ACCESSOR(self); }
+
+void tpdba_finalize(Object_ptr object, void*) {
+  auto* self = reinterpret_cast<TeldPropDbAccessor_ptr>(object);
+  problem_db_accessor_deinit(tp_base(self));
+  delete self;
+}
+
+// The property of the view named name at the lowest index (first) or the
+// highest, as a walk over the view in index order finds it.
+TeldProp_ptr tpdba_find(TeldPropDbAccessor_ptr self, node_ptr name, bool first) {
+  auto found = self->by_name.find(name);
+  if (found == self->by_name.end()) return nullptr;
+  ProblemDbAccessor_ptr base = tp_base(self);
+  ProblemDb_ptr db = ProblemDbAccessor_get_db(base);
+  std::vector<std::pair<int, TeldProp_ptr>>& entries = found->second;
+  // An entry whose slot holds another problem now (or none) was removed.
+  std::erase_if(entries, [&](const std::pair<int, TeldProp_ptr>& e) {
+    return !ProblemDb_is_index_valid(db, e.first) || ProblemDb_get_problem_at(db, e.first) != PROBLEM(e.second);
+  });
+  TeldProp_ptr result = nullptr;
+  int at = first ? INT_MAX : INT_MIN;
+  for (const auto& [index, prop] : entries) {
+    // Still in the view and still of this name, as the walk would read it.
+    if (ProblemDbAccessor_get_problem_at_index(base, index) == nullptr || Prop_get_name(prop->prop) != name) continue;
+    if (first ? index < at : index > at) {
+      at = index;
+      result = prop;
+    }
+  }
+  return result;
+}
 
 void tp_finalize(Object_ptr object, void*) {
   auto* self = TELD_PROP(object);
@@ -219,6 +268,7 @@ TeldProp_ptr TeldProp_create(MarvoEnv_ptr env, uint32_t index, TeldComponent_ptr
 void TeldProp_destroy(TeldProp_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 void TeldProp_renew(TeldProp_ptr self, TeldComponent_ptr comp, Prop_ptr prop) {
+  TELD_ASSERT(Prop_get_name(prop) == Prop_get_name(self->prop));
   Prop_destroy(self->prop);
   self->prop = prop;
   Prop_set_index(prop, static_cast<int>(self->prop_id));
@@ -319,7 +369,10 @@ TeldPropDbAccessor_ptr TeldPropPkg_get_accessor(MarvoEnv_ptr env) {
 // ---- Accessor ------------------------------------------------------------------------
 
 TeldPropDbAccessor_ptr TeldPropDbAccessor_create(ProblemDb_ptr db) {
-  return TELD_PROP_DB_ACCESSOR(ProblemDbAccessor_create(db, ProblemDb_get_tags(db, TELD_PROP_TAG_NAME)));
+  auto* self = new TeldPropDbAccessor_TAG();
+  problem_db_accessor_init(tp_base(self), db, ProblemDb_get_tags(db, TELD_PROP_TAG_NAME));
+  OBJECT(self)->finalize = tpdba_finalize;
+  return self;
 }
 
 void TeldPropDbAccessor_destroy(TeldPropDbAccessor_ptr self) { ProblemDbAccessor_destroy(tp_base(self)); }
@@ -329,6 +382,7 @@ int TeldPropDbAccessor_add(TeldPropDbAccessor_ptr self, TeldProp_ptr prop) {
   const int index = ProblemDbAccessor_add(base, PROBLEM(prop));
   ProblemDb_set_problem_tags(ProblemDbAccessor_get_db(base), PROBLEM(prop), ProblemDbAccessor_get_tags_mask(base));
   TeldProp_set_prop_id(prop, static_cast<uint32_t>(index));
+  self->by_name[Prop_get_name(prop->prop)].emplace_back(index, prop);
   return index;
 }
 
@@ -337,21 +391,11 @@ TeldProp_ptr TeldPropDbAccessor_get_prop_at_index(TeldPropDbAccessor_ptr self, i
 }
 
 TeldProp_ptr TeldPropDbAccessor_get_by_name(TeldPropDbAccessor_ptr self, node_ptr name) {
-  TeldProp_ptr found = nullptr;
-  tpdba_for_each(self, [&](TeldProp_ptr p) {
-    if (Prop_get_name(p->prop) == name) found = p;
-    return found == nullptr;
-  });
-  return found;
+  return tpdba_find(self, name, true);
 }
 
 TeldProp_ptr TeldPropDbAccessor_get_last_by_name(TeldPropDbAccessor_ptr self, node_ptr name) {
-  TeldProp_ptr found = nullptr;
-  tpdba_for_each(self, [&](TeldProp_ptr p) {
-    if (Prop_get_name(p->prop) == name) found = p;
-    return true;
-  });
-  return found;
+  return tpdba_find(self, name, false);
 }
 
 int TeldPropDbAccessor_prop_parse_name(TeldPropDbAccessor_ptr self, const char* text) {

@@ -57,7 +57,8 @@ TeldProp_ptr TeldProp_create(MarvoEnv_ptr env, uint32_t index, TeldComponent_ptr
 void TeldProp_destroy(TeldProp_ptr self);
 // A property checked again: prop (taken) replaces the core property, which
 // keeps its index, and the verdict, the context, the contracts and the
-// traces of the check it replaces are forgotten.
+// traces of the check it replaces are forgotten. prop has the name of the
+// one it replaces, by which the view finds it.
 void TeldProp_renew(TeldProp_ptr self, TeldComponent_ptr comp, Prop_ptr prop);
 
 Prop_ptr TeldProp_get_prop(TeldProp_ptr self);

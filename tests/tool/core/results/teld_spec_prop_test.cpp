@@ -83,6 +83,45 @@ TEST_F(TeldSpecPropTest, CompilingRegistersContractPartsAndAssertions) {
   EXPECT_EQ(TeldPropDbAccessor_count(dba()), 0);
 }
 
+TEST_F(TeldSpecPropTest, NamesFindTheFirstAndTheLastPropertyLeftInTheView) {
+  ProblemDb_ptr db = PROBLEM_DB(MarvoEnv_get_value(w.env, ENV_PROBLEM_DB));
+  auto add = [&](const char* name) {
+    Prop_ptr prop = Prop_create_partial(w.env, w.formula("TRUE"), Prop_Ltl);
+    Prop_set_name(prop, w.atom(name));
+    return TeldPropDbAccessor_add(dba(), TeldProp_create(w.env, 0, nullptr, TELD_PROP_TRACE, prop));
+  };
+  auto first = [&](const char* name) {
+    TeldProp_ptr p = TeldPropDbAccessor_get_by_name(dba(), w.atom(name));
+    return p != nullptr ? static_cast<int>(TeldProp_get_prop_id(p)) : -1;
+  };
+  auto last = [&](const char* name) {
+    TeldProp_ptr p = TeldPropDbAccessor_get_last_by_name(dba(), w.atom(name));
+    return p != nullptr ? static_cast<int>(TeldProp_get_prop_id(p)) : -1;
+  };
+  const int a0 = add("a");
+  const int b0 = add("b");
+  const int a1 = add("a");
+  EXPECT_EQ(first("a"), a0);
+  EXPECT_EQ(last("a"), a1);
+  EXPECT_EQ(first("b"), b0);
+  EXPECT_EQ(first("none"), -1);
+  // Removed, the first gives way to the next; the last removed leaves an
+  // empty tail, whose index the next property takes again.
+  ProblemDb_remove_problem_at(db, a0);
+  EXPECT_EQ(first("a"), a1);
+  ProblemDb_remove_problem_at(db, a1);
+  EXPECT_EQ(first("a"), -1);
+  EXPECT_EQ(last("a"), -1);
+  ProblemDb_forget_emptied_tail(db);
+  const int b1 = add("b");
+  EXPECT_EQ(b1, a1);
+  EXPECT_EQ(first("b"), b0);
+  EXPECT_EQ(last("b"), b1);
+  EXPECT_EQ(first("a"), -1);
+  ProblemDb_remove_problems(db, -1);
+  EXPECT_EQ(first("b"), -1);
+}
+
 TEST_F(TeldSpecPropTest, DestroyingACopyLeavesTheOriginalsPropertiesListed) {
   TeldSpec_ptr spec = sprop_compile(w, kSpropSpec);
   ASSERT_NE(spec, nullptr);
