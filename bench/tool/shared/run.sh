@@ -33,7 +33,7 @@ rows() {
     fg) echo "400 1000|discrete|teld_check_consistency" && echo "1000|timed|teld_check_consistency" && echo "1000|hybrid|teld_check_consistency" ;;
     ports) echo "2500 5000 10000|discrete|teld_check_consistency" ;;
     defines) echo "1000 10000 100000|discrete|teld_check_consistency" ;;
-    nested) echo "250 500 1000|discrete|teld_check_consistency" ;;
+    nested) echo "250 500 1000 2000 5000|discrete|teld_check_consistency ; teld_check_refinement -a bmc -k 3 ; teld_check_refinement -a bdd" ;;
     relays) echo "16 32 64|discrete|teld_check_param_refinement" && echo "8 16 32|timed|teld_check_param_refinement" ;;
   esac
 }
