@@ -71,6 +71,10 @@ bool DpllSolver::check_theory(bool approx) {
   if (!theory_manager) {
     return false;
   }
+  // Before any theory atom no literal is a theory one.
+  if (!theory_manager->atoms_told()) {
+    theory_trail_pos = trail.size();
+  }
   // The position advances literal by literal: when a theory throws, the
   // literals it already took are not handed to it again.
   while (theory_trail_pos < trail.size()) {

@@ -3,6 +3,7 @@
 // explanations and lemmas.
 #include "smt/dpll/theorymanager.h"
 
+#include "kit/Assert.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/dpll/dpllproof.h"
@@ -284,6 +285,7 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
     return;
   }
   non_theory_var_[var] = false;
+  atoms_told_ = true;
   for (int i = 0; i < NUM_SOLVERS; ++i) {
     if (enabled_[i] && solvers_[i]->tell_atom(atom).second) {
       atom_owners_[var] |= static_cast<uint8_t>(1u << i);
@@ -452,6 +454,13 @@ void TheoryManager::do_assume(Lit lit, bool filter) {
 }
 
 bool TheoryManager::check_approx() {
+  // A solver fails and implies only over what it was told: before any
+  // theory atom there is nothing to check and nothing left to collect.
+  if (!atoms_told_) {
+    TELD_ASSERT(failed_solver_ == -1);
+    implied_cursor_ = solvers_.size();
+    return true;
+  }
   const bool low = config_->euf.low_priority;
   // With EUF at low priority the other solvers run first, and again after
   // EUF, which may have propagated equalities to them.

@@ -185,6 +185,9 @@ class TheoryManager {
   uint64_t necessary_interface_eqs() const { return necessary_ieqs_; }
   uint64_t extra_interface_eqs() const { return extra_ieqs_; }
 
+  // Whether a theory atom was ever told: before that no variable is a
+  // theory variable.
+  bool atoms_told() const { return atoms_told_; }
   // Whether the engine hands the literal of var to the theories.
   bool is_theory_var(int var) const {
     return var >= 0 && static_cast<std::size_t>(var) < non_theory_var_.size() && !non_theory_var_[var];
@@ -259,6 +262,13 @@ class TheoryManager {
   hsh::HashSet<int> excluded_vars_;
   bool suppress_detection_ = false;
   bool atoms_retracted_ = true;
+  // Whether any theory atom was ever told (retractions leave it set):
+  // until then no solver holds anything to check or imply, and the
+  // approximate checks that the engine makes after every propagation
+  // skip them, with the implications after them (on a purely Boolean
+  // problem they took a third of its work). The complete check and the
+  // lemmas still ask every solver: a solver may make lemmas of its own.
+  bool atoms_told_ = false;
   uint64_t interface_eq_batch_limit_;
   std::vector<TSBasicStats> stats_;
   itp::AtomClassifier* classifier_ = nullptr;

@@ -179,6 +179,42 @@ TEST_F(TheoryManagerTest, AtomsAreClassifiedBeforeAnySolverIsAsked) {
   EXPECT_FALSE(tm->is_theory_var(39));
 }
 
+TEST_F(TheoryManagerTest, SolversAreQueriedFromTheFirstTheoryAtomOn) {
+  // Over Boolean variables alone the approximate checks skip the
+  // solvers and leave nothing to collect; the first theory atom, told
+  // mid-search as an incremental problem does, brings every solver in
+  // for good.
+  make();
+  const Term_* p = t.cnst("p", t.B);
+  proxy(t.m.make_and(p, t.cnst("q", t.B)));
+  s[TheoryManager::EUF]->implied = {mk_tlit(p)};
+  s[TheoryManager::LA]->check_result = false;
+  journal.clear();
+  EXPECT_FALSE(tm->atoms_told());
+  EXPECT_TRUE(tm->check_approx());
+  EXPECT_EQ(tm->get_next_implied(), zolt::dpll::lit_Undef);
+  EXPECT_TRUE(journal.empty());
+  // The complete check asks them all the same.
+  EXPECT_FALSE(tm->check_complete());
+  EXPECT_EQ(journal, (std::vector<std::string>{"euf: check complete", "la: check complete"}));
+  tm->cancel_until(0);
+  tm->new_decision_level();
+  const Term_* atom = t.pred("a", ca);
+  const int a = proxy(atom);
+  EXPECT_TRUE(tm->atoms_told());
+  EXPECT_FALSE(tm->check_approx());
+  EXPECT_EQ(tm->failed_solver(), TheoryManager::LA);
+  // Retracting the only atom leaves the solvers in.
+  tm->cancel_until(0);
+  tm->retract_atom(atom, a);
+  s[TheoryManager::LA]->check_result = true;
+  s[TheoryManager::EUF]->implied = {mk_tlit(p)};
+  journal.clear();
+  EXPECT_TRUE(tm->check_approx());
+  EXPECT_EQ(journal.size(), 6u);
+  EXPECT_EQ(tm->get_next_implied(), mk_lit(proxy(p)));
+}
+
 TEST_F(TheoryManagerTest, OwnersAloneSeeAssignmentsAndEufSeesEveryRetraction) {
   make();
   for (ScriptedSolver* x : s) {
