@@ -187,6 +187,8 @@ TEST_F(TheoryManagerTest, SolversAreQueriedFromTheFirstTheoryAtomOn) {
   make();
   const Term_* p = t.cnst("p", t.B);
   proxy(t.m.make_and(p, t.cnst("q", t.B)));
+  // The literal a solver implies stands for a variable of the engine.
+  const int pv = proxy(p);
   s[TheoryManager::EUF]->implied = {mk_tlit(p)};
   s[TheoryManager::LA]->check_result = false;
   journal.clear();
@@ -212,7 +214,7 @@ TEST_F(TheoryManagerTest, SolversAreQueriedFromTheFirstTheoryAtomOn) {
   journal.clear();
   EXPECT_TRUE(tm->check_approx());
   EXPECT_EQ(journal.size(), 6u);
-  EXPECT_EQ(tm->get_next_implied(), mk_lit(proxy(p)));
+  EXPECT_EQ(tm->get_next_implied(), mk_lit(pv));
 }
 
 TEST_F(TheoryManagerTest, OwnersAloneSeeAssignmentsAndEufSeesEveryRetraction) {
