@@ -387,29 +387,28 @@ node_ptr teld_cmd_name(MarvoEnv_ptr env, const char* text) {
   return MasterNormalizer_normalize_node(MarvoEnv_get_normalizer(env), atom);
 }
 
-TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) {
+namespace {
+
+// The specification a command checks: the stored one, or one compiled now
+// and stored; local as cmd_compile (a stored one is then handed over with
+// only the tables a local check reads).
+TeldSpec_ptr cmd_build(TeldCmdOpts_ptr opts, bool local) {
   MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
   TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
   if (TeldCmdState_is_teld_built(state)) {
     TeldCmdOpts_precondition_qct(opts);
-    if (!TeldCmdState_is_teld_instantiated(state)) return TeldCmdState_get_teld(state);
-    return cmd_compile_instantiated(env);
+    if (TeldCmdState_is_teld_instantiated(state)) return cmd_compile_instantiated(env);
+    return local ? TeldCmdState_get_teld_local(state) : TeldCmdState_get_teld(state);
   }
   teld_cmd_parse_qct_model(opts);
-  return cmd_compile_and_store(env);
+  return cmd_compile_and_store(env, local);
 }
 
-TeldSpec_ptr teld_cmd_build_teld_local(TeldCmdOpts_ptr opts) {
-  MarvoEnv_ptr env = TeldCmdOpts_get_env(opts);
-  TeldCmdState_ptr state = TeldEnv_get_cmd_state(env);
-  if (TeldCmdState_is_teld_built(state)) {
-    TeldCmdOpts_precondition_qct(opts);
-    if (!TeldCmdState_is_teld_instantiated(state)) return TeldCmdState_get_teld_local(state);
-    return cmd_compile_instantiated(env);
-  }
-  teld_cmd_parse_qct_model(opts);
-  return cmd_compile_and_store(env, true);
-}
+}  // namespace
+
+TeldSpec_ptr teld_cmd_build_teld(TeldCmdOpts_ptr opts) { return cmd_build(opts, false); }
+
+TeldSpec_ptr teld_cmd_build_teld_local(TeldCmdOpts_ptr opts) { return cmd_build(opts, true); }
 
 bool teld_cmd_reuse_qct_tree(TeldCmdOpts_ptr opts) {
   const bool from_file = TeldCmdOpts_has_option(opts, 'i') && cmd_string(opts, "i") != nullptr;
