@@ -267,22 +267,31 @@ struct PncRules {
       case SETIN: {
         SymbType_ptr t1 = type_of(car(e), ctx), t2 = type_of(cdr(e), ctx);
         node_ptr l = n(car(e)), r = n(cdr(e));
+        // An assignment rebuilt keeps its line, as the machine's own does
+        // (a node made before, without one, takes it): the encodings tell
+        // a value out of range at it.
+        auto lined = [&](node_ptr out) {
+          if (kind == EQDEF && node_get_type(out) == EQDEF && node_get_lineno(out) <= 0 && node_get_lineno(e) > 0) {
+            node_set_lineno(out, node_get_lineno(e));
+          }
+          return out;
+        };
         const bool same_arrays = t1 != nullptr && t2 != nullptr &&
                                  ((SymbType_is_intarray(t1) && SymbType_is_intarray(t2)) ||
                                   (SymbType_is_wordarray(t1) && SymbType_is_wordarray(t2)));
-        if ((pnc_is_boolean_or_set(t1) && pnc_is_boolean_or_set(t2)) || same_arrays) return find(kind, l, r);
+        if ((pnc_is_boolean_or_set(t1) && pnc_is_boolean_or_set(t2)) || same_arrays) return lined(find(kind, l, r));
         if (pnc_is_boolean(t1) && t2 != nullptr && SymbType_is_word_1(t2)) {
-          return find(kind, l, resolve(CAST_BOOL, r, Nil));
+          return lined(find(kind, l, resolve(CAST_BOOL, r, Nil)));
         }
         if (t1 != nullptr && SymbType_is_word_1(t1) && pnc_is_boolean(t2)) {
-          return find(kind, resolve(CAST_BOOL, l, Nil), r);
+          return lined(find(kind, resolve(CAST_BOOL, l, Nil), r));
         }
         int k = kind;
         if (kind == EQDEF && pnc_is_boolean(t1) && t2 != nullptr &&
             (SymbType_is_integer(t2) || SymbType_is_pure_int_enum(t2) || SymbType_get_tag(t2) == TAG_INTEGER_SET)) {
           k = SETIN;
         }
-        return push_up(k, int_if_bool(l), int_if_bool(r));
+        return lined(push_up(k, int_if_bool(l), int_if_bool(r)));
       }
       case MOD:
       case PLUS:
