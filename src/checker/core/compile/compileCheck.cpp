@@ -106,6 +106,27 @@ struct NextCheck {
     };
     std::vector<Frame> stack{Frame{e0, context0, in_next0, EXPR, Nil, false}};
     bool ret = false;
+    // The answers for shared operators, by operator, context and next: a
+    // found node stands for all its occurrences, and so does a case, which
+    // the flattener copies once for all of them. An expression built by a
+    // rewriter that shares its subterms (a tableau's atoms, their lifted
+    // cases sharing branches) is checked once per node, not once per path.
+    // Checked again, a node would report nothing it did not report then.
+    struct SharedKey {
+      node_ptr e;
+      node_ptr context;
+      bool in_next;
+      bool operator==(const SharedKey&) const = default;
+    };
+    struct SharedHash {
+      std::size_t operator()(const SharedKey& k) const {
+        return (std::hash<node_ptr>()(k.e) * 1000003u ^ std::hash<node_ptr>()(k.context)) * 2 + (k.in_next ? 1 : 0);
+      }
+    };
+    std::unordered_map<SharedKey, bool, SharedHash> shared;
+    auto shareable = [](node_ptr n) {
+      return node_is_found(n) || node_get_type(n) == CASE || node_get_type(n) == IFTHENELSE;
+    };
     // A report unwinding through a definition removes its visiting mark:
     // left behind, it would make the next check of the name report a
     // circular definition.
@@ -136,6 +157,7 @@ struct NextCheck {
           continue;
         case RIGHT_DONE:
           ret = f.found || ret;
+          if (shareable(f.e)) shared.emplace(SharedKey{f.e, f.context, f.in_next}, ret);
           continue;
         case EXPR:
           break;
@@ -206,6 +228,13 @@ struct NextCheck {
           stack.push_back(Frame{car(e), context, true, EXPR, Nil, false});
           continue;
         default:
+          if (shareable(e)) {
+            auto known = shared.find(SharedKey{e, context, f.in_next});
+            if (known != shared.end()) {
+              ret = known->second;
+              continue;
+            }
+          }
           stack.push_back(Frame{e, context, f.in_next, LEFT_DONE, Nil, false});
           stack.push_back(Frame{car(e), context, f.in_next, EXPR, Nil, false});
           continue;

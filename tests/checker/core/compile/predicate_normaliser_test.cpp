@@ -10,8 +10,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "flat_model_fixture.h"
+#include "checker/core/compile/compileCheck.h"
 #include "checker/core/compile/pne/PredicateNormaliser.h"
 #include "checker/core/compile/pne/PredicateNormaliser_private.h"
 #include "checker/core/compile/pne/pne.h"
@@ -114,6 +116,51 @@ TEST_F(PredicateNormaliserTest, UnsupportedKindsAndMissingWalkersEndTheProcess) 
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { MasterCompilePredicateNormaliser_normalise_expr(bare, w, true); }));
   EXPECT_NE(err_text().find("Error: no compatible predicate normaliser found for expression:\n"), std::string::npos);
   MasterCompilePredicateNormaliser_destroy(bare);
+}
+
+// A count flattens to a sum of boolean casts, whose cases the normaliser
+// lifts above the sum and the comparison: a case per element and partial
+// sum, each met on every path through those before it. Lifted, flattened
+// and checked for next, the graph stays of that size (a walk of its 2^40
+// paths would not end), and a path leads to the count of its assignment.
+TEST_F(PredicateNormaliserTest, ACountsLiftedCasesStayAGraphThroughFlatteningAndChecks) {
+  const int n = 40;
+  model("VAR a : array 0.." + std::to_string(n - 1) + " of boolean; c : 0.." + std::to_string(n) + ";\n");
+  std::string items;
+  for (int i = 0; i < n; ++i) items += (i > 0 ? ", a[" : "a[") + std::to_string(i) + "]";
+  node_ptr flat = Compile_FlattenSexp(st, parsed("c = count(" + items + ")"), Nil);
+  node_ptr lifted = MasterCompilePredicateNormaliser_normalise_expr(normaliser, flat, true);
+  // The cases of a graph, each once.
+  auto cases = [](node_ptr e) {
+    std::set<node_ptr> seen;
+    std::vector<node_ptr> todo{e};
+    while (!todo.empty()) {
+      node_ptr x = todo.back();
+      todo.pop_back();
+      if (x == Nil || node_get_type(x) != CASE || !seen.insert(x).second) continue;
+      todo.push_back(cdr(car(x)));
+      todo.push_back(cdr(x));
+    }
+    return seen.size();
+  };
+  EXPECT_EQ(cases(lifted), static_cast<std::size_t>(n * (n + 1) / 2));
+  node_ptr copy = Compile_FlattenSexp(st, lifted, Nil);
+  EXPECT_NE(copy, lifted);
+  EXPECT_EQ(cases(copy), cases(lifted));
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { Compile_check_next(st, copy, Nil, false); })) << err_text();
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    std::map<std::string, bool> value;
+    int trues = 0;
+    for (int i = 0; i < n; ++i) {
+      value["a[" + std::to_string(i) + "]"] = random() % 2 == 0;
+      trues += value["a[" + std::to_string(i) + "]"] ? 1 : 0;
+    }
+    for (node_ptr path : {lifted, copy}) {
+      while (node_get_type(path) == CASE) path = value.at(text_of(car(car(path)))) ? cdr(car(path)) : cdr(path);
+      EXPECT_EQ(text_of(path), "c = " + std::to_string(trues)) << seed;
+    }
+  }
 }
 
 // ---- Brute force ----------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The flattener walker base, the master flattener with its definition rule
 // over the define cache, and the package set-up.
+#include <cstdint>
 #include <cstdio>
+#include <tuple>
+#include <unordered_map>
 
 #include "bdd/util.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -9,10 +12,74 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/node/node_env.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "kit/Assert.h"
 
 namespace {
 
 MarvoEnv_ptr env_of(const void* object) { return EnvObject_get_environment(ENV_OBJECT(const_cast<void*>(object))); }
+
+}  // namespace
+
+// A found case stands for every place it occurs: the cases the predicate
+// normaliser lifts above an operator share their branches (those of a
+// count's sum, lifted above the sum and the comparison, are a graph of a
+// node per element and partial sum, and a tree of a path per assignment of
+// the elements). Its flattening, made of new nodes, is made once per case
+// and shared in the same way. Other nodes are flattened at each place, as
+// those the parser made are: later passes tell apart the places of the
+// same found condition or name (as the conjuncts of a relation), and their
+// answers stay those they were. The flattening of a node depends only on
+// the node (its line included), the context, the define cache and the
+// mode, for as long as the outermost flattening lasts: between two, the
+// symbol table may change.
+struct FlattenerSharedResults {
+  using Key = std::tuple<node_ptr, node_ptr, hash_ptr, int>;
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = std::hash<node_ptr>()(std::get<0>(k));
+      h = h * 1000003u ^ std::hash<node_ptr>()(std::get<1>(k));
+      h = h * 1000003u ^ std::hash<hash_ptr>()(std::get<2>(k));
+      return h * 1000003u ^ static_cast<std::size_t>(std::get<3>(k));
+    }
+  };
+  std::unordered_map<Key, node_ptr, Hash> results;
+};
+
+namespace {
+
+// One flattening under way: the outermost one empties the results when it
+// ends, by a return or by a report.
+class SharedScope {
+ public:
+  explicit SharedScope(MasterCompileFlattener_ptr master) : master_(master) { ++master_->depth; }
+  SharedScope(const SharedScope&) = delete;
+  SharedScope& operator=(const SharedScope&) = delete;
+  ~SharedScope() {
+    TELD_ASSERT(master_->depth > 0);
+    if (--master_->depth == 0) master_->shared->results.clear();
+  }
+
+ private:
+  MasterCompileFlattener_ptr master_;
+};
+
+// flatten() of expr, taken from the results when expr is a found node
+// already flattened in the same context, cache and mode.
+template <typename Flatten>
+node_ptr flatten_shared(MasterCompileFlattener_ptr master, hash_ptr cache, node_ptr expr, node_ptr ctx,
+                        MasterCompileFlattener_def_mode mode, Flatten flatten) {
+  if (master == nullptr) return flatten();
+  SharedScope scope(master);
+  if (expr == Nil || !node_is_found(expr) || (node_get_type(expr) != CASE && node_get_type(expr) != IFTHENELSE)) {
+    return flatten();
+  }
+  const FlattenerSharedResults::Key key{expr, ctx, cache, static_cast<int>(mode)};
+  auto& results = master->shared->results;
+  if (auto hit = results.find(key); hit != results.end()) return hit->second;
+  node_ptr out = flatten();
+  results.emplace(key, out);
+  return out;
+}
 
 }  // namespace
 
@@ -52,10 +119,11 @@ node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_pt
 
 node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr cache, node_ptr expr,
                                       node_ptr ctx, MasterCompileFlattener_def_mode mode) {
-  if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
-    return FlattenerBase_flatten(self, st, cache, expr, ctx, mode);
-  }
   MasterNodeWalker_ptr master = NODE_WALKER(self)->master;
+  if (NodeWalker_can_handle(NODE_WALKER(self), expr)) {
+    return flatten_shared(master != nullptr ? MASTER_COMPILE_FLATTENER(master) : nullptr, cache, expr, ctx, mode,
+                          [&] { return FlattenerBase_flatten(self, st, cache, expr, ctx, mode); });
+  }
   if (master == nullptr) {
     ErrorMgr_internal_error(MarvoEnv_get_error_mgr(env_of(self)),
                             "Flattener '%s' meets a node of kind %d outside its range and has no "
@@ -84,9 +152,13 @@ void MasterCompileFlattener_destroy(MasterCompileFlattener_ptr self) { Object_de
 void master_compile_flattener_init(MasterCompileFlattener_ptr self, MarvoEnv_ptr env) {
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   OBJECT(self)->finalize = master_compile_flattener_finalize;
+  self->shared = new FlattenerSharedResults();
+  self->depth = 0;
 }
 
 void master_compile_flattener_deinit(MasterCompileFlattener_ptr self) {
+  delete self->shared;
+  self->shared = nullptr;
   master_node_walker_deinit(MASTER_NODE_WALKER(self));
 }
 
@@ -99,7 +171,8 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
                                           node_ptr expr, node_ptr ctx, MasterCompileFlattener_def_mode mode) {
   for (NodeWalker_ptr w : master_node_walker_walkers(MASTER_NODE_WALKER(self))) {
     if (NodeWalker_can_handle(w, expr)) {
-      return FlattenerBase_flatten(FLATTENER_BASE(w), st, cache, expr, ctx, mode);
+      return flatten_shared(self, cache, expr, ctx, mode,
+                            [&] { return FlattenerBase_flatten(FLATTENER_BASE(w), st, cache, expr, ctx, mode); });
     }
   }
   MarvoEnv_ptr env = env_of(self);

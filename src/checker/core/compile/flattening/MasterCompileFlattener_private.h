@@ -13,8 +13,14 @@ struct FlattenerBase_TAG {
   FlattenerBase_flatten_fun flatten;
 };
 
+struct FlattenerSharedResults;
+
 struct MasterCompileFlattener_TAG {
   MasterNodeWalker_TAG parent;
+  // The flattenings of found nodes made by the outermost flattening under
+  // way, by node, context, define cache and mode.
+  FlattenerSharedResults* shared;
+  int depth;  // the flattenings under way, nested in one another
 };
 
 void flattener_base_init(FlattenerBase_ptr self, MarvoEnv_ptr env, const char* name, int first_kind,

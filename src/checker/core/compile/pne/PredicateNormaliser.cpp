@@ -151,6 +151,9 @@ MasterCompilePredicateNormaliser_ptr MasterCompilePredicateNormaliser_create(Sym
   s->divides =
       SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_divides___", nullptr, nullptr, pnm_keep_entries,
                                      nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
+  s->lifted =
+      SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_lifted___", nullptr, nullptr, pnm_keep_entries,
+                                     nullptr, SymbTable_clear_handled_remove_action_hash, nullptr);
   s->checker = SymbTable_get_type_checker(st);
   s->st = st;
   return self;

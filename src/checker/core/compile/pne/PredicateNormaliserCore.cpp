@@ -110,19 +110,26 @@ struct PncRules {
   node_ptr push_up(int kind, node_ptr l, node_ptr r) {
     if ((is_case(l) && divides(l)) || (is_case(r) && divides(r))) return find(kind, l, r);
     if (is_case(r) && bounds_right(kind) && !is_case(l)) return find(kind, l, r);
+    if (!is_case(l) && !is_case(r)) return find(kind, l, r);
+    // The operands are found nodes, shared wherever they recur: a lifting
+    // is made once per pair of them, and costs the size of the lifted
+    // cases as a graph, not as a tree of all their paths.
+    node_ptr key = NodeMgr_find_node(nodes, kind, l, r);
+    if (node_ptr known = static_cast<node_ptr>(find_assoc(s->lifted, key)); known != Nil) return known;
+    node_ptr out;
     if (is_case(l)) {
       node_ptr c = car(car(l)), v = cdr(car(l)), rest = cdr(l);
       // Under next, init and at-time the condition moves under the operator too.
       if (kind == NEXT || kind == SMALLINIT || kind == ATTIME) c = resolve(kind, c, r);
       node_ptr rest2 = node_get_type(rest) == FAILURE ? rest : push_up(kind, rest, r);
-      return resolve(CASE, colon(c, push_up(kind, v, r)), rest2);
-    }
-    if (is_case(r) && !bounds_right(kind)) {
+      out = resolve(CASE, colon(c, push_up(kind, v, r)), rest2);
+    } else {
       node_ptr c = car(car(r)), v = cdr(car(r)), rest = cdr(r);
       node_ptr rest2 = node_get_type(rest) == FAILURE ? rest : push_up(kind, l, rest);
-      return resolve(CASE, colon(c, push_up(kind, l, v)), rest2);
+      out = resolve(CASE, colon(c, push_up(kind, l, v)), rest2);
     }
-    return find(kind, l, r);
+    insert_assoc(s->lifted, key, out);
+    return out;
   }
 
   // Boolean in type and not a number or mod below one next or init.

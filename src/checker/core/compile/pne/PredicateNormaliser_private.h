@@ -37,6 +37,11 @@ struct PredicateNormaliserSupport_TAG {
   // Whether an expression divides by something that is no number: 1 no,
   // 2 yes.
   hash_ptr divides;
+  // The cases lifted above an operator, by the found node of the operator
+  // over its operands: a case met again below another (the partial sums
+  // of a count, each a case over the values of those after it) is lifted
+  // once.
+  hash_ptr lifted;
   TypeChecker_ptr checker;
   SymbTable_ptr st;
 };
