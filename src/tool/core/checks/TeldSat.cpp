@@ -3,7 +3,9 @@
 #include "tool/core/checks/TeldSat.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bdd/util.h"
@@ -22,6 +24,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/StreamRedirect.h"
 #include "checker/core/hrc/HrcNode.h"
+#include "checker/core/node/NodeShape.h"
 #include "checker/core/ltl/ltlSafety.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
@@ -45,15 +48,67 @@
 
 namespace {
 
-// FALSE where the conjuncts of f hold a formula and its negation, f
-// otherwise. The connections make the guarantee of a subcontract that
-// repeats its parent's one node with the parent's negated one: the
-// problem has no run, and no engine need unroll the two copies to find so
-// (a bounded search over nested untils takes time exponential in the
-// nesting to show it).
-node_ptr sat_clash(ExprMgr_ptr em, node_ptr f) {
+// f with each count written out as the flattener writes it: the sum, from
+// the first element to the last, of each element's cast to 0 or 1; the
+// nodes found, so that two formulas equal but for their counts are one
+// node. Null when f holds no count. The walk keeps its own stack: a
+// formula may be nested deeper than the call stack goes.
+node_ptr sat_counts_written_out(NodeMgr_ptr nodes, node_ptr f) {
+  std::unordered_map<node_ptr, node_ptr> out;  // the node each node walked stands for
+  bool counted = false;
+  std::vector<std::pair<node_ptr, bool>> todo{{f, false}};  // a node, and whether its operands are done
+  while (!todo.empty()) {
+    auto [n, operands_done] = todo.back();
+    todo.pop_back();
+    if (n == Nil || out.count(n) != 0) continue;
+    const int kind = node_get_type(n);
+    const NodeShape shape = Node_kind_shape(kind);
+    // A kind no expression walk knows leaves the formula as it is.
+    if (shape == NodeShape::None) return Nil;
+    // Names and constants are found nodes already where the two
+    // guarantees meet.
+    if (shape == NodeShape::Leaf && kind != COUNT) {
+      out.emplace(n, n);
+      continue;
+    }
+    // The children that are operands: the left one of a unary kind, whose
+    // right one (a bound) is kept.
+    const bool right = shape != NodeShape::Unary;
+    if (!operands_done) {
+      todo.push_back({n, true});
+      if (kind == COUNT) {
+        for (node_ptr l = car(n); l != Nil; l = cdr(l)) todo.push_back({car(l), false});
+      } else {
+        todo.push_back({car(n), false});
+        if (right) todo.push_back({cdr(n), false});
+      }
+      continue;
+    }
+    auto of = [&](node_ptr m) { return m == Nil ? Nil : out.at(m); };
+    if (kind != COUNT) {
+      out.emplace(n, NodeMgr_find_node(nodes, kind, of(car(n)), right ? of(cdr(n)) : cdr(n)));
+      continue;
+    }
+    // The flattener's order: each element put before the sum of those
+    // listed before it.
+    counted = true;
+    node_ptr one = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), Nil);
+    node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), Nil);
+    node_ptr sum = Nil;
+    for (node_ptr l = car(n); l != Nil; l = cdr(l)) {
+      node_ptr cast = NodeMgr_find_node(nodes, IFTHENELSE, NodeMgr_find_node(nodes, COLON, of(car(l)), one), zero);
+      sum = sum == Nil ? cast : NodeMgr_find_node(nodes, PLUS, cast, sum);
+    }
+    out.emplace(n, sum);
+  }
+  return counted ? out.at(f) : Nil;
+}
+
+// The conjuncts of f, each once: the conjunctions are walked each once in
+// a shared formula.
+std::unordered_set<node_ptr> sat_conjuncts(node_ptr f) {
   std::unordered_set<node_ptr> conjuncts;
-  std::unordered_set<node_ptr> opened;  // the conjunctions walked, each once in a shared formula
+  std::unordered_set<node_ptr> opened;
   std::vector<node_ptr> todo{f};
   while (!todo.empty()) {
     node_ptr n = todo.back();
@@ -66,9 +121,29 @@ node_ptr sat_clash(ExprMgr_ptr em, node_ptr f) {
       conjuncts.insert(n);
     }
   }
-  for (node_ptr c : conjuncts) {
-    if (c != Nil && node_get_type(c) == NOT && conjuncts.count(car(c)) != 0) return ExprMgr_false(em);
-  }
+  return conjuncts;
+}
+
+// FALSE where the conjuncts of f hold a formula and its negation, f
+// otherwise. The connections make the guarantee of a subcontract that
+// repeats its parent's one node with the parent's negated one: the
+// problem has no run, and no engine need unroll the two copies to find so
+// (a bounded search over nested untils takes time exponential in the
+// nesting to show it). The subcontract's guarantee comes flattened, its
+// counts written out as sums, and the parent's does not: the two are
+// compared with their counts written out alike (a count's sum of casts
+// costs IC3 a clause per assignment of its elements to show it equal to
+// another).
+node_ptr sat_clash(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr f) {
+  auto clash = [](const std::unordered_set<node_ptr>& conjuncts) {
+    for (node_ptr c : conjuncts) {
+      if (c != Nil && node_get_type(c) == NOT && conjuncts.count(car(c)) != 0) return true;
+    }
+    return false;
+  };
+  if (clash(sat_conjuncts(f))) return ExprMgr_false(em);
+  node_ptr written = sat_counts_written_out(nodes, f);
+  if (written != Nil && clash(sat_conjuncts(written))) return ExprMgr_false(em);
   return f;
 }
 
@@ -337,7 +412,7 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (!hybrid) TeldEngine_require(env, engine, timed);
   // The sub-components of an asynchronous component do not stutter for ever.
   if (kind == TELD_SAT_REFINEMENT_PROBLEM && flag != 1) formula = TeldAsync_add_gf_not_stutter(component, formula);
-  formula = sat_clash(MarvoEnv_get_expr_mgr(env), formula);
+  formula = sat_clash(MarvoEnv_get_expr_mgr(env), MarvoEnv_get_node_mgr(env), formula);
   if (hybrid) return sat_check_hybrid(spec, component, formula, engine, flag, kind, bound);
   SatScope scope(env);
   node_ptr flat = Nil;
