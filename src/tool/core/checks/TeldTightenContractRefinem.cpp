@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -281,12 +282,25 @@ struct Valuation {
   Olist_ptr kept;
   Olist_ptr all;
 
+  // What run gave each node met so far: the guarded formulas share their
+  // pieces (a strengthened disjunction holds each operand twice), so that
+  // a walk without it is exponential in their depth.
+  std::unordered_map<node_ptr, node_ptr> done;
+
   bool is_true(node_ptr f) const { return ExprMgr_is_true(exprs, f); }
   bool is_false(node_ptr f) const { return ExprMgr_is_false(exprs, f); }
   bool constant(node_ptr f) const { return is_true(f) || is_false(f); }
 
-  node_ptr run(node_ptr f) const {
+  node_ptr run(node_ptr f) {
     if (f == Nil) return Nil;
+    auto found = done.find(f);
+    if (found != done.end()) return found->second;
+    node_ptr r = fold(f);
+    done.emplace(f, r);
+    return r;
+  }
+
+  node_ptr fold(node_ptr f) {
     if (Node_is_symbol(f) && tc_in(env, all, f)) {
       return tc_in(env, kept, f) ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
     }
@@ -328,7 +342,7 @@ struct Valuation {
 };
 
 node_ptr tc_kept(MarvoEnv_ptr env, node_ptr guarded, Olist_ptr kept, Olist_ptr params) {
-  Valuation v{env, MarvoEnv_get_expr_mgr(env), MarvoEnv_get_node_mgr(env), kept, params};
+  Valuation v{env, MarvoEnv_get_expr_mgr(env), MarvoEnv_get_node_mgr(env), kept, params, {}};
   return v.run(guarded);
 }
 

@@ -185,25 +185,49 @@ Set_t TeldUtils_contextualize_set(MarvoEnv_ptr env, Set_t set, node_ptr context)
 
 // ---- Substitution and rebuilding ----------------------------------------------------
 
-node_ptr TeldNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr target, node_ptr replacement) {
-  if (expr == target) return replacement;
-  if (expr == Nil || node_is_leaf(expr) || is_atom(expr)) return expr;
-  switch (node_get_type(expr)) {
-    case DOT: {
-      // The name part of a dotted name is never replaced; only the index of
-      // an array access there is.
-      node_ptr right = cdr(expr);
-      if (right != Nil && node_get_type(right) == ARRAY) {
-        right = rebuild(nodes, right, car(right), TeldNode_substitute(nodes, cdr(right), target, replacement));
-      }
-      return rebuild(nodes, expr, TeldNode_substitute(nodes, car(expr), target, replacement), right);
-    }
-    case TELD_IO_PORT:
-      return rebuild(nodes, expr, car(expr), TeldNode_substitute(nodes, cdr(expr), target, replacement));
-    default:
-      return rebuild(nodes, expr, TeldNode_substitute(nodes, car(expr), target, replacement),
-                     TeldNode_substitute(nodes, cdr(expr), target, replacement));
+namespace {
+
+// One substitution, with what it made of each node met: formulas share
+// their pieces, and a walk that forgets them is exponential in the depth of
+// a chain whose links hold the next one twice.
+struct Substitution {
+  NodeMgr_ptr nodes;
+  node_ptr target;
+  node_ptr replacement;
+  std::unordered_map<node_ptr, node_ptr> done;  // each inner node met, and its rewrite
+
+  node_ptr run(node_ptr expr) {
+    if (expr == target) return replacement;
+    if (expr == Nil || node_is_leaf(expr) || is_atom(expr)) return expr;
+    auto found = done.find(expr);
+    if (found != done.end()) return found->second;
+    node_ptr r = step(expr);
+    done.emplace(expr, r);
+    return r;
   }
+
+  node_ptr step(node_ptr expr) {
+    switch (node_get_type(expr)) {
+      case DOT: {
+        // The name part of a dotted name is never replaced; only the index of
+        // an array access there is.
+        node_ptr right = cdr(expr);
+        if (right != Nil && node_get_type(right) == ARRAY) right = rebuild(nodes, right, car(right), run(cdr(right)));
+        return rebuild(nodes, expr, run(car(expr)), right);
+      }
+      case TELD_IO_PORT:
+        return rebuild(nodes, expr, car(expr), run(cdr(expr)));
+      default:
+        return rebuild(nodes, expr, run(car(expr)), run(cdr(expr)));
+    }
+  }
+};
+
+}  // namespace
+
+node_ptr TeldNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr target, node_ptr replacement) {
+  Substitution s{nodes, target, replacement, {}};
+  return s.run(expr);
 }
 
 node_ptr TeldNode_replace_array_index(MarvoEnv_ptr env, node_ptr expr, node_ptr index_expr, int value) {

@@ -77,6 +77,19 @@ TEST_F(TeldNodeTest, SubstitutionReturnsTheInputWhenNothingChanged) {
   EXPECT_EQ(TeldNode_replace_array_index(env, f("v[i + 1]"), f("i + 1"), 4), f("v[4]"));
 }
 
+// A formula whose every link holds the next one twice is a chain of a few
+// nodes; its unfolding has 2^64 leaves.
+TEST_F(TeldNodeTest, SubstitutionMeetsEachSharedPieceOnce) {
+  node_ptr chain = f("x");
+  node_ptr want = f("y");
+  for (int i = 0; i < 64; ++i) {
+    chain = NodeMgr_find_node(nodes, i % 2 == 0 ? AND : UNTIL, chain, chain);
+    want = NodeMgr_find_node(nodes, i % 2 == 0 ? AND : UNTIL, want, want);
+  }
+  EXPECT_EQ(TeldNode_substitute(nodes, chain, f("x"), f("y")), want);
+  EXPECT_EQ(TeldNode_substitute(nodes, chain, f("z"), f("y")), chain);
+}
+
 // A fresh tree (as the reader leaves it) that no rebuilder changes comes
 // back as the very same node, not as an equal hash-consed one.
 TEST_F(TeldNodeTest, UnchangedFreshTreesKeepTheirIdentity) {
