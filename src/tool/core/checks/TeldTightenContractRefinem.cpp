@@ -5,13 +5,16 @@
 // command scripts that run the tightening and re-check its results.
 #include "tool/core/checks/TeldTightenContractRefinem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/node/MasterNormalizer.h"
 #include "checker/core/node/kinds.h"
@@ -492,6 +496,138 @@ std::vector<node_ptr> tc_obligations(const Tightening& t, TeldContract_ptr paren
   return obligations;
 }
 
+// The goal with its shared pieces named. The guards hold some pieces more
+// than once (a strengthened disjunction or until keeps its operands in two
+// places, an equivalence is unfolded into two implications), so that a
+// chain of them is a graph whose unfolding is exponential in its depth;
+// flattening and every engine below walk the unfolding. Each piece that
+// is met more than once and is no atom gets a fresh boolean name x, and
+// the goal becomes (G (x <-> piece) & ...) -> goal with the names in place:
+// valid exactly when the goal is, since x is free on every path and the
+// piece is read at steps from the first one on only. Goals whose
+// unfolding is small stay as they are.
+struct SharedPieces {
+  ExprMgr_ptr exprs;
+  NodeMgr_ptr nodes;
+  SymbTable_ptr table;                               // where the names are declared
+  SymbLayer_ptr layer;                               // the parameters' layer, the names join it
+  std::unordered_map<node_ptr, double> unfolded;     // the size of each connective's unfolding
+  std::unordered_map<node_ptr, int> uses;            // the connectives each piece is an operand of
+  std::unordered_map<node_ptr, node_ptr> rewritten;  // each connective with its shared pieces named
+  std::vector<node_ptr> definitions;                 // G (x <-> piece), one per name
+  std::vector<node_ptr> names;                       // the names made, in order
+
+  // The kinds walked through: the boolean connectives and the temporal
+  // operators whose operands are formulas read at some step. Everything
+  // else (an atom, a comparison, a context) is one opaque piece.
+  static bool connective(node_ptr f) {
+    if (f == Nil) return false;
+    switch (node_get_type(f)) {
+      case AND:
+      case OR:
+      case NOT:
+      case IMPLIES:
+      case IFF:
+      case XOR:
+      case XNOR:
+      case UNTIL:
+      case RELEASES:
+      case SINCE:
+      case TRIGGERED:
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+        return true;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+        // A bounded one keeps its interval in the right child.
+        return true;
+      default:
+        return false;
+    }
+  }
+  static bool binary(node_ptr f) {
+    switch (node_get_type(f)) {
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF:
+      case XOR:
+      case XNOR:
+      case UNTIL:
+      case RELEASES:
+      case SINCE:
+      case TRIGGERED:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The size of f's unfolding, counting each opaque piece as one; capped
+  // far above any size that matters so that it cannot overflow.
+  double size(node_ptr f) {
+    if (!connective(f)) return 1;
+    auto found = unfolded.find(f);
+    if (found != unfolded.end()) return found->second;
+    double n = 1 + size(car(f)) + (binary(f) ? size(cdr(f)) : 0);
+    n = std::min(n, 1e18);
+    unfolded.emplace(f, n);
+    return n;
+  }
+
+  void count(node_ptr f) {
+    if (!connective(f)) return;
+    if (uses[f]++ > 0) return;
+    count(car(f));
+    if (binary(f)) count(cdr(f));
+  }
+
+  node_ptr rewrite(node_ptr f) {
+    if (!connective(f)) return f;
+    auto found = rewritten.find(f);
+    if (found != rewritten.end()) return found->second;
+    node_ptr a = rewrite(car(f));
+    node_ptr b = binary(f) ? rewrite(cdr(f)) : cdr(f);
+    node_ptr r = NodeMgr_find_node(nodes, node_get_type(f), a, b);
+    // A piece of a few nodes costs less copied than named.
+    if (uses[f] > 1 && size(f) > 3) {
+      node_ptr x = SymbTable_get_fresh_symbol_name(table, "__tighten_shared_");
+      SymbLayer_declare_state_var(layer, x, SymbTablePkg_boolean_type(SymbTable_get_environment(table)));
+      names.push_back(x);
+      definitions.push_back(NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IFF, x, r), Nil));
+      r = x;
+    }
+    rewritten.emplace(f, r);
+    return r;
+  }
+};
+
+// Unfoldings up to this many nodes are flattened as they are.
+constexpr double kTcSmallUnfolding = 2000;
+
+node_ptr tc_name_shared_pieces(const Tightening& t, node_ptr goal, std::vector<node_ptr>* names) {
+  SharedPieces s{t.exprs,
+                 MarvoEnv_get_node_mgr(t.env),
+                 t.table.get(),
+                 SymbTable_get_layer(t.table.get(), "_tighten_param_layer_"),
+                 {},
+                 {},
+                 {},
+                 {},
+                 {}};
+  if (s.layer == nullptr || s.size(goal) <= kTcSmallUnfolding) return goal;
+  s.count(goal);
+  if (s.size(goal) <= 4.0 * static_cast<double>(s.uses.size())) return goal;
+  node_ptr body = s.rewrite(goal);
+  node_ptr defined = ExprMgr_true(t.exprs);
+  for (node_ptr d : s.definitions) defined = ExprMgr_and(t.exprs, defined, d);
+  *names = s.names;
+  return ExprMgr_implies(t.exprs, defined, body);
+}
+
 // Every step holds when each obligation is unsatisfiable: the goal is the
 // conjunction of their negations, flattened. Validity of a conjunction is
 // that of each conjunct, so the obligations may share their variables;
@@ -505,12 +641,20 @@ node_ptr tc_goal(const Tightening& t, const std::vector<node_ptr>& obligations) 
     if (t.async) po = TeldAsync_add_gf_not_stutter(t.component, po);
     goal = ExprMgr_and(t.exprs, goal, ExprMgr_not(t.exprs, po));
   }
+  // The model of an asynchronous component is built over its own
+  // variables: the names of shared pieces are not among them.
+  std::vector<node_ptr> names;
+  if (!t.async) goal = tc_name_shared_pieces(t, goal, &names);
   node_ptr flat = Compile_FlattenSexp(t.table.get(), goal, t.context);
   {
-    // The parameters are no names of the component: their flattened
-    // forms go back to the names the region is over.
+    // The parameters and the names of shared pieces are no names of the
+    // component: their flattened forms go back to the names declared.
     std::vector<std::pair<node_ptr, node_ptr>> map;
     for (node_ptr p : Olist_range<node_ptr>(t.params.get())) {
+      node_ptr f = Compile_FlattenSexp(t.table.get(), p, t.context);
+      if (f != p) map.emplace_back(f, p);
+    }
+    for (node_ptr p : names) {
       node_ptr f = Compile_FlattenSexp(t.table.get(), p, t.context);
       if (f != p) map.emplace_back(f, p);
     }
@@ -527,15 +671,174 @@ void tc_declare_params(Tightening& t) {
   t.context = Teld2Hrc_component_context(t.spec, t.component);
 }
 
+// The goal read on runs that stay in one state, when that reading is exact.
+// The machine the region is searched on has no constraints: every state
+// can start a run and follow any other. Let V be the negation of the goal
+// in negation normal form, built from state formulas (no temporal
+// operator, no next, every name a variable), G and F of state formulas,
+// conjunctions and disjunctions, and say that a state t of a run that
+// satisfies V witnesses it when the run that stays in t for ever does too.
+// A state formula over frozen variables and a G of a state formula are
+// witnessed by every state of a run they hold on, any other state formula
+// by the first, F a by the states where a holds; a disjunction by its
+// holding side's witnesses, and a conjunction by the common ones, which
+// exist when one side is witnessed everywhere. When V is built so, it is
+// satisfiable exactly when its reading on one state (G a and F a are a
+// there) is: the goal holds on every run exactly when the negation of that
+// reading holds in every state, a question without steps.
+struct OneState {
+  SymbTable_ptr table;
+  ExprMgr_ptr exprs;
+  std::unordered_set<node_ptr> params;
+
+  enum Reach : int {
+    kFrozen,  // a state formula over constants and frozen variables: the same at every step
+    kState,   // a state formula
+    kOther,   // anything with a step in it, or a name that is no variable
+  };
+  enum Witness : int {
+    kEvery,  // every state of a run V holds on witnesses it
+    kSome,   // some state does
+    kNone,   // outside the shapes above
+  };
+  struct Reading {
+    Witness witness;
+    node_ptr formula;  // the reading on one state
+  };
+
+  std::unordered_map<node_ptr, Reach> reach;
+  std::map<std::pair<node_ptr, bool>, Reading> read;
+
+  Reach reach_of(node_ptr f) {
+    if (f == Nil) return kFrozen;
+    auto found = reach.find(f);
+    if (found != reach.end()) return found->second;
+    Reach r = kOther;
+    const int kind = node_get_type(f);
+    if (Node_is_symbol(f)) {
+      if (params.count(f) != 0 || SymbTable_is_symbol_frozen_var(table, f) || SymbTable_is_symbol_constant(table, f)) {
+        r = kFrozen;
+      } else if (SymbTable_is_symbol_var(table, f)) {
+        r = kState;
+      }
+    } else if (kind == FAILURE) {
+      r = kOther;
+    } else if (node_is_leaf(f)) {
+      r = kFrozen;
+    } else if (!temporal(kind)) {
+      r = std::max(reach_of(car(f)), reach_of(cdr(f)));
+    }
+    reach.emplace(f, r);
+    return r;
+  }
+
+  static bool temporal(int kind) {
+    switch (kind) {
+      case OP_NEXT:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case UNTIL:
+      case RELEASES:
+      case SINCE:
+      case TRIGGERED:
+      case BOUNDED_U:
+      case BOUNDED_S:
+      case NEXT:
+      case ATTIME:
+      case EX:
+      case AX:
+      case EF:
+      case AF:
+      case EG:
+      case AG:
+      case EU:
+      case AU:
+      case EBU:
+      case ABU:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The reading of f (of !f when negated).
+  Reading of(node_ptr f, bool negated) {
+    auto key = std::make_pair(f, negated);
+    auto found = read.find(key);
+    if (found != read.end()) return found->second;
+    Reading r = compute(f, negated);
+    read.emplace(key, r);
+    return r;
+  }
+
+  Reading compute(node_ptr f, bool negated) {
+    const Reach here = reach_of(f);
+    if (here != kOther) return {here == kFrozen ? kEvery : kSome, negated ? ExprMgr_not(exprs, f) : f};
+    const int kind = node_get_type(f);
+    switch (kind) {
+      case NOT:
+        return of(car(f), !negated);
+      case AND:
+      case OR:
+      case IMPLIES: {
+        // The connective V meets once the negation is pushed in.
+        const bool conjunction = (kind == AND) != negated;
+        Reading a = of(car(f), kind == IMPLIES ? !negated : negated);
+        Reading b = of(cdr(f), negated);
+        if (a.witness == kNone || b.witness == kNone) return {kNone, Nil};
+        if (!conjunction) {
+          const Witness w = a.witness == kEvery && b.witness == kEvery ? kEvery : kSome;
+          return {w, ExprMgr_or(exprs, a.formula, b.formula)};
+        }
+        if (a.witness == kSome && b.witness == kSome) return {kNone, Nil};
+        const Witness w = a.witness == kEvery && b.witness == kEvery ? kEvery : kSome;
+        return {w, ExprMgr_and(exprs, a.formula, b.formula)};
+      }
+      case OP_GLOBAL:
+      case OP_FUTURE: {
+        if (cdr(f) != Nil || reach_of(car(f)) == kOther) return {kNone, Nil};
+        // G a stays G, F a becomes G !a under a negation, and the other way.
+        const bool always = (kind == OP_GLOBAL) != negated;
+        node_ptr a = negated ? ExprMgr_not(exprs, car(f)) : car(f);
+        return {always || reach_of(car(f)) == kFrozen ? kEvery : kSome, a};
+      }
+      default:
+        return {kNone, Nil};
+    }
+  }
+};
+
+// The goal as a question on one state (above), or the goal itself when
+// its negation has another shape.
+node_ptr tc_one_state(const Tightening& t, node_ptr goal) {
+  OneState s{t.table.get(), t.exprs, {}, {}, {}};
+  for (node_ptr p : Olist_range<node_ptr>(t.params.get())) s.params.insert(p);
+  OneState::Reading v = s.of(goal, true);
+  if (v.witness == OneState::kNone) return goal;
+  return ExprMgr_not(t.exprs, v.formula);
+}
+
 // The region of parameter values under which every step of parent's
 // refinement by list holds.
 node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
   node_ptr flat = tc_goal(t, tc_obligations(t, parent, list));
-  auto region = [&](node_ptr goal) {
+  auto search = [&](node_ptr goal) {
     if (t.async) {
       return TeldParamUtil_compute_param_region_over(t.env, goal, t.params.get(), t.table.get(), t.problem.fh);
     }
     return TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get());
+  };
+  auto region = [&](node_ptr goal) {
+    if (!t.async) goal = tc_one_state(t, goal);
+    return search(goal);
   };
   // An operation that may lack a value (a division whose divisor may be 0,
   // a shift, an array access) has none there: the region is
