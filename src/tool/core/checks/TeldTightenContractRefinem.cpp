@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,7 @@
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Owned.h"
+#include "sat/Solver.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
@@ -671,6 +673,87 @@ void tc_declare_params(Tightening& t) {
   t.context = Teld2Hrc_component_context(t.spec, t.component);
 }
 
+// Whether f holds by its boolean connectives alone: every other piece (a
+// temporal operator, a comparison, an atom) is read as a variable of its
+// own, one per node, so that f valid under every value of those pieces is
+// valid. A subcontract that repeats its parent's formula makes the
+// obligations of this shape, which the searches below find hard to prove
+// (they read the formula and its negation as two).
+struct Skeleton {
+  ExprMgr_ptr exprs;
+  NodeMgr_ptr nodes;
+  Tinsat::Solver solver;
+
+  explicit Skeleton(MarvoEnv_ptr env) : exprs(MarvoEnv_get_expr_mgr(env)), nodes(MarvoEnv_get_node_mgr(env)) {}
+  std::unordered_map<node_ptr, Tinsat::Lit> lits;  // the literal of each piece met, connective or not
+
+  Tinsat::Lit fresh() { return Tinsat::mkLit(solver.newVar()); }
+
+  // A literal equal to f, with the clauses that make it so.
+  Tinsat::Lit lit(node_ptr f) {
+    auto found = lits.find(f);
+    if (found != lits.end()) return found->second;
+    Tinsat::Lit r = encode(f);
+    lits.emplace(f, r);
+    return r;
+  }
+
+  Tinsat::Lit encode(node_ptr f) {
+    if (f == Nil) return fresh();
+    const int kind = node_get_type(f);
+    if (kind == TRUE || kind == FALSE) {
+      Tinsat::Lit t = fresh();
+      solver.addClause(kind == TRUE ? t : ~t);
+      return t;
+    }
+    if (kind == NOT) return ~lit(car(f));
+    // G a is read as the !F !a it means (H a as !O !a), so that a formula
+    // guarded as the latter meets its plain form as one piece.
+    if ((kind == OP_GLOBAL || kind == OP_HISTORICAL) && cdr(f) == Nil) {
+      const int dual = kind == OP_GLOBAL ? OP_FUTURE : OP_ONCE;
+      return ~lit(NodeMgr_find_node(nodes, dual, ExprMgr_not(exprs, car(f)), Nil));
+    }
+    if (kind != AND && kind != OR && kind != IMPLIES && kind != IFF && kind != XOR && kind != XNOR) return fresh();
+    Tinsat::Lit a = lit(car(f));
+    Tinsat::Lit b = lit(cdr(f));
+    if (kind == IMPLIES) a = ~a;
+    Tinsat::Lit r = fresh();
+    if (kind == AND) {
+      solver.addClause(~r, a);
+      solver.addClause(~r, b);
+      solver.addClause(r, ~a, ~b);
+    } else if (kind == OR || kind == IMPLIES) {
+      solver.addClause(r, ~a);
+      solver.addClause(r, ~b);
+      solver.addClause(~r, a, b);
+    } else {
+      // r is a <-> b, and its negation a xor b.
+      if (kind == XOR) r = ~r;
+      solver.addClause(r, a, b);
+      solver.addClause(r, ~a, ~b);
+      solver.addClause(~r, a, ~b);
+      solver.addClause(~r, ~a, b);
+    }
+    return r;
+  }
+
+  bool valid(node_ptr f) {
+    solver.addClause(~lit(f));
+    return !solver.solve();
+  }
+};
+
+// Whether f holds by its connectives alone (above). The solver's lack of
+// memory is the command's, which then ends as for any other.
+bool tc_valid_by_connectives(MarvoEnv_ptr env, node_ptr f) {
+  try {
+    Skeleton skeleton(env);
+    return skeleton.valid(f);
+  } catch (const Tinsat::OutOfMemoryException&) {
+    throw std::bad_alloc();
+  }
+}
+
 // The goal read on runs that stay in one state, when that reading is exact.
 // The machine the region is searched on has no constraints: every state
 // can start a run and follow any other. Let V be the negation of the goal
@@ -826,6 +909,22 @@ node_ptr tc_one_state(const Tightening& t, node_ptr goal) {
   return ExprMgr_not(t.exprs, v.formula);
 }
 
+// Whether a parameter occurs in f.
+bool tc_mentions(node_ptr f, const std::unordered_set<node_ptr>& params) {
+  std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> todo{f};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !seen.insert(n).second) continue;
+    if (params.count(n) != 0) return true;
+    if (node_is_leaf(n) || Node_is_symbol(n)) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
 // The region of parameter values under which every step of parent's
 // refinement by list holds.
 node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
@@ -836,8 +935,28 @@ node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalCont
     }
     return TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get());
   };
+  std::unordered_set<node_ptr> params;
+  for (node_ptr p : Olist_range<node_ptr>(t.params.get())) params.insert(p);
   auto region = [&](node_ptr goal) {
     if (!t.async) goal = tc_one_state(t, goal);
+    // Every guard false weakens (top-down) or strengthens (bottom-up), so
+    // that the region is closed upwards: when the contracts as they stand
+    // make every step hold, so does every valuation above that one, and
+    // the goal may hold outright there. The search would otherwise prove
+    // that valuation again at every bound of every pass, over the guarded
+    // formulas, where the plain ones often show it by their connectives
+    // alone (a subcontract that repeats its parent's formula gives the same
+    // node twice). A goal without guards (the check of a written solution)
+    // is searched as it is, and so is one whose plain form the connectives
+    // do not show valid.
+    if (tc_mentions(goal, params)) {
+      node_ptr kept = tc_kept(t.env, goal, t.params.get(), t.params.get());
+      if (ExprMgr_is_true(t.exprs, kept) || tc_valid_by_connectives(t.env, kept)) {
+        node_ptr all = ExprMgr_true(t.exprs);
+        for (node_ptr p : Olist_range<node_ptr>(t.params.get())) all = ExprMgr_and(t.exprs, all, p);
+        goal = ExprMgr_or(t.exprs, goal, all);
+      }
+    }
     return search(goal);
   };
   // An operation that may lack a value (a division whose divisor may be 0,
