@@ -63,8 +63,12 @@ void MMfree(void* ptr) {
 }
 
 void MMout_of_memory(std::size_t size) {
+  // The report teld makes once its error manager is up, so that too little
+  // memory to start reads the same wherever start-up runs out.
   std::fflush(stdout);
-  std::fprintf(stderr, "\nout of memory allocating %lu bytes\n", static_cast<unsigned long>(size));
+  std::fprintf(stderr, "\n##################################################\n");
+  std::fprintf(stderr, "### Out of memory allocating %lu bytes\n", static_cast<unsigned long>(size));
+  std::fprintf(stderr, "##################################################\n");
   std::exit(1);
 }
 

@@ -29,7 +29,8 @@ void* MMrealloc(void* ptr, std::size_t size);
 void MMreport_failure(std::size_t size);
 // Releases a block of MMalloc/MMrealloc (same as free); null is ignored.
 void MMfree(void* ptr);
-// The initial hook: reports the failure on stderr and exits with status 1.
+// The initial hook: reports the failure on stderr ("### Out of memory
+// allocating N bytes", as teld does) and exits with status 1.
 void MMout_of_memory(std::size_t size);
 
 // Fresh copy (through MMalloc) of a NUL-terminated string; null gives null.

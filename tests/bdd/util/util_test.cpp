@@ -107,7 +107,7 @@ TEST(Allocator, ReturningHookOrNoHookGivesNull) {
 TEST(AllocatorDeathTest, InitialHookReportsAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(MMoutOfMemory, MMout_of_memory);
-  EXPECT_EXIT(MMalloc(kHuge), testing::ExitedWithCode(1), "\nout of memory allocating [0-9]+ bytes\n");
+  EXPECT_EXIT(MMalloc(kHuge), testing::ExitedWithCode(1), "\n#+\n### Out of memory allocating [0-9]+ bytes\n#+\n");
 }
 
 TEST(Strsav, CopiesAndKeepsNull) {
