@@ -45,6 +45,13 @@ class DiscreteRoad : public Road {
     }
     // Drawn last: the cases of the seeds before it are what they were.
     c.params["probe"] = std::to_string(rng());
+    // Then, for some cases, sub-components that restate the system's
+    // contract, so that an obligation holds a formula and the negation of
+    // its parts.
+    if (c.param("counter").empty() && coin(rng, 0.3)) {
+      c.params["restated"] = std::to_string(rng());
+      c.files["spec.qct"] = make(c).qct();
+    }
     return c;
   }
 
@@ -394,7 +401,33 @@ class DiscreteRoad : public Road {
     ltl::GenOptions o;
     o.past = coin(rng, 0.4);
     o.bounded = coin(rng, 0.3);
-    return contracts::random_hierarchy(rng, o);
+    Hierarchy h = contracts::random_hierarchy(rng, o);
+    if (!c.param("restated").empty()) restate(h, std::stoull(c.param("restated")), o);
+    return h;
+  }
+
+  // The Mid and Leaf contracts made of the system's guarantee: under one
+  // more G, next to another formula, or after a step.
+  static void restate(Hierarchy& h, std::uint64_t seed, const ltl::GenOptions& o) {
+    std::mt19937_64 rng(seed);
+    ltl::Pool& p = h.pool;
+    const int g = h.system.guarantee;
+    for (contracts::Contract* k : {&h.mid, &h.leaf}) {
+      k->assume = coin(rng) ? h.system.assume : p.constant(true);
+      switch (uniform(rng, 0, 3)) {
+        case 0:
+          k->guarantee = p.unary(ltl::Op::Globally, g);
+          break;
+        case 1:
+          k->guarantee = p.mk_and(g, ltl::random_formula(p, rng, 2, 2, o));
+          break;
+        case 2:
+          k->guarantee = p.mk_or(g, ltl::random_formula(p, rng, 2, 1, o));
+          break;
+        default:
+          k->guarantee = p.unary(ltl::Op::Next, g);
+      }
+    }
   }
 
   contracts::Shown replayed(const contracts::Obligation& ob, int trace, std::string& why) {

@@ -200,15 +200,15 @@ int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int rel
   return rc;
 }
 
-be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
+be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
   be_ptr tableau;
   if (Bmc_Utils_IsAllLoopbacks(l)) {
-    tableau = Bmc_SBMCTableau_GetAllLoops(fsm, wff, k, l);
+    tableau = Bmc_SBMCTableau_GetAllLoops(fsm, wff, k, l, shared);
   } else if (Bmc_Utils_IsNoLoopback(l)) {
     tableau = Bmc_SBMCTableau_GetNoLoop(fsm, wff, k);
   } else {
-    tableau = Bmc_SBMCTableau_GetSingleLoop(fsm, wff, k, l);
+    tableau = Bmc_SBMCTableau_GetSingleLoop(fsm, wff, k, l, shared);
   }
   return Be_And(be, Bmc_Model_GetPathWithInit(fsm, k), tableau);
 }
@@ -273,6 +273,13 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
     }
     node_ptr formula = sbmc_make_boolean_formula(bdd_enc, rewritten);
     be_ptr problem = Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a));
+    // The same problem with a formula and its negation read as one on
+    // lassos: the solver shows at once that a bound has no counterexample
+    // where the separate encodings took it time exponential in the nesting
+    // of the formula. A bound it finds one at is solved again on the
+    // problem as it was, whose model makes the trace it always made.
+    const bool shares = !no_loop && i > 0 && Bmc_SBMCTableau_SharesNegations(be_enc, formula);
+    be_ptr shared = shares ? Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a, true)) : problem;
 
     SbmcBoundGuard held;
     if (dump_type != BMC_DUMP_NONE) {
@@ -280,17 +287,30 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
       Bmc_Dump_WriteProblem(be_enc, held.cnf, rewritten, i, a, dump_type, dump_template);
     }
     if (!must_solve) continue;
-    held.solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
-    if (held.solver == nullptr) {
+    // Solves what on a fresh solver that guard keeps; false where the
+    // solver named by the options is missing.
+    auto solve = [&](SbmcBoundGuard& guard, be_ptr what, SatSolveResult* result) {
+      guard.solver = Sat_CreateNonIncSolver(env, get_sat_solver(opts));
+      if (guard.solver == nullptr) return false;
+      if (guard.cnf == nullptr) guard.cnf = Be_ConvertToCnf(be, what, 1, cnf_alg);
+      const SatGroup permanent = SatSolver_get_permanent_group(guard.solver);
+      SatSolver_add(guard.solver, guard.cnf, permanent);
+      SatSolver_set_polarity(guard.solver, guard.cnf, 1, permanent);
+      *result = SatSolver_solve_all_groups(guard.solver);
+      return true;
+    };
+    SatSolveResult result = SAT_RESULT_UNSAT;
+    bool available = true;
+    if (shared != problem) {
+      SbmcBoundGuard first;
+      available = solve(first, shared, &result);
+    }
+    if (available && (shared == problem || result == SAT_RESULT_SAT)) available = solve(held, problem, &result);
+    if (!available) {
       StreamMgr_print_error(streams, "Non-incremental sat solver '%s' is not available.\n", get_sat_solver(opts));
       outcome = 1;
       break;
     }
-    if (held.cnf == nullptr) held.cnf = Be_ConvertToCnf(be, problem, 1, cnf_alg);
-    const SatGroup permanent = SatSolver_get_permanent_group(held.solver);
-    SatSolver_add(held.solver, held.cnf, permanent);
-    SatSolver_set_polarity(held.solver, held.cnf, 1, permanent);
-    const SatSolveResult result = SatSolver_solve_all_groups(held.solver);
     if (result == SAT_RESULT_SAT) {
       StreamMgr_print_output(streams, "-- ");
       print_spec(StreamMgr_get_output_ostream(streams), prop, get_prop_print_method(opts));

@@ -34,8 +34,10 @@ int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int rel
 int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob, int k,
                                 int relative_loop);
 // The initialised path of k transitions AND the SBMC tableau for the loop
-// value l (all loopbacks, no loopback or one absolute loop start).
-be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+// value l (all loopbacks, no loopback or one absolute loop start), with a
+// formula and its negation shared on lassos when shared is set (see
+// Bmc_SBMCTableau_GetAllLoops): an equivalent problem.
+be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared = false);
 // The conjunction over the listed variables v of v(t1) IFF v(t2); TRUE for
 // an empty list.
 be_ptr sbmc_equal_vectors_formula(BeEnc_ptr enc, lsList vars, int t1, int t2);

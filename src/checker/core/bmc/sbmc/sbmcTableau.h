@@ -17,17 +17,26 @@ be_ptr Bmc_SBMCTableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k);
 // Any loop, or none (l is the all-loopbacks value): the loop selectors
 // choose, at most one of LV(0)..LV(k-1) holds, and LV(j) makes state k
 // equal to state j.
-be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+//
+// With shared, a temporal subformula whose negation is in wff too (both of
+// future operators over state variables) is read on a lasso as the
+// negation of the other's encoding: the same function of the variables, in
+// a form that lets the solver see at once that the two exclude each other.
+be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared = false);
 // The one loop from state k back to the absolute loop start l (0 <= l < k):
 // LC(k, l) AND the tableau read with the loop selectors fixed to that loop
 // (LV(l) true, every other LV(j) false).
-be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l);
+be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared = false);
+// Whether the tableaux of wff with shared set read a subformula as the
+// negation of another (for every bound past 0 and every loop value but
+// none), so that they differ from the plain ones.
+bool Bmc_SBMCTableau_SharesNegations(BeEnc_ptr enc, node_ptr wff);
 // LC(k, l): every current-state variable equal at l and at k.
 be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l);
 // The tableau of wff at state 0 for bound k and loop value l (time is not
 // used). Every call keeps its caches to itself and frees them on every way
 // out.
-be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l);
+be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l, bool shared = false);
 
 // The past depth: the nesting of past operators.
 int bmc_past_depth(node_ptr wff);

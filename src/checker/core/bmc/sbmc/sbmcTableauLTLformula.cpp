@@ -19,6 +19,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
+#include "checker/core/wff/wff.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -79,7 +80,7 @@ int sbmc_past_depth_memo(node_ptr f, std::unordered_map<node_ptr, int>& memo) {
 // caches, all released with the object.
 class SbmcTableau {
  public:
-  SbmcTableau(BeEnc_ptr enc, node_ptr wff, int k, int l)
+  SbmcTableau(BeEnc_ptr enc, node_ptr wff, int k, int l, bool shared)
       : enc_(enc),
         be_(BeEnc_get_be_manager(enc)),
         env_(ENV_OBJ_GET_ENV(enc)),
@@ -95,6 +96,9 @@ class SbmcTableau {
         table_(Bmc_Hash_new_htable(env_)) {
     P_ = past_depth(wff);
     index_subformulas(wff);
+    // Past operators read copies of the loop that the pairing does not
+    // follow; a path without loop has no exact encoding to share.
+    if (shared && P_ == 0 && !no_loop_ && k_ > 0) pair_negations();
     if (opt_bmc_sbmc_cache(opts_)) {
       const size_t n = static_cast<size_t>(count_) * static_cast<size_t>(k_ + 1) * static_cast<size_t>(P_ + 1);
       f_cache_.assign(n, nullptr);
@@ -103,6 +107,8 @@ class SbmcTableau {
     }
   }
   ~SbmcTableau() { Bmc_Hash_delete_table(table_); }
+  // Whether some subformula is read as the negation of another.
+  bool shares_negations() const { return !negation_of_.empty(); }
   SbmcTableau(const SbmcTableau&) = delete;
   SbmcTableau& operator=(const SbmcTableau&) = delete;
 
@@ -172,6 +178,7 @@ class SbmcTableau {
         case UNTIL:
         case TRIGGERED:
         case RELEASES:
+          temporal_.push_back(n);
           Bmc_Hash_insert(table_, n, count_++);
           Bmc_Stack_push(stack, cdr(n));
           Bmc_Stack_push(stack, car(n));
@@ -181,11 +188,13 @@ class SbmcTableau {
         case OP_NOTPRECNOT:
         case OP_HISTORICAL:
         case OP_ONCE:
+          temporal_.push_back(n);
           Bmc_Hash_insert(table_, n, count_++);
           Bmc_Stack_push(stack, car(n));
           break;
         case OP_GLOBAL:
         case OP_FUTURE:
+          temporal_.push_back(n);
           Bmc_Hash_insert(table_, n, count_++);
           // G F and F G are translated as a whole: the inner node is never
           // translated on its own.
@@ -201,6 +210,59 @@ class SbmcTableau {
           sbmc_unreachable("formulaMap");
       }
     }
+  }
+
+  // Pairs each temporal subformula with its negation where both are in the
+  // formula (a refinement obligation conjoins a guarantee with the negation
+  // of one that repeats its parts): the later indexed of the two is read as
+  // the negation of the earlier one on a lasso. On a lasso both encodings
+  // are the formulas' exact values, so they are each other's negations; but
+  // encoded apart, the solver has to prove so time step by time step, and
+  // that proof grew exponentially with the nesting of untils.
+  void pair_negations() {
+    NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env_);
+    for (node_ptr n : temporal_) {
+      if (!negatable(n)) continue;
+      node_ptr dual = Wff2Nnf(env_, Wff_make_not(nodes, n));
+      if (Bmc_Hash_find(table_, dual) > Bmc_Hash_find(table_, n)) negation_of_.emplace(dual, n);
+    }
+  }
+
+  // Whether n is of the future operators only and reads state variables
+  // only, the ones the loop condition makes equal in state k and in the
+  // state it loops to: the literals of an input are both FALSE in the last
+  // state, so there the encodings of a formula and of its negation are not
+  // exact.
+  bool negatable(node_ptr n) {
+    auto known = negatable_.find(n);
+    if (known != negatable_.end()) return known->second;
+    bool r = true;
+    switch (node_get_type(n)) {
+      case TRUE:
+      case FALSE:
+        break;
+      case DOT:
+      case BIT:
+      case ARRAY:
+        r = SymbTable_is_symbol_state_var(st_, n);
+        break;
+      case NOT:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+        r = negatable(car(n));
+        break;
+      case AND:
+      case OR:
+      case UNTIL:
+      case RELEASES:
+        r = negatable(car(n)) && negatable(cdr(n));
+        break;
+      default:
+        r = false;
+    }
+    negatable_.emplace(n, r);
+    return r;
   }
 
   bool is_gf_fg(node_ptr n) const {
@@ -487,6 +549,13 @@ class SbmcTableau {
           ErrorMgr_internal_error(errors_, "f: Unexpected CTL operator, node type %d\n", kind);
         ErrorMgr_internal_error(errors_, "f: Unexpected operator, node type %d\n", kind);
     }
+    if (auto partner = negation_of_.find(wff); partner != negation_of_.end()) {
+      // With every loop allowed, a path without one keeps its own encoding:
+      // there the bounded semantics of a formula and of its negation are
+      // both pessimistic, not each other's negations.
+      be_ptr negated = Be_Not(be_, f(partner->second, i, d));
+      r = all_loops_ ? Be_Ite(be_, il(k_), negated, r) : negated;
+    }
     if (to_cache && slot != nullptr) {
       // The recursion may have grown nothing: the cache is a fixed array.
       *cache_slot(f_cache_, wff, i, d) = r;
@@ -566,6 +635,9 @@ class SbmcTableau {
   node_ptr lvar_ = Nil;
   Bmc_Hash table_;
   std::unordered_map<node_ptr, int> depth_memo_;
+  std::vector<node_ptr> temporal_;                      // the indexed temporal subformulas, in index order
+  std::unordered_map<node_ptr, node_ptr> negation_of_;  // per subformula: the earlier one it negates
+  std::unordered_map<node_ptr, bool> negatable_;        // per node: whether negation_of_ may hold it
   std::unordered_map<Key, be_ptr, KeyHash> memo_;
   std::vector<be_ptr> f_cache_;
   std::vector<be_ptr> g_cache_;
@@ -590,22 +662,28 @@ be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l) {
   return r;
 }
 
-be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int /*time*/, int k, int l) {
-  SbmcTableau tableau(enc, wff, k, l);
+be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int /*time*/, int k, int l, bool shared) {
+  SbmcTableau tableau(enc, wff, k, l, shared);
   return tableau.top(wff);
+}
+
+bool Bmc_SBMCTableau_SharesNegations(BeEnc_ptr enc, node_ptr wff) {
+  // The pairing does not depend on the bound, past one.
+  const SbmcTableau tableau(enc, wff, 1, Bmc_Utils_GetAllLoopbacks(), true);
+  return tableau.shares_negations();
 }
 
 be_ptr Bmc_SBMCTableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k) {
   return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetNoLoopback());
 }
 
-be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/) {
-  return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetAllLoopbacks());
+be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/, bool shared) {
+  return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetAllLoopbacks(), shared);
 }
 
-be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l) {
+be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr loop_condition = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
-  return Be_And(be, loop_condition, BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l));
+  return Be_And(be, loop_condition, BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l, shared));
 }

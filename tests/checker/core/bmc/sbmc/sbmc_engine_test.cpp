@@ -3,7 +3,8 @@
 // and replays on the model, loops that are not allowed, properties already
 // decided or not LTL, the loop variable's name and layer (gone again on
 // every way out, errors included), the loop constraints of the tableau,
-// and compassion refused as an error of the user's.
+// a formula and its negation shared on lassos only, and compassion refused
+// as an error of the user's.
 #include <cstdlib>
 #include <filesystem>
 
@@ -208,6 +209,52 @@ TEST_F(SbmcEngineTest, ErrorsLeaveTheLayersAndTheVerdictAlone) {
   EXPECT_FALSE(MarvoEnv_get_flag(env, SBMC_LOOP_VAR_ADDED_FLAG));
   err_text();
   out_text();
+}
+
+TEST_F(SbmcEngineTest, AFormulaAndItsNegationAreOneOnLassosOnly) {
+  // b stays true, c toggles, i is free. Each formula holds a subformula and
+  // its negation, which the tableau may read as one where the path loops:
+  // without a loop F !b is no negation of G b (both bounded readings are
+  // FALSE), nor with an input, whose literals are both FALSE in the last
+  // state. The problems so read are the plain ones' equivalents, and the
+  // verdicts and traces are the plain problems' ones.
+  start(
+      "MODULE main\nVAR b : boolean; c : boolean;\nIVAR i : boolean;\nASSIGN init(b) := TRUE; next(b) := b; "
+      "init(c) := TRUE; next(c) := !c;\nLTLSPEC !((G b & F !c & G c) | F !b)\n"
+      "LTLSPEC !((G (b U c) & F !c) | F (!b V !c))\nLTLSPEC !(G F X c & G F X !c)\nLTLSPEC !(F (X c) & F (X !c))\n"
+      "LTLSPEC G (c U !c) -> F G (c U !c)\nLTLSPEC !(G (i | c) | F (!i & !c))\n");
+  const std::vector<int> first = {-1, 2, 2, 2, -1, 2};
+  const std::vector<node_ptr> specs = ltl_props();
+  ASSERT_EQ(specs.size(), first.size());
+  for (size_t j = 0; j < first.size(); ++j) {
+    SCOPED_TRACE(j);
+    Prop_ptr p = ltl(static_cast<int>(j));
+    ASSERT_TRUE(guarded([&] {
+      const SbmcLoopVarGuard loop_var(enc, be_fsm);
+      node_ptr f = sbmc_make_boolean_formula(enc, p);
+      for (int k = 0; k <= 4; ++k) {
+        EXPECT_TRUE(sbmctest::equivalent(env, be_enc, Bmc_Gen_SBMCProblem(be_fsm, f, k, Bmc_Utils_GetAllLoopbacks()),
+                                         Bmc_Gen_SBMCProblem(be_fsm, f, k, Bmc_Utils_GetAllLoopbacks(), true)))
+            << "bound " << k;
+        for (int l = 0; l < k; ++l) {
+          EXPECT_TRUE(sbmctest::equivalent(env, be_enc, Bmc_Gen_SBMCProblem(be_fsm, f, k, l),
+                                           Bmc_Gen_SBMCProblem(be_fsm, f, k, l, true)))
+              << "bound " << k << " loop " << l;
+        }
+      }
+    }));
+    const std::string out = run(p, 4, Bmc_Utils_GetAllLoopbacks());
+    if (first[j] < 0) {
+      EXPECT_EQ(out, no_cex(0, 4));
+      continue;
+    }
+    EXPECT_EQ(out.rfind(no_cex(0, first[j] - 1) + "-- ", 0), 0U) << out;
+    ASSERT_EQ(Prop_get_status(p), Prop_False);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+    EXPECT_EQ(Trace_get_length(t), first[j]);
+    EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+    out_text();
+  }
 }
 
 TEST_F(SbmcEngineTest, InputsAndFrozenVariablesAgreeWithLtlBmc) {

@@ -9,6 +9,8 @@
 // explicitly: on a lasso closing at a state equal to the last one (the
 // loop of a single-loop check), or, without justice, on every extension of
 // a loop-free prefix. Problems with the caches on and off are equivalent.
+// Some formulas hold a subformula and its negation, which the tableau
+// may read as one on lassos: an equivalent problem.
 #include <algorithm>
 
 #include "checker/core/bmc/bmcBmc.h"
@@ -85,6 +87,12 @@ TEST_P(SbmcHarnessTest, SbmcAgreesWithTheOtherEngines) {
     harness::Model m(seed);
     m.generate();
     std::vector<FormulaPtr> ltl = {m.ltl(2), m.ltl(3)};
+    // A formula with its own negation, as in a refinement obligation: the
+    // tableau reads one as the negation of the other on a lasso.
+    FormulaPtr f = m.ltl(2);
+    ltl.push_back(m.node(harness::kG, m.node(harness::kImplies, f, m.node(harness::kX, f))));
+    ltl.push_back(m.node(harness::kImplies, m.node(harness::kG, m.node(harness::kF, f)),
+                         m.node(harness::kF, m.node(harness::kG, f))));
     std::vector<std::string> sections;
     for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
     const std::string text = m.text(sections);
@@ -172,7 +180,8 @@ TEST_P(SbmcHarnessTest, SbmcAgreesWithTheOtherEngines) {
       }
       EXPECT_EQ(union_first, first) << "single loops and no loop against all loops";
 
-      // The caches change nothing but the work.
+      // The caches change nothing but the work, nor does reading a formula
+      // and its negation as one, with every loop allowed or one.
       Prop_ptr p = property(formulas[j], Prop_Ltl);
       ASSERT_TRUE(guarded([&] {
         const SbmcLoopVarGuard loop_var(enc, be_fsm);
@@ -180,9 +189,16 @@ TEST_P(SbmcHarnessTest, SbmcAgreesWithTheOtherEngines) {
         for (int k = 0; k <= kBound; ++k) {
           set_bmc_sbmc_cache(opts);
           be_ptr with = Bmc_Gen_SBMCProblem(be_fsm, f, k, Bmc_Utils_GetAllLoopbacks());
+          be_ptr shared = Bmc_Gen_SBMCProblem(be_fsm, f, k, Bmc_Utils_GetAllLoopbacks(), true);
           unset_bmc_sbmc_cache(opts);
           be_ptr without = Bmc_Gen_SBMCProblem(be_fsm, f, k, Bmc_Utils_GetAllLoopbacks());
           EXPECT_TRUE(sbmctest::equivalent(env, be_enc, with, without)) << "bound " << k;
+          EXPECT_TRUE(sbmctest::equivalent(env, be_enc, with, shared)) << "shared, bound " << k;
+          for (int l = 0; l < k; ++l) {
+            EXPECT_TRUE(sbmctest::equivalent(env, be_enc, Bmc_Gen_SBMCProblem(be_fsm, f, k, l),
+                                             Bmc_Gen_SBMCProblem(be_fsm, f, k, l, true)))
+                << "shared, bound " << k << " loop " << l;
+          }
         }
         set_bmc_sbmc_cache(opts);
       }));
