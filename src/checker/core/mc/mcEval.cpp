@@ -259,6 +259,7 @@ bdd_handle eu_si(BddFsm_ptr fsm, bdd_handle f, bdd_handle g) {
 
 bdd_handle eg_si(BddFsm_ptr fsm, bdd_handle g) {
   DDMgr_ptr dd = mc::dd_of(fsm);
+  if (bdd_is_true(dd, g)) return BddFsm_get_fair_states_inputs(fsm);
   Held r(dd, BddFsm_get_states_inputs_constraints(fsm, false));
   bdd_and_accumulate(dd, r.ptr(), g);
   restrict_to_reachable(fsm, r.ptr());
