@@ -488,6 +488,9 @@ class BEval {
   // The value the encoding tree of a variable selects, as a word: the same
   // choice on every assignment of its bits, valid or not.
   node_ptr tree_word(node_ptr tree, bool next, int width);
+  // The word of width bits of a large range's value: its place bits plus
+  // its lower bound.
+  node_ptr place_word(node_ptr var, long long low, bool next, int width);
   static constexpr long long kRangeTermMax = 1LL << 40;
 
   node_ptr word_case(node_ptr e, node_ptr ctx, bool next);
@@ -1223,6 +1226,13 @@ node_ptr BEval::range_var(node_ptr e, node_ptr ctx, long long* lo, long long* hi
   node_ptr var = ResolveSymbol_get_resolved_name(rs);
   SymbType_ptr type = SymbTable_get_var_type(st_, var);
   if (type == nullptr || !SymbType_is_enum(type)) return Nil;
+  // A large range is read off its bounds and its place bits, never its
+  // tree of a node per value.
+  if (SymbType_is_large_range(type)) {
+    *lo = SymbType_get_range_lower_bound(type);
+    *hi = SymbType_get_range_upper_bound(type);
+    return *lo >= 0 && !BoolEnc_get_range_place_bits(bool_enc_, var).empty() ? var : Nil;
+  }
   // Non-negative integers; the words take the values from the encoding
   // tree, so their order is the type's own business.
   bool first = true;
@@ -1289,6 +1299,18 @@ node_ptr BEval::tree_word(node_ptr tree, bool next, int width) {
                                           env_);
 }
 
+node_ptr BEval::place_word(node_ptr var, long long low, bool next, int width) {
+  const std::vector<node_ptr> place = BoolEnc_get_range_place_bits(bool_enc_, var, next);
+  BevalBits bits(width, F());
+  for (std::size_t j = 0; j < place.size() && j < bits.size(); ++j) bits[j] = place[j];
+  node_ptr w = word_from_bits(bits);
+  if (low == 0) return w;
+  return node_word_plus(w,
+                        node_word_create_from_wordnumber(
+                            WordNumberMgr_integer_to_word_number(words_, static_cast<uint64_t>(low), width), env_),
+                        env_);
+}
+
 node_ptr BEval::range_word(node_ptr e, node_ptr ctx, bool next, int width) {
   switch (node_get_type(e)) {
     case NUMBER:
@@ -1317,7 +1339,9 @@ node_ptr BEval::range_word(node_ptr e, node_ptr ctx, bool next, int width) {
       auto key = std::make_tuple(var, next, width);
       auto hit = range_words_.find(key);
       if (hit != range_words_.end()) return hit->second;
-      node_ptr w = tree_word(BoolEnc_get_var_encoding(bool_enc_, var), next, width);
+      SymbType_ptr type = SymbTable_get_var_type(st_, var);
+      node_ptr w = SymbType_is_large_range(type) ? place_word(var, lo, next, width)
+                                                 : tree_word(BoolEnc_get_var_encoding(bool_enc_, var), next, width);
       range_words_.emplace(key, w);
       return w;
     }

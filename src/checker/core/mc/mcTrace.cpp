@@ -13,6 +13,9 @@
 #include "checker/core/compile/type_checking/TypeChecker.h"
 #include "checker/core/dd/AddArray.h"
 #include "checker/core/enc/BaseEnc.h"
+#include "checker/core/enc/BoolEncClient.h"
+#include "checker/core/enc/bool/BitValues.h"
+#include "checker/core/enc/bool/BoolEnc.h"
 #include "checker/core/mc/mc.h"
 #include "checker/core/mc/mcInt.h"
 #include "checker/core/utils/WordNumber.h"
@@ -46,6 +49,13 @@ class CubeLiterals {
     }
   }
 
+  // The literal of the variable of an index: 1, 0, or -1 where the cube
+  // leaves it free.
+  int literal(int index) const {
+    auto lit = lits_.find(index);
+    return lit == lits_.end() ? -1 : lit->second ? 1 : 0;
+  }
+
   // Whether the cube fixes a variable the diagram f depends on.
   bool fixes_any_of(add_handle f) const {
     add_handle support = add_support(dd_, f);
@@ -73,7 +83,50 @@ class CubeLiterals {
   std::unordered_map<int, bool> lits_;  // variable index -> its literal in the cube
 };
 
+// Whether symbol is a variable of a large range: its ADD has a leaf per
+// value, so it is read off its bits instead.
+bool is_large_range_var(BddEnc_ptr enc, node_ptr symbol) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  if (!SymbTable_is_symbol_var(st, symbol)) return false;
+  SymbType_ptr type = SymbTable_get_var_type(st, symbol);
+  return type != nullptr && SymbType_is_large_range(type);
+}
+
+// The value of a large range variable under the cube: the value its code
+// stands for, a free bit read as 0. Its ADD is the function of its code and
+// all its leaves are values, so this is the value value_of reads from it.
+node_ptr bits_value_under(BddEnc_ptr enc, node_ptr var, const CubeLiterals& cube) {
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  BitValues_ptr values = BitValues_create(bool_enc, var);
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var);
+  ListIter it;
+  NODE_LIST_FOREACH(bits, it) {
+    node_ptr bit = static_cast<node_ptr>(NodeList_get_elem_at(bits, it));
+    const bool set = cube.literal(BddEnc_get_var_index_from_name(enc, bit)) == 1;
+    BitValues_set(values, BoolEnc_get_index_from_bit(bool_enc, bit), set ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+  }
+  NodeList_destroy(bits);
+  node_ptr value = BoolEnc_get_value_from_var_bits(bool_enc, values);
+  BitValues_destroy(values);
+  return value;
+}
+
+// Whether the cube fixes a bit of a large range variable: its ADD depends
+// on every bit its code has (each splits the values in two).
+bool bits_fixed_by(BddEnc_ptr enc, node_ptr var, const CubeLiterals& cube) {
+  NodeList_ptr bits = BoolEnc_get_var_bits(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)), var);
+  bool found = false;
+  ListIter it;
+  NODE_LIST_FOREACH(bits, it) {
+    node_ptr bit = static_cast<node_ptr>(NodeList_get_elem_at(bits, it));
+    found = found || cube.literal(BddEnc_get_var_index_from_name(enc, bit)) != -1;
+  }
+  NodeList_destroy(bits);
+  return found;
+}
+
 node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, const CubeLiterals& cube) {
+  if (is_large_range_var(enc, symbol)) return bits_value_under(enc, symbol, cube);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   MarvoEnv_ptr env = DDMgr_get_environment(dd);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -101,6 +154,7 @@ node_ptr value_under(BddEnc_ptr enc, node_ptr symbol, SymbType_ptr type, const C
 
 // Whether the cube fixes a bit of symbol.
 bool fixes_symbol(BddEnc_ptr enc, node_ptr symbol, const CubeLiterals& cube) {
+  if (is_large_range_var(enc, symbol)) return bits_fixed_by(enc, symbol, cube);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   AddArray_ptr bits = BddEnc_expr_to_addarray(enc, symbol, Nil);
   bool found = false;

@@ -38,8 +38,10 @@ void teld_st_register(SymbTable_ptr st, NodeWalker_ptr walker) {
 }
 
 // Enumeration values of a merged variable become constants of the target
-// layer, once per destination table.
+// layer, once per destination table; those of a large range do not, as its
+// declaration declares none.
 void teld_st_declare_enum_values(SymbTable_ptr dst, SymbTable_ptr src, SymbLayer_ptr target, SymbType_ptr type) {
+  if (SymbType_is_large_range(type)) return;
   NodeMgr_ptr nodes = node_env_node_mgr(SymbTable_get_environment(src));
   for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
     node_ptr value = car(l);

@@ -136,6 +136,84 @@ TEST_F(BoolEncTest, EnumerationsByBruteForce) {
   }
 }
 
+// Ranges, small and large, of a power of two values or not, from 0 or not.
+// A large range has no tree until one is asked for: its bits, its mask and
+// its decoding, read before, are the ones its tree gives (the bits in the
+// order a walk meets them, the mask that leaves untested positions 0, the
+// leaf a walk reaches); under every bit pattern the place bits read the
+// number of that leaf, less the lower bound.
+TEST_F(BoolEncTest, RangesAreTheirTreesBitsMaskPlacesAndDecoding) {
+  const std::vector<std::pair<int, int>> ranges = {{0, 1},    {0, 2},    {5, 7},     {0, 4},    {0, 11},
+                                                   {0, 16},   {2, 35},   {0, 4095},  {0, 4096}, {0, 6000},
+                                                   {3, 8193}, {0, 8191}, {-7, 12280}};
+  std::vector<node_ptr> vars;
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    vars.push_back(var(("r" + std::to_string(k)).c_str()));
+    SymbLayer_declare_state_var(model, vars.back(), SymbType_create_range(env, ranges[k].first, ranges[k].second));
+  }
+  // An enumeration is no range, nor is a range of one value.
+  node_ptr e = var("e"), one = var("one");
+  SymbLayer_declare_state_var(model, e, enumeration(values(5)));
+  SymbLayer_declare_state_var(model, one, SymbType_create_range(env, 4, 4));
+  commit();
+  EXPECT_TRUE(BoolEnc_get_range_place_bits(enc, e).empty());
+  EXPECT_TRUE(BoolEnc_get_range_place_bits(enc, one).empty());
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const auto [low, high] = ranges[k];
+    SCOPED_TRACE("range " + std::to_string(low) + ".." + std::to_string(high));
+    node_ptr v = vars[k];
+    int m = 0;
+    while ((1 << m) < high - low + 1) ++m;
+    // Read before the tree is made.
+    const std::vector<node_ptr> bits = bits_of(v);
+    node_ptr mask = BoolEnc_get_var_mask(enc, v);
+    const std::vector<node_ptr> place = BoolEnc_get_range_place_bits(enc, v);
+    std::vector<node_ptr> decoded;
+    for (int pattern = 0; pattern < (1 << m); ++pattern) {
+      std::vector<int> by_position(m);
+      for (int p = 0; p < m; ++p) by_position[p] = (pattern >> p) & 1;
+      decoded.push_back(decode(v, by_position));
+    }
+    ASSERT_EQ(static_cast<int>(place.size()), m);
+    node_ptr tree = BoolEnc_get_var_encoding(enc, v);
+    // The positions in the order a walk of the tree meets them.
+    std::vector<node_ptr> walked;
+    std::set<node_ptr> seen;
+    std::vector<std::vector<node_ptr>> by_depth(m);
+    std::vector<std::pair<node_ptr, int>> todo{{tree, 0}};
+    while (!todo.empty()) {
+      auto [t, depth] = todo.back();
+      todo.pop_back();
+      if (node_get_type(t) != IFTHENELSE) continue;
+      if (seen.insert(car(car(t))).second) by_depth[depth].push_back(car(car(t)));
+      todo.push_back({cdr(t), depth + 1});
+      todo.push_back({cdr(car(t)), depth + 1});
+    }
+    for (const auto& level : by_depth) {
+      ASSERT_EQ(level.size(), 1u);
+      walked.push_back(level[0]);
+    }
+    EXPECT_EQ(bits, walked);
+    for (int pattern = 0; pattern < (1 << m); ++pattern) {
+      std::map<node_ptr, bool> assignment;
+      for (int p = 0; p < m; ++p) assignment[bit(v, p)] = ((pattern >> p) & 1) != 0;
+      node_ptr t = tree;
+      std::set<node_ptr> tested;
+      while (node_get_type(t) == IFTHENELSE) {
+        tested.insert(car(car(t)));
+        t = assignment.at(car(car(t))) ? cdr(car(t)) : cdr(t);
+      }
+      bool untested_zero = true;
+      for (const auto& [b, set] : assignment) untested_zero = untested_zero && (tested.count(b) == 1 || !set);
+      ASSERT_EQ(decoded[static_cast<std::size_t>(pattern)], t) << "pattern " << pattern;
+      ASSERT_EQ(eval(mask, assignment), untested_zero) << "pattern " << pattern;
+      int read = 0;
+      for (int j = 0; j < m; ++j) read |= static_cast<int>(eval(place[j], assignment)) << j;
+      ASSERT_EQ(low + read, node_get_int(t)) << "pattern " << pattern;
+    }
+  }
+}
+
 // Words of width 1 to 8 decode every pattern to its number.
 TEST_F(BoolEncTest, WordsByBruteForce) {
   for (int w = 1; w <= 8; ++w) {

@@ -423,6 +423,13 @@ node_ptr SymbType_to_node(const SymbType_ptr self, NodeMgr_ptr nodes) {
     case TAG_BOOLEAN:
       return find(BOOLEAN, Nil);
     case TAG_ENUM:
+      // A large range keeps its bounds: declared again from them it stays
+      // a range, whose values are made only where a consumer enumerates
+      // them, and its list of values is never made here.
+      if (SymbType_is_large_range(self)) {
+        return find(TWODOTS, find(NUMBER, NODE_FROM_INT(SymbType_get_range_lower_bound(self))),
+                    find(NUMBER, NODE_FROM_INT(SymbType_get_range_upper_bound(self))));
+      }
       return find(SCALAR, SymbType_get_enum_type_values(self));
     case TAG_INTEGER:
       return find(INT, Nil);

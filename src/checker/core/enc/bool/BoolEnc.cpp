@@ -26,7 +26,7 @@
 
 struct BoolEnc_TAG {
   BaseEnc_TAG parent;
-  hash_ptr var2enc;   // variable -> encoding
+  hash_ptr var2enc;   // variable -> encoding (a large range: its bounds until its tree is asked for)
   hash_ptr var2mask;  // enumerative variable -> mask (a cache)
 };
 
@@ -74,6 +74,27 @@ int bits_for(int n) {
   int m = 0;
   for (unsigned v = static_cast<unsigned>(n - 1); v != 0; v >>= 1) ++m;
   return m < 1 ? 1 : m;
+}
+
+// The number of values of a range type.
+long long range_size(SymbType_ptr type) {
+  return static_cast<long long>(SymbType_get_range_upper_bound(type)) - SymbType_get_range_lower_bound(type) + 1;
+}
+
+// A large range stands in var2enc as TWODOTS(low, high) until a consumer
+// asks for its tree, which has a node per value: its bits, its mask and
+// the decoding of its codes follow from its bounds.
+bool is_pending(node_ptr enc) { return enc != Nil && node_get_type(enc) == TWODOTS; }
+
+// The place of the value a code of a range of n values stands for (the
+// leaf the tree reaches): the tree reads the code's place bits from the
+// lowest and stops after k of them once they leave one value of the range,
+// that is once code mod 2^k >= n - 2^k.
+long long place_of_code(long long n, long long code) {
+  for (int k = 0;; ++k) {
+    const long long low_bits = code & ((1LL << k) - 1);
+    if (low_bits >= n - (1LL << k)) return low_bits;
+  }
 }
 
 // The encoding tree of values at position p: the values at odd places go
@@ -135,6 +156,16 @@ void encode_var(BoolEnc_ptr self, SymbLayer_ptr layer, SymbLayer_ptr bool_layer,
 
   if (SymbType_is_boolean(type)) {
     insert_assoc(self->var2enc, var, boolean_marker(env_of(self)));
+  } else if (SymbType_is_large_range(type)) {
+    // The positions the tree would test, in the order its walk meets
+    // them, which is the order they are declared in.
+    for (int p = bits_for(static_cast<int>(range_size(type))) - 1; p >= 0; --p) {
+      declare_bit(self, bool_layer, var, BoolEnc_make_var_bit(self, var, p));
+    }
+    auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), Nil); };
+    insert_assoc(self->var2enc, var,
+                 NodeMgr_find_node(nodes, TWODOTS, number(SymbType_get_range_lower_bound(type)),
+                                   number(SymbType_get_range_upper_bound(type))));
   } else if (SymbType_is_enum(type)) {
     node_ptr values = SymbType_get_enum_type_values(type);
     for (node_ptr l = values; l != Nil; l = cdr(l)) {
@@ -368,16 +399,33 @@ node_ptr BoolEnc_make_var_bit(BoolEnc_ptr self, node_ptr var, int index) {
 }
 
 node_ptr BoolEnc_get_var_encoding(BoolEnc_ptr self, node_ptr var) {
-  return static_cast<node_ptr>(find_assoc(self->var2enc, var));
+  auto enc = static_cast<node_ptr>(find_assoc(self->var2enc, var));
+  if (!is_pending(enc)) return enc;
+  // The tree of a large range, made the first time it is asked for: its
+  // bits are declared already, in the order it tests them.
+  SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
+  Set_t bits = Set_MakeEmpty();
+  node_ptr tree = encode_value_list(self, SymbType_get_enum_type_values(type), var, &bits);
+  Set_ReleaseSet(bits);
+  insert_assoc(self->var2enc, var, tree);
+  return tree;
 }
 
 bool BoolEnc_is_var_scalar(BoolEnc_ptr self, node_ptr var) {
-  return BoolEnc_get_var_encoding(self, var) != boolean_marker(env_of(self));
+  return find_assoc(self->var2enc, var) != boolean_marker(env_of(self));
 }
 
 NodeList_ptr BoolEnc_get_var_bits(BoolEnc_ptr self, node_ptr var) {
   NodeList_ptr bits = NodeList_create();
-  node_ptr enc = BoolEnc_get_var_encoding(self, var);
+  auto enc = static_cast<node_ptr>(find_assoc(self->var2enc, var));
+  // The tree of a range of n values tests every position below the bits
+  // of n, the shallower first, so its bits are known without it.
+  if (is_pending(enc)) {
+    const long long n = node_get_int(cdr(enc)) - static_cast<long long>(node_get_int(car(enc))) + 1;
+    for (int p = bits_for(static_cast<int>(n)) - 1; p >= 0; --p)
+      NodeList_append(bits, BoolEnc_make_var_bit(self, var, p));
+    return bits;
+  }
   if (enc != Nil && enc != boolean_marker(env_of(self))) collect_bits(self, enc, bits);
   return bits;
 }
@@ -388,6 +436,20 @@ node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var) {
   if (type == nullptr || !SymbType_is_enum(type)) return ExprMgr_true(em);
   auto mask = static_cast<node_ptr>(find_assoc(self->var2mask, var));
   if (mask != Nil) return mask;
+  if (is_pending(static_cast<node_ptr>(find_assoc(self->var2enc, var)))) {
+    // The codes the tree reads in full are the places themselves: the
+    // mask is code < n, built from the lowest place bit up (every code of
+    // m bits when n is 2^m).
+    const long long n = range_size(type);
+    const int m = bits_for(static_cast<int>(n));
+    mask = n == (1LL << m) ? ExprMgr_true(em) : ExprMgr_false(em);
+    for (int j = 0; j < m && n != (1LL << m); ++j) {
+      node_ptr b = BoolEnc_make_var_bit(self, var, m - 1 - j);
+      mask = ((n >> j) & 1) != 0 ? ExprMgr_or(em, ExprMgr_not(em, b), mask) : ExprMgr_and(em, ExprMgr_not(em, b), mask);
+    }
+    insert_assoc(self->var2mask, var, mask);
+    return mask;
+  }
   node_ptr enc = BoolEnc_get_var_encoding(self, var);
   if (enc == Nil) return ExprMgr_true(em);
   NodeList_ptr bit_list = BoolEnc_get_var_bits(self, var);
@@ -404,6 +466,19 @@ node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_val
   node_ptr var = BitValues_get_scalar_var(bit_values);
   SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
   if (type != nullptr && SymbType_is_enum(type)) {
+    if (is_pending(static_cast<node_ptr>(find_assoc(self->var2enc, var)))) {
+      // The tree's walk, read off the bounds: a don't-care bit reads as 1.
+      const long long n = range_size(type);
+      const int m = bits_for(static_cast<int>(n));
+      long long code = 0;
+      for (int j = 0; j < m; ++j) {
+        const int value = BitValues_get(bit_values, m - 1 - j);
+        if (value > BIT_VALUE_DONTCARE) error_unreachable_code();
+        if (value != BIT_VALUE_FALSE) code |= 1LL << j;
+      }
+      const long long v = SymbType_get_range_lower_bound(type) + place_of_code(n, code);
+      return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
+    }
     node_ptr t = BoolEnc_get_var_encoding(self, var);
     if (t == Nil) return Nil;
     while (node_get_type(t) == IFTHENELSE) {
@@ -439,6 +514,41 @@ node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_val
     return NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), kind, reinterpret_cast<node_ptr>(number), Nil);
   }
   error_unreachable_code();
+}
+
+std::vector<node_ptr> BoolEnc_get_range_place_bits(BoolEnc_ptr self, node_ptr var, bool next) {
+  SymbType_ptr type = SymbTable_get_var_type(table_of(self), var);
+  if (type == nullptr || !SymbType_is_range(type) || find_assoc(self->var2enc, var) == nullptr) return {};
+  const long long n = range_size(type);
+  if (n < 2) return {};
+  ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env_of(self));
+  const int m = bits_for(static_cast<int>(n));
+  // Place bit j is tested at position m-1-j (encode_values splits the
+  // values by the place's low bits first).
+  std::vector<node_ptr> code(m);
+  for (int j = 0; j < m; ++j) {
+    code[j] = BoolEnc_make_var_bit(self, var, m - 1 - j);
+    if (next) code[j] = NodeMgr_find_node(MarvoEnv_get_node_mgr(env_of(self)), NEXT, code[j], Nil);
+  }
+  // The low k bits of the code at least c, built from the lowest bit up.
+  auto at_least = [&](int k, long long c) {
+    node_ptr ge = ExprMgr_true(em);
+    if (c >= (1LL << k)) return ExprMgr_false(em);
+    for (int j = 0; j < k; ++j) {
+      ge = ((c >> j) & 1) != 0 ? ExprMgr_and(em, code[j], ge) : ExprMgr_or(em, code[j], ge);
+    }
+    return ge;
+  };
+  // The tree stops testing after k low bits (fixing the place to them)
+  // once they leave a single value of the range: code mod 2^k >= n - 2^k.
+  // Below the first such k the place has the code's bits, above it 0.
+  std::vector<node_ptr> place(m);
+  node_ptr stopped = ExprMgr_false(em);
+  for (int j = 0; j < m; ++j) {
+    if (j > 0) stopped = ExprMgr_or(em, stopped, at_least(j, n - (1LL << j)));
+    place[j] = ExprMgr_and(em, code[j], ExprMgr_not(em, stopped));
+  }
+  return place;
 }
 
 node_ptr BoolEnc_get_values_bool_encoding(BoolEnc_ptr self, node_ptr values, Set_t* bits) {

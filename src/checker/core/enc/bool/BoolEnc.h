@@ -6,6 +6,8 @@
 #ifndef TELD_CHECKER_CORE_ENC_BOOL_BOOLENC_H
 #define TELD_CHECKER_CORE_ENC_BOOL_BOOLENC_H
 
+#include <vector>
+
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/set/set.h"
 
@@ -48,6 +50,13 @@ node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var);
 // The value the bit values stand for (a don't-care bit reads as 1), or null
 // when the variable has no encoding or the bits select no value.
 node_ptr BoolEnc_get_value_from_var_bits(BoolEnc_ptr self, BitValues_ptr bit_values);
+// The place of the value of a range variable among its values (the value
+// is the lower bound plus the place), as boolean expressions over the
+// variable's bits, least significant first: the encoding's tree read as a
+// binary number, of as many bits as the tree tests, without a node per
+// value; over the bits' next copies with next. Empty for a variable that is
+// not a range of two values or more.
+std::vector<node_ptr> BoolEnc_get_range_place_bits(BoolEnc_ptr self, node_ptr var, bool next = false);
 // The encoding of a set of values (a cons list) over a fresh
 // determinization variable; its bits are added to *bits, and the caller
 // declares them.
