@@ -1,10 +1,11 @@
 // Road "values": the value of a random expression over words (unsigned and
-// signed, widths 1 to 6), ranges, an enumeration, a boolean and an array,
-// whose divisors, shift amounts and indexes have types that pass their
-// bounds, checked on every engine (bdd, SAT bmc, ic3 and the default) in two
-// places: a leaf .duz whose variables are held at fixed values and defines
-// `out` by the expression, and a contract refined by a leaf that defines its
-// output by it, under an assumption that holds its inputs at those values.
+// signed, widths 1 to 6), ranges (one sometimes of over 4,096 values), an
+// enumeration, a boolean and an array, whose divisors, shift amounts and
+// indexes have types that pass their bounds, checked on every engine (bdd,
+// SAT bmc, ic3 and the default) in two places: a leaf .duz whose variables
+// are held at fixed values and defines `out` by the expression, and a
+// contract refined by a leaf that defines its output by it, under an
+// assumption that holds its inputs at those values.
 // The oracle is an evaluator of the documented value semantics written here:
 // where the expression has a value, `out` equal to it holds and `out`
 // different from it is refuted by a trace that shows that value; where it has
@@ -116,11 +117,13 @@ class Generator {
 
   Shape make() {
     Shape s;
-    // Ranges that hold 0, words of small widths, one of them signed.
+    // Ranges that hold 0, the second of them sometimes large (its
+    // comparisons and sums are built over its bits), words of small
+    // widths, one of them signed.
     const int lows[] = {-3, 0, -8};
-    const int highs[] = {3, 5, 8};
+    const int highs[] = {3, 5, 8, 4200};
     for (int i = 0; i < 2; ++i) {
-      Variable v{"n" + std::to_string(i), int_type(), 0, lows[uniform(rng_, 0, 2)], highs[uniform(rng_, 0, 2)]};
+      Variable v{"n" + std::to_string(i), int_type(), 0, lows[uniform(rng_, 0, 2)], highs[uniform(rng_, 0, 2 + i)]};
       v.value = uniform(rng_, v.low, v.high);
       s.vars.push_back(v);
     }

@@ -1,8 +1,10 @@
 // Evaluation of expressions under the BDD encoding: every sub-expression
 // becomes an AddArray (one ADD, or one per bit of a word) through the
 // encoding's cache; symbols are evaluated once under their names.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "checker/core/cinit/MarvoEnvAccess.h"
@@ -262,6 +264,218 @@ add_handle compare_with_constant(BddEnc_ptr self, DdLeafOp op, add_handle a, add
   return add_not(self->dd, same.get());
 }
 
+// ---- Comparisons of large ranges by their bits ----------------------------------------
+
+// A term of a comparison over ranges: its value is low plus the number
+// its digits make.
+struct RangeTerm {
+  std::vector<Add> bits;  // least significant first, 0/1 ADDs
+  long long low = 0;      // the least value the term takes
+  long long high = 0;     // the greatest value the term takes
+};
+
+// Values of terms compared by their bits stay within the NUMBER leaves
+// the value by value comparison reads.
+constexpr long long kRangeTermMax = (1LL << 30) - 1;
+
+bool within_limit(long long v) { return v >= -kRangeTermMax && v <= kRangeTermMax; }
+
+int bits_to_hold(long long high) {
+  int width = 1;
+  while ((1LL << width) <= high) ++width;
+  return width;
+}
+
+Add zero_add(BddEnc_ptr self) { return hold_add(self, add_false(self->dd)); }
+
+// The term's digits padded with zeros to width.
+void widen(BddEnc_ptr self, RangeTerm* t, int width) {
+  while (static_cast<int>(t->bits.size()) < width) t->bits.push_back(zero_add(self));
+}
+
+// The digits of a number v >= 0.
+std::vector<Add> digits_of(BddEnc_ptr self, long long v) {
+  std::vector<Add> bits;
+  for (int j = 0; j < bits_to_hold(v); ++j) {
+    bits.push_back(hold_add(self, ((v >> j) & 1) != 0 ? add_true(self->dd) : add_false(self->dd)));
+  }
+  return bits;
+}
+
+// The sum of two numbers of digits, wide enough for the sum of their
+// greatest values, by a ripple of carries.
+std::vector<Add> add_digits(BddEnc_ptr self, RangeTerm a, RangeTerm b, int width) {
+  DDMgr_ptr dd = self->dd;
+  widen(self, &a, width);
+  widen(self, &b, width);
+  std::vector<Add> sum;
+  Add carry = zero_add(self);
+  for (int j = 0; j < width; ++j) {
+    Add half = hold_add(self, add_xor(dd, a.bits[j].get(), b.bits[j].get()));
+    sum.push_back(hold_add(self, add_xor(dd, half.get(), carry.get())));
+    Add both = hold_add(self, add_and(dd, a.bits[j].get(), b.bits[j].get()));
+    Add on = hold_add(self, add_and(dd, half.get(), carry.get()));
+    carry.reset(add_or(dd, both.get(), on.get()));
+  }
+  return sum;
+}
+
+// The term's digits with the constant k >= 0 added, its low bound k lower:
+// the same value, over digits that count from low - k.
+void lower_base(BddEnc_ptr self, RangeTerm* t, long long k) {
+  if (k == 0) return;
+  RangeTerm offset;
+  offset.bits = digits_of(self, k);
+  offset.high = k;
+  const long long span = t->high - t->low;
+  t->bits = add_digits(self, std::move(*t), std::move(offset), bits_to_hold(span + k));
+  t->low -= k;
+}
+
+// The digits of high - low - v for the digits of v, a number from 0 to
+// high - low: the complement of v plus high - low + 1, cut to the width
+// of high - low (the sum exceeds 2^width by exactly the result).
+std::vector<Add> complement_digits(BddEnc_ptr self, RangeTerm t) {
+  const long long span = t.high - t.low;
+  const int width = bits_to_hold(span);
+  widen(self, &t, width);
+  RangeTerm flipped, offset;
+  for (int j = 0; j < width; ++j) flipped.bits.push_back(hold_add(self, add_not(self->dd, t.bits[j].get())));
+  flipped.high = (1LL << width) - 1;
+  offset.bits = digits_of(self, span + 1);
+  offset.high = span + 1;
+  std::vector<Add> sum = add_digits(self, std::move(flipped), std::move(offset), width + 1);
+  sum.resize(static_cast<std::size_t>(width));
+  return sum;
+}
+
+// The term e in the context as the digits of its value, where e is made of
+// constants, ranges of integers (as the place bits of the encoding give
+// them), DEFINEs of such terms, next, sums and differences; *large is set
+// when a range of it is large.
+bool range_term(BddEnc_ptr self, node_ptr e, node_ptr ctx, bool next, RangeTerm* out, bool* large) {
+  if (e == Nil) return false;
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  switch (node_get_type(e)) {
+    case NUMBER: {
+      const long long v = node_get_int(e);
+      if (!within_limit(v)) return false;
+      out->bits = digits_of(self, 0);
+      out->low = out->high = v;
+      return true;
+    }
+    case CONTEXT:
+      return range_term(self, cdr(e), car(e), next, out, large);
+    case NEXT:
+      return !next && range_term(self, car(e), ctx, true, out, large);
+    case PLUS: {
+      RangeTerm a, b;
+      if (!range_term(self, car(e), ctx, next, &a, large) || !range_term(self, cdr(e), ctx, next, &b, large)) {
+        return false;
+      }
+      if (!within_limit(a.low + b.low) || !within_limit(a.high + b.high)) return false;
+      out->low = a.low + b.low;
+      out->high = a.high + b.high;
+      out->bits = add_digits(self, std::move(a), std::move(b), bits_to_hold(out->high - out->low));
+      return true;
+    }
+    case MINUS: {
+      // a - b is (low_a - high_b) + digits_a + (high_b - b).
+      RangeTerm a, b;
+      if (!range_term(self, car(e), ctx, next, &a, large) || !range_term(self, cdr(e), ctx, next, &b, large)) {
+        return false;
+      }
+      if (!within_limit(a.low - b.high) || !within_limit(a.high - b.low)) return false;
+      out->low = a.low - b.high;
+      out->high = a.high - b.low;
+      RangeTerm negated;
+      negated.high = b.high - b.low;
+      negated.bits = complement_digits(self, std::move(b));
+      a.high -= a.low;
+      a.low = 0;
+      out->bits = add_digits(self, std::move(a), std::move(negated), bits_to_hold(out->high - out->low));
+      return true;
+    }
+    case ATOM:
+    case DOT:
+    case ARRAY: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
+      if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) return false;
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (ResolveSymbol_is_define(rs)) {
+        node_ptr body = SymbTable_get_define_flatten_body(st, name);
+        return body != Nil && range_term(self, body, Nil, next, out, large);
+      }
+      if (!ResolveSymbol_is_var(rs)) return false;
+      SymbType_ptr type = SymbTable_get_var_type(st, name);
+      if (type == nullptr || !SymbType_is_range(type)) return false;
+      const long long low = SymbType_get_range_lower_bound(type);
+      const long long high = SymbType_get_range_upper_bound(type);
+      if (!within_limit(low) || !within_limit(high)) return false;
+      commit_declaring_layer(self, name);
+      const std::vector<node_ptr> place = BoolEnc_get_range_place_bits(bdd_enc_bool_enc(self), name);
+      if (place.empty()) return false;
+      out->bits.clear();
+      for (node_ptr bit : place) {
+        Arr value = hold(self, eval(self, bit, Nil));
+        add_handle a = AddArray_get_n(value.get(), 0);
+        out->bits.push_back(hold_add(self, next ? BddEnc_state_var_to_next_state_var_add(self, a) : add_dup(a)));
+      }
+      out->low = low;
+      out->high = high;
+      *large = *large || SymbType_is_large_range(type);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// A comparison of terms over ranges by their digits, or null where one
+// side is not such a term or no large range is read: the value by value
+// comparison builds an ADD with a leaf per value of each large range,
+// this one a circuit over its bits. Both give the same function of the
+// bits, hence the same diagram.
+AddArray_ptr range_comparison(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  const int kind = node_get_type(expr);
+  bool large = false;
+  RangeTerm l, r;
+  if (!range_term(self, car(expr), context, false, &l, &large) ||
+      !range_term(self, cdr(expr), context, false, &r, &large) || !large) {
+    return nullptr;
+  }
+  // Both sides over digits that count from the same base.
+  const long long base = std::min(l.low, r.low);
+  lower_base(self, &l, l.low - base);
+  lower_base(self, &r, r.low - base);
+  DDMgr_ptr dd = self->dd;
+  const int width = bits_to_hold(std::max(l.high, r.high) - base);
+  widen(self, &l, width);
+  widen(self, &r, width);
+  if (kind == EQUAL || kind == NOTEQUAL) {
+    Add same = hold_add(self, add_true(dd));
+    for (int j = 0; j < width; ++j) {
+      Add bit = hold_add(self, add_xnor(dd, l.bits[j].get(), r.bits[j].get()));
+      same.reset(add_and(dd, same.get(), bit.get()));
+    }
+    return single(kind == EQUAL ? same.release() : add_not(dd, same.get()));
+  }
+  // a < b (or a <= b) from the lowest digit up: the highest digit where
+  // they differ decides.
+  const bool swap = kind == GT || kind == GE;
+  const RangeTerm& a = swap ? r : l;
+  const RangeTerm& b = swap ? l : r;
+  Add less = hold_add(self, kind == LE || kind == GE ? add_true(dd) : add_false(dd));
+  for (int j = 0; j < width; ++j) {
+    Add na = hold_add(self, add_not(dd, a.bits[j].get()));
+    Add below = hold_add(self, add_and(dd, na.get(), b.bits[j].get()));
+    Add same = hold_add(self, add_xnor(dd, a.bits[j].get(), b.bits[j].get()));
+    Add kept = hold_add(self, add_and(dd, same.get(), less.get()));
+    less.reset(add_or(dd, below.get(), kept.get()));
+  }
+  return single(less.release());
+}
+
 // Leaf-wise operators over constants.
 AddArray_ptr binary_node_op(BddEnc_ptr self, node_ptr expr, node_ptr context, DdLeafOp op) {
   Arr left = hold(self, eval(self, car(expr), context));
@@ -478,9 +692,11 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       return eval_assignment(self, expr, context);
     case EQUAL:
       if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_equal);
+      if (AddArray_ptr bits = range_comparison(self, expr, context)) return bits;
       return binary_node_op(self, expr, context, node_equal);
     case NOTEQUAL:
       if (is_word(self, car(expr), context)) return binary_word_op(self, expr, context, AddArray_word_not_equal);
+      if (AddArray_ptr bits = range_comparison(self, expr, context)) return bits;
       return binary_node_op(self, expr, context, node_not_equal);
     case LT:
     case GT:
@@ -495,6 +711,7 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context) {
       const int i = kind - LT;
       if (SymbType_is_signed_word(type)) return binary_word_op(self, expr, context, kSigned[i]);
       if (SymbType_is_unsigned_word(type)) return binary_word_op(self, expr, context, kUnsigned[i]);
+      if (AddArray_ptr bits = range_comparison(self, expr, context)) return bits;
       return binary_node_op(self, expr, context, kLeaf[i]);
     }
     case PLUS:

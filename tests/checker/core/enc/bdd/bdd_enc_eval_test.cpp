@@ -5,6 +5,7 @@
 // and comparisons with a constant.
 #include <climits>
 
+#include "checker/core/dd/AddArray.h"
 #include "checker/core/dd/operators.h"
 #include "checker/core/enc/bdd/bdd_enc_fixture.h"
 #define TELD_TEST_WRAP_NEW
@@ -291,6 +292,84 @@ TEST_F(BddEncEvalTest, ComparisonsWithAConstantGiveTheLeafByLeafResult) {
   };
   check_all(0);
   EXPECT_FALSE(enc->leaf_paths.empty());
+  dd_reorder(dd, StringConvertToDynOrderType("random"), 0);
+  BddEnc_clean_evaluation_cache(enc);
+  check_all(1);
+}
+
+// Comparisons that read a large range are built over its bits: each gives
+// the diagram the value by value comparison gives, for equalities and
+// orders either way round, constants in and out of the range, the next
+// copy, a small range beside a large one, sums, differences and lower
+// bounds above and below 0, before and after the order changed.
+TEST_F(BddEncEvalTest, ComparisonsOfLargeRangesGiveTheValueByValueResult) {
+  node_ptr a = var("a"), b = var("b"), c = var("c"), d = var("d"), r = var("r");
+  SymbLayer_ptr wide = SymbTable_create_layer(st, "wide", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(wide, a, SymbType_create_range(env, 0, 4999));
+  SymbLayer_declare_state_var(wide, b, SymbType_create_range(env, 3, 6002));
+  SymbLayer_declare_input_var(wide, c, SymbType_create_range(env, 0, 4095));
+  SymbLayer_declare_state_var(wide, d, SymbType_create_range(env, -5000, -3));
+  SymbLayer_declare_state_var(wide, r, SymbType_create_range(env, 0, 9));
+  commit("wide");
+  auto value_of = [&](node_ptr e) {
+    AddArray_ptr whole = BddEnc_expr_to_addarray(enc, e, Nil);
+    add_handle f = add_dup(AddArray_get_n(whole, 0));
+    AddArray_destroy(dd, whole);
+    return f;
+  };
+  struct Case {
+    int kind;
+    node_ptr left, right;
+    std::vector<node_ptr> summed;  // the operands of the left side's sum or difference, when given
+  };
+  const std::vector<Case> cases = {
+      {EQUAL, a, b, {}},
+      {NOTEQUAL, b, a, {}},
+      {LT, a, b, {}},
+      {LE, b, a, {}},
+      {GT, a, num(17), {}},
+      {GE, num(4321), b, {}},
+      {EQUAL, a, num(9000), {}},
+      {LT, c, num(2), {}},
+      {EQUAL, next(a), b, {}},
+      {GT, next(b), next(a), {}},
+      {EQUAL, r, a, {}},
+      {LE, a, r, {}},
+      {EQUAL, op(PLUS, a, r), num(4000), {a, r}},
+      {GT, op(PLUS, r, c), num(4100), {r, c}},
+      {LT, op(PLUS, c, num(3)), a, {c, num(3)}},
+      {LT, d, num(-17), {}},
+      {GE, a, d, {}},
+      {EQUAL, d, num(5), {}},
+      {NOTEQUAL, next(d), b, {}},
+      {EQUAL, op(PLUS, d, r), num(-4000), {d, r}},
+      {EQUAL, op(MINUS, a, r), num(-7), {a, r}},
+      {GE, op(MINUS, d, r), a, {d, r}},
+      {LT, op(MINUS, num(9), c), next(r), {num(9), c}},
+  };
+  auto check_all = [&](int round) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", case " + std::to_string(&k - cases.data()));
+      add_handle l = nullptr;
+      if (k.summed.empty()) {
+        l = value_of(k.left);
+      } else {
+        add_handle x = value_of(k.summed[0]), y = value_of(k.summed[1]);
+        l = add_apply(dd, node_get_type(k.left) == PLUS ? node_plus : node_minus, x, y);
+        add_free(dd, x);
+        add_free(dd, y);
+      }
+      add_handle rv = value_of(k.right);
+      static const DdLeafOp kOps[] = {node_lt, node_gt, node_le, node_ge};
+      const DdLeafOp leaf_op = k.kind == EQUAL ? node_equal : k.kind == NOTEQUAL ? node_not_equal : kOps[k.kind - LT];
+      add_handle expected = add_isleaf(l) || add_isleaf(rv) ? add_apply(dd, leaf_op, l, rv)
+                                                            : AddArray_integer_compare(dd, leaf_op, l, rv);
+      add_handle got = value_of(op(k.kind, k.left, k.right));
+      EXPECT_EQ(got, expected);
+      for (add_handle h : {l, rv, expected, got}) add_free(dd, h);
+    }
+  };
+  check_all(0);
   dd_reorder(dd, StringConvertToDynOrderType("random"), 0);
   BddEnc_clean_evaluation_cache(enc);
   check_all(1);
