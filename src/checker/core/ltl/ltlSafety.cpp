@@ -114,16 +114,36 @@ node_ptr look_back(NodeMgr_ptr nodes, node_ptr e, int at, int depth) {
 // monitors that follow the run, instead of guessing the next d states
 // and dying where a guess fails. The runs of those guesses are finite,
 // and k-liveness would count the fairness they meet before they die, so
-// IC3 had to learn every way a run may die.
-node_ptr watched_future(MarvoEnv_ptr env, node_ptr p) {
-  const int depth = next_depth(p);
-  if (depth <= 0) return Nil;
+// IC3 had to learn every way a run may die. G p likewise, as
+// G (Y^d TRUE -> p'). Read at a depth D > d, from D steps behind, the
+// formulas still agree on infinite runs: every state has D after it.
+node_ptr watched(MarvoEnv_ptr env, int kind, node_ptr p, int at_least) {
+  const int own = next_depth(p);
+  if (own <= 0) return Nil;
+  const int depth = std::max(own, at_least);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
   node_ptr started = ExprMgr_true(MarvoEnv_get_expr_mgr(env));
   for (int i = 0; i < depth; ++i) started = NodeMgr_find_node(nodes, OP_PREC, started, Nil);
-  return NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, AND, started, look_back(nodes, p, 0, depth)),
-                           Nil);
+  node_ptr behind = look_back(nodes, p, 0, depth);
+  return kind == OP_FUTURE
+             ? NodeMgr_find_node(nodes, OP_FUTURE, NodeMgr_find_node(nodes, AND, started, behind), Nil)
+             : NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, IMPLIES, started, behind), Nil);
 }
+
+// How take_step_constraints watches the bounded conjuncts from behind.
+struct Watching {
+  // Whether a bounded G that is no step constraint is watched too; only
+  // infinite runs make it equal to what it was.
+  bool globals = false;
+  // The depth all are read at (each at least its own): the F of a negated
+  // guarantee and the G of a premise then read the same window through
+  // the same monitors, and what one says of a state the other reads there
+  // at once, where at their own depths IC3 relates the two windows one
+  // frame per step between them.
+  int depth = 0;
+  // The deepest conjunct watched.
+  int deepest = 0;
+};
 
 // Whether e reads an input variable, whose value at the next step a
 // constraint of the machine cannot name.
@@ -148,7 +168,8 @@ bool reads_inputs(SymbTable_ptr st, node_ptr e) {
 // formula; null takes every one.
 using StepFilter = std::function<bool(node_ptr q, bool step)>;
 
-node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans, const StepFilter* keep) {
+node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans, const StepFilter* keep,
+                               Watching* watch) {
   MarvoEnv_ptr env = SymbTable_get_environment(st);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   NodeMgr_ptr nodes = MarvoEnv_get_node_mgr(env);
@@ -159,7 +180,7 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
     // conjunctions and the F under them show.
     switch (node_get_type(a)) {
       case NOT:
-        return take_step_constraints(st, car(a), invar, trans, keep);
+        return take_step_constraints(st, car(a), invar, trans, keep, watch);
       case OR:
         f = NodeMgr_find_node(nodes, AND, ExprMgr_not(em, car(a)), ExprMgr_not(em, cdr(a)));
         break;
@@ -176,18 +197,24 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
   }
   switch (node_get_type(f)) {
     case AND: {
-      node_ptr left = take_step_constraints(st, a, invar, trans, keep);
-      return ExprMgr_and(em, left, take_step_constraints(st, cdr(f), invar, trans, keep));
+      node_ptr left = take_step_constraints(st, a, invar, trans, keep, watch);
+      return ExprMgr_and(em, left, take_step_constraints(st, cdr(f), invar, trans, keep, watch));
     }
     case OP_FUTURE: {
-      node_ptr watched = watched_future(env, a);
-      return watched != Nil ? watched : f;
+      node_ptr behind = watched(env, OP_FUTURE, a, watch->depth);
+      if (behind == Nil) return f;
+      watch->deepest = std::max(watch->deepest, next_depth(a));
+      return behind;
     }
     case OP_GLOBAL: {
       node_ptr q = step_constraint(env, a, true);
-      if (q == Nil || reads_inputs(st, q)) return f;
       const bool step = next_depth(a) != 0;
-      if (keep != nullptr && !(*keep)(q, step)) return f;
+      if (q == Nil || reads_inputs(st, q) || (keep != nullptr && !(*keep)(q, step))) {
+        node_ptr behind = watch->globals ? watched(env, OP_GLOBAL, a, watch->depth) : Nil;
+        if (behind == Nil) return f;
+        watch->deepest = std::max(watch->deepest, next_depth(a));
+        return behind;
+      }
       node_ptr* into = step ? trans : invar;
       *into = ExprMgr_and(em, *into, q);
       return ExprMgr_true(em);
@@ -568,8 +595,18 @@ bool LtlSafety_is_state_operator(int kind) {
   }
 }
 
-node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans) {
-  return take_step_constraints(st, f, invar, trans, nullptr);
+node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
+                                         bool watch_globals) {
+  Watching watch;
+  if (!watch_globals) return take_step_constraints(st, f, invar, trans, nullptr, &watch);
+  // The depths first, with nothing kept; then every conjunct at the
+  // deepest.
+  watch.globals = true;
+  node_ptr ignored_invar = *invar;
+  node_ptr ignored_trans = *trans;
+  take_step_constraints(st, f, &ignored_invar, &ignored_trans, nullptr, &watch);
+  watch.depth = watch.deepest;
+  return take_step_constraints(st, f, invar, trans, nullptr, &watch);
 }
 
 node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,
@@ -583,10 +620,11 @@ node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, nod
   };
   node_ptr ignored_invar = *invar;
   node_ptr ignored_trans = *trans;
-  take_step_constraints(st, f, &ignored_invar, &ignored_trans, &offer);
+  Watching watch;
+  take_step_constraints(st, f, &ignored_invar, &ignored_trans, &offer, &watch);
   const std::set<node_ptr> taken = total_step_constraints(st, candidates, model_invar, model_trans);
   const StepFilter keep = [&](node_ptr q, bool) { return taken.count(q) != 0; };
-  return take_step_constraints(st, f, invar, trans, &keep);
+  return take_step_constraints(st, f, invar, trans, &keep, &watch);
 }
 
 bool LtlSafety_is_finitely_witnessed(node_ptr f) { return !FormulaReadings{}.needs_infinite_run(f, true); }

@@ -18,7 +18,11 @@
 // the formula, returned, decides the same on them. Negations of or,
 // implies and G are pushed in first, so that the conjunctions show.
 // Constraints that read input variables stay in the formula.
-node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans);
+// With watch_globals, a conjunct G p with p reading a bounded number of
+// steps ahead that is no step constraint is rewritten to read them behind
+// too, which only infinite runs make equivalent.
+node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
+                                         bool watch_globals = false);
 
 // The same, taking only the step constraints that keep the machine total
 // given the model's own constraints: a one-state constraint over variables

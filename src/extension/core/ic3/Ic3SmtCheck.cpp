@@ -831,7 +831,7 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   node_ptr formula = counterexample_formula(env, prop, fsm, held.layer, h.get(), &context);
   node_ptr invar = ExprMgr_true(em);
   node_ptr trans = ExprMgr_true(em);
-  if (context == Nil) formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans);
+  if (context == Nil) formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans, true);
   Ltl_spec_to_hierarchy(env, formula, context, ltl2duz_single_justice, held.layer, h.get());
   FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
   FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), trans));

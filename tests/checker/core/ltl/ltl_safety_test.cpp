@@ -176,4 +176,38 @@ TEST_F(LtlSafetyTest, OnlyStepConstraintsThatKeepTheMachineTotalLeave) {
   EXPECT_FALSE(ExprMgr_is_true(em, trans));
 }
 
+TEST_F(LtlSafetyTest, BoundedConjunctsAreWatchedBehindAtTheDeepestDepth) {
+  node_ptr a = var("a"), i = var("i");
+  node_ptr truth = ExprMgr_true(em);
+  auto Y = [&](node_ptr x, int times) {
+    for (int k = 0; k < times; ++k) x = op(OP_PREC, x);
+    return x;
+  };
+  // G reads an input, so it is no step constraint; G (a -> X a) is one.
+  node_ptr premise = G(op(IMPLIES, i, X(X(a))));
+  node_ptr step = G(op(IMPLIES, a, X(a)));
+  node_ptr conclusion = F(both(i, no(X(X(X(a))))));
+  node_ptr f = both(both(premise, step), conclusion);
+  node_ptr started = Y(truth, 3);
+  const struct {
+    const char* what;
+    bool globals;
+    node_ptr rest;
+  } cases[] = {
+      // The F at its own depth, the G left to the tableau.
+      {"F alone", false, both(premise, F(both(started, both(Y(i, 3), no(a)))))},
+      // Both at the depth of the F: the G reads its window one step later.
+      {"G and F together", true,
+       both(G(op(IMPLIES, started, op(IMPLIES, Y(i, 3), Y(a, 1)))), F(both(started, both(Y(i, 3), no(a)))))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    node_ptr invar = truth;
+    node_ptr trans = truth;
+    node_ptr rest = LtlSafety_take_step_constraints(st, f, &invar, &trans, c.globals);
+    EXPECT_EQ(rest, c.rest) << text(rest);
+    EXPECT_FALSE(ExprMgr_is_true(em, trans)) << "the step constraint stays the machine's";
+  }
+}
+
 }  // namespace

@@ -307,6 +307,10 @@ TEST_P(Ic3SmtFiniteHarnessTest, ObligationShapesAgreeWithTheBddChecker) {
         m.node(kImplies, m.node(kAnd, g(1), g(0)), g(2)),
         m.node(kNot, m.node(kAnd, g(1), m.node(kNot, g(3)))),
         m.node(kImplies, g(1), m.node(kNot, m.node(kF, bounded(m, 2)))),
+        // Premises and conclusions over windows of other depths, which the
+        // monitors read at the deepest of them.
+        m.node(kImplies, g(3), g(2)),
+        m.node(kImplies, m.node(kAnd, g(2), g(1)), m.node(kNot, m.node(kF, bounded(m, 3)))),
     };
     std::vector<std::string> sections;
     for (const auto& f : ltl) sections.push_back("LTLSPEC " + harness::text_of(f));
