@@ -1,7 +1,10 @@
 // The term if-then-else encoder: aggressive minimisation, the basic and the
-// conversion passes, and the two defining clauses of an if-then-else.
+// conversion passes, and the two defining clauses of an if-then-else with
+// the bounds of one over numbers.
 
 #include "smt/preprocessing/termiteencoder.h"
+
+#include "kit/Assert.h"
 
 namespace zolt {
 
@@ -18,6 +21,64 @@ bool TermIteEncoder::operator()(TermManager* mgr, const Term_* t, const Term_*& 
   const Term_* then = mgr->make_equal(t, t->get_child(1));
   side.push_back(mgr->make_or(mgr->make_not(c), then));
   side.push_back(mgr->make_or(c, mgr->make_equal(t, t->get_child(2))));
+  // An if-then-else over numbers only (a ranged variable read through its
+  // bits) lies between its least and greatest leaf. Stated as bounds of
+  // their own, the arithmetic solver has them at once; otherwise it learns
+  // them from the conditions, one assignment of them at a time, which for a
+  // sum of n such terms is exponentially many conflicts.
+  const Type* type = t->get_symbol()->get_output_type();
+  QNumber lo;
+  QNumber hi;
+  if ((type == mgr->get_int_type() || type == mgr->get_real_type()) && numeric_range(t, &lo, &hi)) {
+    side.push_back(mgr->make_leq(mgr->make_number(lo), t));
+    side.push_back(mgr->make_leq(t, mgr->make_number(hi)));
+  }
+  return true;
+}
+
+bool TermIteEncoder::numeric_range(const Term_* t, QNumber* lo, QNumber* hi) {
+  // A walk on an explicit stack, children before parents, so that a long
+  // chain of if-then-else cannot exhaust the call stack.
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    if (mgr_->is_number(u->get_symbol()) || !is_ite(u) || unranged_.count(u) != 0 || ranges_.count(u) != 0) {
+      todo.pop_back();
+      continue;
+    }
+    const Term_* a = u->get_child(1);
+    const Term_* b = u->get_child(2);
+    auto pending = [&](const Term_* v) { return is_ite(v) && unranged_.count(v) == 0 && ranges_.count(v) == 0; };
+    if (pending(a) || pending(b)) {
+      if (pending(a)) todo.push_back(a);
+      if (pending(b)) todo.push_back(b);
+      continue;
+    }
+    todo.pop_back();
+    // Both branches are settled: numbers, other terms, or met before.
+    TELD_ASSERT(!pending(a) && !pending(b));
+    QNumber lo1;
+    QNumber hi1;
+    QNumber lo2;
+    QNumber hi2;
+    if (!leaf_range(a, &lo1, &hi1) || !leaf_range(b, &lo2, &hi2)) {
+      unranged_.insert(u);
+      continue;
+    }
+    ranges_[u] = {lo2 < lo1 ? lo2 : lo1, hi1 < hi2 ? hi2 : hi1};
+  }
+  return leaf_range(t, lo, hi);
+}
+
+bool TermIteEncoder::leaf_range(const Term_* t, QNumber* lo, QNumber* hi) const {
+  if (mgr_->is_number(t->get_symbol(), lo)) {
+    *hi = *lo;
+    return true;
+  }
+  auto known = ranges_.find(t);
+  if (known == ranges_.end()) return false;
+  *lo = known->second.first;
+  *hi = known->second.second;
   return true;
 }
 

@@ -5,7 +5,8 @@
 // formula before it is encoded (an optional aggressive minimisation under
 // assumed conditions, then a bottom-up pass that removes redundant nesting
 // and turns comparisons of if-then-else trees over values into Boolean
-// structure), and defines each remaining term if-then-else by two clauses.
+// structure), and defines each remaining term if-then-else by two clauses,
+// one over numbers only also by the bounds of its leaves.
 
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/termvisitor.h"
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zolt {
@@ -26,7 +29,9 @@ class TermIteEncoder : public ConstraintEncoder::enc_fun {
   TermIteEncoder& operator=(const TermIteEncoder&) = delete;
 
   SymbolTag::tag get_tag() const override { return SymbolTag::ITE; }
-  // For t = ite(c, a, b): (not c) or (t = a), then c or (t = b).
+  // For t = ite(c, a, b): (not c) or (t = a), then c or (t = b); then, when
+  // every leaf below t is a number, lo <= t and t <= hi over the least and
+  // greatest.
   bool operator()(TermManager* mgr, const Term_* t, const Term_*& out, std::vector<const Term_*>& side,
                   hsh::HashSet<const Term_*>& added) override;
 
@@ -54,6 +59,11 @@ class TermIteEncoder : public ConstraintEncoder::enc_fun {
   };
 
   bool is_ite(const Term_* t) const { return mgr_->is_term_ite(t->get_symbol()); }
+  // Whether t is a number or an if-then-else whose leaves are all numbers,
+  // with the least and the greatest of them.
+  bool numeric_range(const Term_* t, QNumber* lo, QNumber* hi);
+  // The same for a number or an if-then-else numeric_range has met.
+  bool leaf_range(const Term_* t, QNumber* lo, QNumber* hi) const;
   // A Boolean term built by the connectives themselves, which the
   // conversion leaves to the simplifier.
   bool is_connective(const Term_* t) const;
@@ -77,6 +87,13 @@ class TermIteEncoder : public ConstraintEncoder::enc_fun {
   int mode_ = 0;
   std::vector<const Term_*> args_;
   std::vector<bool> marks_;
+  // Per if-then-else met by numeric_range whose leaves are all numbers: the
+  // least and the greatest of them.
+  // (Standard containers: they allocate nothing until a first insertion,
+  // and most encoders meet no if-then-else over numbers.)
+  std::unordered_map<const Term_*, std::pair<QNumber, QNumber>> ranges_;
+  // The if-then-else met by numeric_range with a leaf that is no number.
+  std::unordered_set<const Term_*> unranged_;
 };
 
 }  // namespace zolt

@@ -198,8 +198,9 @@ TEST_F(ConstructEncoderTest, BitVectorToIntegerBounds) {
   EXPECT_EQ(ur.side.back(), m.make_leq(u, num(7)));
   EXPECT_EQ(sr.side[sr.side.size() - 2], m.make_leq(num(-4), sv));
   EXPECT_EQ(sr.side.back(), m.make_leq(sv, num(3)));
-  // One if-then-else per bit, each defined by its two clauses before use.
-  EXPECT_EQ(ur.side.size(), 2u * 3u + 3u);
+  // One if-then-else per bit, each defined by its two clauses and bounded
+  // by its two values before use.
+  EXPECT_EQ(ur.side.size(), 4u * 3u + 3u);
 }
 
 TEST_F(ConstructEncoderTest, IntegerToBitVector) {
@@ -209,10 +210,11 @@ TEST_F(ConstructEncoderTest, IntegerToBitVector) {
   const Term_* yv = m.make_constant(declared(".int2bv_y_" + std::to_string(t->get_id())));
   EXPECT_TRUE(added.count(yv));
   EXPECT_EQ(res.side[0], m.make_leq(num(0), yv));
-  // Two bit sums of four bits, then both signs of n.
-  EXPECT_EQ(res.side.size(), 1u + 2u * 2u * 4u + 2u);
+  // Two bit sums of four bits (each bit's if-then-else two clauses and two
+  // bounds), then both signs of n.
+  EXPECT_EQ(res.side.size(), 1u + 2u * 4u * 4u + 2u);
   // A numeral has one sign only.
-  EXPECT_EQ(run(enc, m.do_make_term(m.make_int_to_bv_symbol(4), {num(5)})).side.size(), 1u + 2u * 2u * 4u + 1u);
+  EXPECT_EQ(run(enc, m.do_make_term(m.make_int_to_bv_symbol(4), {num(5)})).side.size(), 1u + 2u * 4u * 4u + 1u);
 }
 
 TEST_F(ConstructEncoderTest, FloatingPointToBitVector) {

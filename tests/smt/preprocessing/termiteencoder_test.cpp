@@ -1,7 +1,7 @@
-// The term if-then-else encoder: its two clauses, the basic pass, the
-// conversion of comparisons over if-then-else trees of values, the
-// aggressive minimisation with its call limit, and terms too deep for a
-// recursion.
+// The term if-then-else encoder: its two clauses and the bounds of a tree of
+// numbers, the basic pass, the conversion of comparisons over if-then-else
+// trees of values, the aggressive minimisation with its call limit, and
+// terms too deep for a recursion.
 
 #include "preprocessing_test_util.h"
 #include "smt/preprocessing/termiteencoder.h"
@@ -41,6 +41,35 @@ TEST_F(TermIteTest, EncodingIsTwoClausesInOrder) {
   EXPECT_EQ(side, (std::vector<const Term_*>{m.get_true_term(), m.make_or(m.make_not(c), m.make_equal(t, x)),
                                              m.make_or(c, m.make_equal(t, y))}));
   EXPECT_TRUE(added.empty());
+}
+
+TEST_F(TermIteTest, AnIteOfNumbersIsBoundedByItsLeaves) {
+  const Term_* inner = m.make_term_ite(d, num(3), num(0));
+  struct Case {
+    const char* what;
+    const Term_* t;
+    const Term_* lo;  // null: no bounds
+    const Term_* hi;
+  } cases[] = {
+      {"a tree of numbers, the least leaf inside", m.make_term_ite(c, inner, num(2)), num(0), num(3)},
+      {"numbers in both branches", m.make_term_ite(c, num(5), num(-1)), num(-1), num(5)},
+      {"a variable leaf below", m.make_term_ite(c, m.make_term_ite(d, x, num(1)), num(2)), nullptr, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TermIteEncoder enc(&m, false, 0, true);
+    std::vector<const Term_*> side;
+    hsh::HashSet<const Term_*> added;
+    const Term_* out = nullptr;
+    EXPECT_TRUE(enc(&m, k.t, out, side, added));
+    std::vector<const Term_*> expected{m.make_or(m.make_not(c), m.make_equal(k.t, k.t->get_child(1))),
+                                       m.make_or(c, m.make_equal(k.t, k.t->get_child(2)))};
+    if (k.lo != nullptr) {
+      expected.push_back(m.make_leq(k.lo, k.t));
+      expected.push_back(m.make_leq(k.t, k.hi));
+    }
+    EXPECT_EQ(side, expected);
+  }
 }
 
 TEST_F(TermIteTest, BasicPass) {
@@ -134,6 +163,15 @@ TEST_F(TermIteTest, DeepTermsNeedNoDeepRecursion) {
   TermIteEncoder basic(&m, false, 0, true);
   const Term_* conv = basic.simplify(m.make_equal(tree, num(1)));
   EXPECT_FALSE(has_ite(conv));
+
+  // The bounds of the whole chain, read from its top first.
+  std::vector<const Term_*> side;
+  hsh::HashSet<const Term_*> added;
+  const Term_* out = nullptr;
+  EXPECT_TRUE(basic(&m, tree, out, side, added));
+  ASSERT_EQ(side.size(), 4u);
+  EXPECT_EQ(side[2], m.make_leq(num(0), tree));
+  EXPECT_EQ(side[3], m.make_leq(tree, num(20000)));
 }
 
 }  // namespace
