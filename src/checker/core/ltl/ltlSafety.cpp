@@ -132,17 +132,22 @@ node_ptr watched(MarvoEnv_ptr env, int kind, node_ptr p, int at_least) {
 
 // How take_step_constraints watches the bounded conjuncts from behind.
 struct Watching {
-  // Whether a bounded G that is no step constraint is watched too; only
-  // infinite runs make it equal to what it was.
-  bool globals = false;
+  // The deepest G that is no step constraint and is watched too (0: none);
+  // only infinite runs make it equal to what it was. A G watched keeps its
+  // window of the past in the state, so that every lasso runs at least its
+  // depth before it loops: one deeper than twice the deepest F would make
+  // the counterexamples that the F alone needs far longer.
+  int globals = 0;
   // The depth all are read at (each at least its own): the F of a negated
   // guarantee and the G of a premise then read the same window through
   // the same monitors, and what one says of a state the other reads there
   // at once, where at their own depths IC3 relates the two windows one
   // frame per step between them.
   int depth = 0;
-  // The deepest conjunct watched.
-  int deepest = 0;
+  // The deepest F met.
+  int futures = 0;
+  // The depths of the G met that could be watched.
+  std::vector<int> global_depths;
 };
 
 // Whether e reads an input variable, whose value at the next step a
@@ -203,17 +208,17 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
     case OP_FUTURE: {
       node_ptr behind = watched(env, OP_FUTURE, a, watch->depth);
       if (behind == Nil) return f;
-      watch->deepest = std::max(watch->deepest, next_depth(a));
+      watch->futures = std::max(watch->futures, next_depth(a));
       return behind;
     }
     case OP_GLOBAL: {
       node_ptr q = step_constraint(env, a, true);
       const bool step = next_depth(a) != 0;
       if (q == Nil || reads_inputs(st, q) || (keep != nullptr && !(*keep)(q, step))) {
-        node_ptr behind = watch->globals ? watched(env, OP_GLOBAL, a, watch->depth) : Nil;
-        if (behind == Nil) return f;
-        watch->deepest = std::max(watch->deepest, next_depth(a));
-        return behind;
+        const int own = next_depth(a);
+        if (own > 0) watch->global_depths.push_back(own);
+        if (own <= 0 || own > watch->globals) return f;
+        return watched(env, OP_GLOBAL, a, watch->depth);
       }
       node_ptr* into = step ? trans : invar;
       *into = ExprMgr_and(em, *into, q);
@@ -599,13 +604,17 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
                                          bool watch_globals) {
   Watching watch;
   if (!watch_globals) return take_step_constraints(st, f, invar, trans, nullptr, &watch);
-  // The depths first, with nothing kept; then every conjunct at the
-  // deepest.
-  watch.globals = true;
+  // The depths first, with nothing kept; then every conjunct watched at
+  // the deepest of them.
   node_ptr ignored_invar = *invar;
   node_ptr ignored_trans = *trans;
   take_step_constraints(st, f, &ignored_invar, &ignored_trans, nullptr, &watch);
-  watch.depth = watch.deepest;
+  watch.globals = 2 * watch.futures;
+  watch.depth = watch.futures;
+  for (int d : watch.global_depths) {
+    if (d <= watch.globals) watch.depth = std::max(watch.depth, d);
+  }
+  watch.global_depths.clear();
   return take_step_constraints(st, f, invar, trans, nullptr, &watch);
 }
 

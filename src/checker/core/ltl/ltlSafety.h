@@ -19,8 +19,10 @@
 // implies and G are pushed in first, so that the conjunctions show.
 // Constraints that read input variables stay in the formula.
 // With watch_globals, a conjunct G p with p reading a bounded number of
-// steps ahead that is no step constraint is rewritten to read them behind
-// too, which only infinite runs make equivalent.
+// steps ahead that is no step constraint, and at most twice as many as the
+// deepest such F, is rewritten to read them behind too, and all are read
+// at the deepest depth among them, which only infinite runs make
+// equivalent.
 node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
                                          bool watch_globals = false);
 

@@ -183,28 +183,39 @@ TEST_F(LtlSafetyTest, BoundedConjunctsAreWatchedBehindAtTheDeepestDepth) {
     for (int k = 0; k < times; ++k) x = op(OP_PREC, x);
     return x;
   };
-  // G reads an input, so it is no step constraint; G (a -> X a) is one.
-  node_ptr premise = G(op(IMPLIES, i, X(X(a))));
+  auto Xs = [&](node_ptr x, int times) {
+    for (int k = 0; k < times; ++k) x = X(x);
+    return x;
+  };
+  // The G read an input, so they are no step constraints; G (a -> X a) is
+  // one.
+  node_ptr premise = G(op(IMPLIES, i, Xs(a, 2)));
+  node_ptr deep = G(op(IMPLIES, i, Xs(a, 7)));
   node_ptr step = G(op(IMPLIES, a, X(a)));
-  node_ptr conclusion = F(both(i, no(X(X(X(a))))));
-  node_ptr f = both(both(premise, step), conclusion);
+  node_ptr conclusion = F(both(i, no(Xs(a, 3))));
   node_ptr started = Y(truth, 3);
+  node_ptr violation = F(both(started, both(Y(i, 3), no(a))));
   const struct {
     const char* what;
+    node_ptr f;
     bool globals;
     node_ptr rest;
   } cases[] = {
       // The F at its own depth, the G left to the tableau.
-      {"F alone", false, both(premise, F(both(started, both(Y(i, 3), no(a)))))},
+      {"F alone", both(both(premise, step), conclusion), false, both(premise, violation)},
       // Both at the depth of the F: the G reads its window one step later.
-      {"G and F together", true,
-       both(G(op(IMPLIES, started, op(IMPLIES, Y(i, 3), Y(a, 1)))), F(both(started, both(Y(i, 3), no(a)))))},
+      {"G and F together", both(both(premise, step), conclusion), true,
+       both(G(op(IMPLIES, started, op(IMPLIES, Y(i, 3), Y(a, 1)))), violation)},
+      // A G deeper than twice the F would lengthen every lasso: it stays.
+      {"a G far deeper", both(both(deep, step), conclusion), true, both(deep, violation)},
+      // With no F to meet, a G is watched nowhere.
+      {"G alone", both(premise, step), true, premise},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     node_ptr invar = truth;
     node_ptr trans = truth;
-    node_ptr rest = LtlSafety_take_step_constraints(st, f, &invar, &trans, c.globals);
+    node_ptr rest = LtlSafety_take_step_constraints(st, c.f, &invar, &trans, c.globals);
     EXPECT_EQ(rest, c.rest) << text(rest);
     EXPECT_FALSE(ExprMgr_is_true(em, trans)) << "the step constraint stays the machine's";
   }
