@@ -597,7 +597,8 @@ namespace {
 // the requirements with the engine up to bound, under the empty model
 // when asked.
 node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt, int engine,
-                            int bound) {
+                            int bound, bool* complete) {
+  if (complete != nullptr) *complete = false;
   const PropType type = Reqan_get_least_common_type(env, requirements);
   ReqanPropHolder holder{Prop_create_partial(env, reqan_conjunction(env, requirements, type), type)};
   if (empty && smt) {
@@ -619,19 +620,21 @@ node_ptr reqan_param_region(MarvoEnv_ptr env, Set_t requirements, Set_t paramete
   teld::Owned<PSynthProblem_destroy> problem(PSynthProblem_create(env, Nil, Nil, params.get(), PSYNTH_QUANT_UNIVERSAL,
                                                                   PSYNTH_MONO_NEG, holder.get(), PSYNTH_OPT_NONE, Nil));
   PSynth_resolve_problem(problem.get(), &options);
-  return PSynthProblem_get_region(problem.get());
+  node_ptr region = PSynthProblem_get_region(problem.get());
+  if (complete != nullptr) *complete = region != Nil && PSynthProblem_is_region_complete(problem.get());
+  return region;
 }
 
 }  // namespace
 
 node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
-                                    int bound) {
+                                    int bound, bool* complete) {
   return reqan_param_region(env, requirements, parameters, empty, smt, smt ? PSYNTH_ENGINE_BMC_SMT : PSYNTH_ENGINE_BMC,
-                            bound);
+                            bound, complete);
 }
 
 node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
-                                      int bound) {
+                                      int bound, bool* complete) {
   return reqan_param_region(env, requirements, parameters, empty, smt,
-                            smt ? PSYNTH_ENGINE_BMC_SMT_KLIVE : PSYNTH_ENGINE_BMC_KLIVE, bound);
+                            smt ? PSYNTH_ENGINE_BMC_SMT_KLIVE : PSYNTH_ENGINE_BMC_KLIVE, bound, complete);
 }

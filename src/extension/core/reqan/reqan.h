@@ -141,11 +141,14 @@ void reqan_prop_set_empty_fsm_kzeno(Prop_ptr prop, MarvoEnv_ptr env, ZoltEnc_ptr
 // solver or, with smt, the environment's SMT encoder; the k-liveness
 // search also proves the region complete by IC3. Null when no region could
 // be computed. The searches start from bound, whatever the option
-// "bmc_length" says, and leave the option as it is.
+// "bmc_length" says, and leave the option as it is. *complete (when
+// given) is true only for a region proved for every path, false for one
+// that holds up to the bound the search reached (at least bound) and for
+// none.
 node_ptr Reqan_get_param_region_bmc(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
-                                    int bound);
+                                    int bound, bool* complete = nullptr);
 node_ptr Reqan_get_param_region_klive(MarvoEnv_ptr env, Set_t requirements, Set_t parameters, bool empty, bool smt,
-                                      int bound);
+                                      int bound, bool* complete = nullptr);
 
 void reqan_prop_set_empty_fsm_sbmc(Prop_ptr prop, MarvoEnv_ptr env);
 

@@ -656,7 +656,7 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 }
 
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
-                                     void*) {
+                                     void*, bool* complete) {
   MarvoEnv_ptr env = proxy_env(self);
   const ProxyRegion* region = proxy_find_region(algorithm);
   if (region == nullptr) {
@@ -666,10 +666,10 @@ node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Se
   }
   // The search runs up to the problem's bound.
   const ReqanProblem& problem = self->problem;
-  return region->klive
-             ? Reqan_get_param_region_klive(env, requirements, parameters, problem.empty_fsm, region->smt,
-                                            problem.bound)
-             : Reqan_get_param_region_bmc(env, requirements, parameters, problem.empty_fsm, region->smt, problem.bound);
+  return region->klive ? Reqan_get_param_region_klive(env, requirements, parameters, problem.empty_fsm, region->smt,
+                                                      problem.bound, complete)
+                       : Reqan_get_param_region_bmc(env, requirements, parameters, problem.empty_fsm, region->smt,
+                                                    problem.bound, complete);
 }
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self) {

@@ -112,9 +112,11 @@ Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t requirements, Pro
 // k-liveness search over SMT (SmtIc3) and SAT (SatKlive), each with the
 // proxy's empty flag and up to the problem's bound (the option
 // "bmc_length" is left as it is). Another algorithm prints "Algorithm %d
-// not supported yet" and stops at the invalid-code exit.
+// not supported yet" and stops at the invalid-code exit. *complete (when
+// given) tells a region proved for every path from one that holds only up
+// to the bound (or none).
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t requirements, Set_t parameters, ReqanProxyAlg algorithm,
-                                     void* unused);
+                                     void* unused, bool* complete = nullptr);
 
 SymbTable_ptr ReqanProxy_get_symb_table(ReqanProxy_ptr self);
 // The model itself (the flat hierarchy of a discrete model).

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bdd/util.h"
+#include "checker/core/bmc/bmc.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/compileUtil.h"
@@ -39,6 +40,7 @@
 #include "sat/Solver.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/checks/TeldPartialOps.h"
+#include "tool/core/checks/TeldSat.h"
 #include "tool/core/dumpers/TeldSpecPrint.h"
 #include "tool/core/translate/Teld2Hrc.h"
 #include "tool/core/translate/TeldAsync.h"
@@ -414,7 +416,10 @@ struct Tightening {
   } problem;
 
   teld::Owned<Olist_destroy> params;  // every guard's parameter, in the order they were made
-  LocalsHeld locals;                  // one per member of C's refinement, in set order
+  // Whether a region search of this tightening was shown up to the bound
+  // only; the searches set it as they run, on a tightening otherwise read.
+  mutable bool bounded = false;
+  LocalsHeld locals;  // one per member of C's refinement, in set order
   std::vector<std::unique_ptr<GuardedSub>> guarded_subs;
   teld::Owned<TeldContract_destroy> tightened;  // C', C with its guarded part
   node_ptr parent_guarded = Nil;                // C''s guarded assumption (top-down) or guarantee (bottom-up)
@@ -930,10 +935,13 @@ bool tc_mentions(node_ptr f, const std::unordered_set<node_ptr>& params) {
 node_ptr tc_region(const Tightening& t, TeldContract_ptr parent, const LocalContracts& list) {
   node_ptr flat = tc_goal(t, tc_obligations(t, parent, list));
   auto search = [&](node_ptr goal) {
-    if (t.async) {
-      return TeldParamUtil_compute_param_region_over(t.env, goal, t.params.get(), t.table.get(), t.problem.fh);
-    }
-    return TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get());
+    bool complete = false;
+    node_ptr found = t.async
+                         ? TeldParamUtil_compute_param_region_over(t.env, goal, t.params.get(), t.table.get(),
+                                                                   t.problem.fh, &complete)
+                         : TeldParamUtil_compute_param_region(t.env, goal, t.params.get(), t.table.get(), &complete);
+    if (!complete) t.bounded = true;
+    return found;
   };
   std::unordered_set<node_ptr> params;
   for (node_ptr p : Olist_range<node_ptr>(t.params.get())) params.insert(p);
@@ -1145,6 +1153,19 @@ int TeldTightenContractRefinem_tighten_contract(TeldSpec_ptr spec, TeldContract_
     if (t.async && !tc_holds_as_written(t, parent, owns)) continue;
     ++solution;
     tc_report_solution(t, parent, owns, solution);
+  }
+  // What a bounded search leaves out are violations deeper than its bound:
+  // they could only shrink the region, so a reported solution may claim
+  // too much, while an empty region and the contracts as they stand never
+  // do. The solutions say how far they were shown.
+  if (solution > 0 && t.bounded) {
+    const int bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+    const std::string note = "The tightened contracts are shown to hold up to bound " + std::to_string(bound) +
+                             " only\n  (" +
+                             TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, false, bound,
+                                                "that violates their refinement", "set bmc_length N") +
+                             ")\n";
+    TightenContractRefinemDumper_print_note(dumper, note.c_str());
   }
   return 0;
 }

@@ -549,7 +549,7 @@ struct SetHeld {
 
 namespace {
 
-node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Olist_ptr params) {
+node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Olist_ptr params, bool* complete) {
   node_ptr region = Nil;
   {
     ReqanProxySetUp set_up(machine.proxy.get(), REQAN_PROXY_SMT);
@@ -559,7 +559,7 @@ node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Ol
     SetHeld parameters{Set_MakeEmpty()};
     for (node_ptr p : Olist_range<node_ptr>(params)) parameters.set = Set_AddMember(parameters.set, p);
     region = ReqanProxy_get_param_region(machine.proxy.get(), requirements.set, parameters.set, ReqanProxyAlg::SmtIc3,
-                                         nullptr);
+                                         nullptr, complete);
   }
   if (region == Nil) {
     ErrorMgr_rpterr(MarvoEnv_get_error_mgr(env), "%s", "the parameter-region search found no region");
@@ -569,20 +569,21 @@ node_ptr region_on(MarvoEnv_ptr env, TableMachine& machine, node_ptr formula, Ol
 
 }  // namespace
 
-node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st) {
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                            bool* complete) {
   // The search asks for dynamic reordering; the caller's choice comes back.
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   TableMachine machine(env, st);
-  return region_on(env, machine, formula, params);
+  return region_on(env, machine, formula, params, complete);
 }
 
 node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
-                                                 FlatHierarchy_ptr model) {
+                                                 FlatHierarchy_ptr model, bool* complete) {
   DynamicReorderScope reorder(MarvoEnv_get_opts_handler(env));
   set_dynamic_reorder(MarvoEnv_get_opts_handler(env));
   TableMachine machine(env, st, model, params);
-  return region_on(env, machine, formula, params);
+  return region_on(env, machine, formula, params, complete);
 }
 
 Set_t TeldParamUtil_generate_minimal_params_set(MarvoEnv_ptr env, node_ptr region, SymbTable_ptr st) {

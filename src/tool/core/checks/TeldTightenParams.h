@@ -70,12 +70,15 @@ SymbTable_ptr TeldParamUtil_declare_params(MarvoEnv_ptr env, SymbTable_ptr st, O
 // of its default class), in negation normal form. The search is the
 // layered SMT one with k-liveness, in an environment of its own that is
 // taken down on every way out: the caller's tables, encodings, diagrams
-// and options stay as they were.
-node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// and options stay as they were. The search looks as deep as the option
+// "bmc_length" says; *complete (when given) is true only for a region
+// proved for every path, false for one shown up to that bound only.
+node_ptr TeldParamUtil_compute_param_region(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
+                                            bool* complete = nullptr);
 // The same on every path of model, a flat hierarchy over st less the
 // parameters (st as TeldParamUtil_declare_params made it); model is copied.
 node_ptr TeldParamUtil_compute_param_region_over(MarvoEnv_ptr env, node_ptr formula, Olist_ptr params, SymbTable_ptr st,
-                                                 FlatHierarchy_ptr model);
+                                                 FlatHierarchy_ptr model, bool* complete = nullptr);
 
 // The prime implicants of region (a formula over parameters declared in
 // st), each as the conjunction of its literals; a new set, empty for no

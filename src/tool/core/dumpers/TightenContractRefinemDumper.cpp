@@ -119,6 +119,11 @@ void TightenContractRefinemDumper_end_tighten_contracts(TightenContractRefinemDu
   if (td_xml(self)) td_close(self);
 }
 
+void TightenContractRefinemDumper_print_note(TightenContractRefinemDumper_ptr self, const char* note) {
+  if (!td_text(self)) return;
+  StreamMgr_print_error(MarvoEnv_get_stream_mgr(td_env(self)), "\n%s", note);
+}
+
 void TightenContractRefinemDumper_end(TightenContractRefinemDumper_ptr self) {
   if (!td_xml(self)) return;
   while (self->open_elements > 0) td_close(self);

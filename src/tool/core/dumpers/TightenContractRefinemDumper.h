@@ -31,6 +31,9 @@ void TightenContractRefinemDumper_print_tighten_contract(TightenContractRefinemD
                                                          TeldComponent_ptr component, node_ptr formula, bool is_sub,
                                                          bool is_assumption);
 void TightenContractRefinemDumper_end_tighten_contracts(TightenContractRefinemDumper_ptr self);
+// In text only: a note on how far the results above were shown, printed
+// as it is after an empty line.
+void TightenContractRefinemDumper_print_note(TightenContractRefinemDumper_ptr self, const char* note);
 // In XML: closes "TightenContractRef" (when opened) and "TeldResult".
 void TightenContractRefinemDumper_end(TightenContractRefinemDumper_ptr self);
 
