@@ -63,6 +63,7 @@ BMC = "teld_check_refinement -i {f} -a bmc -k 10"
 REF = "teld_check_refinement -i {f}"
 CORES = "teld_check_validation_prop -i {f} -u"
 TIGHT = "teld_tighten_contract_refinement -i {f} -C c"
+PARAM = "teld_check_param_refinement -i {f}"
 
 
 def families():
@@ -156,7 +157,25 @@ def families():
         arr = "array 0..%d of boolean" % (n - 1)
         s = spec("G big_and(for 0 <= i < %d, req[i] -> F resp[i])" % n, [("req", arr)], [("resp", arr)])
         rows.append(("big-and", n, "discrete", s, [CONS, TIGHT]))
+    # 7. A parametric chain of n relays, each bringing its input to its
+    # output eventually, for every n up to the size, and a chain that
+    # promises the same of its ends.
+    for n, model in [(n, "discrete") for n in (16, 32, 64, 128, 256)] + [(n, "timed") for n in (8, 16, 32)]:
+        rows.append(("param-relay", n, model, relays(n), [PARAM]))
     return rows
+
+
+def relays(n):
+    """The relay chain of the sizes 1..n, refined by the array of relays."""
+    return (
+        "COMPONENT Chain system\nINTERFACE\n  PARAMETER n : 1..%d;\n  INPUT PORT x : boolean;\n"
+        "  OUTPUT PORT y : boolean;\n  CONTRACT follows\n    assume : TRUE;\n    guarantee : G (x -> F y);\n"
+        "REFINEMENT\n  SUB s : array (n) of Relay;\n  CONNECTION s[0].x := x;\n"
+        "  CONNECTION s[i].x := s[i - 1].y for 1 <= i < n;\n  CONNECTION y := s[n - 1].y;\n"
+        "  CONTRACT follows REFINEDBY s[i].pass for 0 <= i < n;\n\n"
+        "COMPONENT Relay\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+        "  CONTRACT pass\n    assume : TRUE;\n    guarantee : G (x -> F y);\n" % n
+    )
 
 
 def main():

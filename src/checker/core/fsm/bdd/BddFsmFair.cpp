@@ -114,6 +114,10 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
         y.reset(grown.release());
       }
       n.reset(bdd_and(dd, n.get(), y.get()));
+      // No pair meets every constraint so far: Z ends the round empty
+      // whatever the other constraints give, and on a tableau with one
+      // constraint per stage of a chain they are most of the round.
+      if (bdd_is_false(dd, n.get())) break;
       if (last) {
         last_y.reset(y.release());
         last_pre.reset(steps.release());

@@ -1,5 +1,6 @@
 // Fair states on hand-made machines (no justice, a FALSE constraint, the
-// cache and its logs, a chain that dies one state per round), the
+// cache and its logs, a chain that dies one state per round, a round cut
+// short by a constraint no pair meets), the
 // justice-emptiness algorithm names and the saving and restoring of the
 // forward Emerson-Lei options.
 #include "checker/core/fsm/bdd/bdd.h"
@@ -103,6 +104,42 @@ TEST_F(BddFsmFairTest, DyingChainLosesOneStatePerRound) {
   JusticeList_append_p(BddFsm_get_justice(m), state(2));
   EXPECT_EQ(keep(BddFsm_get_fair_states(m)), NOT(state(7)));
   BddFsm_destroy(m);
+}
+
+TEST_F(BddFsmFairTest, RoundEndsOnceNoPairMeetsTheConstraintsSoFar) {
+  // The counter of the first test under justice constraints, listed in the
+  // order the fixpoint meets them (each appended one goes first). After
+  // one that no pair meets the round stops: the constraints after it are
+  // never imaged, and no pair is fair. Met by every state, the list runs
+  // whole in every round.
+  declare(2, 1);
+  std::vector<bdd_handle> rs = counter();
+  for (size_t k = 0; k < rs.size(); ++k) rs[k] = keep(bdd_ite(dd, in[0], rs[k], IFF(nxt[k], cur[k])));
+  const struct {
+    std::vector<bdd_handle> met;  // in the order they are met
+    bdd_handle fair;
+    const char* unseen;  // a line the log never shows, or nullptr
+  } cases[] = {
+      {{ff(), state(2), state(1)}, ff(), "justice constraint 2\n"},
+      {{state(2), ff(), state(1)}, ff(), "justice constraint 3\n"},
+      {{state(2), state(1)}, tt(), nullptr},
+  };
+  for (const auto& c : cases) {
+    BddFsm_ptr m = machine(state(0), tt(), tt(), rs);
+    for (auto p = c.met.rbegin(); p != c.met.rend(); ++p) JusticeList_append_p(BddFsm_get_justice(m), *p);
+    log();
+    set_verbose_level(opts, 3);
+    EXPECT_EQ(keep(BddFsm_get_fair_states(m)), c.fair);
+    set_verbose_level(opts, 0);
+    const std::string text = log();
+    const std::string last = "justice constraint " + std::to_string(c.met.size()) + "\n";
+    if (c.unseen != nullptr) {
+      EXPECT_EQ(text.find(c.unseen), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(last), std::string::npos) << text;
+    }
+    BddFsm_destroy(m);
+  }
 }
 
 TEST_F(BddFsmFairTest, MachineCheckReports) {
