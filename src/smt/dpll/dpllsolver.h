@@ -80,12 +80,16 @@ class DpllSolver {
   // Variable order: higher activity first, lower index on ties. Entries
   // beyond the variables (left by pop_var) read as activity 0.
   struct VarOrderLt {
+    // Distinct variables never tie (the index breaks equal activities): the
+    // heap may take its root out bottom-up and keep the same layout.
+    static constexpr bool total = true;
     const std::vector<double>& activity;
     explicit VarOrderLt(const std::vector<double>& a) : activity(a) {}
     double act(int v) const { return static_cast<std::size_t>(v) < activity.size() ? activity[v] : 0.0; }
     bool operator()(int x, int y) const {
       double ax = act(x), ay = act(y);
-      return ax > ay || (ax == ay && x < y);
+      // Bitwise, so that the heap can take the result without a branch.
+      return (ax > ay) | ((ax == ay) & (x < y));
     }
   };
 

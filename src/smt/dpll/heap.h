@@ -62,6 +62,14 @@ class Heap {
   int remove_min() {
     TELD_ASSERT(!empty());
     int x = heap_[0];
+    if constexpr (requires { Lt::total; }) {
+      if (heap_.size() > 2) {
+        remove_root_bottom_up();
+        indices_[x] = NO_IDX;
+        TELD_ASSERT(!lt_(heap_[0], x));
+        return x;
+      }
+    }
     heap_[0] = heap_.back();
     indices_[heap_[0]] = 0;
     indices_[x] = NO_IDX;
@@ -138,6 +146,40 @@ class Heap {
     // x stops above children that do not come before it.
     TELD_ASSERT(2 * i + 1 >= n || !lt_(heap_[2 * i + 1], x));
     TELD_ASSERT(2 * i + 2 >= n || !lt_(heap_[2 * i + 2], x));
+  }
+
+  // Takes the root out by walking its hole down the path of smaller
+  // children to a leaf and lifting the last entry from there. The last entry
+  // is mostly among the latest in the order, so it climbs little: about one
+  // comparison a level instead of two. Under an order with no ties between
+  // distinct entries the path and the place the last entry stops at are
+  // those of a sift-down from the root, so the layout (which a random
+  // decision reads) is the same entry for entry.
+  void remove_root_bottom_up() {
+    const uint64_t n = heap_.size() - 1;  // entries left once the root is out
+    const int last = heap_[n];
+    heap_.pop_back();
+    uint64_t hole = 0;
+    // Which child is smaller cannot be foreseen: taken as a number, not as a
+    // branch the processor would guess wrong half the time.
+    while (2 * hole + 2 < n) {
+      uint64_t child = 2 * hole + 1;
+      // The layout argument holds only if two distinct entries never tie.
+      TELD_ASSERT(lt_(heap_[child + 1], heap_[child]) != lt_(heap_[child], heap_[child + 1]));
+      child += static_cast<uint64_t>(lt_(heap_[child + 1], heap_[child]));
+      heap_[hole] = heap_[child];
+      indices_[heap_[hole]] = hole;
+      hole = child;
+    }
+    if (2 * hole + 1 < n) {
+      const uint64_t child = 2 * hole + 1;
+      heap_[hole] = heap_[child];
+      indices_[heap_[hole]] = hole;
+      hole = child;
+    }
+    // last climbs back above the entries of the path that come after it.
+    heap_[hole] = last;
+    percolate_up(hole);
   }
 
   // Every entry's position is recorded and no child comes before its

@@ -123,4 +123,65 @@ TEST(DpllContainers, HeapPopsInOrderAfterUpdatesAndFilter) {
   EXPECT_EQ(order, (std::vector<int>{4, 2, 0, 6}));
 }
 
+// The same order with the marker that lets the heap take its root out
+// bottom-up.
+struct ByValueTotal : ByValue {
+  static constexpr bool total = true;
+};
+
+// A random decision reads the heap at a random position: removing the root
+// bottom-up must leave every entry where the sift-down from the root puts it,
+// through inserts, removals, moves both ways and filters, ties included.
+TEST(DpllContainers, BottomUpRemovalKeepsTheLayoutOfTheSiftDown) {
+  for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+    std::vector<double> key(64);
+    uint64_t rng = seed;
+    auto next = [&rng](uint64_t bound) {
+      rng = rng * 6364136223846793005ULL + 1442695040888963407ULL;
+      return (rng >> 33) % bound;
+    };
+    for (double& k : key) {
+      k = static_cast<double>(next(8));  // few values: many ties on the key
+    }
+    zolt::Heap<ByValue> plain(ByValue{&key});
+    zolt::Heap<ByValueTotal> fast(ByValueTotal{{&key}});
+    for (int step = 0; step < 3000; ++step) {
+      const int v = static_cast<int>(next(key.size()));
+      switch (next(6)) {
+        case 0:
+        case 1:
+          if (!plain.in_heap(v)) {
+            plain.insert(v);
+            fast.insert(v);
+          }
+          break;
+        case 2:
+        case 3:
+          if (!plain.empty()) {
+            ASSERT_EQ(plain.remove_min(), fast.remove_min());
+          }
+          break;
+        case 4:
+          if (plain.in_heap(v)) {
+            const bool up = next(2) == 0;
+            key[v] += up ? 1.0 : -1.0;
+            up ? plain.decrease(v) : plain.increase(v);
+            up ? fast.decrease(v) : fast.increase(v);
+          }
+          break;
+        default:
+          if (next(20) == 0) {
+            const int odd = static_cast<int>(next(2));
+            plain.filter([odd](int x) { return x % 2 == odd || x % 3 == 0; });
+            fast.filter([odd](int x) { return x % 2 == odd || x % 3 == 0; });
+          }
+      }
+      ASSERT_EQ(plain.size(), fast.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(plain[i], fast[i]) << "seed " << seed << " step " << step << " slot " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
