@@ -292,9 +292,10 @@ TEST_F(PxFixture, PivotRecyclingOfTheFourLeafProof) {
 
   // A root that is not a chain comes back as it is.
   ClauseHyp* empty = hyp({});
-  EXPECT_EQ(s.simplify(empty), empty);
+  proof::Proof* same = s.simplify(empty);
+  EXPECT_EQ(same, empty);
   EXPECT_EQ(empty->refcount, 2);
-  proof::release(empty);
+  proof::release(same);
   proof::release(empty);
 }
 
