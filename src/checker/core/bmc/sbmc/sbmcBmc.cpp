@@ -200,15 +200,15 @@ int Bmc_SBMCGenSolveLtl_prefixes(MarvoEnv_ptr env, Prop_ptr prop, int k, int rel
   return rc;
 }
 
-be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared) {
+be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared, Set_t unlooped) {
   Be_Manager_ptr be = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
   be_ptr tableau;
   if (Bmc_Utils_IsAllLoopbacks(l)) {
-    tableau = Bmc_SBMCTableau_GetAllLoops(fsm, wff, k, l, shared);
+    tableau = Bmc_SBMCTableau_GetAllLoops(fsm, wff, k, l, shared, unlooped);
   } else if (Bmc_Utils_IsNoLoopback(l)) {
     tableau = Bmc_SBMCTableau_GetNoLoop(fsm, wff, k);
   } else {
-    tableau = Bmc_SBMCTableau_GetSingleLoop(fsm, wff, k, l, shared);
+    tableau = Bmc_SBMCTableau_GetSingleLoop(fsm, wff, k, l, shared, unlooped);
   }
   return Be_And(be, Bmc_Model_GetPathWithInit(fsm, k), tableau);
 }
@@ -248,6 +248,10 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(be_fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   const SbmcLoopVarGuard loop_var(bdd_enc, be_fsm);
+  // The rewriter's monitors stand for the input-dependent parts of the
+  // formula one step late: the loops leave them free.
+  FlatHierarchy_ptr monitors = Prop_Rewriter_get_flat_hierarchy(rewriter);
+  Set_t unlooped = monitors != nullptr ? FlatHierarchy_get_vars(monitors) : nullptr;
 
   int outcome = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
@@ -272,14 +276,15 @@ int Bmc_SBMCGenSolveLtl(MarvoEnv_ptr env, Prop_ptr prop, int k, int relative_loo
       continue;
     }
     node_ptr formula = sbmc_make_boolean_formula(bdd_enc, rewritten);
-    be_ptr problem = Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a));
+    be_ptr problem = Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a, false, unlooped));
     // The same problem with a formula and its negation read as one on
     // lassos: the solver shows at once that a bound has no counterexample
     // where the separate encodings took it time exponential in the nesting
     // of the formula. A bound it finds one at is solved again on the
     // problem as it was, whose model makes the trace it always made.
     const bool shares = !no_loop && i > 0 && Bmc_SBMCTableau_SharesNegations(be_enc, formula);
-    be_ptr shared = shares ? Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a, true)) : problem;
+    be_ptr shared =
+        shares ? Bmc_Utils_apply_inlining(be, Bmc_Gen_SBMCProblem(be_fsm, formula, i, a, true, unlooped)) : problem;
 
     SbmcBoundGuard held;
     if (dump_type != BMC_DUMP_NONE) {

@@ -11,6 +11,7 @@
 #include "checker/core/enc/be/BeEnc.h"
 #include "checker/core/fsm/be/BeFsm.h"
 #include "checker/core/prob/prop/Prop.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/list.h"
 
 // Checks prop for the bounds 0..k (must_inc_length) or k alone, with the
@@ -36,8 +37,9 @@ int Sbmc_Gen_check_psl_property(MarvoEnv_ptr env, Prop_ptr prop, bool dump_prob,
 // The initialised path of k transitions AND the SBMC tableau for the loop
 // value l (all loopbacks, no loopback or one absolute loop start), with a
 // formula and its negation shared on lassos when shared is set (see
-// Bmc_SBMCTableau_GetAllLoops): an equivalent problem.
-be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared = false);
+// Bmc_SBMCTableau_GetAllLoops): an equivalent problem. The loops leave the
+// unlooped variables (delayed monitors, see sbmcTableau.h) free.
+be_ptr Bmc_Gen_SBMCProblem(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared = false, Set_t unlooped = nullptr);
 // The conjunction over the listed variables v of v(t1) IFF v(t2); TRUE for
 // an empty list.
 be_ptr sbmc_equal_vectors_formula(BeEnc_ptr enc, lsList vars, int t1, int t2);

@@ -28,7 +28,9 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/set/set.h"
 #include "checker/core/sat/SatSolver.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/ErrorMgr.h"
@@ -49,6 +51,9 @@ struct IncCheck {
   SbmcStateVars vars = nullptr;
   SbmcNodeInfoMap map = nullptr;
   array_t* inloop = nullptr;
+  // The simple-path system variables but the rewriter's delayed monitors:
+  // those a loop into state i makes equal at i - 1 and at E.
+  lsList looped = nullptr;
   bool layer = false;
   Slist_ptr cnf_assumptions = nullptr;
   lsList assumption_bes = nullptr;
@@ -69,6 +74,8 @@ struct IncCheck {
     }
     if (inloop != nullptr) array_free(inloop);
     inloop = nullptr;
+    if (looped != nullptr) lsDestroy(looped, nullptr);
+    looped = nullptr;
     if (ms != nullptr) sbmc_MS_destroy(ms);
     ms = nullptr;
     if (vars != nullptr) sbmc_state_vars_destroy(vars);
@@ -100,8 +107,7 @@ struct SatExtend : SbmcBeOps {
   be_ptr l_at(int i) const { return BeEnc_name_to_timed(be_enc, l_var, sbmc_real_k(i)); }
   be_ptr last_at(int i) const { return BeEnc_name_to_timed(be_enc, last_var, sbmc_real_k(i)); }
   be_ptr equals_E(int i) const {
-    return sbmc_equal_vectors_formula(be_enc, sbmc_state_vars_get_simple_path_system_vars(held.vars), sbmc_real_k(i),
-                                      sbmc_E_state());
+    return sbmc_equal_vectors_formula(be_enc, held.looped, sbmc_real_k(i), sbmc_E_state());
   }
   void state_vector(int i) const {
     sbmc_init_state_vector(be_enc, formula, held.map, sbmc_real_k(i), last_var, loop_exists);
@@ -204,6 +210,20 @@ int inc_check(MarvoEnv_ptr env, Prop_ptr prop, int max_k, int use_past_depth, in
   held.map = sbmc_bmc_inc_setup_layer(env, be_fsm, bdd_enc, held.vars, formula, use_past_depth, &sp_var);
   sbmc_find_relevant_vars(held.vars, be_fsm, formula);
   print_vars(assume ? StreamMgr_get_error_stream(streams) : Logger_get_stream(logger));
+  {
+    // A delayed monitor at a state is the value of its subformula one step
+    // before, which a lasso of the model need not repeat where it loops;
+    // the formula reads it one step on only. Equal in the loop, it would ask
+    // the lasso one more step than its run has.
+    FlatHierarchy_ptr monitors = Prop_Rewriter_get_flat_hierarchy(rewriter);
+    Set_t delayed = monitors != nullptr ? FlatHierarchy_get_vars(monitors) : nullptr;
+    held.looped = lsCreate();
+    lsGen gen;
+    lsGeneric data;
+    lsForEachItem(sbmc_state_vars_get_simple_path_system_vars(held.vars), gen, data) {
+      if (delayed == nullptr || !Set_IsMember(delayed, data)) lsNewEnd(held.looped, data, nullptr);
+    }
+  }
 
   node_ptr l_var = sbmc_state_vars_get_l_var(held.vars);
   node_ptr last_var = sbmc_state_vars_get_LastState_var(held.vars);

@@ -80,7 +80,7 @@ int sbmc_past_depth_memo(node_ptr f, std::unordered_map<node_ptr, int>& memo) {
 // caches, all released with the object.
 class SbmcTableau {
  public:
-  SbmcTableau(BeEnc_ptr enc, node_ptr wff, int k, int l, bool shared)
+  SbmcTableau(BeEnc_ptr enc, node_ptr wff, int k, int l, bool shared, Set_t unlooped = nullptr)
       : enc_(enc),
         be_(BeEnc_get_be_manager(enc)),
         env_(ENV_OBJ_GET_ENV(enc)),
@@ -93,6 +93,7 @@ class SbmcTableau {
         no_loop_(Bmc_Utils_IsNoLoopback(l)),
         gf_fg_(opt_bmc_sbmc_gf_fg_opt(opts_)),
         il_opt_(opt_bmc_sbmc_il_opt(opts_)),
+        unlooped_(unlooped),
         table_(Bmc_Hash_new_htable(env_)) {
     P_ = past_depth(wff);
     index_subformulas(wff);
@@ -120,7 +121,7 @@ class SbmcTableau {
     be_ptr loops = Be_Truth(be_);
     for (int j = 0; j < k_; ++j) {
       be_ptr lv_j = lv(j);
-      loops = Be_And(be_, loops, Be_Implies(be_, lv_j, Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j)));
+      loops = Be_And(be_, loops, Be_Implies(be_, lv_j, Bmc_SBMCTableau_GetLoopCondition(enc_, k_, j, unlooped_)));
     }
     be_ptr unique = Be_Truth(be_);
     for (int i = 1; i < k_; ++i) {
@@ -370,6 +371,10 @@ class SbmcTableau {
     sbmc_unreachable(func);
   }
 
+  // An input at state k labels a transition the path does not hold: both
+  // its literals are FALSE there, the pessimistic reading. The engines give
+  // every input a formula reads a delayed monitor first (PropRewriter): only
+  // a formula handed to the tableau directly gets here with one.
   be_ptr literal(node_ptr v, bool negated, int i) {
     if (i == k_ && BeEnc_is_index_input_var(enc_, BeEnc_name_to_index(enc_, v))) return Be_Falsity(be_);
     be_ptr x = BeEnc_name_to_timed(enc_, v, i);
@@ -630,6 +635,7 @@ class SbmcTableau {
   bool no_loop_;
   bool gf_fg_;
   bool il_opt_;
+  Set_t unlooped_;  // the variables the loop condition leaves out (null: none)
   int P_ = 0;
   int count_ = 0;
   node_ptr lvar_ = Nil;
@@ -651,19 +657,21 @@ int bmc_past_depth(node_ptr wff) {
   return sbmc_past_depth_memo(wff, memo);
 }
 
-be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l) {
+be_ptr Bmc_SBMCTableau_GetLoopCondition(BeEnc_ptr enc, int k, int l, Set_t unlooped) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+    if (unlooped != nullptr && Set_IsMember(unlooped, BeEnc_index_to_name(enc, i))) continue;
     be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
     r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
   return r;
 }
 
-be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int /*time*/, int k, int l, bool shared) {
-  SbmcTableau tableau(enc, wff, k, l, shared);
+be_ptr BmcInt_SBMCTableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int /*time*/, int k, int l, bool shared,
+                                    Set_t unlooped) {
+  SbmcTableau tableau(enc, wff, k, l, shared, unlooped);
   return tableau.top(wff);
 }
 
@@ -677,13 +685,14 @@ be_ptr Bmc_SBMCTableau_GetNoLoop(BeFsm_ptr fsm, node_ptr wff, int k) {
   return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetNoLoopback());
 }
 
-be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/, bool shared) {
-  return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetAllLoopbacks(), shared);
+be_ptr Bmc_SBMCTableau_GetAllLoops(BeFsm_ptr fsm, node_ptr wff, int k, int /*l*/, bool shared, Set_t unlooped) {
+  return BmcInt_SBMCTableau_GetAtTime(BeFsm_get_be_encoding(fsm), wff, 0, k, Bmc_Utils_GetAllLoopbacks(), shared,
+                                      unlooped);
 }
 
-be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared) {
+be_ptr Bmc_SBMCTableau_GetSingleLoop(BeFsm_ptr fsm, node_ptr wff, int k, int l, bool shared, Set_t unlooped) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(fsm);
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
-  be_ptr loop_condition = Bmc_SBMCTableau_GetLoopCondition(enc, k, l);
+  be_ptr loop_condition = Bmc_SBMCTableau_GetLoopCondition(enc, k, l, unlooped);
   return Be_And(be, loop_condition, BmcInt_SBMCTableau_GetAtTime(enc, wff, 0, k, l, shared));
 }

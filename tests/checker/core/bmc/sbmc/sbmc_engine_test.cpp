@@ -3,12 +3,14 @@
 // and replays on the model, loops that are not allowed, properties already
 // decided or not LTL, the loop variable's name and layer (gone again on
 // every way out, errors included), the loop constraints of the tableau,
-// a formula and its negation shared on lassos only, and compassion refused
-// as an error of the user's.
+// a formula and its negation shared on lassos only, lassos over inputs
+// found at the length of their runs (here and by the incremental engine),
+// and compassion refused as an error of the user's.
 #include <cstdlib>
 #include <filesystem>
 
 #include "checker/core/bmc/bmcBmc.h"
+#include "checker/core/bmc/sbmc/sbmcBmcInc.h"
 #include "checker/core/bmc/sbmc/sbmc_fixture.h"
 #include "checker/core/utils/Logger.h"
 #include "extension/core/rbc/rbc_fixture.h"
@@ -34,6 +36,50 @@ class SbmcEngineTest : public ExecTest {
     EXPECT_TRUE(guarded([&] { r = Bmc_SBMCGenSolveLtl(env, p, k, l, inc_length, true, 0, nullptr); }));
     if (result != nullptr) *result = r;
     return out_text();
+  }
+  // For each property of model, the first bound (-1: none up to 5) at
+  // which the engine of one problem per bound and the incremental one find
+  // a counterexample, a lasso of that many steps that replays on the model.
+  void check_lasso_bounds(const std::string& model, const std::vector<int>& first) {
+    start(model.c_str());
+    for (size_t j = 0; j < first.size(); ++j) {
+      SCOPED_TRACE(j);
+      for (const bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "incremental" : "one problem per bound");
+        Prop_ptr p = ltl(static_cast<int>(j));
+        std::string out;
+        if (incremental) {
+          EXPECT_TRUE(guarded([&] { Sbmc_zigzag_incr(env, p, 5, 0, 0); }));
+          out = out_text();
+        } else {
+          out = run(p, 5, Bmc_Utils_GetAllLoopbacks());
+        }
+        if (first[j] < 0) {
+          EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << out;
+          EXPECT_EQ(out.rfind(no_cex(0, 5), 0), 0U) << out;
+          continue;
+        }
+        EXPECT_EQ(out.rfind(no_cex(0, first[j] - 1) + "-- ", 0), 0U) << out;
+        ASSERT_EQ(Prop_get_status(p), Prop_False) << out;
+        Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+        EXPECT_EQ(Trace_get_length(t), first[j]);
+        EXPECT_TRUE(Trace_has_loopback(t));
+        EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+        out_text();
+      }
+    }
+  }
+  // x counts modulo 4 when i holds; i is declared by decl. The formulas
+  // read i under temporal operators, which the rewriting of an input gives
+  // delayed monitors; each violation is a lasso only, found by both
+  // engines at the length of its run: F !i loops through the four counts,
+  // F (i & x = 0) and G F !(Y i) loop at x = 0 with i false, and
+  // G F i -> G F x = 3 holds.
+  void lasso_bounds(const char* decl) {
+    const std::string model = std::string("MODULE main\nVAR x : 0..3;\n") + decl +
+                              "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
+                              "LTLSPEC F !i\nLTLSPEC F (i & x = 0)\nLTLSPEC F G Y i\nLTLSPEC G F i -> G F x = 3\n";
+    check_lasso_bounds(model, {4, 1, 1, -1});
   }
   std::string no_cex(int from, int to, const std::string& suffix = "") {
     std::string s;
@@ -281,8 +327,12 @@ TEST_F(SbmcEngineTest, InputsAndFrozenVariablesAgreeWithLtlBmc) {
       }
       return n;
     };
-    // The same first bound with a counterexample, or none up to 5.
-    EXPECT_EQ(bounds_without(out), bounds_without(bmc_out)) << out << bmc_out;
+    // The same first bound with a counterexample, or none up to 5; LTL BMC
+    // reads its monitors of inputs at the state its loops go back to, so
+    // that they must agree there with the last state, and a lasso over
+    // inputs may take it one step more.
+    EXPECT_LE(bounds_without(out), bounds_without(bmc_out)) << out << bmc_out;
+    EXPECT_GE(bounds_without(out) + 1, bounds_without(bmc_out)) << out << bmc_out;
     if (Prop_get_status(s) == Prop_False) {
       Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(s) - 1);
       EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
@@ -292,5 +342,10 @@ TEST_F(SbmcEngineTest, InputsAndFrozenVariablesAgreeWithLtlBmc) {
     EXPECT_EQ(sbmctest::layers_of(env), before);
   }
 }
+
+TEST_F(SbmcEngineTest, ALassoOverInputsTakesTheStepsOfItsRun) { lasso_bounds("IVAR i : boolean;\n"); }
+
+// The same lassos with i a state variable, which the loops make equal.
+TEST_F(SbmcEngineTest, ALassoOverAStateVariableTakesTheSameSteps) { lasso_bounds("VAR i : boolean;\n"); }
 
 }  // namespace
