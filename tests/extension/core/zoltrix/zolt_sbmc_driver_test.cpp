@@ -78,6 +78,30 @@ TEST_F(ZoltSbmcDriverCaseTest, AViolationAtStepFourEndsAtBoundFourWithItsTrace) 
   EXPECT_THAT(r.out, testing::EndsWith("  is false\n"));
 }
 
+TEST_F(ZoltSbmcDriverCaseTest, ALassoOverInputsEndsAtTheLengthOfItsRun) {
+  // x counts modulo 4 when i holds, y stays 0. The formulas read i under
+  // temporal operators, which the rewriting gives delayed monitors; each
+  // violation is a lasso only: F !i loops through the four counts, the
+  // others loop at x = 0 with i false. Its run is as long as the bound
+  // it is found at, with i a state variable as with an input.
+  for (const char* decl : {"IVAR i : boolean;\n", "VAR i : boolean;\n"}) {
+    SCOPED_TRACE(decl);
+    load((std::string("MODULE main\nVAR x : 0..3; y : integer;\n") + decl +
+          "INIT x = 0 & y = 0\nTRANS next(x) = (i ? (x + 1) mod 4 : x)\nTRANS next(y) = y\n")
+             .c_str());
+    for (const auto& [formula, steps] :
+         std::vector<std::pair<const char*, int>>{{"F !i", 4}, {"F (i & x = 0)", 1}, {"F (i & y = 0)", 1}}) {
+      SCOPED_TRACE(formula);
+      const Run r = check(formula, 6);
+      ASSERT_TRUE(r.finished) << r.err;
+      ASSERT_EQ(r.status, Prop_False) << r.out;
+      EXPECT_EQ(r.bound, steps) << r.out;
+      ASSERT_NE(r.trace, nullptr);
+      EXPECT_TRUE(Trace_has_loopback(r.trace)) << r.out;
+    }
+  }
+}
+
 TEST_F(ZoltSbmcDriverCaseTest, BoundZeroAndNegativeBounds) {
   load(kCounters);
   // A property that holds: one pass, then the end.

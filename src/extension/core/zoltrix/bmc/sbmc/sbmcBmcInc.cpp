@@ -22,6 +22,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/PropRewriter.h"
+#include "checker/core/set/set.h"
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
@@ -51,6 +52,9 @@ struct ZoltSbmcHeld {
   hash_ptr map = nullptr;
   zolt_sbmc_state_vars vars = nullptr;
   array_t* inloop = nullptr;
+  // The simple-path system variables but the rewriter's delayed monitors:
+  // those a loop into state i makes equal at i - 1 and at E.
+  NodeList_ptr looped = nullptr;
   bool backtrack = false;  // the k-dependent backtrack point is open
 
   ZoltSbmcHeld() = default;
@@ -65,6 +69,8 @@ struct ZoltSbmcHeld {
     layer = false;
     if (inloop != nullptr) array_free(inloop);
     inloop = nullptr;
+    if (looped != nullptr) NodeList_destroy(looped);
+    looped = nullptr;
     zolt_sbmc_state_vars_destroy(vars);
     vars = nullptr;
   }
@@ -137,6 +143,21 @@ ZoltSbmcIncUnrolling::ZoltSbmcIncUnrolling(MarvoEnv_ptr env, ZoltEnc_ptr enc, Pr
                             false, &simple_path, &held_->map);
   zolt_sbmc_find_relevant_vars(env, vars, fsm_, formula_);
   print_vars();
+  {
+    // A delayed monitor at a state is the value of its subformula one step
+    // before, which a lasso of the model need not repeat where it loops;
+    // the formula reads it one step on only. Equal in the loop, it would ask
+    // the lasso one more step than its run has.
+    FlatHierarchy_ptr monitors = Prop_Rewriter_get_flat_hierarchy(PROP_REWRITER(rewriter_.get()));
+    Set_t delayed = monitors != nullptr ? FlatHierarchy_get_vars(monitors) : nullptr;
+    held_->looped = NodeList_create();
+    NodeList_ptr system = zolt_sbmc_state_vars_get_simple_path_system_vars(vars);
+    ListIter it;
+    NODE_LIST_FOREACH(system, it) {
+      auto v = static_cast<node_ptr>(NodeList_get_elem_at(system, it));
+      if (delayed == nullptr || !Set_IsMember(delayed, v)) NodeList_append(held_->looped, v);
+    }
+  }
 
   node_ptr last_var = zolt_sbmc_state_vars_get_LastState_var(vars);
   node_ptr loop_exists =
@@ -183,8 +204,7 @@ struct TermExtend : SbmcTermOps {
   node_ptr l_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, l_var, zolt_sbmc_real_k(i)); }
   node_ptr last_at(int i) const { return ZoltBmc_untimed_expr_to_time(em, last_var, zolt_sbmc_real_k(i)); }
   node_ptr equals_E(int i) const {
-    return zolt_sbmc_equal_vectors_formula(enc, zolt_sbmc_state_vars_get_simple_path_system_vars(held.vars),
-                                           zolt_sbmc_real_k(i), zolt_sbmc_E_state());
+    return zolt_sbmc_equal_vectors_formula(enc, held.looped, zolt_sbmc_real_k(i), zolt_sbmc_E_state());
   }
   void state_vector(int i) const {
     zolt_sbmc_init_state_vector(enc, formula, held.map, zolt_sbmc_real_k(i), last_var, loop_exists);
