@@ -4,12 +4,15 @@
 // is read back and the obligation evaluated on it, and random formulas over
 // its ports are evaluated on it by teld_check_ltlspec_on_trace against the
 // road's own evaluation of the lasso. A share of the cases are growing
-// counters instead (discrete_counter.h), K-Zeno among their engines.
+// counters instead (discrete_counter.h), K-Zeno among their engines, and
+// another leaves whose implementations have inputs of their own, checked
+// by teld_check_implementation (discrete_leaf.h).
 #include <regex>
 #include <set>
 
 #include "contracts.h"
 #include "discrete_counter.h"
+#include "discrete_leaf.h"
 #include "hunt.h"
 #include "readback.h"
 
@@ -25,7 +28,8 @@ class DiscreteRoad : public Road {
  public:
   const char* name() const override { return "discrete"; }
   const char* summary() const override {
-    return "refinement in discrete time (bdd, bmc, ic3, auto) against an LTL tableau; traces replayed";
+    return "refinement in discrete time (bdd, bmc, ic3, auto) against an LTL tableau, and leaves with inputs of "
+           "their own against theirs and every short lasso; traces replayed";
   }
   std::vector<std::uint64_t> regression_seeds() const override { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; }
 
@@ -52,12 +56,24 @@ class DiscreteRoad : public Road {
       c.params["restated"] = std::to_string(rng());
       c.files["spec.qct"] = make(c).qct();
     }
+    // Then, for some of the plain cases, a leaf with inputs of its own and
+    // its implementation, by bmc half of the time, at small bounds: where a
+    // lasso as long as the bound is missed, bmc asks a step too many.
+    if (c.param("counter").empty() && c.param("restated").empty() && coin(rng, 0.3)) {
+      c.params["leaf"] = std::to_string(rng());
+      const leaf::Shape s = leaf::make(std::stoull(c.params["leaf"]));
+      c.files["spec.qct"] = s.qct();
+      c.files["Leaf.duz"] = s.duz();
+      c.params["engine"] = coin(rng) ? "bmc" : pick(rng, engines);
+      c.params["bound"] = std::to_string(uniform(rng, 1, 4));
+    }
     return c;
   }
 
   Answer under_test(const Case& c, Workspace& ws) override {
     const std::string engine = c.param("engine");
     if (!c.param("counter").empty()) return counter_under_test(c, ws);
+    if (!c.param("leaf").empty()) return leaf_under_test(c, ws);
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     const Workspace::Run run =
@@ -75,6 +91,15 @@ class DiscreteRoad : public Road {
     (void)ws;
     if (!c.param("counter").empty()) {
       known_ = counter::oracle(counter::make(std::stoull(c.param("counter"))), c.param("engine") == "kzeno");
+      return Answer::holds();
+    }
+    if (!c.param("leaf").empty()) {
+      leaf::Shape s = leaf::make(std::stoull(c.param("leaf")));
+      const int f = s.violation();
+      leaf_sat_ = ltl::satisfiable(s.pool, f, leaf::kVars);
+      if (leaf_sat_.result == ltl::Sat::Result::Sat && !ltl::holds(s.pool, f, leaf_sat_.witness)) {
+        return Answer::error("the tableau's witness does not satisfy the violation (an oracle fault)");
+      }
       return Answer::holds();
     }
     Hierarchy h = make(c);
@@ -105,6 +130,7 @@ class DiscreteRoad : public Road {
       return Outcome::Unknown;
     }
     if (!c.param("counter").empty()) return counter_compare(c, t, why);
+    if (!c.param("leaf").empty()) return leaf_compare(c, why);
     if (verdicts_.size() != obligations_.size()) {
       why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " +
             std::to_string(obligations_.size()) + " obligations";
@@ -380,6 +406,101 @@ class DiscreteRoad : public Road {
     return Outcome::Agreed;
   }
 
+  // The leaf shapes: one implementation check, its counterexample printed
+  // with it.
+  Answer leaf_under_test(const Case& c, Workspace& ws) {
+    const std::string engine = c.param("engine");
+    std::string cmd = "teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine;
+    if (engine == "bmc") cmd += " -k " + c.param("bound");
+    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nquit\n", "run.teld", 20.0);
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
+    leaf_verdicts_ = teld_verdicts(run);
+    if (!leaf_verdicts_.empty() && leaf_verdicts_[0].kind == Answer::Kind::Error) return leaf_verdicts_[0];
+    leaf_traces_ = contracts::read_traces(run.text);
+    return Answer::holds();
+  }
+
+  // Every engine answers as the tableau does, bmc with a bound only where
+  // no violation is as short as its bound; a counterexample is a run of
+  // the leaf that violates the contract.
+  Outcome leaf_compare(const Case& c, std::string& why) {
+    if (leaf_verdicts_.size() != 1) {
+      why = "teld printed " + std::to_string(leaf_verdicts_.size()) + " verdicts for one implementation check";
+      return Outcome::Disagreed;
+    }
+    using K = Answer::Kind;
+    const K v = leaf_verdicts_[0].kind;
+    const bool bmc = c.param("engine") == "bmc";
+    const int bound = c.int_param("bound", 0);
+    if (leaf_sat_.result == ltl::Sat::Result::Unknown) {
+      why = "the tableau did not decide the violation";
+      return Outcome::Unknown;
+    }
+    const bool sat = leaf_sat_.result == ltl::Sat::Result::Sat;
+    const int length = leaf_sat_.witness.length();
+    switch (v) {
+      case K::Holds:
+        if (sat) {
+          why = "OK, but a run of " + std::to_string(length) + " steps violates the contract";
+          return Outcome::Disagreed;
+        }
+        return Outcome::Agreed;
+      case K::Fails: {
+        if (!sat) {
+          why = "NOT OK, but no run of the leaf violates the contract";
+          return Outcome::Disagreed;
+        }
+        if (leaf_traces_.empty()) {
+          why = "NOT OK without a counterexample";
+          return Outcome::Disagreed;
+        }
+        leaf::Shape s = leaf::make(std::stoull(c.param("leaf")));
+        std::string reason;
+        const contracts::Shown sh = leaf::replays(s, leaf_traces_.begin()->second, reason);
+        if (sh == contracts::Shown::No) {
+          why = "the counterexample is no violation: " + reason;
+          return Outcome::Disagreed;
+        }
+        if (sh == contracts::Shown::Unsure) {
+          why = "the counterexample may be no violation: " + reason;
+          return Outcome::Unknown;
+        }
+        return Outcome::Agreed;
+      }
+      case K::Bounded:
+      case K::Unknown:
+        if (!bmc && v == K::Bounded) {
+          why = "a complete engine answered with a bound";
+          return Outcome::Disagreed;
+        }
+        if (bmc && sat && length <= bound) {
+          why = std::string(kind_name(v)) + " though a violation of " + std::to_string(length) +
+                " steps is within the bound " + std::to_string(bound);
+          return Outcome::Disagreed;
+        }
+        if (bmc && sat) {
+          // The tableau's witness need not be the shortest: every lasso
+          // the bound holds is tried.
+          leaf::Shape s = leaf::make(std::stoull(c.param("leaf")));
+          const int shortest = leaf::shortest_lasso(s, bound);
+          if (shortest > 0) {
+            why = std::string(kind_name(v)) + " though a lasso of " + std::to_string(shortest) +
+                  " steps violates the contract within the bound " + std::to_string(bound);
+            return Outcome::Disagreed;
+          }
+        }
+        if (!bmc || sat) {
+          why = std::string("answered ") + kind_name(v);
+          return Outcome::Unknown;
+        }
+        return Outcome::Agreed;
+      case K::Error:
+        why = leaf_verdicts_[0].why;
+        return Outcome::Disagreed;
+    }
+    return Outcome::Disagreed;
+  }
+
   static char letter(Answer::Kind k) {
     switch (k) {
       case Answer::Kind::Holds:
@@ -448,6 +569,11 @@ class DiscreteRoad : public Road {
   std::vector<int> lengths_;
   ltl::Pool pool_;
   std::vector<counter::Known> known_;
+  // The leaf shapes: the check's verdicts and printed traces, and the
+  // tableau's answer on the violation.
+  std::vector<Answer> leaf_verdicts_;
+  std::map<int, contracts::Trace> leaf_traces_;
+  ltl::Sat leaf_sat_;
   // The formulas evaluated on the counterexamples, the obligations their
   // ports are read from, and the traces of the session that evaluated them.
   std::vector<Probe> probes_;
