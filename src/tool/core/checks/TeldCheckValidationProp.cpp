@@ -33,6 +33,7 @@
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/ic3/Ic3Smt.h"
+#include "tool/core/checks/TeldSat.h"
 #include "tool/core/checks/TeldTightenParams.h"
 #include "tool/core/checks/TeldPartialOps.h"
 #include "tool/core/translate/Teld2Hrc.h"
@@ -381,10 +382,11 @@ struct CoreMember {
 };
 
 // The cores of one region: one per minimal parameter set that leaves
-// something, numbered from 1, with the pieces of each formula it keeps.
+// something, numbered from 1, with the pieces of each formula it keeps,
+// and after them, for a region not shown complete, how far it was shown.
 void print_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, node_ptr goal,
-                       const std::vector<CoreMember>& members, node_ptr region, Olist_ptr params, SymbTable_ptr st,
-                       CheckValidationPropDumper_ptr report) {
+                       const std::vector<CoreMember>& members, node_ptr region, bool complete, Olist_ptr params,
+                       SymbTable_ptr st, CheckValidationPropDumper_ptr report) {
   StreamMgr_ptr streams = MarvoEnv_get_stream_mgr(env);
   MasterPrinter_ptr printer = MarvoEnv_get_wff_printer(env);
   const ValidationType kind = TeldValidationProp_get_validation_type(property);
@@ -417,6 +419,17 @@ void print_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, node_p
       CheckValidationPropDumper_print_sub_formula(report, members[i].id, remaining);
     }
     CheckValidationPropDumper_end_print_unsat_core(report);
+  }
+  // A bounded search misses the runs longer than its bound that satisfy
+  // a set of formulas, and so may call it a core when it is none; with no
+  // core printed it claimed nothing.
+  if (n > 1 && !complete) {
+    const int bound = get_bmc_pb_length(MarvoEnv_get_opts_handler(env));
+    const std::string note =
+        "\nThe unsat cores are shown up to bound " + std::to_string(bound) + " only\n  (" +
+        TeldSat_bound_note(env, CRR_VERDICT_BOUND_OK, false, bound, "that satisfies one of them", "set bmc_length N") +
+        ")\n";
+    StreamMgr_print_output(streams, "%s", note.c_str());
   }
 }
 
@@ -466,17 +479,18 @@ void TeldComputeUnsatCore_on_validation_prop(TeldSpec_ptr spec, TeldComponent_pt
   StreamMgr_print_output(MarvoEnv_get_stream_mgr(env), "\nComputing unsat cores: \n\n");
   teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, st, params.get()));
   node_ptr region = Nil;
+  bool complete = false;
   if (TeldComponent_is_async(comp)) {
     // The fairness of the sub-components is also said as a premise of the
     // searched formula, so that the region does not rest on the engine's
     // reading of the model's justice.
     node_ptr fair = Compile_FlattenSexp(st, TeldAsync_add_gf_not_stutter(comp, ExprMgr_true(exprs)), context);
     node_ptr searched = ExprMgr_not(exprs, ExprMgr_and(exprs, fair, conjunction));
-    region = TeldParamUtil_compute_param_region_over(env, searched, params.get(), table.get(), fh);
+    region = TeldParamUtil_compute_param_region_over(env, searched, params.get(), table.get(), fh, &complete);
   } else {
-    region = TeldParamUtil_compute_param_region(env, goal, params.get(), table.get());
+    region = TeldParamUtil_compute_param_region(env, goal, params.get(), table.get(), &complete);
   }
-  print_unsat_cores(env, property, goal, members, region, params.get(), table.get(), report);
+  print_unsat_cores(env, property, goal, members, region, complete, params.get(), table.get(), report);
 }
 
 int check_validation_comp_context(TeldSpec_ptr spec, TeldComponent_ptr comp, const TeldEngineRow& engine,
@@ -587,8 +601,9 @@ void cvp_arch_unsat_cores(MarvoEnv_ptr env, TeldValidationProp_ptr property, con
   }
   node_ptr goal = ExprMgr_not(exprs, conjunction);
   teld::Owned<SymbTable_destroy> table(TeldParamUtil_declare_params(env, st, params.get()));
-  node_ptr region = TeldParamUtil_compute_param_region_over(env, goal, params.get(), table.get(), fh);
-  print_unsat_cores(env, property, goal, members, region, params.get(), table.get(), report);
+  bool complete = false;
+  node_ptr region = TeldParamUtil_compute_param_region_over(env, goal, params.get(), table.get(), fh, &complete);
+  print_unsat_cores(env, property, goal, members, region, complete, params.get(), table.get(), report);
 }
 
 // The context d of a context below the system's instance: the system's
