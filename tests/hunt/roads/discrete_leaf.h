@@ -24,9 +24,9 @@ enum Var { I, C, DD, R, E, O, kVars };
 struct Shape {
   ltl::Pool pool;
   bool init_r = false;
-  int next_r = -1;  // next(r), over i, c, dd and r
-  int event = -1;   // e, over i, c, dd and r, reading c or dd
-  int assume = -1;  // over i
+  int next_r = -1;     // next(r), over i, c, dd and r
+  int event = -1;      // e, over i, c, dd and r, reading c or dd
+  int assume = -1;     // over i
   int guarantee = -1;  // over i, e and o
   std::string qct() const;
   std::string duz() const;
