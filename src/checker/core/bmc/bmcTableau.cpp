@@ -1,6 +1,8 @@
 // Tableaux of LTL bounded model checking: the encoding of a formula over
 // paths without loop, with one loop or with any loop, with the loop
 // conditions and fairness, in the pure-future or the past-time form.
+#include <string_view>
+
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcModel.h"
 #include "checker/core/bmc/bmcTableau.h"
@@ -10,6 +12,8 @@
 #include "checker/core/node/kinds.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/ustring.h"
+#include "checker/core/wff/rewriters/MasterWffRewriter.h"
 #include "checker/core/wff/wff.h"
 
 namespace {
@@ -23,12 +27,14 @@ be_ptr tableau_at0(BeEnc_ptr enc, node_ptr wff, int k, int l, bool past) {
   return past ? Bmc_TableauPLTL_GetTableau(enc, wff, k, l) : BmcInt_Tableau_GetAtTime(enc, wff, 0, k, l);
 }
 
-// LC(k, l): every current-state variable equal at l and at k.
+// LC(k, l): every current-state variable but the delayed monitors of
+// inputs equal at l and at k.
 be_ptr tableau_loop_condition(BeEnc_ptr enc, int k, int l) {
   Be_Manager_ptr be = BeEnc_get_be_manager(enc);
   be_ptr r = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
        i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+    if (Bmc_Tableau_IsInputMonitor(BeEnc_index_to_name(enc, i))) continue;
     be_ptr timed_i = BeEnc_index_to_timed(enc, i, l);
     r = Be_And(be, r, Be_Iff(be, timed_i, BeEnc_index_to_timed(enc, i, k)));
   }
@@ -36,6 +42,15 @@ be_ptr tableau_loop_condition(BeEnc_ptr enc, int k, int l) {
 }
 
 }  // namespace
+
+bool Bmc_Tableau_IsInputMonitor(node_ptr v) {
+  // A name of the rewriter's: DOT(Nil, ATOM) with the monitors' prefix.
+  if (v == Nil || node_get_type(v) != DOT || car(v) != Nil) return false;
+  node_ptr atom = cdr(v);
+  if (atom == Nil || node_get_type(atom) != ATOM) return false;
+  const std::string_view text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom)));
+  return text.starts_with(WFF_MONITOR_PREFIX);
+}
 
 bool isPureFuture_aux(node_ptr wff, hash_ptr visited) {
   // Each visited node is marked 1 (pure) or 2 (not pure), so a shared

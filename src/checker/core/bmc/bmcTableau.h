@@ -12,6 +12,15 @@
 #include "checker/core/node/node.h"
 #include "checker/core/utils/assoc.h"
 
+// ---- Delayed monitors of inputs ---------------------------------------------------
+// The property rewriter reads an input-dependent subformula s as X m, with
+// next(m) <-> s: m at time t+1 is s at t, and the formula reads m only
+// through that X. On a lasso from k back to l, m at k is s at k-1, which a
+// run need not repeat at l-1; the loop conditions leave the monitors free,
+// and the tableaux read X m at k-1 as m at k, where the loop's other
+// successors of k-1 would read m at l.
+bool Bmc_Tableau_IsInputMonitor(node_ptr v);
+
 // ---- Pure-future encoding (times 0..k only) ----------------------------------
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l);
 be_ptr bmc_tableauGetNextAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l);

@@ -172,6 +172,12 @@ be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, in
 }
 
 be_ptr bmc_tableauGetNextAtTime(BeEnc_ptr enc, node_ptr wff, int time, int k, int l) {
+  // X m of a delayed monitor at k-1 is s at k-1, m at k: the loop leaves
+  // m at l free (it is s at l-1).
+  const node_ptr v = node_get_type(wff) == NOT ? car(wff) : wff;
+  if (time == k - 1 && !Bmc_Utils_IsNoLoopback(l) && Bmc_Tableau_IsInputMonitor(v)) {
+    return BmcInt_Tableau_GetAtTime(enc, wff, k, k, l);
+  }
   const int succ = Bmc_Utils_GetSuccTime(time, k, l);
   if (Bmc_Utils_IsNoLoopback(succ)) return Be_Falsity(BeEnc_get_be_manager(enc));
   return BmcInt_Tableau_GetAtTime(enc, wff, succ, k, l);

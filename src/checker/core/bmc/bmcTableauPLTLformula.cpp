@@ -124,7 +124,13 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
   if (literal || kind == NOT) {
     node_ptr v = literal ? wff : car(wff);
     int t = time;
-    if (loop && t >= k) t = l + (t - l) % (k - l);
+    // A delayed monitor at a time past k is s one step before, the monitor
+    // one step after that time folded: the fold of a monitor takes l+1..k.
+    if (loop && Bmc_Tableau_IsInputMonitor(v)) {
+      if (t > k) t = l + 1 + (t - 1 - l) % (k - l);
+    } else if (loop && t >= k) {
+      t = l + (t - l) % (k - l);
+    }
     if (t == k && BeEnc_is_index_input_var(enc, BeEnc_name_to_index(enc, v))) return Be_Falsity(be);
     be_ptr x = BeEnc_name_to_timed(enc, v, t);
     return literal ? x : Be_Not(be, x);
@@ -145,6 +151,14 @@ be_ptr getTableauAtTime(hash_ptr memo, BeEnc_ptr enc, node_ptr wff, int time, in
   }
   if (kind == OP_NOTPRECNOT && time == 0) {
     r = Be_Truth(be);
+    bmc_tableau_memoization_insert(memo, key, r);
+    return r;
+  }
+
+  // X m of a delayed monitor reads m one step on, folded as a monitor: the
+  // positions of the virtual path would take it back to the loop's start.
+  if (kind == OP_NEXT && Bmc_Tableau_IsInputMonitor(node_get_type(car(wff)) == NOT ? car(car(wff)) : car(wff))) {
+    r = getTableauAtTime(memo, enc, car(wff), time + 1, k, l);
     bmc_tableau_memoization_insert(memo, key, r);
     return r;
   }

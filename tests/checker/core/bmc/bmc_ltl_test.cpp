@@ -2,6 +2,9 @@
 // the lines of bounds without counterexample, loops that are not allowed,
 // a counterexample that stops the bounds, properties already decided and
 // properties that are not LTL.
+#include <string>
+#include <vector>
+
 #include "checker/core/bmc/bmcBmc.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/trace/exec_fixture.h"
@@ -83,3 +86,52 @@ TEST_F(BmcLtlTest, OnlyLtlPropertiesAndTheTestTableau) {
 }
 
 }  // namespace
+
+// The rewriting gives each input read under a temporal operator a delayed
+// monitor; a lasso over inputs is found at the length of its run, as one
+// over a state variable: F !i loops through the four counts, F (i & x = 0)
+// and G F !(Y i) loop at x = 0 with i false, G F i -> G F x = 3 holds.
+class BmcLtlLassoTest : public ExecTest {
+ protected:
+  void lasso_bounds(const char* decl) {
+    const std::string model = std::string("MODULE main\nVAR x : 0..3;\n") + decl +
+                              "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
+                              "LTLSPEC F !i\nLTLSPEC F (i & x = 0)\nLTLSPEC F G Y i\nLTLSPEC G F i -> G F x = 3\n";
+    ASSERT_TRUE(setup(model.c_str())) << problems;
+    set_counter_examples(opts);
+    const std::vector<int> first = {4, 1, 1, -1};
+    for (size_t j = 0; j < first.size(); ++j) {
+      SCOPED_TRACE(j);
+      for (const bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "incremental" : "one problem per bound");
+        Prop_ptr p = property(ltl_props()[j], Prop_Ltl);
+        EXPECT_TRUE(guarded([&] {
+          if (incremental) {
+            Bmc_GenSolveLtlInc(env, p, 5, Bmc_Utils_GetAllLoopbacks(), true);
+          } else {
+            Bmc_GenSolveLtl(env, p, 5, Bmc_Utils_GetAllLoopbacks(), true, true, 0, "");
+          }
+        }));
+        const std::string out = out_text();
+        if (first[j] < 0) {
+          EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << out;
+          EXPECT_NE(out.find("-- no counterexample found with bound 5\n"), std::string::npos) << out;
+          continue;
+        }
+        const std::string at = "-- no counterexample found with bound " + std::to_string(first[j]) + "\n";
+        EXPECT_EQ(out.find(at), std::string::npos) << out;
+        ASSERT_EQ(Prop_get_status(p), Prop_False) << out;
+        Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
+        EXPECT_EQ(Trace_get_length(t), first[j]);
+        EXPECT_TRUE(Trace_has_loopback(t));
+        EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
+        out_text();
+      }
+    }
+  }
+};
+
+TEST_F(BmcLtlLassoTest, ALassoOverInputsTakesTheStepsOfItsRun) { lasso_bounds("IVAR i : boolean;\n"); }
+
+// The same lassos with i a state variable, which the loops make equal.
+TEST_F(BmcLtlLassoTest, ALassoOverAStateVariableTakesTheSameSteps) { lasso_bounds("VAR i : boolean;\n"); }

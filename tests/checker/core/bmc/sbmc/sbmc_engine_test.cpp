@@ -327,12 +327,8 @@ TEST_F(SbmcEngineTest, InputsAndFrozenVariablesAgreeWithLtlBmc) {
       }
       return n;
     };
-    // The same first bound with a counterexample, or none up to 5; LTL BMC
-    // reads its monitors of inputs at the state its loops go back to, so
-    // that they must agree there with the last state, and a lasso over
-    // inputs may take it one step more.
-    EXPECT_LE(bounds_without(out), bounds_without(bmc_out)) << out << bmc_out;
-    EXPECT_GE(bounds_without(out) + 1, bounds_without(bmc_out)) << out << bmc_out;
+    // The same first bound with a counterexample, or none up to 5.
+    EXPECT_EQ(bounds_without(out), bounds_without(bmc_out)) << out << bmc_out;
     if (Prop_get_status(s) == Prop_False) {
       Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(s) - 1);
       EXPECT_EQ(Trace_execute_trace(env, t, complete("sat")), 0);
