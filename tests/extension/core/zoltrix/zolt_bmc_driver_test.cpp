@@ -12,6 +12,7 @@
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "extension/core/zoltrix/bmc/zoltBmcDump.h"
+#include "extension/core/zoltrix/exec/SMTTraceExecutor.h"
 #include "teld_test_tmpdir.h"
 #include "zolt_bmc_driver_fixture.h"
 
@@ -359,6 +360,57 @@ TEST_F(ZoltBmcDriverUnitTest, LtlLoopsAndBounds) {
     }
   }
 }
+
+// The rewriting gives each input read under a temporal operator a delayed
+// monitor; a lasso over inputs is found at the length of its run, as one
+// over a state variable: F !i loops through the four counts back to 0,
+// F (i & x = 0) loops at x = 0 with i false, G F i -> G F x = 3 holds.
+class ZoltBmcLassoTest : public ZoltBmcDriverUnitTest {
+ protected:
+  void lasso_bounds(const char* decl) {
+    load(std::string("MODULE main\nVAR x : 0..3;\n") + decl +
+         "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n");
+    struct Case {
+      const char* formula;
+      int first;  // the first bound with a counterexample; -1: none up to 5
+    };
+    for (const Case& c : {Case{"F !i", 4}, Case{"F (i & x = 0)", 1}, Case{"G F i -> G F x = 3", -1}}) {
+      SCOPED_TRACE(c.formula);
+      Prop_ptr p = ltl(c.formula);
+      Run r = run(p, [&] {
+        return ZoltBmc_GenSolveLtl(env, zenc, p, 5, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr, 0);
+      });
+      EXPECT_EQ(r.result, 0) << r.err;
+      if (c.first < 0) {
+        EXPECT_EQ(r.status, Prop_Unchecked) << r.out;
+        EXPECT_NE(r.out.find("-- no counterexample found with bound 5\n"), std::string::npos) << r.out;
+        continue;
+      }
+      const std::string at = "-- no counterexample found with bound " + std::to_string(c.first) + "\n";
+      EXPECT_EQ(r.out.find(at), std::string::npos) << r.out;
+      ASSERT_EQ(r.status, Prop_False) << r.out;
+      EXPECT_EQ(r.length, c.first);
+      // Both lassos go back to the initial state, the only one with x = 0.
+      EXPECT_TRUE(Trace_step_is_loopback(r.trace, Trace_ith_iter(r.trace, 1)));
+      SMTCompleteTraceExecutor_ptr ex = SMTCompleteTraceExecutor_create(fsm, zenc);
+      int steps = -7;
+      bool ok = false;
+      EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] {
+        ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), r.trace, &steps);
+      })) << err_text();
+      SMTCompleteTraceExecutor_destroy(ex);
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(steps, c.first);
+      out_text();
+      err_text();
+    }
+  }
+};
+
+TEST_F(ZoltBmcLassoTest, ALassoOverInputsTakesTheStepsOfItsRun) { lasso_bounds("IVAR i : boolean;\n"); }
+
+// The same lassos with i a state variable, which the loops make equal.
+TEST_F(ZoltBmcLassoTest, ALassoOverAStateVariableTakesTheSameSteps) { lasso_bounds("VAR i : boolean;\n"); }
 
 TEST_F(ZoltBmcDriverUnitTest, LtlPastOperatorsAreRefused) {
   load(kCounter);

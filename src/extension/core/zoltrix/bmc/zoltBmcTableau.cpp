@@ -5,9 +5,12 @@
 
 #include "checker/core/bmc/bmc.h"
 #include "checker/core/bmc/bmcCheck.h"
+#include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
+#include "checker/core/compile/dependency/FormulaDependency.h"
 #include "checker/core/node/kinds.h"
+#include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/wff/wff.h"
 #include "extension/core/zoltrix/bmc/zoltBmcModel.h"
@@ -181,15 +184,21 @@ node_ptr ZoltBmc_Tableau_GetLoopCondition(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int 
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(tab_env(enc));
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   teld::Owned<NodeList_destroy> vars(Zolt_Bmc_Model_GetStateVars(enc, fsm));
+  // A delayed monitor of an input at k is the input at k-1, which the run
+  // need not repeat at l-1. Only delayed monitors have an initial value: a
+  // direct one (m <-> s) is s at its own step, and stays in the loop.
+  Set_t initialised = Formula_GetDependencies(st, SexpFsm_get_init(fsm), Nil);
   node_ptr r = ExprMgr_true(em);
   ListIter it;
   NODE_LIST_FOREACH(vars.get(), it) {
     auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it));
     if (SymbTable_is_symbol_frozen_var(st, v)) continue;
+    if (Bmc_Tableau_IsInputMonitor(v) && Set_IsMember(initialised, v)) continue;
     node_ptr vl = ZoltBmc_untimed_expr_to_time(em, v, l);
     node_ptr vk = ZoltBmc_untimed_expr_to_time(em, v, k);
     r = ExprMgr_and(em, r,
                     SymbTable_is_symbol_bool_var(st, v) ? ExprMgr_iff(em, vl, vk) : ExprMgr_equal(em, vl, vk, st));
   }
+  Set_ReleaseSet(initialised);
   return r;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/MasterPrinter.h"
@@ -50,6 +51,11 @@ std::vector<int> ltl_chain(const Ltl& c, int t, int n) {
 }
 
 node_ptr ltl_next(const Ltl& c, node_ptr a, int t) {
+  // X m of a delayed monitor at k-1 is s at k-1, m at k: the loop leaves
+  // m at l free (it is s at l-1). A direct monitor, which the loop keeps
+  // equal at l and k, reads the same either way.
+  const node_ptr v = node_get_type(a) == NOT ? car(a) : a;
+  if (t == c.k - 1 && !ltl_no_loop(c) && Bmc_Tableau_IsInputMonitor(v)) return ltl_at(c, a, c.k);
   const int s = Bmc_Utils_GetSuccTime(t, c.k, c.l);
   // The last step of an open path has no successor.
   if (Bmc_Utils_IsNoLoopback(s)) return ExprMgr_false(c.em);

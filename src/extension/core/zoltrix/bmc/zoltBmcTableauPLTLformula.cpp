@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "checker/core/bmc/bmcTableau.h"
 #include "checker/core/bmc/bmcUtils.h"
 #include "checker/core/cinit/MarvoEnvAccess.h"
 #include "checker/core/node/kinds.h"
@@ -181,6 +182,22 @@ node_ptr getTableauAtTime(hash_ptr memo, ZoltEnc_ptr enc, node_ptr f, int t, int
   node_ptr key = zolt_bmc_tableau_memoization_get_key(MarvoEnv_get_node_mgr(env), f, t, k, l);
   node_ptr hit = zolt_bmc_tableau_memoization_lookup(memo, key);
   if (hit != nullptr) return hit;
+  // X m of a delayed monitor is s at t, m at t + 1 folded onto l+1..k: the
+  // points of the virtual path would take it back to the loop's start,
+  // where the loop leaves m free. A direct monitor, which the loop keeps
+  // equal at l and k, reads the same either way.
+  const bool negated = kind == OP_NEXT && node_get_type(car(f)) == NOT;
+  node_ptr m = kind == OP_NEXT ? (negated ? car(car(f)) : car(f)) : Nil;
+  if (m != Nil && Bmc_Tableau_IsInputMonitor(m)) {
+    int at = t + 1;
+    if (loop && at > k) at = l + 1 + (at - 1 - l) % (k - l);
+    // Past the end of an open path neither m nor its negation holds.
+    const bool past_end = !loop && at > k;
+    node_ptr r = past_end ? ExprMgr_false(c.em) : ZoltBmc_untimed_expr_to_time(c.em, m, at);
+    if (negated && !past_end) r = ExprMgr_not(c.em, r);
+    zolt_bmc_tableau_memoization_insert(memo, key, r);
+    return r;
+  }
   node_ptr r = Nil;
   switch (kind) {
     case IFF:
