@@ -236,10 +236,12 @@ struct TeldArgs {
   int argc;
   char** argv;
   int status;
+  sigset_t mask;  // the signal mask teld started with, the tool's thread's own
 };
 
 void* teld_thread(void* arg) {
   auto* a = static_cast<TeldArgs*>(arg);
+  pthread_sigmask(SIG_SETMASK, &a->mask, nullptr);
   record_stack();
   a->status = teld_run(a->argc, a->argv);
   return nullptr;
@@ -252,7 +254,14 @@ int main(int argc, char** argv) {
   // not from an arena of its own, which would reserve address space a
   // limit (ulimit -v) then lacks.
   ::mallopt(M_ARENA_MAX, 1);
-  TeldArgs args{argc, argv, 0};
+  TeldArgs args{argc, argv, 0, {}};
+  // Signals (an interrupt, the shell's own) go to the tool's thread: this
+  // one blocks them before the thread is made, or one sent as soon as the
+  // thread prompts could come here, set the flag and leave the thread's
+  // wait for input asleep. The thread takes the mask teld started with.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &args.mask);
   pthread_attr_t attr;
   pthread_t thread;
   int made = -1;
@@ -272,12 +281,9 @@ int main(int argc, char** argv) {
     const std::size_t size = record_stack();
     std::fprintf(stderr, "Warning: no room for the stack of the tool's thread (%s): teld runs on a stack of %zu KiB\n",
                  std::strerror(why != 0 ? why : EAGAIN), size >> 10);
+    pthread_sigmask(SIG_SETMASK, &args.mask, nullptr);
     return teld_run(argc, argv);
   }
-  // Signals (an interrupt, the shell's own) go to the tool's thread.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   pthread_join(thread, nullptr);
   return args.status;
 }
