@@ -186,14 +186,18 @@ node_ptr ZoltBmc_Tableau_GetLoopCondition(ZoltEnc_ptr enc, SexpFsm_ptr fsm, int 
   teld::Owned<NodeList_destroy> vars(Zolt_Bmc_Model_GetStateVars(enc, fsm));
   // A delayed monitor of an input at k is the input at k-1, which the run
   // need not repeat at l-1. Only delayed monitors have an initial value: a
-  // direct one (m <-> s) is s at its own step, and stays in the loop.
-  Set_t initialised = Formula_GetDependencies(st, SexpFsm_get_init(fsm), Nil);
+  // direct one (m <-> s) is s at its own step, and stays in the loop. The
+  // variables of INIT are collected only for a problem that has monitors.
+  Set_t initialised = nullptr;
   node_ptr r = ExprMgr_true(em);
   ListIter it;
   NODE_LIST_FOREACH(vars.get(), it) {
     auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars.get(), it));
     if (SymbTable_is_symbol_frozen_var(st, v)) continue;
-    if (Bmc_Tableau_IsInputMonitor(v) && Set_IsMember(initialised, v)) continue;
+    if (Bmc_Tableau_IsInputMonitor(v)) {
+      if (initialised == nullptr) initialised = Formula_GetDependencies(st, SexpFsm_get_init(fsm), Nil);
+      if (Set_IsMember(initialised, v)) continue;
+    }
     node_ptr vl = ZoltBmc_untimed_expr_to_time(em, v, l);
     node_ptr vk = ZoltBmc_untimed_expr_to_time(em, v, k);
     r = ExprMgr_and(em, r,
