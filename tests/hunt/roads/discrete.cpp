@@ -407,16 +407,25 @@ class DiscreteRoad : public Road {
   }
 
   // The leaf shapes: one implementation check, its counterexample printed
-  // with it.
+  // with it, then shown by its number with every value of each step (a
+  // step that prints none is then seen as one), the same run in the three
+  // places.
   Answer leaf_under_test(const Case& c, Workspace& ws) {
     const std::string engine = c.param("engine");
     std::string cmd = "teld_check_implementation -i spec.qct -I Leaf.duz -c Leaf -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
-    const Workspace::Run run = ws.teld("-teld-discrete-time", cmd + "\nquit\n", "run.teld", 20.0);
+    const Workspace::Run run =
+        ws.teld("-teld-discrete-time", readback::with_xml(cmd) + "\n" + readback::script(1), "run.teld", 20.0);
     if (run.stopped) return Answer::unknown("teld did not end in its time");
     leaf_verdicts_ = teld_verdicts(run);
     if (!leaf_verdicts_.empty() && leaf_verdicts_[0].kind == Answer::Kind::Error) return leaf_verdicts_[0];
-    leaf_traces_ = contracts::read_traces(run.text);
+    const std::string report = readback::before_traces(run.text);
+    const std::map<int, contracts::Trace> printed = contracts::read_traces(report);
+    const readback::Traces traces = readback::read(run.text, ws.dir());
+    if (std::string why; !readback::agree(traces, readback::printed_numbers(report), why, &printed)) {
+      return Answer::error("the counterexample read back: " + why);
+    }
+    leaf_traces_ = traces.shown;
     return Answer::holds();
   }
 

@@ -132,7 +132,7 @@ contracts::Shown replays(Shape& s, const contracts::Trace& t, std::string& why) 
     for (const char* name : {"i", "Leaf.r"}) {
       const auto& first = t.steps[static_cast<std::size_t>(t.loop)];
       const auto& last = t.steps.back();
-      if (first.count(name) == 0 || last.count(name) == 0 || first.at(name) != last.at(name)) {
+      if (first.count(name) == 0 || t.changes.back().count(name) == 0 || first.at(name) != last.at(name)) {
         why = std::string("the last step is no copy of the loop's first in ") + name;
         return contracts::Shown::No;
       }
@@ -144,10 +144,7 @@ contracts::Shown replays(Shape& s, const contracts::Trace& t, std::string& why) 
   // last one's inputs (no transition of the trace) drawn every way.
   ltl::Lasso run;
   run.loop = t.loop;
-  // An IC3 trace without loop may end with a step that prints no value
-  // after its last inputs: the run ends before it.
-  const bool dangling = t.loop < 0 && n > 1 && t.changes.back().empty();
-  const int steps = t.loop >= 0 || dangling ? n - 1 : n;
+  const int steps = t.loop >= 0 ? n - 1 : n;
   for (int k = 0; k < steps; ++k) {
     const auto& step = t.steps[static_cast<std::size_t>(k)];
     if (static_cast<std::size_t>(k) < t.inputs.size()) {
@@ -156,8 +153,8 @@ contracts::Shown replays(Shape& s, const contracts::Trace& t, std::string& why) 
     std::vector<bool> letter(kVars, false);
     for (const auto& [v, name] : {std::pair<int, std::string>{I, "i"}, {R, "Leaf.r"}}) {
       auto it = step.find(name);
-      if (it == step.end()) {
-        why = "step " + std::to_string(k) + " gives no value to " + name;
+      if (it == step.end() || t.changes[static_cast<std::size_t>(k)].count(name) == 0) {
+        why = "step " + std::to_string(k) + " prints no value of " + name;
         return contracts::Shown::No;
       }
       letter[static_cast<std::size_t>(v)] = it->second == "TRUE";
@@ -177,7 +174,7 @@ contracts::Shown replays(Shape& s, const contracts::Trace& t, std::string& why) 
   const int violation = s.violation();
   // The last step of a trace without loop takes no transition of the
   // trace: its inputs are drawn every way too.
-  const bool last_free = t.loop < 0 && !dangling;
+  const bool last_free = t.loop < 0;
   const int free_bits = static_cast<int>(unprinted.size()) + (last_free ? 2 : 0);
   std::string reason;
   for (int draw = 0; draw < (1 << free_bits); ++draw) {

@@ -42,9 +42,10 @@ Shape make(unsigned long long seed);
 // e and o following); -1 when none is that short.
 int shortest_lasso(Shape& s, int most);
 
-// Whether the trace, read as a run of the leaf (inputs from the blocks of
-// the transitions out of each step, e and o from their definitions), is
-// one of the violation's; why says what failed.
+// Whether the trace, shown with every value (each step prints i and r),
+// read as a run of the leaf (inputs from the blocks of the transitions out
+// of each step, e and o from their definitions), is one of the
+// violation's; why says what failed.
 contracts::Shown replays(Shape& s, const contracts::Trace& t, std::string& why);
 
 }  // namespace hunt::leaf

@@ -1,8 +1,9 @@
 // Counterexample traces from the witnesses of the SMT IC3 engine: each
 // state's literals read back through the check's encoder into values of
 // the model's variables (bits of booleanised scalars decoded through the
-// boolean encoding), inputs placed in the step after their state, and the
-// values of uninterpreted functions recovered from a model of the state.
+// boolean encoding), inputs placed in the step after their state (but for
+// the last state of a run without loop), and the values of uninterpreted
+// functions recovered from a model of the state.
 #include <unordered_map>
 #include <vector>
 
@@ -243,6 +244,10 @@ Trace_ptr ic3_smt_create_trace(const zolt_term* witness, ZoltEnc_ptr enc, int lo
       rigid = false;
     }
     if (loopback >= 0 && Trace_get_length(trace.get()) == loopback) Trace_step_force_loopback(trace.get(), current);
+    // The inputs of the last state of a run without loop drive no
+    // transition of the trace: placed in a step of their own they would
+    // end it with a state of no values, which no run has.
+    const bool last = ZOLT_ERROR_TERM(witness[i + 1]);
     TraceIter input_step = TRACE_END_ITER;
     for (node_ptr var : order) {
       Pending& p = pending[var];
@@ -254,6 +259,7 @@ Trace_ptr ic3_smt_create_trace(const zolt_term* witness, ZoltEnc_ptr enc, int lo
       }
       if (value == Nil) continue;
       if (SymbTable_is_symbol_input_var(r.st, var)) {
+        if (last && loopback < 0) continue;
         if (input_step == TRACE_END_ITER) input_step = Trace_append_step(trace.get());
         Trace_step_put_value(trace.get(), input_step, var, value);
       } else {
@@ -263,7 +269,7 @@ Trace_ptr ic3_smt_create_trace(const zolt_term* witness, ZoltEnc_ptr enc, int lo
     pending.clear();
     order.clear();
     state.clear();
-    if (ZOLT_ERROR_TERM(witness[i + 1])) break;
+    if (last) break;
     current = input_step != TRACE_END_ITER ? input_step : Trace_append_step(trace.get());
   }
   return trace.release();

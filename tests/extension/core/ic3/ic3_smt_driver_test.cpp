@@ -411,6 +411,27 @@ TEST_F(Ic3SmtDriverTest, AWitnessBecomesATraceOverTheModelsVariables) {
   EXPECT_TRUE(Trace_step_is_loopback(t, Trace_first_iter(t)));
 }
 
+TEST_F(Ic3SmtDriverTest, TheInputsOfTheLastStateOfARunWithoutLoopMakeNoStep) {
+  load(kModel);
+  engine.answer = 1;
+  engine.loopback = -1;
+  WitnessMaker maker{this, &engine.witness};
+  Prop_ptr p = prop("G !d", Prop_Ltl);
+  ASSERT_EQ(check(p, ltl_opts(), make_witness, &maker), 0) << err_text();
+  ASSERT_GT(Prop_get_trace(p), 0);
+  Trace_ptr t = TraceMgr_get_trace_at_index(MarvoEnv_get_trace_mgr(env), Prop_get_trace(p) - 1);
+  // The run ends at the state the witness ends with, which shows its
+  // values; its inputs, which lead nowhere, are not shown.
+  ASSERT_EQ(Trace_get_length(t), 1);
+  auto value = [&](int step, const char* v) {
+    return text_of(Trace_step_get_value(t, Trace_ith_iter(t, step), name(v)));
+  };
+  EXPECT_EQ(value(2, "i"), "TRUE");
+  EXPECT_EQ(value(2, "b"), "TRUE");
+  EXPECT_EQ(value(2, "x"), "1");
+  EXPECT_FALSE(Trace_step_is_loopback(t, Trace_first_iter(t)));
+}
+
 TEST_F(Ic3SmtDriverTest, ModeZeroRefusesIntegersAndOtherModesCheckThem) {
   load("MODULE main\nVAR n : integer;\nASSIGN init(n) := 0; next(n) := n + 1;\n");
   Ic3ZoltIc3Opts o = invar_opts();
