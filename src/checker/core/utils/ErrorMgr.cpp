@@ -23,6 +23,7 @@
 struct ErrorMgr_TAG {
   EnvObject_TAG parent;
   int jump_depth;
+  long unwinds;                     // the fatal reports that unwound to a region so far
   std::vector<node_ptr>* io_atoms;  // innermost definition last
   OptsHandler_ptr options_handler;
   StreamMgr_ptr stream_manager;
@@ -44,6 +45,7 @@ void error_mgr_finalize(Object_ptr object, void* arg);
 void error_mgr_init(ErrorMgr_ptr self, MarvoEnv_ptr env) {
   env_object_init(ENV_OBJECT(self), env);
   self->jump_depth = 0;
+  self->unwinds = 0;
   self->io_atoms = new std::vector<node_ptr>();
   self->options_handler = MarvoEnv_get_opts_handler(env);
   self->stream_manager = MarvoEnv_get_stream_mgr(env);
@@ -231,6 +233,8 @@ OptsHandler_ptr ErrorMgr_get_options_handler(ErrorMgr_ptr self) { return self->o
 
 int ErrorMgr_get_jump_depth(ErrorMgr_ptr self) { return self->jump_depth; }
 
+long ErrorMgr_get_unwind_count(ErrorMgr_ptr self) { return self->unwinds; }
+
 bool ErrorMgr_new_long_jmp(ErrorMgr_ptr self) {
   if (self->jump_depth >= ERROR_MGR_MAX_REGIONS) {
     flush_all(self);
@@ -252,6 +256,7 @@ void error_mgr_restore_depth(ErrorMgr_ptr self, int depth) {
 void ErrorMgr_long_jmp(ErrorMgr_ptr self) {
   if (self->jump_depth <= 0) return;
   --self->jump_depth;
+  ++self->unwinds;
   throw ErrorMgrUnwind{self, self->jump_depth};
 }
 

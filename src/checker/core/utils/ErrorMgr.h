@@ -113,6 +113,10 @@ struct ErrorMgrUnwind {
 
 // Number of open regions (0 to ERROR_MGR_MAX_REGIONS).
 int ErrorMgr_get_jump_depth(ErrorMgr_ptr self);
+// The number of fatal reports that have unwound to a region of this
+// manager so far: a caller that sees it grow across a call that failed
+// knows the failure was reported (its message printed) on the way.
+long ErrorMgr_get_unwind_count(ErrorMgr_ptr self);
 // Opens a region and returns true; refuses (message, false) when
 // ERROR_MGR_MAX_REGIONS are open. Used by ErrorMgr_protect.
 bool ErrorMgr_new_long_jmp(ErrorMgr_ptr self);

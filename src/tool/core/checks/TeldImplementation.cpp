@@ -564,15 +564,27 @@ void ti_check_contract_hybrid(TeldSpec_ptr spec, TeldComponent_ptr comp, TeldCon
   });
 }
 
+// Runs an engine's check, which returns non-zero when it failed; the
+// check then fails with the message, unless the engine ended on an error
+// it reported itself (a value out of its variable's range met while the
+// model was encoded): that report is the answer, and a second message
+// would read as a second fault.
+template <typename Run>
+void ti_run_engine(MarvoEnv_ptr env, const char* failure, Run&& run) {
+  ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
+  const long reported = ErrorMgr_get_unwind_count(errors);
+  if (run() == 0) return;
+  if (ErrorMgr_get_unwind_count(errors) != reported) ErrorMgr_marvo_exit(errors, 1);
+  Teld_warning_or_error_message(env, false, failure);
+}
+
 // The property decided by the reachability of a finite counterexample
 // when its shape allows (Ic3_smt_check_ltl_safety); false when the engine's
 // own road is to run. A check that did not run fails with the message.
 bool ti_decided_by_reachability(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts& options, node_ptr diverging,
                                 const char* failure) {
   bool decided = false;
-  if (Ic3_smt_check_ltl_safety(env, prop, &options, diverging, &decided) != 0) {
-    Teld_warning_or_error_message(env, false, failure);
-  }
+  ti_run_engine(env, failure, [&] { return Ic3_smt_check_ltl_safety(env, prop, &options, diverging, &decided); });
   return decided;
 }
 
@@ -601,13 +613,10 @@ bool TeldImplementation_run_bmc(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
   const int bound = impl.bound;
   const bool finite = impl.finite;
   const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(ti_opts(env)), nullptr);
-  const int failed = finite ? Bmc_SBMCGenSolveLtl_prefixes(env, prop, bound, loop)
-                            : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false, true);
-  if (failed != 0) {
-    Teld_warning_or_error_message(env, false,
-                                  "Error: something went wrong during teld_check_implementation with bmc "
-                                  "algorithm\n");
-  }
+  ti_run_engine(env, "Error: something went wrong during teld_check_implementation with bmc algorithm\n", [&] {
+    return finite ? Bmc_SBMCGenSolveLtl_prefixes(env, prop, bound, loop)
+                  : Zoltrix_sbmc_check_zigzag_inc(env, prop, bound, true, false, true);
+  });
   return true;
 }
 
@@ -622,9 +631,7 @@ bool TeldImplementation_run_ic3(MarvoEnv_ptr env, const TeldEngineImpl& impl) {
   options.klive_max_k = loop_bound;
   const char* const failure = "\nError: something went wrong during the kliveness check\n";
   if (ti_decided_by_reachability(env, prop, options, Nil, failure)) return true;
-  if (Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr) != 0) {
-    Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kliveness check\n");
-  }
+  ti_run_engine(env, failure, [&] { return Ic3_smt_check_ltl_property(env, prop, &options, nullptr, nullptr); });
   return true;
 }
 
@@ -665,9 +672,7 @@ bool TeldImplementation_run_kzeno(MarvoEnv_ptr env, const TeldEngineImpl& impl) 
   // question whether any run lets time diverge.
   *impl.kzeno = options;
   if (ti_decided_by_reachability(env, prop, reach, port, failure)) return true;
-  if (kervil_check_ltl_property_kzeno(env, prop, nullptr, options) != 0) {
-    Teld_warning_or_error_message(env, false, "\nError: something went wrong during the kzeno check\n");
-  }
+  ti_run_engine(env, failure, [&] { return kervil_check_ltl_property_kzeno(env, prop, nullptr, options); });
   return true;
 }
 
@@ -775,9 +780,8 @@ void TeldImplementation_check_contract(TeldSpec_ptr spec, TeldComponent_ptr comp
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     teld::Owned<NodeList_destroy> list(NodeList_create());
     NodeList_append(list.get(), prop);
-    if (TimePkg_check_ltl_properties(env, list.get(), bound, row.engine == TeldEngine::Bmc) != 0) {
-      Teld_warning_or_error_message(env, false, "\nError: something went wrong during the timed check\n");
-    }
+    ti_run_engine(env, "\nError: something went wrong during the timed check\n",
+                  [&] { return TimePkg_check_ltl_properties(env, list.get(), bound, row.engine == TeldEngine::Bmc); });
   } else {
     StreamRedirect detached(MarvoEnv_get_stream_mgr(env), StreamSide::Output, nullptr);
     bounded = row.impl(env, {spec, prop, index, bound, loop_bound, finite, &kzeno_options});

@@ -122,6 +122,7 @@ TEST_F(ErrorMgrTest, FatalReportPrintsFileLineAndDefinitionsThenEndsTheRegion) {
 }
 
 TEST_F(ErrorMgrTest, ReportReturnsToTheInnerOfTwoNestedRegions) {
+  const long unwinds = ErrorMgr_get_unwind_count(mgr);
   int released = 0;
   struct Guard {
     int* count;
@@ -145,9 +146,12 @@ TEST_F(ErrorMgrTest, ReportReturnsToTheInnerOfTwoNestedRegions) {
   EXPECT_EQ(trail, "outer;inner failed;");
   EXPECT_EQ(ErrorMgr_get_jump_depth(mgr), 0);
   EXPECT_EQ(take_err(), "\nfile stdin: line 1: first\n\nfile stdin: line 1: second\n");
+  // Each report counts once, in the region it ended.
+  EXPECT_EQ(ErrorMgr_get_unwind_count(mgr), unwinds + 2);
 
   EXPECT_TRUE(ErrorMgr_protect(mgr, [] {}));
   EXPECT_EQ(ErrorMgr_get_jump_depth(mgr), 0);
+  EXPECT_EQ(ErrorMgr_get_unwind_count(mgr), unwinds + 2);
 }
 
 TEST_F(ErrorMgrTest, TwentyRegionsNestAndATwentyFirstIsRefused) {
