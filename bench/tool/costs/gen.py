@@ -118,6 +118,17 @@ def families():
             sub="G (p0 -> (p1 U [0, %d] q))" % (n - 1),
         )
         rows.append(("ic3-until-tighter", n, "discrete", s, [IC3, BDD]))
+    # The sub-component guarantees one step less than the system asks (a
+    # response bound one longer, a hold or a ban one shorter): a violated
+    # refinement whose counterexample is about n steps deep.
+    for n in (8, 16, 32, 64):
+        for fam, top, sub in (
+            ("ic3-until-looser", "p1 U [0, %d] q" % (n - 1), "p1 U [0, %d] q" % n),
+            ("ic3-release-looser", "p1 V [0, %d] q" % n, "p1 V [0, %d] q" % (n - 1)),
+            ("ic3-never-looser", "never [1, %d] q" % n, "never [1, %d] q" % (n - 1)),
+        ):
+            s = spec("G (p0 -> (%s))" % top, booleans(["p0", "p1"]), booleans(["q"]), sub="G (p0 -> (%s))" % sub)
+            rows.append((fam, n, "discrete", s, [IC3, BDD]))
     ports = booleans(["p0", "p1"])
     rows.append(("ic3-releases", 64, "discrete", spec("G (p0 -> (p1 V [0, 64] q))", ports, booleans(["q"])), [IC3]))
     rows.append(("ic3-never", 64, "discrete", spec("G (p0 -> never [1, 64] q)", ports, booleans(["q"])), [IC3]))
