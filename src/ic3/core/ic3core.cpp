@@ -872,6 +872,12 @@ lbool IC3Core::prove(int prop) {
         proved_ = true;
         break;
       }
+      // A lasso many steps deep costs IC3 a frame per step; the live
+      // handler may find it at once by a bounded search of its own.
+      if (live_handler != nullptr && live_property() && live_handler->lasso_found_early(last_frame())) {
+        result_ = l_False;
+        break;
+      }
     }
     if (max_frames > 0 && static_cast<std::size_t>(max_frames) < state.frames.size()) {
       result_ = l_Undef;

@@ -319,6 +319,10 @@ class IC3LiveHandler : public IC3Module {
   virtual void add_new_bad(const Term_* bad) = 0;
   // Told each depth its bounded search for lassos passes without one.
   virtual void set_search_bound_callback(const Prover::SearchBoundCallback*) {}
+  // Called each time the core has opened a frame, with the index of the
+  // last one: true when a search of the handler's own found a real lasso,
+  // whose trace operator()(CubeList*) then gives.
+  virtual bool lasso_found_early(int) { return false; }
 };
 
 class IC3ProofObligationManager : public IC3Module {

@@ -254,6 +254,9 @@ const SectionDef<LivenessOptions>& live_section() {
           K::flag("l2s_use_bmc", &R::l2s_use_bmc, "Use BMC for falsification in l2s."),
           K::flag("l2s_refine_ranktemplates", &R::l2s_refine_ranktemplates, "Use ranking templates in l2s refinement."),
           K::flag("klive_use_bmc", &R::klive_use_bmc, "Use BMC for falisification in klive/kzeno."),
+          K::uint("klive_bmc_first_k", &R::klive_bmc_first_k,
+                  "Depth of one BMC lasso search made before K grows, once IC3 has not proved the property "
+                  "within a few frames (0: none; needs klive_use_bmc)."),
           K::uint("klive_min_k", &R::klive_min_k, "Minimum value of K for k-liveness."),
           K::uint("klive_max_k", &R::klive_max_k,
                   "Maximum value of K for k-liveness, after reaching which the search is aborted (0: never "

@@ -122,6 +122,9 @@ struct LivenessOptions {
   bool l2s_use_bmc = true;
   bool l2s_refine_ranktemplates = true;
   bool klive_use_bmc = false;
+  // The depth of one lasso search made before K grows, when IC3 has not
+  // proved the property within a few frames (0: none).
+  int klive_bmc_first_k = 0;
   // Live properties of a model with a k-zeno time variable are set up for
   // k-zeno, else for plain k-liveness. No key sets it.
   bool use_kzeno = true;

@@ -10,6 +10,7 @@
 #include "ic3/core/ic3util.h"
 #include "ic3/core/optionsmanager.h"
 #include "ic3/model/unroller.h"
+#include "kit/Assert.h"
 #include "smt/terms/utils/logger.h"
 #include "smt/terms/utils/rusage.h"
 
@@ -259,6 +260,16 @@ lbool BmcProver::step() {
   }
   solve_time_ += get_cpu_time_sec() - start;
   return l_Undef;
+}
+
+void BmcProver::pass() {
+  TELD_ASSERT(live_mode_ == LIVE_LASSO);
+  const int k = reached_k_ + 1;
+  reached_k_ = k;
+  violation_k_ = -1;
+  undecided_ = false;
+  assert_at(trans_, k);
+  step_liveness();
 }
 
 lbool BmcProver::prove(int index) {

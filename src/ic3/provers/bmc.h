@@ -48,6 +48,10 @@ class BmcProver : public Prover {
   // Checks the next depth: false when a violation was found, true when the
   // observations leave no path at all, undefined otherwise.
   lbool step();
+  // Unrolls the next depth of a lasso search without checking it: the
+  // caller knows the depth holds no counterexample, or searches a deeper
+  // one that finds any the skipped depths hold.
+  void pass();
   void clear();
 
   // The depth of the last check, -1 before any; and the k-liveness bound

@@ -219,6 +219,7 @@ void IC3SatLiveHandler::init(IC3State* s) {
   IC3LiveHandler::init(s);
   k_ = 0;
   reported_k_ = 0;
+  first_search_done_ = false;
   cex_.clear();
   loop_ = -2;
   live_ = s->model->properties()[static_cast<std::size_t>(s->prop_idx)].formula;
@@ -355,6 +356,38 @@ bool IC3SatLiveHandler::check_lasso(int n) {
     }
   }
   return false;
+}
+
+namespace {
+
+// The frames IC3 gets before the first lasso search: the bounded windows
+// whose lassos are deep are proved within a few frames where they hold,
+// and that search would only add to the proof.
+constexpr int kFramesBeforeFirstSearch = 8;
+
+}  // namespace
+
+bool IC3SatLiveHandler::lasso_found_early(int frames) {
+  const LivenessOptions& o = state->options->live();
+  const int depth = o.klive_bmc_first_k;
+  if (first_search_done_ || depth <= 0 || frames < kFramesBeforeFirstSearch) {
+    return false;
+  }
+  first_search_done_ = true;
+  // Observations of the incremental mode are checked depth by depth.
+  if (o.mode != 2 || !o.klive_use_bmc || bmc_ == nullptr || state->options->bmc().incremental) {
+    return false;
+  }
+  // The depths below are unrolled unchecked: a lasso whose loop of p
+  // states closes at step e closes again at every depth d >= e + 1 (on a
+  // loop of 2 states where p is 1), and of that loop the check at d reads
+  // every state but one, which the check at d + 1 reads. The two checks
+  // find every lasso that closes before the depth; the checks of the
+  // depths after it find the others.
+  while (bmc_->reached_k() < depth - 1) {
+    bmc_->pass();
+  }
+  return check_lasso(depth + 1);
 }
 
 bool IC3SatLiveHandler::check_cex(int n) {

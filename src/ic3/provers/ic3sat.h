@@ -92,6 +92,9 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   const Term_* getnext(const Term_* t) override;
   void add_new_bad(const Term_* bad) override;
   void set_search_bound_callback(const Prover::SearchBoundCallback* cb) override { search_bound_cb_ = cb; }
+  // Once, at the frame kFramesBeforeFirstSearch: the lasso search at the
+  // depth of live.klive_bmc_first_k (in k-liveness with klive_use_bmc).
+  bool lasso_found_early(int frames) override;
 
   // One more counter of failures: its state variable.
   const Term_* increment_klive();
@@ -127,6 +130,9 @@ class IC3SatLiveHandler : public IC3LiveHandler {
   std::unique_ptr<BmcProver> bmc_;
   // Told each depth check_lasso passes without a lasso; null for none.
   const Prover::SearchBoundCallback* search_bound_cb_ = nullptr;
+  // Whether the search of live.klive_bmc_first_k has been made (or is not
+  // asked for) in this prove.
+  bool first_search_done_ = false;
   std::unique_ptr<LiveEncoder> encoder_;
   // A lasso's cubes and loop-back step (-1 without a loop, -2 without a
   // lasso), reset at each search; the traces read come from bmc_.

@@ -157,6 +157,9 @@ const std::vector<KeyRow>& key_rows() {
       ROW(live, l2s_refine_ranktemplates, "BOOL", "true", "false", "yes", kBadValue,
           "Use ranking templates in l2s refinement."),
       ROW(live, klive_use_bmc, "BOOL", "false", "true", "yes", kBadValue, "Use BMC for falisification in klive/kzeno."),
+      ROW(live, klive_bmc_first_k, "INT", "0", "40", "-1", kBadValue,
+          "Depth of one BMC lasso search made before K grows, once IC3 has not proved the property within a few "
+          "frames (0: none; needs klive_use_bmc)."),
       ROW(live, klive_min_k, "INT", "0", "4", "-1", kBadValue, "Minimum value of K for k-liveness."),
       ROW(live, klive_max_k, "INT", "0", "4", "-1", kBadValue,
           "Maximum value of K for k-liveness, after reaching which the search is aborted (0: never abort)."),

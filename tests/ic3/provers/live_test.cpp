@@ -248,6 +248,70 @@ TEST_F(LiveFixture, ViolationsNeedBoundedConfirmation) {
   EXPECT_TRUE(closes_lasso(trace, loop, {a}, m));
 }
 
+// A counter of four bits that wraps (or stays at 15): the live signal
+// "15" fails at fifteen of every sixteen steps (or at the first fifteen
+// only). Asked for a first lasso search at depth 18, the prover finds the
+// wrapping lasso there, frames before k-liveness would; where the signal
+// fails finitely often that search finds none and the proof stands.
+TEST_F(LiveFixture, FirstLassoSearchAtTheDepthItIsGiven) {
+  const struct {
+    const char* what;
+    bool wraps;
+    const char* depth;
+    zolt::lbool verdict;
+  } rows[] = {
+      {"no first search", true, "0", zolt::l_False},
+      {"a first search", true, "18", zolt::l_False},
+      {"no first search, saturating", false, "0", zolt::l_True},
+      {"a first search, saturating", false, "18", zolt::l_True},
+  };
+  std::size_t frames_without = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ModelManager model(&m);
+    use(model);
+    TransitionSystem ts(&m);
+    std::vector<const Term_*> bits;
+    const Term_* all = m.get_true_term();
+    const Term_* init = m.get_true_term();
+    for (int i = 0; i < 4; ++i) {
+      bits.push_back(state(ts, std::string("b") + std::to_string(i) + (r.wraps ? "w" : "s"), m.get_bool_type()));
+      all = m.make_and(all, bits.back());
+      init = m.make_and(init, m.make_not(bits.back()));
+    }
+    const Term_* trans = m.get_true_term();
+    const Term_* carry = m.get_true_term();
+    for (const Term_* b : bits) {
+      const Term_* up = m.make_iff(next(b), m.make_not(m.make_iff(b, carry)));
+      const Term_* kept = m.make_or(m.make_and(all, m.make_iff(next(b), b)), m.make_and(m.make_not(all), up));
+      trans = m.make_and(trans, r.wraps ? up : kept);
+      carry = m.make_and(carry, b);
+    }
+    ts.set_init(init);
+    ts.set_trans(trans);
+    ts.add_property(all, Property::KIND_LIVE);
+    set("live", "klive_use_bmc", "true");
+    set("live", "klive_bmc_first_k", r.depth);
+    finish(ts);
+    IC3Sat p(logger, &model, &opts);
+    ASSERT_EQ(p.prove(0), r.verdict);
+    if (r.verdict == zolt::l_True) {
+      EXPECT_EQ(z3_fails(p, p.live_handler().live_term()), "");
+      continue;
+    }
+    CubeList trace;
+    const int loop = p.get_counterexample_trace(&trace);
+    EXPECT_TRUE(closes_lasso(trace, loop, bits, m));
+    const std::size_t frames = p.core().get_state().frames.size();
+    if (std::string(r.depth) == "0") {
+      frames_without = frames;
+    } else {
+      EXPECT_LT(frames, frames_without);
+    }
+  }
+  set("live", "klive_bmc_first_k", "0");
+}
+
 TEST_F(LiveFixture, ModesWithoutAHandler) {
   toggle();
   set("live", "mode", "0");
