@@ -148,6 +148,8 @@ struct Watching {
   int futures = 0;
   // The depths of the G met that could be watched.
   std::vector<int> global_depths;
+  // The deepest depth a conjunct was read behind at.
+  int read = 0;
 };
 
 // Whether e reads an input variable, whose value at the next step a
@@ -209,6 +211,7 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
       node_ptr behind = watched(env, OP_FUTURE, a, watch->depth);
       if (behind == Nil) return f;
       watch->futures = std::max(watch->futures, next_depth(a));
+      watch->read = std::max(watch->read, std::max(next_depth(a), watch->depth));
       return behind;
     }
     case OP_GLOBAL: {
@@ -218,6 +221,7 @@ node_ptr take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, no
         const int own = next_depth(a);
         if (own > 0) watch->global_depths.push_back(own);
         if (own <= 0 || own > watch->globals) return f;
+        watch->read = std::max(watch->read, std::max(own, watch->depth));
         return watched(env, OP_GLOBAL, a, watch->depth);
       }
       node_ptr* into = step ? trans : invar;
@@ -601,9 +605,14 @@ bool LtlSafety_is_state_operator(int kind) {
 }
 
 node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
-                                         bool watch_globals) {
+                                         bool watch_globals, int* window) {
   Watching watch;
-  if (!watch_globals) return take_step_constraints(st, f, invar, trans, nullptr, &watch);
+  if (window != nullptr) *window = 0;
+  if (!watch_globals) {
+    node_ptr rest = take_step_constraints(st, f, invar, trans, nullptr, &watch);
+    if (window != nullptr) *window = watch.read;
+    return rest;
+  }
   // The depths first, with nothing kept; then every conjunct watched at
   // the deepest of them.
   node_ptr ignored_invar = *invar;
@@ -615,7 +624,10 @@ node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr*
     if (d <= watch.globals) watch.depth = std::max(watch.depth, d);
   }
   watch.global_depths.clear();
-  return take_step_constraints(st, f, invar, trans, nullptr, &watch);
+  watch.read = 0;
+  node_ptr rest = take_step_constraints(st, f, invar, trans, nullptr, &watch);
+  if (window != nullptr) *window = watch.read;
+  return rest;
 }
 
 node_ptr LtlSafety_take_total_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr model_invar, node_ptr model_trans,

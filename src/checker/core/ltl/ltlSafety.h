@@ -22,9 +22,11 @@
 // steps ahead that is no step constraint, and at most twice as many as the
 // deepest such F, is rewritten to read them behind too, and all are read
 // at the deepest depth among them, which only infinite runs make
-// equivalent.
+// equivalent. *window (when not null) is the deepest depth any conjunct is
+// read behind at, 0 for none: a lasso of the result runs that many steps
+// before its window of the past can repeat.
 node_ptr LtlSafety_take_step_constraints(SymbTable_ptr st, node_ptr f, node_ptr* invar, node_ptr* trans,
-                                         bool watch_globals = false);
+                                         bool watch_globals = false, int* window = nullptr);
 
 // The same, taking only the step constraints that keep the machine total
 // given the model's own constraints: a one-state constraint over variables

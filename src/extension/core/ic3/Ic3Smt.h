@@ -195,7 +195,10 @@ int Ic3_smt_check_properties_as_invar(MarvoEnv_ptr env, Olist_ptr props, const I
 // The tableau of the property's negated formula in a fresh layer of the
 // symbol table of its scalar FSM (committed to the encoder and its
 // encodings); the caller destroys the hierarchy and removes the layer.
-void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer);
+// *window (when not null) is the deepest depth the tableau reads bounded
+// windows behind at (LtlSafety_take_step_constraints), 0 for none.
+void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer,
+                            int* window = nullptr);
 // A new encoder for one check, over bdd_enc or, when null, over the BDD
 // encoding of the environment's global SMT encoder, with the layers
 // committed to those.

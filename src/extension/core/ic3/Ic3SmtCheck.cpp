@@ -819,7 +819,8 @@ const char* const kPrefixMayNotDiverge =
 
 }  // namespace
 
-void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer) {
+void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* hierarchy, SymbLayer_ptr* layer,
+                            int* window) {
   MarvoEnv_ptr env = ENV_OBJ_GET_ENV(enc);
   ExprMgr_ptr em = MarvoEnv_get_expr_mgr(env);
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
@@ -831,7 +832,8 @@ void Ic3_smt_ltl2livesignal(ZoltEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   node_ptr formula = counterexample_formula(env, prop, fsm, held.layer, h.get(), &context);
   node_ptr invar = ExprMgr_true(em);
   node_ptr trans = ExprMgr_true(em);
-  if (context == Nil) formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans, true);
+  if (window != nullptr) *window = 0;
+  if (context == Nil) formula = LtlSafety_take_step_constraints(st, formula, &invar, &trans, true, window);
   Ltl_spec_to_hierarchy(env, formula, context, ltl2duz_single_justice, held.layer, h.get());
   FlatHierarchy_set_invar(h.get(), ExprMgr_and(em, FlatHierarchy_get_invar(h.get()), invar));
   FlatHierarchy_set_trans(h.get(), ExprMgr_and(em, FlatHierarchy_get_trans(h.get()), trans));
@@ -974,6 +976,11 @@ int ltl_safety_prefix(MarvoEnv_ptr env, Prop_ptr prop, const Ic3ZoltIc3Opts* opt
   return rc;
 }
 
+// The deepest single lasso search before IC3's k-liveness grows: the
+// unrolling costs the model's size per step, and the model grows with the
+// window too.
+constexpr int kFirstLassoDepthMax = 512;
+
 // The bounds of the lasso search after a prefix that may end: IC3 frames
 // and the k-liveness counter, where the caller's options set none lower.
 constexpr int kMayEndFrames = 50;
@@ -1106,13 +1113,14 @@ int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Z
   teld::Owned<Prop_destroy> held_live(nullptr);
   Handle held(engine, zolt_ic3{nullptr});
   int idx = -1;
+  int window = 0;
   const bool built = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
     if (reuse) {
       held_live.reset(livesignal2prop(e, fsm, hierarchy));
     } else {
       FlatHierarchy_ptr h = nullptr;
       SymbLayer_ptr l = nullptr;
-      Ic3_smt_ltl2livesignal(e, prop, &h, &l);
+      Ic3_smt_ltl2livesignal(e, prop, &h, &l, &window);
       held_layer.enc = e;
       held_layer.st = SexpFsm_get_symb_table(fsm);
       held_layer.layer = l;
@@ -1124,6 +1132,13 @@ int Ic3_smt_check_ltl_property_setup(MarvoEnv_ptr env, Prop_ptr prop, const Ic3Z
   if (!built) return 2;
   zolt_ic3 h = held.get();
   set_options(env, engine, h, opts, true);
+  // A window read behind at depth D makes every lasso run D steps before
+  // it can repeat, and a violation needs a loop of D + 1 around it: its
+  // lasso closes near 2 D + 1, which IC3 reaches a frame at a time and
+  // one bounded search finds at once.
+  if (window > 0 && opts->klive_use_bmc && 2 * window + 2 <= kFirstLassoDepthMax) {
+    set_numeric(engine, h, "live.klive_bmc_first_k", 2 * window + 2, env, false);
+  }
   if (setup == nullptr || setup(&h, e, idx, setup_data) != IC3_SMT_SETUP_INITIALISED) {
     engine->init(h, opts->use_bmc ? 4 : opts->mode);
   }

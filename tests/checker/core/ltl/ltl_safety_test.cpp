@@ -200,23 +200,26 @@ TEST_F(LtlSafetyTest, BoundedConjunctsAreWatchedBehindAtTheDeepestDepth) {
     node_ptr f;
     bool globals;
     node_ptr rest;
+    int window;  // the deepest depth read behind
   } cases[] = {
       // The F at its own depth, the G left to the tableau.
-      {"F alone", both(both(premise, step), conclusion), false, both(premise, violation)},
+      {"F alone", both(both(premise, step), conclusion), false, both(premise, violation), 3},
       // Both at the depth of the F: the G reads its window one step later.
       {"G and F together", both(both(premise, step), conclusion), true,
-       both(G(op(IMPLIES, started, op(IMPLIES, Y(i, 3), Y(a, 1)))), violation)},
+       both(G(op(IMPLIES, started, op(IMPLIES, Y(i, 3), Y(a, 1)))), violation), 3},
       // A G deeper than twice the F would lengthen every lasso: it stays.
-      {"a G far deeper", both(both(deep, step), conclusion), true, both(deep, violation)},
+      {"a G far deeper", both(both(deep, step), conclusion), true, both(deep, violation), 3},
       // With no F to meet, a G is watched nowhere.
-      {"G alone", both(premise, step), true, premise},
+      {"G alone", both(premise, step), true, premise, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     node_ptr invar = truth;
     node_ptr trans = truth;
-    node_ptr rest = LtlSafety_take_step_constraints(st, c.f, &invar, &trans, c.globals);
+    int window = -1;
+    node_ptr rest = LtlSafety_take_step_constraints(st, c.f, &invar, &trans, c.globals, &window);
     EXPECT_EQ(rest, c.rest) << text(rest);
+    EXPECT_EQ(window, c.window);
     EXPECT_FALSE(ExprMgr_is_true(em, trans)) << "the step constraint stays the machine's";
   }
 }
