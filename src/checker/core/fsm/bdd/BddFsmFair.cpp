@@ -14,6 +14,7 @@
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/utils/StreamMgr.h"
+#include "kit/Assert.h"
 
 namespace {
 
@@ -57,12 +58,23 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
     Logger_log(logger, reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
                                : "Computing the set of fair <state>x<input> pairs\n");
   }
-  // Greatest fixpoint: Z keeps the pairs that can move into a pair of Z
-  // from which every justice constraint is reachable within Z again.
+  // Greatest fixpoint: Z keeps the pairs that can move into a pair from
+  // which every justice constraint is reachable again. Z shrinks after each
+  // constraint rather than once a round: every iterate still holds the fair
+  // pairs (each step is monotone and they are a fixpoint of all of them),
+  // and Z stops once every constraint in a row has left it as it is, a
+  // fixpoint of every step, hence the same set. On a tableau whose
+  // constraints read one another in list order, what one constraint removes
+  // then cuts the next one's fixpoint in the same round, and the last round
+  // stops at the constraint that last moved Z instead of imaging them all.
   Held z(dd, bdd_true(dd));
-  Held old(dd, bdd_false(dd));
-  int round = 0;
-  while (z.get() != old.get()) {
+  JusticeList_ptr justice = self->justice;
+  int constraints = 0;
+  for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
+       it = FairnessListIterator_next(it)) {
+    ++constraints;
+  }
+  auto log_round = [&](int round) {
     if (verbose > 5) {
       Logger_log(logger, "  size of res%d = %g <states>x<input>, %d BDD nodes\n", round,
                  BddEnc_count_states_inputs_of_bdd(self->enc, z.get()), bdd_size(dd, z.get()));
@@ -70,69 +82,71 @@ bdd_handle compute_fair_pairs(BddFsm_ptr self, bool reverse) {
       // A long fixpoint shows that it still moves.
       Logger_log(logger, "  round %d: %d BDD nodes\n", round, bdd_size(dd, z.get()));
     }
-    ++round;
-    old.reset(bdd_dup(z.get()));
-    Held n(dd, bdd_dup(z.get()));
-    // The last constraint's least fixpoint, and the union of the steps
-    // that imaged its frontiers. Every pair of that fixpoint lies in one
-    // frontier, each frontier is imaged once, and Pre distributes over OR:
-    // the union is Pre of the whole fixpoint.
-    Held last_y(dd, nullptr);
-    Held last_pre(dd, nullptr);
-    JusticeList_ptr justice = self->justice;
-    int constraint = 0;
-    for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice)); !FairnessListIterator_is_end(it);
-         it = FairnessListIterator_next(it)) {
-      // A tableau brings one constraint per until: with thousands of them a
-      // round takes minutes, and this line shows that it moves.
-      if (verbose > 2) Logger_log(logger, "    justice constraint %d\n", ++constraint);
-      Held p(dd, JusticeList_get_p(justice, it));
-      Held y(dd, bdd_and(dd, z.get(), p.get()));
-      if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));
-      // Least fixpoint, imaging only the pairs added in the last round.
-      // The steps are gathered for the last constraint alone: the others'
-      // would be dropped unread.
-      const bool last = FairnessListIterator_is_end(FairnessListIterator_next(it));
-      Held frontier(dd, bdd_dup(y.get()));
-      Held steps(dd, last ? bdd_false(dd) : nullptr);
-      int inner = 0;
-      while (bdd_isnot_false(dd, frontier.get())) {
-        if (verbose > 5) {
-          Logger_log(logger, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", inner,
-                     BddEnc_count_states_inputs_of_bdd(self->enc, y.get()), bdd_size(dd, y.get()));
-        } else if (verbose > 3) {
-          Logger_log(logger, "    step %d: %d BDD nodes\n", inner, bdd_size(dd, y.get()));
-        }
-        ++inner;
-        Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
-        pre.reset(bdd_and(dd, space.get(), pre.get()));
-        // Cut to the space as Z is after the round: the union stays small.
-        if (last) steps.reset(bdd_or(dd, steps.get(), pre.get()));
-        Held grown(dd, bdd_or(dd, y.get(), pre.get()));
-        Held not_y(dd, bdd_not(dd, y.get()));
-        frontier.reset(bdd_and(dd, grown.get(), not_y.get()));
-        y.reset(grown.release());
-      }
-      n.reset(bdd_and(dd, n.get(), y.get()));
-      // No pair meets every constraint so far: Z ends the round empty
-      // whatever the other constraints give, and on a tableau with one
-      // constraint per stage of a chain they are most of the round.
-      if (bdd_is_false(dd, n.get())) break;
-      if (last) {
-        last_y.reset(y.release());
-        last_pre.reset(steps.release());
-      }
+  };
+  if (constraints == 0) {
+    // Without constraints the fair pairs are those with an infinite run.
+    Held old(dd, bdd_false(dd));
+    for (int round = 0; z.get() != old.get(); ++round) {
+      log_round(round);
+      old.reset(bdd_dup(z.get()));
+      Held pre(dd, pre_image(self, z.get(), reverse, use_reachable ? reachable.get() : nullptr));
+      z.reset(bdd_and(dd, z.get(), pre.get()));
+      z.reset(bdd_and(dd, z.get(), space.get()));
     }
-    // When N is that last fixpoint whole (it lies in Z and in the other
-    // constraints' sets, as on the chains of a tableau whose obligations
-    // die one step per round), its Pre is at hand: one image of the
-    // round's three spared. Otherwise N is imaged.
-    Held pre(dd, n.get() == last_y.get()
-                     ? last_pre.release()
-                     : pre_image(self, n.get(), reverse, use_reachable ? reachable.get() : nullptr));
-    z.reset(bdd_and(dd, z.get(), pre.get()));
-    z.reset(bdd_and(dd, z.get(), space.get()));
   }
+  // The constraints met in a row whose step left Z as it was.
+  int settled = 0;
+  int round = 0;
+  int constraint = 0;
+  FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(justice));
+  if (constraints > 0) log_round(round);
+  while (settled < constraints) {
+    TELD_ASSERT(!FairnessListIterator_is_end(it));
+    // A tableau brings one constraint per until: with thousands of them a
+    // round takes minutes, and this line shows that it moves.
+    if (verbose > 2) Logger_log(logger, "    justice constraint %d\n", ++constraint);
+    Held p(dd, JusticeList_get_p(justice, it));
+    Held y(dd, bdd_and(dd, z.get(), p.get()));
+    if (use_reachable) y.reset(bdd_and(dd, y.get(), reachable.get()));
+    // Least fixpoint, imaging only the pairs added in the last step. Every
+    // pair of the fixpoint lies in one frontier, each frontier is imaged
+    // once, and Pre distributes over OR: the union of the steps is Pre of
+    // the whole fixpoint, the only image Z needs from it.
+    Held frontier(dd, bdd_dup(y.get()));
+    Held steps(dd, bdd_false(dd));
+    int inner = 0;
+    while (bdd_isnot_false(dd, frontier.get())) {
+      if (verbose > 5) {
+        Logger_log(logger, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", inner,
+                   BddEnc_count_states_inputs_of_bdd(self->enc, y.get()), bdd_size(dd, y.get()));
+      } else if (verbose > 3) {
+        Logger_log(logger, "    step %d: %d BDD nodes\n", inner, bdd_size(dd, y.get()));
+      }
+      ++inner;
+      Held pre(dd, pre_image(self, frontier.get(), reverse, use_reachable ? reachable.get() : nullptr));
+      pre.reset(bdd_and(dd, space.get(), pre.get()));
+      steps.reset(bdd_or(dd, steps.get(), pre.get()));
+      Held grown(dd, bdd_or(dd, y.get(), pre.get()));
+      Held not_y(dd, bdd_not(dd, y.get()));
+      frontier.reset(bdd_and(dd, grown.get(), not_y.get()));
+      y.reset(grown.release());
+    }
+    Held next(dd, bdd_and(dd, z.get(), steps.get()));
+    settled = next.get() == z.get() ? settled + 1 : 0;
+    z.reset(next.release());
+    // No pair is left: the other constraints cannot bring one back, and on
+    // a tableau with one constraint per stage of a chain they are most of
+    // the round.
+    if (bdd_is_false(dd, z.get())) break;
+    it = FairnessListIterator_next(it);
+    if (FairnessListIterator_is_end(it)) {
+      it = FairnessList_begin(FAIRNESS_LIST(justice));
+      constraint = 0;
+      log_round(++round);
+    }
+  }
+  // A fixpoint ended inside a round shows what it ended with.
+  if (constraint != 0) log_round(++round);
   if (verbose > 1) Logger_log(logger, "done\n");
   return z.release();
 }

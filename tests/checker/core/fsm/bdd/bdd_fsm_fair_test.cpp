@@ -77,10 +77,9 @@ TEST_F(BddFsmFairTest, FairPairsOfSmallMachines) {
 
 TEST_F(BddFsmFairTest, DyingChainLosesOneStatePerRound) {
   // 0 -> 1 -> ... -> 6, and 7 outside the constraints: every path dies.
-  // Under a justice constraint that holds everywhere each round's N is
-  // the whole least fixpoint, whose Pre the inner steps have imaged
-  // already; the rounds still remove one state each, the last of the
-  // chain first, and leave nothing.
+  // Under a justice constraint that holds everywhere Z is cut by the Pre
+  // the inner steps have imaged already; the rounds still remove one state
+  // each, the last of the chain first, and leave nothing.
   declare(3, 0);
   for (bdd_handle p : {tt(), NOT(state(7))}) {
     BddFsm_ptr m = machine(state(0), NOT(state(7)), tt(), counter());
@@ -137,6 +136,42 @@ TEST_F(BddFsmFairTest, RoundEndsOnceNoPairMeetsTheConstraintsSoFar) {
       EXPECT_EQ(text.find(c.unseen), std::string::npos) << text;
     } else {
       EXPECT_NE(text.find(last), std::string::npos) << text;
+    }
+    BddFsm_destroy(m);
+  }
+}
+
+TEST_F(BddFsmFairTest, FixpointStopsAtTheConstraintThatLastMovedIt) {
+  // The trap of the first test under "state 2" and two constraints every
+  // pair meets, listed after it. The first constraint cuts Z to the fair
+  // pairs at once; the other two leave it as it is, and so does the first
+  // one met again, which ends the fixpoint: the second round images the
+  // first constraint alone. Listed first, a constraint met everywhere moves
+  // nothing but the first Z, so the round runs whole twice.
+  declare(2, 1);
+  std::vector<bdd_handle> rs = counter();
+  for (size_t k = 0; k < rs.size(); ++k) rs[k] = keep(bdd_ite(dd, in[0], rs[k], IFF(nxt[k], cur[k])));
+  const bdd_handle fair = AND(NOT(state(3)), NOT(AND(state(2), in[0])));
+  const struct {
+    std::vector<bdd_handle> met;  // in the order they are met
+    std::vector<int> seen;        // how often the log shows constraint 1, 2, 3
+  } cases[] = {
+      {{state(2), tt(), tt()}, {2, 1, 1}},
+      {{tt(), state(2), tt()}, {2, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    BddFsm_ptr m = machine(state(0), tt(), NOT(AND(state(3), in[0])), rs);
+    for (auto p = c.met.rbegin(); p != c.met.rend(); ++p) JusticeList_append_p(BddFsm_get_justice(m), *p);
+    log();
+    set_verbose_level(opts, 3);
+    EXPECT_EQ(keep(BddFsm_get_fair_states_inputs(m)), fair);
+    set_verbose_level(opts, 0);
+    const std::string text = log();
+    for (int k = 0; k < 3; ++k) {
+      const std::string line = "justice constraint " + std::to_string(k + 1) + "\n";
+      int seen = 0;
+      for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++seen;
+      EXPECT_EQ(seen, c.seen[k]) << line << text;
     }
     BddFsm_destroy(m);
   }
