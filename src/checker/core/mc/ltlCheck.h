@@ -6,6 +6,9 @@
 #ifndef TELD_CHECKER_CORE_MC_LTLCHECK_H
 #define TELD_CHECKER_CORE_MC_LTLCHECK_H
 
+#include <utility>
+#include <vector>
+
 #include "checker/core/fsm/BoolSexpFsm.h"
 #include "checker/core/fsm/SexpFsm.h"
 #include "checker/core/ltl/ltl2duz.h"
@@ -41,6 +44,18 @@ void Ltl_StructCheckLtlSpec_set_place_frozen_first(Ltl_StructCheckLtlSpec_ptr se
 // so that a check is built in that order as it stands. The traces such a
 // check finds are not those of the unplaced one; its verdict is the same.
 #define LTL_PLACED_ORDER_FLAG "ltl_placed_order"
+
+// Environment value (the caller's, read while LTL_PLACED_ORDER_FLAG is
+// set): frozen booleans that the placed order puts among the model's
+// variables instead of first, each right above the deepest of the model
+// variables it is read with. A threshold k < n of a parameter n, read
+// with stage k, selects the stages below it the way n's bits do from the
+// top, but with one node per stage where n's bits need one per value.
+struct LtlPlacedCompanions {
+  // In placing order: a frozen boolean, the model variables it is read with.
+  std::vector<std::pair<node_ptr, std::vector<node_ptr>>> of;
+};
+#define LTL_PLACED_COMPANIONS_KEY "ltl_placed_companions"
 
 // Builds the tableau and the product; a failure removes the layer and
 // leaves through the error manager with status 1.

@@ -313,9 +313,16 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     own.push_back(v);
     is_own.insert(v);
   }
-  if (own.empty()) return false;
   const int size = dd_get_size(dd);
   const bool frozen_first = self->place_frozen_first;
+  // The frozen booleans the caller places by their companions, placed
+  // also when the tableau has nothing to place: left where the encoding
+  // put them (below the model), they select among the stages from below.
+  const auto* companions =
+      frozen_first && MarvoEnv_has_value(self->env, LTL_PLACED_COMPANIONS_KEY)
+          ? static_cast<const LtlPlacedCompanions*>(MarvoEnv_get_value(self->env, LTL_PLACED_COMPANIONS_KEY))
+          : nullptr;
+  if (own.empty() && companions == nullptr) return false;
   auto is_frozen = [&](node_ptr name) { return frozen_first && SymbTable_is_symbol_frozen_var(self->st, name); };
   // The level a variable will have in the new order as far as the anchors
   // go: frozen variables that go first count as above every other.
@@ -409,7 +416,6 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       }
     }
   }
-  if (anchor.empty()) return false;
   // The new order: the levels as they are, each anchored variable (its
   // current and next copies) right after its anchor's levels.
   std::unordered_map<node_ptr, std::vector<node_ptr>> below;
@@ -425,6 +431,32 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   for (const auto& [v, a] : anchor) {
     for (int index : indices_of(v)) moved.insert(index);
   }
+  // The level (an unfrozen model variable's) each of the caller's frozen
+  // booleans goes right above.
+  std::unordered_map<int, std::vector<node_ptr>> above;
+  if (companions != nullptr) {
+    for (const auto& [g, with] : companions->of) {
+      const int index = BddEnc_find_var_index(enc, g);
+      if (index < 0 || !is_frozen(g) || moved.count(index) != 0) continue;
+      int deepest_level = -1;
+      int deepest = -1;
+      for (node_ptr v : with) {
+        int level = 0;
+        node_ptr at = anchor_of(v, &level);
+        const int at_index = BddEnc_find_var_index(enc, at);
+        // A frozen companion goes first itself, and an own one is moved.
+        if (level < 0 || at_index < 0 || is_own.count(at) != 0) continue;
+        if (level > deepest_level) {
+          deepest_level = level;
+          deepest = at_index;
+        }
+      }
+      if (deepest < 0) continue;
+      above[deepest].push_back(g);
+      moved.insert(index);
+    }
+  }
+  if (anchor.empty() && above.empty()) return false;
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(size));
   std::vector<node_ptr> pending;
@@ -446,20 +478,31 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
   auto name_at = [&](int index) {
     return BddEnc_has_var_at_index(enc, index) ? BddEnc_get_var_name_from_index(enc, index) : Nil;
   };
+  // A level, after the placed frozen booleans that go right above it.
+  auto emit_level = [&](int index) {
+    auto a = above.find(index);
+    if (a != above.end()) {
+      for (node_ptr g : a->second) {
+        order.push_back(BddEnc_find_var_index(enc, g));
+        emit_below(g);
+      }
+    }
+    order.push_back(index);
+  };
   if (frozen_first) {
     for (int level = 0; level < size; ++level) {
       const int index = dd_get_index_at_level(dd, level);
       node_ptr name = name_at(index);
       if (moved.count(index) != 0 || name == Nil || !is_frozen(name)) continue;
       moved.insert(index);
-      order.push_back(index);
+      emit_level(index);
       emit_below(name);
     }
   }
   for (int level = 0; level < size; ++level) {
     const int index = dd_get_index_at_level(dd, level);
     if (moved.count(index) != 0) continue;
-    order.push_back(index);
+    emit_level(index);
     node_ptr name = name_at(index);
     if (name == Nil) continue;
     // A state variable's block ends with its next copy.
@@ -470,7 +513,8 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
     }
   }
   // Every level once: each anchor is met in the walk (a model variable's
-  // level, or an own variable emitted below its own anchor).
+  // level, or an own variable emitted below its own anchor), and so is
+  // each level a placed frozen boolean goes above (an unmoved one).
   TELD_ASSERT(order.size() == static_cast<std::size_t>(size));
   if (order.size() != static_cast<std::size_t>(size)) return false;
   // Groups the order may not split keep the levels as they are.

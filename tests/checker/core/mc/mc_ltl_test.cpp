@@ -220,6 +220,80 @@ TEST_F(McLtlTest, APlacedOrderWithTheFrozenVariablesFirstKeepsAParametricChainSm
   }
 }
 
+// The same chain with k read through thresholds: t_i (k > i, stage i is
+// there) frozen booleans declared after the stages, a threshold implying
+// the one below it. Stage i is guarded by t_i, and the end is the last
+// stage whose threshold holds.
+std::string threshold_chain(int n) {
+  std::string vars = "VAR hot : boolean;";
+  std::string frozen = "FROZENVAR";
+  std::string order = "INVAR TRUE";
+  std::string stages;
+  std::string select = "case\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string s = "s" + std::to_string(i);
+    const std::string t = "t" + std::to_string(i);
+    const std::string x = i == 0 ? "hot" : "s" + std::to_string(i - 1);
+    vars += " " + s + " : boolean;";
+    if (i > 0) frozen += " " + t + " : boolean;";
+    if (i > 1) order += " & (" + t + " -> t" + std::to_string(i - 1) + ")";
+    stages += (i > 0 ? " & (!" + t + " | G (" : std::string("(G (")) + x + " -> " + s + "))";
+  }
+  for (int i = n - 1; i > 0; --i) select += "t" + std::to_string(i) + " : s" + std::to_string(i) + ";\n";
+  select += "TRUE : s0;\nesac";
+  return "MODULE main\n" + vars + "\n" + frozen + "\n" + order + "\nLTLSPEC !(" + stages + " & !G (hot -> " + select +
+         "))\nLTLSPEC !(" + stages + " & !G (hot -> s1))\n";
+}
+
+// Frozen booleans given companions go right above the deepest of them, the
+// rest of the frozen variables still first: each threshold lands on its
+// stage, where on top it would select among the stages as the bits of k
+// do (twelve stages: 3,000 live nodes at the peak of the holding check
+// against 118,000). The verdicts are those of the thresholds first.
+TEST_F(McLtlTest, PlacedFrozenBooleansGoAboveTheirCompanions) {
+  const int n = 12;
+  int peak[2] = {0, 0};
+  for (const bool placed : {false, true}) {
+    ASSERT_TRUE(load(threshold_chain(n))) << problems;
+    LtlPlacedCompanions companions;
+    for (int i = 1; i < n; ++i) {
+      companions.of.push_back(
+          {qualified(("t" + std::to_string(i)).c_str()),
+           {qualified(("s" + std::to_string(i - 1)).c_str()), qualified(("s" + std::to_string(i)).c_str())}});
+    }
+    MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, true);
+    if (placed) MarvoEnv_set_value(env, LTL_PLACED_COMPANIONS_KEY, &companions);
+    std::vector<node_ptr> f = ltl_props();
+    McSpec holds = spec(f[0], "LTL");
+    McSpec fails = spec(f[1], "LTL");
+    ASSERT_TRUE(guarded([&] {
+      Ltl_check_ltl_spec_on(env, fsm, sexp, &holds);
+      peak[placed] = Bdx_ReadPeakLiveNodeCount(DDMgr_get_dd_manager(dd));
+      Ltl_check_ltl_spec_on(env, fsm, sexp, &fails);
+    }));
+    out_text();
+    EXPECT_EQ(holds.status, 2) << "placed " << placed;
+    EXPECT_EQ(fails.status, 3) << "placed " << placed;
+    auto level = [&](const std::string& name) {
+      return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, qualified(name.c_str())));
+    };
+    for (int i = 1; i < n; ++i) {
+      const std::string t = "t" + std::to_string(i);
+      const std::string s = "s" + std::to_string(i);
+      if (placed) {
+        EXPECT_EQ(level(t) + 1, level(s)) << t << " right above " << s;
+      } else {
+        EXPECT_LT(level(t), level("hot")) << t << " first";
+      }
+    }
+    if (placed) MarvoEnv_remove_value(env, LTL_PLACED_COMPANIONS_KEY);
+    MarvoEnv_remove_flag(env, LTL_PLACED_ORDER_FLAG);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_LT(10 * peak[true], peak[false]) << peak[true];
+}
+
 // Six stages: placed, the build peaks near 2,000 live nodes; left after the
 // model it peaks at 440,000 (and at 9,000,000 for eight stages).
 TEST_F(McLtlTest, APlacedTableauBuildsAChainOfGuaranteesInLinearSpace) { EXPECT_LT(chain_build_peak(6, true), 10000); }
