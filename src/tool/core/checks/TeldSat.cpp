@@ -41,6 +41,7 @@
 #include "tool/core/checks/TeldHeldConstants.h"
 #include "tool/core/checks/TeldNextAtoms.h"
 #include "tool/core/checks/TeldPartialOps.h"
+#include "tool/core/checks/TeldThresholds.h"
 #include "tool/core/results/TeldVerdict.h"
 #include "tool/core/model/TeldUtils.h"
 #include "tool/core/utils/TeldNode.h"
@@ -446,6 +447,20 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   TeldPartialReadings zero;
   const bool three_valued = TeldPartialOps_readings(ps.st, flat, &zero);
   if (three_valued) flat = zero.possibly;
+  // The thresholds and their companions, for the placed order of the check.
+  LtlPlacedCompanions companions;
+  if (!timed && !three_valued && MarvoEnv_has_flag(env, TELD_SAT_THRESHOLDS_FLAG) &&
+      MarvoEnv_get_flag(env, TELD_SAT_THRESHOLDS_FLAG)) {
+    flat = TeldThresholds_rewrite(ps.st, ps.fh, flat, &companions);
+  }
+  struct CompanionsScope {
+    MarvoEnv_ptr env;
+    bool set;
+    ~CompanionsScope() {
+      if (set) MarvoEnv_remove_value(env, LTL_PLACED_COMPANIONS_KEY);
+    }
+  } companions_scope{env, !companions.of.empty() && !MarvoEnv_has_value(env, LTL_PLACED_COMPANIONS_KEY)};
+  if (companions_scope.set) MarvoEnv_set_value(env, LTL_PLACED_COMPANIONS_KEY, &companions);
   ps.requirement = Prop_create_partial(env, flat, Prop_Ltl);
   ps.requirements = Set_MakeSingleton(ps.requirement);
   ps.proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_PROXY_LANG_DEFAULT,

@@ -57,6 +57,13 @@ bool TeldSat_may_grow_for_ever(TeldSpec_ptr spec);
 // (Ic3_smt_undecided_reason).
 std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run);
 
+// Environment flag: while it is set and true, a discrete check reads the
+// formula's atoms over a single frozen integer variable through thresholds
+// of it (TeldThresholds_rewrite), placed for LTL_PLACED_ORDER_FLAG. Only
+// an OK verdict of such a check is the formula's: another may stand for a
+// run the model's constraints on those variables exclude.
+#define TELD_SAT_THRESHOLDS_FLAG "teld_sat_thresholds"
+
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace
 // manager satisfies it), BOUND OK (no trace up to the bound) or, when BDDs
 // could not decide, UNKNOWN; an engine error fails the running command. With flag 1 the no-stutter

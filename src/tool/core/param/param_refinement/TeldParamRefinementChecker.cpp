@@ -135,8 +135,13 @@ bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind;
 // top, each tableau variable by the stage it reads): a parametric
 // obligation reads s[n - 1].y for a frozen n, which is exponential with the
 // parameter's bits below the stages, and each reordering of an array of
-// stages sifts every variable across all the others. Only a holding answer is taken from that check, which builds
-// no counterexample; a failing one is asked again as before, and its
+// stages sifts every variable across all the others. Its atoms over one
+// parameter (i < n guarding stage i, n - 1 = i selecting it) are read there
+// through thresholds of the parameter, each placed by its stage: with the
+// bits on top, every set of the fixpoints holds one copy of the stages
+// below per value, where one threshold per stage selects them in a chain.
+// Only a holding answer is taken from that check, which builds no
+// counterexample; a failing one is asked again as before, and its
 // counterexample, from which the region is read, is that of before.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
                       const TeldEngineRow& row, int bound, bool* lasso_only) {
@@ -145,19 +150,28 @@ CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr com
                                         lasso_only);
   };
   if (row.proxy == ReqanProxyAlg::Bdd && TeldTimeDomain_get_time_domain(env) == TELD_TIME_DISCRETE) {
-    struct Placed {
+    // A flag set for the placed check, and put back as it was after it.
+    struct FlagScope {
       MarvoEnv_ptr env;
+      const char* name;
       bool had;
       bool held;
-      ~Placed() {
+      FlagScope(MarvoEnv_ptr e, const char* n)
+          : env(e), name(n), had(MarvoEnv_has_flag(e, n)), held(MarvoEnv_get_flag(e, n)) {
+        MarvoEnv_set_flag(env, name, true);
+      }
+      ~FlagScope() {
         if (had) {
-          MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, held);
+          MarvoEnv_set_flag(env, name, held);
         } else {
-          MarvoEnv_remove_flag(env, LTL_PLACED_ORDER_FLAG);
+          MarvoEnv_remove_flag(env, name);
         }
       }
-    } placed{env, MarvoEnv_has_flag(env, LTL_PLACED_ORDER_FLAG), MarvoEnv_get_flag(env, LTL_PLACED_ORDER_FLAG)};
-    MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, true);
+      FlagScope(const FlagScope&) = delete;
+      FlagScope& operator=(const FlagScope&) = delete;
+    };
+    FlagScope placed(env, LTL_PLACED_ORDER_FLAG);
+    FlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
     BoolOptionScope no_trace(MarvoEnv_get_opts_handler(env), OPT_COUNTER_EXAMPLES, false);
     const CrrVerdict answer = ask();
     if (answer == CRR_VERDICT_OK) return answer;

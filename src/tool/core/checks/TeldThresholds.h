@@ -1,0 +1,28 @@
+// The atoms of a formula over one frozen integer variable alone (k < n,
+// k = n - 1), read through thresholds of the variable: frozen booleans
+// "n >= c", which a BDD order can put each by the part of the model its
+// atoms are read with.
+#ifndef TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H
+#define TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H
+
+#include "checker/core/compile/FlatHierarchy.h"
+#include "checker/core/compile/symb_table/SymbTable.h"
+#include "checker/core/mc/ltlCheck.h"
+
+// The flat formula with each atom over a single frozen integer variable
+// (of at most a few thousand values; an atom holds no temporal operator
+// and no division) replaced by its values written over thresholds, as far
+// as a bound on the evaluations of atoms at values goes. The thresholds
+// are declared as frozen booleans in a layer of st's default class, added
+// to fh's variables, and ordered in fh's INVAR (n >= c' -> n >= c for
+// c < c'); each is listed in companions with the model variables its
+// atoms are read with. The variables themselves stay, free of the
+// thresholds: a run that satisfies formula satisfies the result with the
+// thresholds at the values of its variables, so that the result
+// unsatisfiable shows formula unsatisfiable (the converse holds only when
+// the model leaves those variables free too). formula itself, and fh and
+// st as they were, when no atom is rewritten.
+node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
+                                LtlPlacedCompanions* companions);
+
+#endif  // TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H
