@@ -59,9 +59,9 @@ std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run
 
 // Environment flag: while it is set and true, a discrete check reads the
 // formula's atoms over a single frozen integer variable through thresholds
-// of it (TeldThresholds_rewrite), placed for LTL_PLACED_ORDER_FLAG. Only
-// an OK verdict of such a check is the formula's: another may stand for a
-// run the model's constraints on those variables exclude.
+// of it (TeldThresholds_rewrite), placed for LTL_PLACED_ORDER_FLAG. A run
+// such a check finds shows the thresholds, not the variable's value: its
+// caller takes an OK from it, and asks again for the counterexample.
 #define TELD_SAT_THRESHOLDS_FLAG "teld_sat_thresholds"
 
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace

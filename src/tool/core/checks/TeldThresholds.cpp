@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -109,8 +110,8 @@ struct Reads {
 // A rewritable variable: its values in increasing order and the
 // thresholds taken of it so far.
 struct Variable {
-  std::vector<int> values;               // increasing
-  std::map<int, node_ptr> thresholds;    // value index j > 0 -> the boolean "var >= values[j]"
+  std::vector<int> values;             // increasing
+  std::map<int, node_ptr> thresholds;  // value index j > 0 -> the boolean "var >= values[j]"
 };
 
 struct Rewriter {
@@ -132,12 +133,28 @@ struct Rewriter {
   // enclosing subformula reading model variables has taken yet.
   std::vector<node_ptr> pending;
   std::vector<std::pair<node_ptr, std::vector<node_ptr>>> companions;  // in the order made
-  long evaluations = 0;                                                   // the atoms' evaluations so far
-  std::unordered_map<node_ptr, std::size_t> companion_at;               // threshold -> its entry
+  std::unordered_map<node_ptr, std::size_t> companion_at;              // threshold -> its entry
+  // The atoms evaluated: their truth at each value of their variable, none
+  // when some value does not make a truth value of them.
+  std::unordered_map<node_ptr, std::vector<bool>> truths;
+  long evaluations = 0;         // the atoms' evaluations so far
+  std::set<node_ptr> excluded;  // variables left as they are, their atoms with them
+  bool dry = false;             // a rewritable atom becomes TRUE, and no threshold is made
+
+  // Ready for a rewriting with other variables excluded.
+  void restart() {
+    variables.clear();
+    reads.clear();
+    rewritten.clear();
+    pending.clear();
+    companions.clear();
+    companion_at.clear();
+  }
 
   // Whether v is an integer frozen variable of few enough values.
   bool rewritable(node_ptr v) {
     if (variables.count(v) != 0) return true;
+    if (excluded.count(v) != 0) return false;
     if (!SymbTable_is_symbol_frozen_var(st, v)) return false;
     SymbType_ptr type = SymbTable_get_var_type(st, v);
     if (type == nullptr) return false;
@@ -226,25 +243,32 @@ struct Rewriter {
   // does not make it a truth value.
   node_ptr over_thresholds(node_ptr e, node_ptr v) {
     const Variable& var = variables.at(v);
-    if (evaluations + static_cast<long>(var.values.size()) > kMostEvaluations) return Nil;
-    std::vector<bool> truth;
-    truth.reserve(var.values.size());
-    bool evaluated = true;
-    const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
-      for (int c : var.values) {
-        ++evaluations;
-        node_ptr value = ExprMgr_simplify(exprs, st, substitute(e, v, ExprMgr_number(exprs, c)));
-        if (ExprMgr_is_true(exprs, value)) {
-          truth.push_back(true);
-        } else if (ExprMgr_is_false(exprs, value)) {
-          truth.push_back(false);
-        } else {
-          evaluated = false;
-          return;
+    auto known = truths.find(e);
+    if (known == truths.end()) {
+      if (evaluations + static_cast<long>(var.values.size()) > kMostEvaluations) return Nil;
+      std::vector<bool> truth;
+      truth.reserve(var.values.size());
+      bool evaluated = true;
+      const bool finished = ErrorMgr_protect(MarvoEnv_get_error_mgr(env), [&] {
+        for (int c : var.values) {
+          ++evaluations;
+          node_ptr value = ExprMgr_simplify(exprs, st, substitute(e, v, ExprMgr_number(exprs, c)));
+          if (ExprMgr_is_true(exprs, value)) {
+            truth.push_back(true);
+          } else if (ExprMgr_is_false(exprs, value)) {
+            truth.push_back(false);
+          } else {
+            evaluated = false;
+            return;
+          }
         }
-      }
-    });
-    if (!finished || !evaluated) return Nil;
+      });
+      if (!finished || !evaluated) truth.clear();
+      known = truths.emplace(e, std::move(truth)).first;
+    }
+    const std::vector<bool>& truth = known->second;
+    if (truth.empty()) return Nil;
+    if (dry) return ExprMgr_true(exprs);
     // One disjunct per run of values where the atom holds: v >= the run's
     // first and not v >= the value past its last.
     const std::size_t m = truth.size();
@@ -332,6 +356,30 @@ struct Rewriter {
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
                                 LtlPlacedCompanions* companions) {
   Rewriter w(st);
+  // A variable still read past its atoms (by another atom, a define, the
+  // model's constraints) keeps all of them: its thresholds, free of it,
+  // would let the check pick values the variable does not have, and a
+  // failing answer that stands for none would be asked again for nothing.
+  w.dry = true;
+  node_ptr residue = w.rewrite(formula);
+  if (residue == formula) return formula;
+  {
+    std::vector<node_ptr> read_by = {residue,
+                                     FlatHierarchy_get_init(fh),
+                                     FlatHierarchy_get_invar(fh),
+                                     FlatHierarchy_get_trans(fh),
+                                     FlatHierarchy_get_justice(fh),
+                                     FlatHierarchy_get_compassion(fh)};
+    for (node_ptr e : read_by) {
+      if (e == Nil) continue;
+      teld::Owned<Set_ReleaseSet> deps(Formula_GetDependencies(st, e, Nil));
+      for (const auto& [v, var] : w.variables) {
+        if (Set_IsMember(deps.get(), v)) w.excluded.insert(v);
+      }
+    }
+  }
+  w.restart();
+  w.dry = false;
   node_ptr result = w.rewrite(formula);
   if (result == formula) return formula;
   // Thresholds read with no model variable (an atom standing alone) go

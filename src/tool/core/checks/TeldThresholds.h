@@ -16,12 +16,14 @@
 // are declared as frozen booleans in a layer of st's default class, added
 // to fh's variables, and ordered in fh's INVAR (n >= c' -> n >= c for
 // c < c'); each is listed in companions with the model variables its
-// atoms are read with. The variables themselves stay, free of the
-// thresholds: a run that satisfies formula satisfies the result with the
-// thresholds at the values of its variables, so that the result
-// unsatisfiable shows formula unsatisfiable (the converse holds only when
-// the model leaves those variables free too). formula itself, and fh and
-// st as they were, when no atom is rewritten.
+// atoms are read with. A variable read anywhere else (by another atom, a
+// define, the model's constraints) keeps all its atoms: a rewritten one is
+// read by nothing but its thresholds, and stays in the model free of
+// them. A run that satisfies formula then satisfies the result with the
+// thresholds at the values of its variables, and a run of the result is
+// one of formula with each rewritten variable at the value its thresholds
+// tell. formula itself, and fh and st as they were, when no atom is
+// rewritten.
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
                                 LtlPlacedCompanions* companions);
 

@@ -93,8 +93,9 @@ class ThresholdsTest : public ::testing::Test {
 TEST_F(ThresholdsTest, EachValueReadsAsTheVariable) {
   auto lt = [&](node_ptr l, node_ptr r) { return w->op(LT, l, r); };
   auto eq = [&](node_ptr l, node_ptr r) { return w->op(EQUAL, l, r); };
-  node_ptr pick = w->op(CASE, w->op(COLON, eq(w->num(2), w->op(MINUS, n, w->num(1))), a),
-                        w->op(CASE, w->op(COLON, eq(n, w->num(5)), b), w->op(COLON, w->op(TRUE, Nil), w->op(AND, a, b))));
+  node_ptr pick =
+      w->op(CASE, w->op(COLON, eq(w->num(2), w->op(MINUS, n, w->num(1))), a),
+            w->op(CASE, w->op(COLON, eq(n, w->num(5)), b), w->op(COLON, w->op(TRUE, Nil), w->op(AND, a, b))));
   const std::vector<node_ptr> formulas = {
       w->op(OR, w->op(NOT, lt(w->num(2), n)), w->op(OP_GLOBAL, a)),
       w->op(OP_FUTURE, pick),
@@ -120,9 +121,9 @@ TEST_F(ThresholdsTest, EachValueReadsAsTheVariable) {
 // one below it in its constraints; each goes with the model variables of
 // the least subformula around its atom that reads any.
 TEST_F(ThresholdsTest, ThresholdsAreOrderedAndGoWithTheirStages) {
-  node_ptr f = w->op(AND, w->op(OR, w->op(NOT, w->op(LT, w->num(2), n)), w->op(OP_GLOBAL, a)),
-                     w->op(OP_FUTURE, w->op(CASE, w->op(COLON, w->op(EQUAL, n, w->num(5)), b),
-                                             w->op(COLON, w->op(TRUE, Nil), a))));
+  node_ptr f = w->op(
+      AND, w->op(OR, w->op(NOT, w->op(LT, w->num(2), n)), w->op(OP_GLOBAL, a)),
+      w->op(OP_FUTURE, w->op(CASE, w->op(COLON, w->op(EQUAL, n, w->num(5)), b), w->op(COLON, w->op(TRUE, Nil), a))));
   rewrite(f);
   for (int c : {3, 5}) {
     EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, threshold(c))) << c;
@@ -140,17 +141,23 @@ TEST_F(ThresholdsTest, ThresholdsAreOrderedAndGoWithTheirStages) {
 }
 
 // No atom of one variable alone: two variables, a model variable, a
-// division (which may lack a value); the formula comes back as it was.
+// division (which may lack a value); and a variable read also past its
+// atoms, by the formula or by the model, keeps them all. The formula comes
+// back as it was.
 TEST_F(ThresholdsTest, OtherAtomsStayAsTheyWere) {
+  node_ptr below3 = w->op(LT, n, w->num(3));
   const std::vector<node_ptr> formulas = {
       w->op(OP_GLOBAL, w->op(LT, n, m)),
-      w->op(OR, w->op(EQUAL, w->op(CASE, w->op(COLON, a, n), w->op(COLON, w->op(TRUE, Nil), w->num(1))), w->num(2)),
-            b),
+      w->op(OR, w->op(EQUAL, w->op(CASE, w->op(COLON, a, n), w->op(COLON, w->op(TRUE, Nil), w->num(1))), w->num(2)), b),
       w->op(EQUAL, w->op(DIVIDE, w->num(4), w->op(MINUS, n, w->num(2))), w->num(2)),
+      w->op(AND, below3, w->op(OP_GLOBAL, w->op(IMPLIES, a, w->op(EQUAL, n, m)))),
   };
   for (node_ptr f : formulas) {
     EXPECT_EQ(rewrite(f), f) << w->show(f);
   }
+  FlatHierarchy_set_invar(fh, w->op(NOTEQUAL, n, w->num(2)));
+  node_ptr guarded = w->op(OR, w->op(NOT, below3), w->op(OP_GLOBAL, a));
+  EXPECT_EQ(rewrite(guarded), guarded);
   EXPECT_TRUE(companions.of.empty());
   Set_t vars = FlatHierarchy_get_vars(fh);
   EXPECT_TRUE(vars == nullptr || Set_IsEmpty(vars));
