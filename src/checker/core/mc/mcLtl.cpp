@@ -441,15 +441,29 @@ bool place_tableau_variables(Ltl_StructCheckLtlSpec_ptr self, FlatHierarchy_ptr 
       int deepest_level = -1;
       int deepest = -1;
       for (node_ptr v : with) {
-        int level = 0;
-        node_ptr at = anchor_of(v, &level);
-        const int at_index = BddEnc_find_var_index(enc, at);
         // A frozen companion goes first itself, and an own one is moved.
-        if (level < 0 || at_index < 0 || is_own.count(at) != 0) continue;
-        if (level > deepest_level) {
-          deepest_level = level;
-          deepest = at_index;
+        if (is_own.count(v) != 0 || SymbTable_is_symbol_frozen_var(self->st, v)) continue;
+        int level = 0;
+        anchor_of(v, &level);
+        if (level < 0 || level <= deepest_level) continue;
+        // Above the whole of a scalar companion, whose bits the order may
+        // keep together: above its shallowest bit.
+        int top = BddEnc_find_var_index(enc, v);
+        if (top < 0 && SymbTable_is_symbol_var(self->st, v)) {
+          teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, v));
+          int top_level = size;
+          ListIter bit;
+          NODE_LIST_FOREACH(bits.get(), bit) {
+            const int at = BddEnc_find_var_index(enc, static_cast<node_ptr>(NodeList_get_elem_at(bits.get(), bit)));
+            if (at >= 0 && dd_get_level_at_index(dd, at) < top_level) {
+              top_level = dd_get_level_at_index(dd, at);
+              top = at;
+            }
+          }
         }
+        if (top < 0) continue;
+        deepest_level = level;
+        deepest = top;
       }
       if (deepest < 0) continue;
       above[deepest].push_back(g);

@@ -292,6 +292,31 @@ TEST_F(McLtlTest, PlacedFrozenBooleansGoAboveTheirCompanions) {
     SetUp();
   }
   EXPECT_LT(10 * peak[true], peak[false]) << peak[true];
+  // A scalar companion: above the whole of it, its bits kept together (an
+  // order that split them would not be taken, and nothing would be placed).
+  ASSERT_TRUE(
+      load("MODULE main\nVAR hot : boolean; w : 0..3; late : boolean;\nFROZENVAR t : boolean;\n"
+           "LTLSPEC !((!t | G (hot -> w = 2)) & G (late -> w = 1) & F hot)\n"))
+      << problems;
+  LtlPlacedCompanions companions;
+  companions.of.push_back({qualified("t"), {qualified("w")}});
+  MarvoEnv_set_flag(env, LTL_PLACED_ORDER_FLAG, true);
+  MarvoEnv_set_value(env, LTL_PLACED_COMPANIONS_KEY, &companions);
+  McSpec s = spec(ltl_props()[0], "LTL");
+  ASSERT_TRUE(guarded([&] { Ltl_check_ltl_spec_on(env, fsm, sexp, &s); }));
+  out_text();
+  MarvoEnv_remove_value(env, LTL_PLACED_COMPANIONS_KEY);
+  MarvoEnv_remove_flag(env, LTL_PLACED_ORDER_FLAG);
+  EXPECT_EQ(s.status, 3);
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  teld::Owned<NodeList_destroy> bits(BoolEnc_get_var_bits(bool_enc, qualified("w")));
+  int shallowest = dd_get_size(dd);
+  ListIter it;
+  NODE_LIST_FOREACH(bits.get(), it) {
+    node_ptr bit = static_cast<node_ptr>(NodeList_get_elem_at(bits.get(), it));
+    shallowest = std::min(shallowest, dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, bit)));
+  }
+  EXPECT_EQ(dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, qualified("t"))) + 1, shallowest);
 }
 
 // Six stages: placed, the build peaks near 2,000 live nodes; left after the
