@@ -57,6 +57,9 @@ class IC3SatSolver {
   // The same check with the solver's own answer: undefined when it could
   // not decide, for callers that stop without a verdict then.
   virtual lbool check(const std::vector<TheoryLit>& assumptions) { return solve(assumptions) ? l_True : l_False; }
+  // The conflicts each later check may take before it answers undefined;
+  // 0 for no limit. A solver without limits ignores it.
+  virtual void set_conflict_limit(uint64_t) {}
   virtual lbool get_model_value(TheoryLit lit) = 0;
   // The complements of the assumptions the last unsatisfiable answer rests
   // on: a clause the asserted clauses imply.

@@ -272,6 +272,8 @@ void BmcProver::pass() {
   step_liveness();
 }
 
+void BmcProver::set_conflict_limit(uint64_t conflicts) { solver_->set_conflict_limit(conflicts); }
+
 lbool BmcProver::prove(int index) {
   // The bound grows by one and the time is counted on every way out.
   struct Leave {

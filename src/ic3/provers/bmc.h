@@ -52,6 +52,9 @@ class BmcProver : public Prover {
   // caller knows the depth holds no counterexample, or searches a deeper
   // one that finds any the skipped depths hold.
   void pass();
+  // The conflicts each later check may take before its depth is left
+  // undecided; 0 for no limit.
+  void set_conflict_limit(uint64_t conflicts);
   void clear();
 
   // The depth of the last check, -1 before any; and the k-liveness bound

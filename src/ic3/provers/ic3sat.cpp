@@ -364,6 +364,9 @@ namespace {
 // whose lassos are deep are proved within a few frames where they hold,
 // and that search would only add to the proof.
 constexpr int kFramesBeforeFirstSearch = 8;
+// The conflicts each of the first search's two checks may take: ten times
+// what the lassos of the windows 64 deep take.
+constexpr uint64_t kFirstSearchConflicts = 2000;
 
 }  // namespace
 
@@ -387,7 +390,16 @@ bool IC3SatLiveHandler::lasso_found_early(int frames) {
   while (bmc_->reached_k() < depth - 1) {
     bmc_->pass();
   }
-  return check_lasso(depth + 1);
+  // Where a lasso of that depth exists it is found in a few hundred
+  // conflicts; where none does, showing so can cost more than the proof
+  // IC3 is making (ten times more on two nested windows of 16). The two
+  // checks get a budget: a depth left undecided hides nothing, since every
+  // lasso that closes before it closes again at the depths k-liveness
+  // checks after it, unlimited.
+  bmc_->set_conflict_limit(kFirstSearchConflicts);
+  const bool found = check_lasso(depth + 1);
+  bmc_->set_conflict_limit(0);
+  return found;
 }
 
 bool IC3SatLiveHandler::check_cex(int n) {

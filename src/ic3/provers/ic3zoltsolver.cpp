@@ -101,6 +101,8 @@ lbool IC3ZoltSolver::check(const std::vector<TheoryLit>& assumptions) {
   return r < 0 ? l_Undef : r == 1 ? l_True : l_False;
 }
 
+void IC3ZoltSolver::set_conflict_limit(uint64_t conflicts) { env_->set_conflict_limit(conflicts); }
+
 bool IC3ZoltSolver::solve(const std::vector<TheoryLit>& assumptions) {
   const lbool r = check(assumptions);
   if (is_undef(r)) {

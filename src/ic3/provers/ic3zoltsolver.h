@@ -26,6 +26,7 @@ class IC3ZoltSolver : public IC3SatSolver {
   ClauseHandle add_clause(const std::vector<TheoryLit>& lits) override;
   bool solve(const std::vector<TheoryLit>& assumptions) override;
   lbool check(const std::vector<TheoryLit>& assumptions) override;
+  void set_conflict_limit(uint64_t conflicts) override;
   lbool solve_approx(const std::vector<TheoryLit>& assumptions, uint64_t limit) override;
   lbool get_model_value(TheoryLit lit) override;
   void get_unsat_core(hsh::HashSet<TheoryLit>& core) override;

@@ -192,6 +192,9 @@ class Environment {
   unsigned num_backtrack_points() const;
   int do_check();
   int check_with_assumptions(const std::vector<TheoryLit>& lits);
+  // The conflicts each later check_with_assumptions may take before it
+  // gives up undecided (-1); 0 for no limit. An outside engine takes none.
+  void set_conflict_limit(uint64_t conflicts) { conflict_limit = conflicts; }
   void reset_assertions();
   void do_assert_stack();
   void do_assert_formula(const Term_* term, bool encode);
@@ -395,6 +398,7 @@ class Environment {
   std::unique_ptr<StdTermSimplifier> own_simplifier;
   DpllSolver* dpll = nullptr;
   dpll::ExternalDpllInterface* external_dpll = nullptr;
+  uint64_t conflict_limit = 0;  // conflicts a check with assumptions may take, 0 for any
   TheoryManager* theory_manager = nullptr;
   int32_t unsat_level = -1;
   int32_t false_group = -1;

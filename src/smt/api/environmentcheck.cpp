@@ -580,7 +580,18 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& lits) {
       status = 0;
       return 0;
     }
-    if (dpll->solve(assumptions)) {
+    lbool answer = l_Undef;
+    if (conflict_limit != 0 && external_dpll == nullptr) {
+      answer = dpll->solve_limited(assumptions, conflict_limit, 0, 0);
+    } else {
+      answer = dpll->solve(assumptions) ? l_True : l_False;
+    }
+    if (is_undef(answer)) {
+      // The limit ran out: no answer, and no model or core of an old one.
+      reset_model();
+      return status;
+    }
+    if (answer == l_True) {
       status = 1;
       make_model_store();
     } else {

@@ -212,6 +212,45 @@ TEST_F(EnvironmentTest, ChecksUnderAssumptions) {
   EXPECT_EQ(env->check(), 1) << "assumptions do not stay";
 }
 
+// A check under a conflict limit gives up undecided where the limit runs
+// out, and leaves the environment as it was: the same check without the
+// limit answers, and so does a satisfiable one under it.
+TEST_F(EnvironmentTest, ConflictLimitLeavesACheckUndecided) {
+  auto env = make([](Configuration& c) { c.model_generation = true; });
+  TermManager* m = env->get_term_manager();
+  // Seven pigeons in six holes: no refutation in a handful of conflicts.
+  constexpr int kHoles = 6;
+  std::vector<std::vector<const Term_*>> in(kHoles + 1);
+  for (int p = 0; p <= kHoles; ++p) {
+    const Term_* some = m->get_false_term();
+    for (int h = 0; h < kHoles; ++h) {
+      in[p].push_back(atom(*env, "p" + std::to_string(p) + "h" + std::to_string(h)));
+      some = m->make_or(some, in[p].back());
+    }
+    env->assert_formula(some);
+  }
+  for (int h = 0; h < kHoles; ++h) {
+    for (int p = 0; p <= kHoles; ++p) {
+      for (int q = p + 1; q <= kHoles; ++q) {
+        env->assert_formula(m->make_or(m->make_not(in[p][h]), m->make_not(in[q][h])));
+      }
+    }
+  }
+  const Term_* guard = atom(*env, "guard");
+  env->assert_formula(m->make_or(guard, in[0][0]));
+  env->set_conflict_limit(2);
+  EXPECT_EQ(env->check_with_assumptions({lit(guard, true)}), -1);
+  env->set_conflict_limit(0);
+  EXPECT_EQ(env->check_with_assumptions({lit(guard, true)}), 0);
+  // A satisfiable check answers under the limit, with its model.
+  auto free = make([](Configuration& c) { c.model_generation = true; });
+  const Term_* a = atom(*free, "a");
+  free->assert_formula(free->get_term_manager()->make_or(a, atom(*free, "b")));
+  free->set_conflict_limit(1);
+  EXPECT_EQ(free->check_with_assumptions({lit(a, false)}), 1);
+  EXPECT_EQ(free->get_model_value(a), free->get_term_manager()->get_true_term());
+}
+
 // The engine also assumes the labels of the core's formulas and of the
 // shallow points: none of them is a failed assumption of the caller, and a
 // plain check has none at all.
