@@ -237,6 +237,9 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
                                           : ExprMgr_and(em, checked_pure, checked_timed);
 
   log_step(self, "translate ASSIGN constraints\n");
+  // The invariant assignments, which hold at every state as the invariants
+  // do.
+  node_ptr assigned = ExprMgr_true(em);
   const std::vector<std::string>* names =
       SymbTable_get_class_layer_names(sst, SymbTable_get_default_layers_class_name(sst));
   if (names != nullptr) {
@@ -251,7 +254,11 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
         node_ptr a = FlatHierarchy_lookup_assign(src_fh, NodeMgr_find_node(snodes, SMALLINIT, v, Nil));
         if (a != Nil) init = ExprMgr_and(em, init, ExprMgr_equal(em, dv, untime(a), dst_st));
         a = FlatHierarchy_lookup_assign(src_fh, v);
-        if (a != Nil) FlatHierarchy_insert_assign(dst_fh, dv, untime(a));
+        if (a != Nil) {
+          node_ptr value = untime(a);
+          FlatHierarchy_insert_assign(dst_fh, dv, value);
+          assigned = ExprMgr_and(em, assigned, ExprMgr_equal(em, dv, value, dst_st));
+        }
         a = FlatHierarchy_lookup_assign(src_fh, ExprMgr_next(MarvoEnv_get_expr_mgr(src), v, sst));
         if (a != Nil) {
           node_ptr lhs = ExprMgr_next(em, dv, dst_st);
@@ -267,8 +274,17 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
   FlatHierarchy_set_init(dst_fh, init);
   FlatHierarchy_set_trans(dst_fh, trans);
   if (invar != Nil) FlatHierarchy_set_invar(dst_fh, invar);
+  FlatHierarchy_set_mirror(dst_fh, untime(FlatHierarchy_get_mirrors(src_fh)));
+  FlatHierarchy_set_pred(dst_fh, untime(FlatHierarchy_get_preds(src_fh)));
+  node_ptr compassion = untime(FlatHierarchy_get_compassion(src_fh));
+  node_ptr justice = untime(FlatHierarchy_get_justice(src_fh));
   // What the constraints say about next values and bounds prunes the
-  // clocks that may diverge and gives the others their conditions.
+  // clocks that may diverge and gives the others their conditions. Every
+  // constraint a lasso's loop must meet is read: the invariant assignments
+  // and the fairness conditions too, since a clock compared there with a
+  // constant, and grown past it along the loop, would turn that comparison
+  // for good in the loop's repetitions (a justice condition met once in the
+  // loop would be met never again).
   in_disc_env(self, "Cannot analyse the diverging variables of the untimed model\n", [&] {
     DivergingVarsWalker walker;
     diverging_vars_walker_init(&walker, dst);
@@ -280,13 +296,17 @@ void translate_constraints(TranslateUntime_ptr self, FlatHierarchy_ptr src_fh, F
     walker.elapse = self->delta_var;
     collect_diverging_vars(&walker, self->diverging, trans);
     collect_diverging_vars(&walker, self->diverging, invar);
+    collect_diverging_vars(&walker, self->diverging, assigned);
+    for (node_ptr l = justice; l != Nil; l = cdr(l)) collect_diverging_vars(&walker, self->diverging, car(l));
+    for (node_ptr l = compassion; l != Nil; l = cdr(l)) {
+      collect_diverging_vars(&walker, self->diverging, car(car(l)));
+      collect_diverging_vars(&walker, self->diverging, cdr(car(l)));
+    }
     self->diverging_left_out = walker.left_out;
   });
   log_diverging_vars_map(dst, self->diverging, 4);
-  FlatHierarchy_set_mirror(dst_fh, untime(FlatHierarchy_get_mirrors(src_fh)));
-  FlatHierarchy_set_pred(dst_fh, untime(FlatHierarchy_get_preds(src_fh)));
-  FlatHierarchy_set_compassion(dst_fh, untime(FlatHierarchy_get_compassion(src_fh)));
-  FlatHierarchy_set_justice(dst_fh, untime(FlatHierarchy_get_justice(src_fh)));
+  FlatHierarchy_set_compassion(dst_fh, compassion);
+  FlatHierarchy_set_justice(dst_fh, justice);
   self->time_threshold = untime.w.threshold;
 }
 

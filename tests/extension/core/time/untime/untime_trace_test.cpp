@@ -349,6 +349,22 @@ TEST_F(DivergingMapTest, ClocksKeepTheElapseAndGetTheBoundsTheyPass) {
   EXPECT_TRUE(translate_untime_left_out_clock(translation)) << "w left the analysis";
 }
 
+// A lasso's loop meets the fairness conditions and the invariant
+// assignments as well as the invariants: a clock compared there gets the
+// bound it must pass before a loop may let it grow (a justice condition
+// x <= 3 met once in a loop where x grows is met in no later round), and
+// one read there otherwise leaves the loops.
+TEST_F(DivergingMapTest, FairnessAndInvariantAssignmentsBoundTheClocksTheyCompare) {
+  untime(
+      "@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; y : clock; z : clock; w : clock; b : boolean;\n"
+      "INIT x = 0 & y = 0 & z = 0 & w = 0\nTRANS next(x) = x & next(y) = y & next(z) = z & next(w) = w\n"
+      "ASSIGN b := z < 2;\nJUSTICE x <= 3\nCOMPASSION (y >= 1, b)\n");
+  EXPECT_EQ(conditions("x"), "__delta >= 0; x > 3");
+  EXPECT_EQ(conditions("y"), "__delta >= 0; y >= 1");
+  EXPECT_EQ(conditions("z"), "__delta >= 0; z >= 2");
+  EXPECT_EQ(conditions("w"), "__delta >= 0") << "a clock no constraint compares";
+}
+
 // A next value of a case branch is a shift of the clock only when the clock
 // is one of its operands: a decrement is a negative increment, and a value
 // the clock is subtracted from or that reads it otherwise replaces it.
