@@ -1,6 +1,7 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
-// with small constants, guards comparing the two clocks) against contracts
+// with small constants, guards comparing the two clocks, a justice
+// condition that may compare a clock) against contracts
 // over its ports (a boolean input, a boolean output, its clocks as clock
 // ports, compared with constants and, with two, through their difference,
 // and an event input that the leaf does not read, whose clocks time_since
@@ -9,7 +10,8 @@
 // the timed road's oracle (an untimed tableau and a search of timed runs).
 // Every counterexample is replayed twice: as a run of the leaf (initial
 // state, each discrete transition by the leaf's case, each elapse by its
-// invariants and urgency, the loop repeatable while its clocks diverge)
+// invariants and urgency, the loop repeatable while its clocks diverge
+// and meeting the justice condition in every round)
 // and as a timed run on the contract, by the timed road's evaluator, the
 // event read off the inputs of each transition. What neither decides is
 // unknown.
@@ -59,6 +61,15 @@ struct Leaf {
   bool reset[2][2] = {{false, false}, {false, false}};  // [edge][clock]
   Cmp inv[2];                                           // per mode, an upper bound or none
   int urgent = -1;                                      // the mode (with i) in which time may not pass, or -1
+  // A justice condition: the mode it names (0: !m, 1: m, -1: none) or the
+  // comparison, which the leaf's fair runs meet infinitely often; absent
+  // with neither.
+  int fair_mode = -1;
+  Cmp fair;
+  bool has_justice() const { return fair_mode >= 0 || fair.clock >= 0; }
+  bool fair_holds(const bool m, const Q (&v)[2]) const {
+    return (fair_mode >= 0 && m == (fair_mode == 1)) || (fair.clock >= 0 && fair.holds(v));
+  }
 
   bool input_ok(int e, bool i) const { return in[e] == 0 || (in[e] == 1) == i; }
 
@@ -73,6 +84,11 @@ struct Leaf {
     for (int s = 0; s < 2; ++s)
       if (inv[s].clock >= 0) t += std::string("INVAR ") + mode[s] + " -> " + inv[s].text() + "\n";
     if (urgent >= 0) t += std::string("URGENT ") + mode[urgent] + " & i\n";
+    if (has_justice()) {
+      std::string j = fair_mode >= 0 ? mode[fair_mode] : "";
+      if (fair.clock >= 0) j += (j.empty() ? "" : " | ") + fair.text();
+      t += "JUSTICE " + j + "\n";
+    }
     t += "TRANS case\n";
     for (int e = 0; e < 2; ++e) {
       t += std::string("    ") + mode[e];
@@ -131,6 +147,9 @@ class TimedImplRoad : public Road {
     c.params["clocks"] = "diff";
     c.params["guards"] = "diff";
     c.params["event"] = coin(rng, 0.6) ? "input" : "none";
+    // A justice condition of the leaf, which may compare a clock with a
+    // constant (a case kept from before it was drawn has none).
+    c.params["justice"] = coin(rng, 0.3) ? "clock" : "none";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -303,6 +322,14 @@ class TimedImplRoad : public Road {
       }
     }
     l.event = c.param("event") == "input";
+    // The justice condition, drawn apart so that the rest of the shape
+    // stays as it was: a clock below a bound that a loop letting it grow
+    // would pass for good, maybe or'ed with a mode.
+    if (c.param("justice") == "clock") {
+      std::mt19937_64 g(std::stoull(c.param("shape", "0")) ^ 0xc2b2ae3d27d4eb4fULL);
+      if (coin(g, 0.4)) l.fair_mode = uniform(g, 0, 1);
+      l.fair = random_cmp(g, l.two, {"<=", "<", ">=", ">"});
+    }
     leaf_ = l;
 
     pool_ = ltl::Pool();
@@ -490,17 +517,31 @@ class TimedImplRoad : public Road {
         return contracts::Shown::No;
       }
     }
+    auto at = [&](std::size_t k, int round) {
+      LeafState x = s[k];
+      for (int j = 0; j < clocks; ++j) x.v[j] = x.v[j] + drift[j] * round;
+      return x;
+    };
     for (int r = 1; r < rounds; ++r) {
-      auto at = [&](std::size_t k, int round) {
-        LeafState x = s[k];
-        for (int j = 0; j < clocks; ++j) x.v[j] = x.v[j] + drift[j] * round;
-        return x;
-      };
       for (std::size_t k = loop + 1; k <= last; ++k) {
         if (!step(at(k - 1, r), at(k, r), s[k].timed_in, s[k].delta, why)) {
           why = "round " + std::to_string(r + 1) + " of the loop, step " + std::to_string(k + 1) + ": " + why;
           return contracts::Shown::No;
         }
+      }
+    }
+    // The justice condition holds in the last round checked, which every
+    // later one repeats (its states' values only shifted past every
+    // constant); the loop's last state is the next round's first.
+    if (leaf_.has_justice()) {
+      bool met = false;
+      for (std::size_t k = loop + 1; k <= last && !met; ++k) {
+        const LeafState x = at(k, rounds - 1);
+        met = leaf_.fair_holds(x.m, x.v);
+      }
+      if (!met) {
+        why = "the loop's round " + std::to_string(rounds) + " does not meet the justice condition";
+        return contracts::Shown::No;
       }
     }
     return contracts::Shown::Yes;
