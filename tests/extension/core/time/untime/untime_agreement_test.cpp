@@ -367,7 +367,8 @@ namespace {
 // LTL verdicts of small timed models: on the timed model through the time
 // package (K-Zeno over the installed untiming), and on its untimed
 // translation written out and read back as an ordinary model (K-Zeno over
-// the runs where time diverges, the clocks and time diverging); the two
+// the runs where time diverges, time and the clocks diverging, each clock
+// once past the constants it is compared with); the two
 // agree with each other and with the verdict by hand, and every
 // counterexample of the timed model is a timed trace its executor replays.
 class UntimedLtlAgreementTest : public TimedModelTest {
@@ -420,8 +421,9 @@ class UntimedLtlAgreementTest : public TimedModelTest {
     return statuses;
   }
   // The statuses of the LTLSPECs of the untimed model, read as an
-  // ordinary model.
-  std::vector<Prop_Status> untimed_verdicts(const std::string& model, const std::vector<const char*>& clocks) {
+  // ordinary model, each clock diverging under its condition.
+  std::vector<Prop_Status> untimed_verdicts(const std::string& model,
+                                            const std::vector<std::pair<const char*, const char*>>& clocks) {
     std::vector<Prop_Status> statuses;
     // An ordinary model: no time domain is asked for.
     OptsHandler_set_bool_option_value(opts, "timed_enabled", false);
@@ -442,11 +444,11 @@ class UntimedLtlAgreementTest : public TimedModelTest {
     }
     teld::Owned<free_assoc> diverging(new_assoc());
     std::vector<teld::Owned<NodeList_destroy>> conditions;
-    std::vector<const char*> growing = clocks;
-    growing.push_back("time");
-    for (const char* name : growing) {
+    std::vector<std::pair<const char*, const char*>> growing = clocks;
+    growing.emplace_back("time", "TRUE");
+    for (const auto& [name, condition] : growing) {
       conditions.emplace_back(NodeList_create());
-      NodeList_append(conditions.back().get(), T());
+      NodeList_append(conditions.back().get(), expr(condition));
       insert_assoc(diverging.get(), qualified(name), conditions.back().get());
     }
     for (node_ptr f : ltl_props()) {
@@ -467,11 +469,14 @@ class UntimedLtlAgreementTest : public TimedModelTest {
   }
 };
 
-// A model with its LTLSPECs, what grows with time, and the verdicts by
-// hand on the runs where time diverges.
+// A model with its LTLSPECs, what grows with time and the condition under
+// which a loop may let it grow (past every constant a constraint or a
+// property compares it with: a clock under no condition could grow across
+// a loop while an invariant bounds it, a loop no infinite run repeats), and
+// the verdicts by hand on the runs where time diverges.
 struct LtlCase {
   const char* model;
-  std::vector<const char*> clocks;
+  std::vector<std::pair<const char*, const char*>> clocks;
   std::vector<Prop_Status> verdicts;
 };
 
@@ -511,14 +516,14 @@ INSTANTIATE_TEST_SUITE_P(
             "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; b : boolean;\n"
             "INIT x = 0 & !b\nINVAR b -> x <= 3\nTRANS next(b) != b -> next(x) = 0\nTRANS next(b) = b -> next(x) = x\n"
             "LTLSPEC F b\nLTLSPEC G (b -> F !b)\n",
-            {"x"},
+            {{"x", "x > 3"}},
             {Prop_False, Prop_True}},
         // l = 0 is left by x = 2 at the latest, l = 1 may be kept for ever.
         LtlCase{"@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..1;\n"
                 "INIT x = 0 & l = 0\nINVAR l = 0 -> x <= 2\n"
                 "TRANS (l = 0 & x >= 1 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 0 & next(x) = 0)\n"
                 "LTLSPEC G F l = 0\nLTLSPEC G (l = 1 -> x <= 5)\nLTLSPEC F time > 10\n",
-                {"x"},
+                {{"x", "x > 5"}},
                 {Prop_False, Prop_False, Prop_True}},
         // Two clocks: y is never reset, x at each change of p, which comes
         // within 4 time units.
@@ -526,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "INIT x = 0 & y = 0 & !p\nINVAR TRUE -> x <= 4\nTRANS next(p) != p -> next(x) = 0\n"
                 "TRANS next(p) = p -> next(x) = x\nTRANS next(y) = y\n"
                 "LTLSPEC G F p\nLTLSPEC G (x <= y)\n",
-                {"x", "y"},
+                {{"x", "x > 4"}, {"y", "y > 4"}},
                 {Prop_True, Prop_True}}));
 
 }  // namespace
