@@ -1,7 +1,8 @@
 // Road "timed-impl": the implementation check of a tiny timed .duz leaf (a
 // boolean mode, one or two clocks, guards, resets, invariants and urgency
 // with small constants, guards comparing the two clocks, a justice
-// condition that may compare a clock) against contracts
+// condition that may compare a clock, an output assigned a comparison of a
+// clock) against contracts
 // over its ports (a boolean input, a boolean output, its clocks as clock
 // ports, compared with constants and, with two, through their difference,
 // and an event input that the leaf does not read, whose clocks time_since
@@ -67,6 +68,9 @@ struct Leaf {
   int fair_mode = -1;
   Cmp fair;
   bool has_justice() const { return fair_mode >= 0 || fair.clock >= 0; }
+  // An invariant assignment q := a comparison of a clock, which the output
+  // then follows in place of the mode; none without a clock.
+  Cmp assigned;
   bool fair_holds(const bool m, const Q (&v)[2]) const {
     return (fair_mode >= 0 && m == (fair_mode == 1)) || (fair.clock >= 0 && fair.holds(v));
   }
@@ -78,7 +82,9 @@ struct Leaf {
     const std::string formals = event ? "(i, ev)" : "(i)";
     std::string t = "@TIME_DOMAIN continuous\nMODULE Leaf" + formals + "\nVAR\n  m : boolean;\n  x : clock;\n";
     if (two) t += "  y : clock;\n";
-    t += std::string("DEFINE\n  o := ") + (out_not ? "!m" : "m") + ";\n  c := x;\n";
+    if (assigned.clock >= 0) t += "  q : boolean;\nASSIGN\n  q := " + assigned.text() + ";\n";
+    const std::string out = assigned.clock >= 0 ? "q" : "m";
+    t += "DEFINE\n  o := " + (out_not ? "!" + out : out) + ";\n  c := x;\n";
     if (port_w) t += "  w := y;\n";
     t += std::string("INIT !m & x = 0") + (two ? " & y = 0" : "") + "\n";
     for (int s = 0; s < 2; ++s)
@@ -115,6 +121,7 @@ struct Leaf {
 // A state of a printed trace as the leaf reads it.
 struct LeafState {
   bool m = false, i = false;
+  bool q = false;  // the assigned comparison, when the leaf has one
   Q v[2];
   bool timed_in = false;
   Q delta;
@@ -150,6 +157,9 @@ class TimedImplRoad : public Road {
     // A justice condition of the leaf, which may compare a clock with a
     // constant (a case kept from before it was drawn has none).
     c.params["justice"] = coin(rng, 0.3) ? "clock" : "none";
+    // An output that follows a comparison of a clock by an invariant
+    // assignment (a case kept from before it was drawn has none).
+    c.params["assign"] = coin(rng, 0.3) ? "clock" : "none";
     make(c);
     c.files["Leaf.duz"] = leaf_.duz();
     c.files["spec.qct"] = qct_;
@@ -330,6 +340,10 @@ class TimedImplRoad : public Road {
       if (coin(g, 0.4)) l.fair_mode = uniform(g, 0, 1);
       l.fair = random_cmp(g, l.two, {"<=", "<", ">=", ">"});
     }
+    if (c.param("assign") == "clock") {
+      std::mt19937_64 g(std::stoull(c.param("shape", "0")) ^ 0x165667b19e3779f9ULL);
+      l.assigned = random_cmp(g, l.two, {"<=", "<", ">=", ">"});
+    }
     leaf_ = l;
 
     pool_ = ltl::Pool();
@@ -408,6 +422,14 @@ class TimedImplRoad : public Road {
         }
         *slot = it->second == "TRUE";
       }
+      if (leaf_.assigned.clock >= 0) {
+        auto it = t.steps[k].find("Leaf.q");
+        if (it == t.steps[k].end() || (it->second != "TRUE" && it->second != "FALSE")) {
+          why = "no boolean value of Leaf.q at step " + std::to_string(k + 1);
+          return false;
+        }
+        s.q = it->second == "TRUE";
+      }
       s.timed_in = k > 0 && t.timed[k];
       if (s.timed_in && !parse_q(t.deltas[k], s.delta)) {
         why = "the elapse into step " + std::to_string(k + 1) + " is not told";
@@ -443,6 +465,10 @@ class TimedImplRoad : public Road {
     const int mode = from.m ? 1 : 0;
     if (!leaf_.inv[to.m ? 1 : 0].holds(to.v)) {
       why = "the invariant fails";
+      return false;
+    }
+    if (leaf_.assigned.clock >= 0 && to.q != leaf_.assigned.holds(to.v)) {
+      why = "q is not the comparison assigned to it";
       return false;
     }
     if (timed) {
@@ -482,7 +508,8 @@ class TimedImplRoad : public Road {
     if (!read(t, s, why)) return contracts::Shown::No;
     const int clocks = leaf_.two ? 2 : 1;
     const LeafState& init = s[0];
-    if (init.m || init.v[0] != Q(0) || init.v[1] != Q(0) || !leaf_.inv[0].holds(init.v)) {
+    if (init.m || init.v[0] != Q(0) || init.v[1] != Q(0) || !leaf_.inv[0].holds(init.v) ||
+        (leaf_.assigned.clock >= 0 && init.q != leaf_.assigned.holds(init.v))) {
       why = "its first state is no initial state of the leaf";
       return contracts::Shown::No;
     }
