@@ -449,9 +449,10 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   if (three_valued) flat = zero.possibly;
   // The thresholds and their companions, for the placed order of the check.
   LtlPlacedCompanions companions;
+  TeldThresholdsMade thresholds;
   if (!timed && !three_valued && MarvoEnv_has_flag(env, TELD_SAT_THRESHOLDS_FLAG) &&
       MarvoEnv_get_flag(env, TELD_SAT_THRESHOLDS_FLAG)) {
-    flat = TeldThresholds_rewrite(ps.st, ps.fh, flat, &companions);
+    flat = TeldThresholds_rewrite(ps.st, ps.fh, flat, &companions, &thresholds);
   }
   struct CompanionsScope {
     MarvoEnv_ptr env;
@@ -490,6 +491,17 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   const int traces_before = TraceMgr_get_size(traces);
   const int rc = teld_sat_check(spec, component, ps.proxy, ps.requirements, engine, &verdict, time_var);
   if (rc != 0) ErrorMgr_marvo_exit(errors, 1);
+  if (verdict == CRR_VERDICT_NOT_OK && !thresholds.variables.empty() && TraceMgr_get_size(traces) > traces_before) {
+    // The run found shows the thresholds, and its variables at values
+    // nothing read: it is shown over the formula's variables, each at the
+    // value its thresholds tell, under the same number.
+    const int index = TraceMgr_get_size(traces) - 1;
+    const int current = TraceMgr_get_current_trace_number(traces);
+    Trace_ptr shown = TeldThresholds_trace(thresholds, TraceMgr_get_trace_at_index(traces, index));
+    TraceMgr_withdraw_last_trace(traces, index);
+    TraceMgr_register_trace(traces, shown);
+    TraceMgr_set_current_trace_number(traces, current);
+  }
   if (!three_valued || verdict != CRR_VERDICT_NOT_OK) return verdict;
   // The run found may need a value of such an operation: it goes, and a run
   // that satisfies the formula whatever those values are decides it.

@@ -60,8 +60,8 @@ std::string TeldSat_undecided_note(MarvoEnv_ptr env, bool kzeno, const char* run
 // Environment flag: while it is set and true, a discrete check reads the
 // formula's atoms over a single frozen integer variable through thresholds
 // of it (TeldThresholds_rewrite), placed for LTL_PLACED_ORDER_FLAG. A run
-// such a check finds shows the thresholds, not the variable's value: its
-// caller takes an OK from it, and asks again for the counterexample.
+// such a check finds is shown without the thresholds, the variable at the
+// value they tell (TeldThresholds_trace).
 #define TELD_SAT_THRESHOLDS_FLAG "teld_sat_thresholds"
 
 // OK (the formula is unsatisfiable), NOT OK (the last trace of the trace

@@ -18,6 +18,7 @@
 #include "checker/core/node/node.h"
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "kit/Assert.h"
@@ -354,7 +355,7 @@ struct Rewriter {
 }  // namespace
 
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
-                                LtlPlacedCompanions* companions) {
+                                LtlPlacedCompanions* companions, TeldThresholdsMade* made) {
   Rewriter w(st);
   // A variable still read past its atoms (by another atom, a define, the
   // model's constraints) keeps all of them: its thresholds, free of it,
@@ -405,6 +406,71 @@ node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr
   }
   if (companions != nullptr) {
     for (auto& entry : w.companions) companions->of.push_back(std::move(entry));
+  }
+  if (made != nullptr) {
+    for (const auto& [v, var] : w.variables) {
+      if (var.thresholds.empty()) continue;
+      TeldThresholdsMade::Of of{v, ExprMgr_number(w.exprs, var.values.front()), {}};
+      for (const auto& [j, t] : var.thresholds) {
+        of.at.emplace_back(ExprMgr_number(w.exprs, var.values[static_cast<std::size_t>(j)]), t);
+      }
+      made->variables.push_back(std::move(of));
+    }
+  }
+  return result;
+}
+
+Trace_ptr TeldThresholds_trace(const TeldThresholdsMade& made, Trace_ptr trace) {
+  constexpr unsigned kEverySection = ((1u << SECT_END) - 1u) & ~TRACE_SECTION_MASK(SECT_NONE);
+  std::set<node_ptr> thresholds;
+  for (const auto& of : made.variables) {
+    for (const auto& [c, t] : of.at) thresholds.insert(t);
+  }
+  teld::Owned<NodeList_destroy> symbols(NodeList_create());
+  NodeList_ptr language = Trace_get_symbols(trace);
+  ListIter it;
+  NODE_LIST_FOREACH(language, it) {
+    auto symbol = static_cast<node_ptr>(NodeList_get_elem_at(language, it));
+    if (thresholds.count(symbol) == 0) NodeList_append(symbols.get(), symbol);
+  }
+  Trace_ptr result =
+      Trace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace), symbols.get(), false);
+  {
+    teld::Owned<NodeList_destroy> values(Trace_rigidfunctions_get_values(trace));
+    ListIter at;
+    NODE_LIST_FOREACH(values.get(), at) {
+      auto eq = static_cast<node_ptr>(NodeList_get_elem_at(values.get(), at));
+      Trace_rigidfunctions_put_value(result, car(eq), cdr(eq));
+    }
+  }
+  const bool frozen = Trace_is_frozen(trace);
+  std::vector<TraceIter> loops;
+  for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
+    TraceIter copy = step == Trace_first_iter(trace) ? Trace_first_iter(result) : Trace_append_step(result);
+    TraceStepIter values;
+    node_ptr symbol = Nil;
+    node_ptr value = Nil;
+    Trace_step_iter(&values, trace, step, kEverySection);
+    while (Trace_step_iter_fetch(&values, &symbol, &value)) {
+      if (value != Nil && thresholds.count(symbol) == 0) Trace_step_put_value(result, copy, symbol, value);
+    }
+    if (frozen && Trace_step_is_loopback(trace, step)) loops.push_back(copy);
+  }
+  // The thresholds are frozen: the first step tells the value of each
+  // variable, which holds it at every step.
+  TraceIter first = Trace_first_iter(trace);
+  for (const auto& of : made.variables) {
+    if (!Trace_symbol_in_language(result, of.var)) continue;
+    node_ptr value = of.least;
+    for (const auto& [c, t] : of.at) {
+      node_ptr holds = Trace_symbol_in_language(trace, t) ? Trace_step_get_value(trace, first, t) : Nil;
+      if (holds != Nil && node_get_type(holds) == TRUE) value = c;
+    }
+    Trace_step_put_value(result, Trace_first_iter(result), of.var, value);
+  }
+  if (frozen) {
+    Trace_freeze(result);
+    for (TraceIter l : loops) Trace_step_copy_loopback(result, l);
   }
   return result;
 }

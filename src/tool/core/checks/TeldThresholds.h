@@ -5,9 +5,23 @@
 #ifndef TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H
 #define TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H
 
+#include <utility>
+#include <vector>
+
 #include "checker/core/compile/FlatHierarchy.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/mc/ltlCheck.h"
+#include "checker/core/trace/Trace.h"
+
+// The thresholds a rewriting made, by the variable they are taken of.
+struct TeldThresholdsMade {
+  struct Of {
+    node_ptr var;                                   // the rewritten variable
+    node_ptr least;                                 // its least value, a NUMBER
+    std::vector<std::pair<node_ptr, node_ptr>> at;  // increasing: the value c (a NUMBER), the boolean "var >= c"
+  };
+  std::vector<Of> variables;  // one entry per variable some threshold was made of
+};
 
 // The flat formula with each atom over a single frozen integer variable
 // (of at most a few thousand values; an atom holds no temporal operator
@@ -23,8 +37,15 @@
 // thresholds at the values of its variables, and a run of the result is
 // one of formula with each rewritten variable at the value its thresholds
 // tell. formula itself, and fh and st as they were, when no atom is
-// rewritten.
+// rewritten. made (when not null) gets the thresholds of each variable.
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
-                                LtlPlacedCompanions* companions);
+                                LtlPlacedCompanions* companions, TeldThresholdsMade* made = nullptr);
+
+// A new unregistered copy of trace, a run of a rewritten formula, in the
+// language of trace less the thresholds of made: each rewritten variable
+// stands at the greatest value whose threshold holds there (its least when
+// none does), a value at which the run is one of the formula. Its steps,
+// loopbacks and rigid-function values are trace's.
+Trace_ptr TeldThresholds_trace(const TeldThresholdsMade& made, Trace_ptr trace);
 
 #endif  // TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H

@@ -2,7 +2,8 @@
 // at every value of the variable the rewritten formula says what the
 // formula says, the thresholds are ordered frozen booleans of the
 // hierarchy, each goes with the model variables its atoms are read with,
-// and what is no atom of a single variable is left as it was.
+// and what is no atom of a single variable is left as it was; a run of
+// the rewriting is shown with the variable at a value its thresholds tell.
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/compile/symb_table/symb_table.h"
 #include "checker/core/set/set.h"
+#include "checker/core/trace/Trace.h"
+#include "checker/core/utils/NodeList.h"
 #include "checker/core/wff/ExprMgr.h"
 #include "tool/core/checks/TeldThresholds.h"
 #include "tool/core/teld_spec_fixture.h"
@@ -49,7 +52,7 @@ class ThresholdsTest : public ::testing::Test {
 
   node_ptr rewrite(node_ptr f) {
     node_ptr result = Nil;
-    EXPECT_TRUE(w->guarded([&] { result = TeldThresholds_rewrite(st, fh, f, &companions); })) << w->errors();
+    EXPECT_TRUE(w->guarded([&] { result = TeldThresholds_rewrite(st, fh, f, &companions, &made); })) << w->errors();
     return result;
   }
   node_ptr threshold(int c) { return w->op(DOT, n, w->atom(("__at_least_" + std::to_string(c)).c_str())); }
@@ -85,6 +88,7 @@ class ThresholdsTest : public ::testing::Test {
   FlatHierarchy_ptr fh = nullptr;
   ExprMgr_ptr exprs = nullptr;
   LtlPlacedCompanions companions;
+  TeldThresholdsMade made;
   node_ptr n = Nil, m = Nil, a = Nil, b = Nil;
 };
 
@@ -161,6 +165,59 @@ TEST_F(ThresholdsTest, OtherAtomsStayAsTheyWere) {
   EXPECT_TRUE(companions.of.empty());
   Set_t vars = FlatHierarchy_get_vars(fh);
   EXPECT_TRUE(vars == nullptr || Set_IsEmpty(vars));
+}
+
+// A run of the rewriting, its thresholds at those of each value of n, is
+// shown without them: n at a value where the formula says what the
+// rewriting says (the least of the values the thresholds made keep apart),
+// the model's values and the loop as they were.
+TEST_F(ThresholdsTest, RunsShowTheVariableAtTheValueOfItsThresholds) {
+  // Thresholds 3 and 5: the values 1-2, 3-4 and 5 read alike.
+  node_ptr f = w->op(AND, w->op(OP_GLOBAL, w->op(OR, w->op(LT, n, w->num(3)), a)),
+                     w->op(OP_FUTURE, w->op(AND, w->op(EQUAL, n, w->num(5)), b)));
+  node_ptr r = rewrite(f);
+  ASSERT_EQ(made.variables.size(), 1u);
+  EXPECT_EQ(made.variables[0].var, n);
+  const std::map<int, int> shown = {{1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}};
+  for (const auto& [value, expected] : shown) {
+    NodeList_ptr symbols = NodeList_create();
+    for (node_ptr s : {n, a, b, threshold(3), threshold(5)}) NodeList_append(symbols, s);
+    Trace_ptr run = nullptr;
+    Trace_ptr copy = nullptr;
+    ASSERT_TRUE(w->guarded([&] {
+      run = Trace_create(st, "run", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+      TraceIter first = Trace_first_iter(run);
+      // n is read by nothing: the engine left it at its least value.
+      Trace_step_put_value(run, first, n, w->num(kLeast));
+      for (int c : {3, 5}) Trace_step_put_value(run, first, threshold(c), w->op(value >= c ? TRUE : FALSE, Nil));
+      Trace_step_put_value(run, first, a, w->op(TRUE, Nil));
+      Trace_step_put_value(run, first, b, w->op(FALSE, Nil));
+      TraceIter second = Trace_append_step(run);
+      Trace_step_put_value(run, second, a, w->op(TRUE, Nil));
+      Trace_step_put_value(run, second, b, w->op(TRUE, Nil));
+      TraceIter third = Trace_append_step(run);
+      Trace_step_put_value(run, third, a, w->op(TRUE, Nil));
+      Trace_step_put_value(run, third, b, w->op(TRUE, Nil));
+      copy = TeldThresholds_trace(made, run);
+    })) << w->errors();
+    NodeList_destroy(symbols);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(Trace_symbol_in_language(copy, threshold(3)));
+    EXPECT_FALSE(Trace_symbol_in_language(copy, threshold(5)));
+    TraceIter first = Trace_first_iter(copy);
+    EXPECT_EQ(Trace_step_get_value(copy, first, n), w->num(expected)) << "at n = " << value;
+    EXPECT_EQ(Trace_get_length(copy), Trace_get_length(run));
+    EXPECT_EQ(Trace_step_get_value(copy, TraceIter_get_next(first), b), w->op(TRUE, Nil));
+    EXPECT_EQ(Trace_step_is_loopback(copy, TraceIter_get_next(first)),
+              Trace_step_is_loopback(run, TraceIter_get_next(Trace_first_iter(run))));
+    // The rewriting at the run's thresholds and the formula at the value
+    // shown say the same.
+    std::map<node_ptr, node_ptr> at{{threshold(3), w->op(value >= 3 ? TRUE : FALSE, Nil)},
+                                    {threshold(5), w->op(value >= 5 ? TRUE : FALSE, Nil)}};
+    EXPECT_EQ(put(f, {{n, w->num(expected)}}), put(r, at)) << "at n = " << value;
+    Trace_destroy(copy);
+    Trace_destroy(run);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "checker/core/compile/compile.h"
 #include "checker/core/compile/symb_table/SymbTable.h"
 #include "checker/core/mc/ltlCheck.h"
-#include "checker/core/opt/OptScope.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
@@ -140,9 +139,10 @@ bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind;
 // through thresholds of the parameter, each placed by its stage: with the
 // bits on top, every set of the fixpoints holds one copy of the stages
 // below per value, where one threshold per stage selects them in a chain.
-// Only a holding answer is taken from that check, which builds no
-// counterexample; a failing one is asked again as before, and its
-// counterexample, from which the region is read, is that of before.
+// A holding or a failing answer is taken from that check, whose
+// counterexample shows the parameter at the value its thresholds tell (the
+// region is then read from it by the obligation's instances); an undecided
+// one is asked again as before.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
                       const TeldEngineRow& row, int bound, bool* lasso_only) {
   auto ask = [&] {
@@ -172,9 +172,8 @@ CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr com
     };
     FlagScope placed(env, LTL_PLACED_ORDER_FLAG);
     FlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
-    BoolOptionScope no_trace(MarvoEnv_get_opts_handler(env), OPT_COUNTER_EXAMPLES, false);
     const CrrVerdict answer = ask();
-    if (answer == CRR_VERDICT_OK) return answer;
+    if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_NOT_OK) return answer;
   }
   return ask();
 }
