@@ -173,19 +173,25 @@ def families():
     # promises the same of its ends.
     for n, model in [(n, "discrete") for n in (16, 32, 64, 128, 256)] + [(n, "timed") for n in (8, 16, 32)]:
         rows.append(("param-relay", n, model, relays(n), [PARAM]))
+    # The same chain promising, at its largest size only, its output one
+    # step after its input: violated at that one value, with its trace.
+    for n in (16, 32, 64, 128):
+        rows.append(("param-relay-late", n, "discrete", relays(n, late=True), [PARAM]))
     return rows
 
 
-def relays(n):
-    """The relay chain of the sizes 1..n, refined by the array of relays."""
+def relays(n, late=False):
+    """The relay chain of the sizes 1..n, refined by the array of relays;
+    late, it also promises at n relays the output one step after the input."""
+    guarantee = "G (x -> F y)" + (" & (n > %d -> G (x -> X y))" % (n - 1) if late else "")
     return (
-        "COMPONENT Chain system\nINTERFACE\n  PARAMETER n : 1..%d;\n  INPUT PORT x : boolean;\n"
-        "  OUTPUT PORT y : boolean;\n  CONTRACT follows\n    assume : TRUE;\n    guarantee : G (x -> F y);\n"
-        "REFINEMENT\n  SUB s : array (n) of Relay;\n  CONNECTION s[0].x := x;\n"
+        "COMPONENT Chain system\nINTERFACE\n  PARAMETER n : 1..%d;\n  INPUT PORT x : boolean;\n" % n
+        + "  OUTPUT PORT y : boolean;\n  CONTRACT follows\n    assume : TRUE;\n    guarantee : %s;\n" % guarantee
+        + "REFINEMENT\n  SUB s : array (n) of Relay;\n  CONNECTION s[0].x := x;\n"
         "  CONNECTION s[i].x := s[i - 1].y for 1 <= i < n;\n  CONNECTION y := s[n - 1].y;\n"
         "  CONTRACT follows REFINEDBY s[i].pass for 0 <= i < n;\n\n"
         "COMPONENT Relay\nINTERFACE\n  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
-        "  CONTRACT pass\n    assume : TRUE;\n    guarantee : G (x -> F y);\n" % n
+        "  CONTRACT pass\n    assume : TRUE;\n    guarantee : G (x -> F y);\n"
     )
 
 
