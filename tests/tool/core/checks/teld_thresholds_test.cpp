@@ -179,7 +179,8 @@ TEST_F(ThresholdsTest, RunsShowTheVariableAtTheValueOfItsThresholds) {
   ASSERT_EQ(made.variables.size(), 1u);
   EXPECT_EQ(made.variables[0].var, n);
   const std::map<int, int> shown = {{1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}};
-  for (const auto& [value, expected] : shown) {
+  for (const auto& [shown_value, expected] : shown) {
+    const int value = shown_value;  // a lambda may not capture a structured binding
     NodeList_ptr symbols = NodeList_create();
     for (node_ptr s : {n, a, b, threshold(3), threshold(5)}) NodeList_append(symbols, s);
     Trace_ptr run = nullptr;
