@@ -34,6 +34,7 @@
 #include "checker/core/wff/ExprMgr.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/psynth/PSynthResolver.h"
+#include "extension/core/reqan/reqanSplit.h"
 #include "extension/core/zoltrix/bmc/sbmc/sbmcBmcInc.h"
 #include "extension/core/zoltrix/bmc/zoltBmc.h"
 #include "kit/Owned.h"
@@ -388,6 +389,7 @@ Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
 // ---- Checks -------------------------------------------------------------------------------
 
 Prop_ptr Reqan_check_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool empty) {
+  if (Prop_ptr split = Reqan_split_consistency_bdd(env, requirements, empty)) return split;
   return reqan_run_bdd(env, Reqan_get_conjunction(env, requirements), empty);
 }
 Prop_ptr Reqan_check_possibility_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty) {

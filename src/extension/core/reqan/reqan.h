@@ -69,7 +69,9 @@ Prop_ptr Reqan_get_assertion(MarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
 // ---- Checks -------------------------------------------------------------------------------
 // empty: the requirements are checked on machines without the model's
 // constraints. A property of no kind (an empty requirement set) is the
-// user error "no requirements to check".
+// user error "no requirements to check". The BDD consistency check of a
+// conjunction of many groups of parts over disjoint variables checks each
+// group alone (reqanSplit.h).
 Prop_ptr Reqan_check_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool empty);
 Prop_ptr Reqan_check_possibility_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr scenario, bool empty);
 Prop_ptr Reqan_check_assertion_bdd(MarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool empty);
