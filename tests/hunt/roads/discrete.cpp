@@ -6,13 +6,16 @@
 // road's own evaluation of the lasso. A share of the cases are growing
 // counters instead (discrete_counter.h), K-Zeno among their engines, and
 // another leaves whose implementations have inputs of their own, checked
-// by teld_check_implementation (discrete_leaf.h).
+// by teld_check_implementation (discrete_leaf.h), and another wide
+// conjunctions of independent parts, checked by teld_check_consistency
+// (discrete_wide.h).
 #include <regex>
 #include <set>
 
 #include "contracts.h"
 #include "discrete_counter.h"
 #include "discrete_leaf.h"
+#include "discrete_wide.h"
 #include "hunt.h"
 #include "readback.h"
 
@@ -67,6 +70,12 @@ class DiscreteRoad : public Road {
       c.params["engine"] = coin(rng) ? "bmc" : pick(rng, engines);
       c.params["bound"] = std::to_string(uniform(rng, 1, 4));
     }
+    // Then, for some of the plain cases, a guarantee of many parts over
+    // ports of their own, whose consistency is checked.
+    if (c.param("counter").empty() && c.param("restated").empty() && c.param("leaf").empty() && coin(rng, 0.25)) {
+      c.params["wide"] = std::to_string(rng());
+      c.files["spec.qct"] = wide::make(std::stoull(c.params["wide"])).qct();
+    }
     return c;
   }
 
@@ -74,6 +83,7 @@ class DiscreteRoad : public Road {
     const std::string engine = c.param("engine");
     if (!c.param("counter").empty()) return counter_under_test(c, ws);
     if (!c.param("leaf").empty()) return leaf_under_test(c, ws);
+    if (!c.param("wide").empty()) return wide_under_test(c, ws);
     std::string cmd = "teld_check_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     const Workspace::Run run =
@@ -92,6 +102,12 @@ class DiscreteRoad : public Road {
     if (!c.param("counter").empty()) {
       known_ = counter::oracle(counter::make(std::stoull(c.param("counter"))), c.param("engine") == "kzeno");
       return Answer::holds();
+    }
+    if (!c.param("wide").empty()) {
+      wide::Shape s = wide::make(std::stoull(c.param("wide")));
+      const ltl::Sat::Result r = wide::satisfiable(s);
+      if (r == ltl::Sat::Result::Unknown) return Answer::unknown("the tableau did not decide a group of parts");
+      return r == ltl::Sat::Result::Sat ? Answer::holds() : Answer::fails();
     }
     if (!c.param("leaf").empty()) {
       leaf::Shape s = leaf::make(std::stoull(c.param("leaf")));
@@ -131,6 +147,7 @@ class DiscreteRoad : public Road {
     }
     if (!c.param("counter").empty()) return counter_compare(c, t, why);
     if (!c.param("leaf").empty()) return leaf_compare(c, why);
+    if (!c.param("wide").empty()) return wide_compare(t, o, why);
     if (verdicts_.size() != obligations_.size()) {
       why = "teld printed " + std::to_string(verdicts_.size()) + " verdicts for " +
             std::to_string(obligations_.size()) + " obligations";
@@ -204,6 +221,46 @@ class DiscreteRoad : public Road {
   }
 
  private:
+  // The wide shapes: the consistency of the guarantee (the assumption,
+  // TRUE, is consistent), then every trace shown. Holds when the
+  // guarantee is found consistent, its witness (the last trace) a run of
+  // it; Fails when it is found inconsistent.
+  Answer wide_under_test(const Case& c, Workspace& ws) {
+    const Workspace::Run run =
+        ws.teld("-teld-discrete-time", "teld_check_consistency -i spec.qct\nteld_show_traces -a", "run.teld", 20.0);
+    if (run.stopped) return Answer::unknown("teld did not end in its time");
+    const bool consistent = contains(run.text, "all the contracts are consistent");
+    const bool inconsistent = contains(run.text, "is not satisfiable");
+    if (consistent == inconsistent) return Answer::error("no consistency verdict: " + run.text.substr(0, 400));
+    const std::map<int, contracts::Trace> traces = contracts::read_traces(run.text);
+    // One witness for the assumption, one more for a consistent guarantee.
+    const std::size_t expected = consistent ? 2 : 1;
+    if (traces.size() != expected) {
+      return Answer::error(std::to_string(traces.size()) + " traces shown, " + std::to_string(expected) + " expected");
+    }
+    if (inconsistent) return Answer::fails();
+    wide::Shape s = wide::make(std::stoull(c.param("wide")));
+    std::vector<std::string> names;
+    for (const std::string& n : s.names()) names.push_back("Top." + n);
+    ltl::Lasso lasso;
+    std::string why;
+    if (!contracts::to_lasso(traces.rbegin()->second, names, lasso, why)) return Answer::error("witness: " + why);
+    if (lasso.loop < 0) return Answer::error("the witness has no loop");
+    if (!ltl::holds(s.pool, s.guarantee, lasso)) return Answer::error("the witness is no run of the guarantee");
+    return Answer::holds();
+  }
+
+  Outcome wide_compare(const Answer& t, const Answer& o, std::string& why) {
+    if (o.kind == Answer::Kind::Unknown) {
+      why = o.why;
+      return Outcome::Unknown;
+    }
+    if (t.kind == o.kind) return Outcome::Agreed;
+    why = t.kind == Answer::Kind::Holds ? "consistent, but a group of parts has no run"
+                                        : "inconsistent, but every group of parts has a run";
+    return Outcome::Disagreed;
+  }
+
   // One formula evaluated on a counterexample: the trace, the obligation
   // whose ports it reads, the formula (in probe_pool_) and what teld said.
   struct Probe {
