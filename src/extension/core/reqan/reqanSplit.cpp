@@ -11,6 +11,7 @@
 // diagrams of the whole have 2^n nodes where each group's have a few.
 #include "extension/core/reqan/reqanSplit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <numeric>
 #include <unordered_map>
@@ -199,8 +200,8 @@ std::vector<std::vector<node_ptr>> split_owned(Trace_ptr trace, SplitVarGroups& 
                                                const std::unordered_map<std::size_t, std::size_t>& group_of_root,
                                                std::size_t groups) {
   std::vector<std::vector<node_ptr>> owned(groups);
-  constexpr unsigned kVarSections = TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) |
-                                    TRACE_SECTION_MASK(SECT_INPUT_VARS);
+  constexpr unsigned kVarSections =
+      TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) | TRACE_SECTION_MASK(SECT_INPUT_VARS);
   TraceSymbolsIter it;
   Trace_symbols_iter(&it, trace, kVarSections);
   node_ptr symbol = Nil;
@@ -218,24 +219,22 @@ std::vector<std::vector<node_ptr>> split_owned(Trace_ptr trace, SplitVarGroups& 
 
 // The run of the whole conjunction made of the groups' lassos: a prefix as
 // long as the longest of theirs, then a loop as long as the least common
-// multiple of their loops, each group's variables read along its own
-// lasso; frozen and state variables at step 0 and inputs from step 1 as
-// each lasso gives them. Null when it would be longer than
-// kLongestWitness steps.
-Trace_ptr split_merge(const std::vector<SplitLasso>& lassos, const std::vector<std::vector<node_ptr>>& owned,
-                      SymbTable_ptr st) {
+// multiple of their loops, each group's variables (state, frozen and
+// input alike) read along its own lasso at the same step. Null when it
+// would be longer than kLongestWitness steps.
+Trace_ptr split_merge(const std::vector<SplitLasso>& lassos, const std::vector<std::vector<node_ptr>>& owned) {
   long prefix = 0;
   long loop = 1;
   for (const SplitLasso& l : lassos) {
     prefix = std::max(prefix, l.loop_start);
     loop = std::lcm(loop, l.loop_length);
-    // Every step counts: past the cap the lengths need not be summed.
+    // Stopped at the cap, the multiple cannot overflow.
     if (loop > kLongestWitness) return nullptr;
   }
   if (prefix + loop > kLongestWitness) return nullptr;
   Trace_ptr first = lassos[0].trace;
-  Trace_ptr merged =
-      Trace_create(st, Trace_get_desc(first), Trace_get_type(first), Trace_get_symbols(first), false);
+  Trace_ptr merged = Trace_create(Trace_get_symb_table(first), Trace_get_desc(first), Trace_get_type(first),
+                                  Trace_get_symbols(first), false);
   TraceIter loop_step = nullptr;
   for (long t = 0; t <= prefix + loop; ++t) {
     TraceIter step = t == 0 ? Trace_first_iter(merged) : Trace_append_step(merged);
@@ -248,6 +247,7 @@ Trace_ptr split_merge(const std::vector<SplitLasso>& lassos, const std::vector<s
       }
     }
   }
+  TELD_ASSERT(loop_step != nullptr);
   // The last step repeats the loop's first on every variable: each lasso
   // is at the same state of its loop at both (the merged loop is a
   // multiple of its own, which starts no later).
@@ -278,7 +278,8 @@ Prop_ptr Reqan_split_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool 
   SymbTable_ptr st = MarvoEnv_get_symb_table(env);
   node_ptr conjunction = ExprMgr_true(em);
   for (Set_Iterator_t it = Set_GetFirstIter(requirements); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    conjunction = ExprMgr_and(em, conjunction, Reqan_convert_formula(env, PROP(Set_GetMember(requirements, it)), Prop_Ltl));
+    conjunction =
+        ExprMgr_and(em, conjunction, Reqan_convert_formula(env, PROP(Set_GetMember(requirements, it)), Prop_Ltl));
   }
   const std::vector<node_ptr> conjuncts = split_conjuncts(em, nodes, conjunction);
   if (conjuncts.size() < kFewestGroups) return nullptr;
@@ -344,7 +345,7 @@ Prop_ptr Reqan_split_consistency_bdd(MarvoEnv_ptr env, Set_t requirements, bool 
     lassos.push_back(std::move(l));
   }
   const auto owned = split_owned(lassos[0].trace, vars, group_of_root, lassos.size());
-  Trace_ptr merged = split_merge(lassos, owned, st);
+  Trace_ptr merged = split_merge(lassos, owned);
   const int current = TraceMgr_get_current_trace_number(traces);
   withdraw();
   if (merged == nullptr) return nullptr;
