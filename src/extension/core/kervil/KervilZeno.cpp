@@ -851,6 +851,19 @@ bool kervil_check_time_var(MarvoEnv_ptr env, SymbTable_ptr symb_table, node_ptr 
 
 // ---- Bounds ----
 
+namespace {
+
+// Whether a frozen variable of the type is a number a clock may be
+// compared with: a frozen boolean (a flag, a threshold of a parameter)
+// bounds no clock.
+bool kervil_bounds_numeric(SymbType_ptr type) {
+  return type != nullptr && !SymbType_is_boolean(type) &&
+         (SymbType_is_integer(type) || SymbType_is_real(type) || SymbType_is_range(type) ||
+          SymbType_is_pure_int_enum(type));
+}
+
+}  // namespace
+
 void kervil_bounds_get_consts(SymbTable_ptr symb_table, node_ptr expr, NodeList_ptr set, bool numbers_only) {
   if (expr == Nil) return;
   switch (node_get_type(expr)) {
@@ -864,7 +877,8 @@ void kervil_bounds_get_consts(SymbTable_ptr symb_table, node_ptr expr, NodeList_
     case DOT:
     case ARRAY:
     case BIT:
-      if (!numbers_only && SymbTable_is_symbol_frozen_var(symb_table, expr) && !NodeList_belongs_to(set, expr)) {
+      if (!numbers_only && SymbTable_is_symbol_frozen_var(symb_table, expr) &&
+          kervil_bounds_numeric(SymbTable_get_var_type(symb_table, expr)) && !NodeList_belongs_to(set, expr)) {
         NodeList_append(set, expr);
       }
       return;

@@ -330,7 +330,7 @@ TEST_F(KervilTest, AFormThatWeighsAStandingNumberSettlesPastItsCoefficientTimesF
 }
 
 TEST_F(KervilTest, TheBoundIsTheLargestConstantAndOneWithoutAny) {
-  load("MODULE main\nVAR t : real; s : boolean;\nFROZENVAR p : real;\nINIT t = 0\nTRANS next(t) >= t\n");
+  load("MODULE main\nVAR t : real; s : boolean;\nFROZENVAR p : real; q : boolean;\nINIT t = 0\nTRANS next(t) >= t\n");
   Prop_ptr none = ltl_prop("G F s");
   node_ptr constant = Nil;
   ASSERT_EQ(kzeno(none, options(), &constant), 0) << err_text();
@@ -352,8 +352,10 @@ TEST_F(KervilTest, TheBoundIsTheLargestConstantAndOneWithoutAny) {
   EXPECT_TRUE(sat(at(b, 0)));
   EXPECT_FALSE(sat(at(ExprMgr_and(em, b, ExprMgr_not(em, ExprMgr_equal(em, factor, ExprMgr_number(em, 7), st))), 0)));
 
-  // Frozen variables count only for the diverging-variables variant.
-  node_ptr e = expr("t <= p + 2");
+  // Frozen variables count only for the diverging-variables variant, and
+  // only those that are numbers: a frozen boolean (a threshold of a
+  // parameter) bounds no clock, and compared with one it would be no term.
+  node_ptr e = expr("t <= p + 2 & q");
   teld::Owned<NodeList_destroy> numbers(NodeList_create());
   teld::Owned<NodeList_destroy> with_frozen(NodeList_create());
   kervil_bounds_get_consts(st, e, numbers.get(), true);
