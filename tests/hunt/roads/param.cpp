@@ -15,7 +15,11 @@
 // (or one that only an assumption reads), Mid's contract read at its
 // instance's m; both the system's regions (over s[0].m and s[1].m) and
 // Mid's (over m) are checked, against the tableau and the plain check of
-// every instance.
+// every instance. A case over boolean ports without past or bounded
+// operators and with n from 1 may be checked in timed time instead (ic3,
+// bmc, auto): there each instance's plain check in timed time is the
+// truth (the tableau reads discrete runs), and a counterexample is read
+// back for its parameter values and its connections.
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -297,7 +301,8 @@ class ParamRoad : public Road {
  public:
   const char* name() const override { return "param"; }
   const char* summary() const override {
-    return "parametric refinement (bdd, SAT/SMT bmc, ic3, auto; -b) against each instance by tableau and plain check";
+    return "parametric refinement (bdd, SAT/SMT bmc, ic3, auto; -b; discrete and timed time) against each instance by "
+           "tableau and plain check";
   }
   // 11 and 22: counterexamples found for values their own parameters do
   // not take.
@@ -399,6 +404,12 @@ class ParamRoad : public Road {
     c.params["ports"] = type;
     c.params["bound"] = std::to_string(uniform(rng, 4, 12));
     c.params["assignments"] = std::to_string(coin(rng, 0.5) ? 0 : uniform(rng, 1, hi));
+    // Drawn last, so that the cases of the discrete draws stay as they were.
+    if (!integers && !o.past && !o.bounded && lo >= 1 && coin(rng, 0.5)) {
+      c.params["time"] = "timed";
+      static const std::vector<std::string> timed_engines{"bmc", "ic3", "auto"};
+      c.params["engine"] = pick(rng, timed_engines);
+    }
     return c;
   }
 
@@ -466,8 +477,8 @@ class ParamRoad : public Road {
     std::string cmd = "teld_check_param_refinement -i spec.qct -a " + engine;
     if (engine == "bmc") cmd += " -k " + c.param("bound");
     if (c.int_param("assignments", 0) > 0) cmd += " -b " + c.param("assignments");
-    const Workspace::Run run = ws.teld(
-        "-teld-discrete-time", readback::with_xml(cmd) + "\n" + readback::script(kMostTraces), "param.teld", 30.0);
+    const Workspace::Run run =
+        ws.teld(time_flag(c), readback::with_xml(cmd) + "\n" + readback::script(kMostTraces), "param.teld", 30.0);
     // ic3 over integer ports need not end: no answer is no wrong answer.
     if (run.stopped) return Answer::unknown("teld did not end in its time");
     const std::vector<Answer> fatal = teld_verdicts(run);
@@ -667,10 +678,12 @@ class ParamRoad : public Road {
       value.environment = env_ok;
       return Answer::holds();
     }
-    const Workspace::Run run =
-        ws.teld("-teld-discrete-time",
-                instantiate + "reset\nteld_check_refinement -i " + inst + " -a " + (integers ? "ic3" : "bdd") + "\n",
-                "value_" + file + ".teld", integers ? 20.0 : 30.0);
+    // In timed time ic3 decides the instance (BDDs are not there).
+    const bool timed = is_timed(c);
+    const Workspace::Run run = ws.teld(
+        time_flag(c),
+        instantiate + "reset\nteld_check_refinement -i " + inst + " -a " + (integers || timed ? "ic3" : "bdd") + "\n",
+        "value_" + file + ".teld", integers ? 20.0 : 30.0);
     if (run.stopped) return Answer::unknown("the plain check of " + tag + " did not end");
     const std::vector<Answer> fatal = teld_verdicts(run);
     if (!fatal.empty() && fatal[0].kind == Answer::Kind::Error) return Answer::error(tag + ": " + fatal[0].why);
@@ -694,7 +707,7 @@ class ParamRoad : public Road {
     // violation of it (an engine the discrete roads check on its own).
     if (c.param("engine") == "bmc" && (!value.implementation || !value.environment)) {
       const Workspace::Run b =
-          ws.teld("-teld-discrete-time", "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
+          ws.teld(time_flag(c), "teld_check_refinement -i " + inst + " -a bmc -k " + c.param("bound") + "\n",
                   "bmc_" + file + ".teld", 30.0);
       if (b.stopped) return Answer::unknown("plain bmc of " + tag + " did not end");
       for (const Step& s : read_steps(b.text)) {
@@ -702,7 +715,7 @@ class ParamRoad : public Road {
         (s.kind == "implementation" ? value.implementation_in_bound : value.environment_in_bound) = true;
       }
     }
-    if (!integers) {
+    if (!integers && !timed) {
       // The tableau on the instance's own obligations, apart from teld:
       // its answer is the truth, and the plain check must agree with it.
       // When the tableau gives up (a large instance), the plain check
@@ -987,6 +1000,9 @@ class ParamRoad : public Road {
   }
 
  private:
+  static bool is_timed(const Case& c) { return c.param("time") == "timed"; }
+  static const char* time_flag(const Case& c) { return is_timed(c) ? "-teld-timed" : "-teld-discrete-time"; }
+
   static bool admissible(const Case& c, int v) {
     const std::string a = c.param("assumption");
     if (a.empty()) return true;
@@ -1176,7 +1192,8 @@ class ParamRoad : public Road {
         return why = where + "y = " + y + ", but its connection gives " + expected, contracts::Shown::No;
       }
     }
-    if (integers) return contracts::Shown::Yes;
+    // A timed run is no run of the tableau's discrete steps.
+    if (integers || is_timed(c)) return contracts::Shown::Yes;
     contracts::Shown result = contracts::Shown::Yes;
     for (const Value& v : values_) {
       bool covered = false;
