@@ -450,9 +450,9 @@ CrrVerdict TeldSat_check_satisfiability(TeldSpec_ptr spec, TeldComponent_ptr com
   // The thresholds and their companions, for the placed order of the check.
   LtlPlacedCompanions companions;
   TeldThresholdsMade thresholds;
-  if (!timed && !three_valued && MarvoEnv_has_flag(env, TELD_SAT_THRESHOLDS_FLAG) &&
+  if (!three_valued && MarvoEnv_has_flag(env, TELD_SAT_THRESHOLDS_FLAG) &&
       MarvoEnv_get_flag(env, TELD_SAT_THRESHOLDS_FLAG)) {
-    flat = TeldThresholds_rewrite(ps.st, ps.fh, flat, &companions, &thresholds);
+    flat = TeldThresholds_rewrite(ps.st, ps.fh, flat, &companions, &thresholds, timed);
   }
   struct CompanionsScope {
     MarvoEnv_ptr env;

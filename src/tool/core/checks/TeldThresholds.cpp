@@ -21,6 +21,8 @@
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/utils/ustring.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/time/infinite_trace/InfiniteTrace.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "kit/Assert.h"
 #include "kit/Owned.h"
 
@@ -141,6 +143,7 @@ struct Rewriter {
   long evaluations = 0;         // the atoms' evaluations so far
   std::set<node_ptr> excluded;  // variables left as they are, their atoms with them
   bool dry = false;             // a rewritable atom becomes TRUE, and no threshold is made
+  bool with_variable = false;   // the thresholds are declared in their variable's layer
 
   // Ready for a rewriting with other variables excluded.
   void restart() {
@@ -214,6 +217,9 @@ struct Rewriter {
     Variable& var = variables.at(v);
     auto found = var.thresholds.find(static_cast<int>(j));
     if (found != var.thresholds.end()) return found->second;
+    // A model untimed before its check keeps the symbols of its model
+    // layer alone: there the thresholds go with their variable.
+    if (layer == nullptr && with_variable) layer = SymbTable_symbol_get_layer(st, v);
     if (layer == nullptr) layer = SymbTable_get_layer(st, kLayer);
     if (layer == nullptr) {
       layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
@@ -355,8 +361,9 @@ struct Rewriter {
 }  // namespace
 
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
-                                LtlPlacedCompanions* companions, TeldThresholdsMade* made) {
+                                LtlPlacedCompanions* companions, TeldThresholdsMade* made, bool with_variable) {
   Rewriter w(st);
+  w.with_variable = with_variable;
   // A variable still read past its atoms (by another atom, a define, the
   // model's constraints) keeps all of them: its thresholds, free of it,
   // would let the check pick values the variable does not have, and a
@@ -433,8 +440,14 @@ Trace_ptr TeldThresholds_trace(const TeldThresholdsMade& made, Trace_ptr trace) 
     auto symbol = static_cast<node_ptr>(NodeList_get_elem_at(language, it));
     if (thresholds.count(symbol) == 0) NodeList_append(symbols.get(), symbol);
   }
-  Trace_ptr result =
-      Trace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace), symbols.get(), false);
+  // A run of a timed model keeps its time, delta and iota at each step,
+  // and its diverging symbols, which the untiming gave it.
+  const bool timed = TimedTrace_is_timed(trace);
+  Trace_ptr result = timed
+                         ? TimedTrace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace),
+                                             symbols.get(), InfiniteTrace_get_diverging_symbs(trace), false, false)
+                         : Trace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace),
+                                        symbols.get(), false);
   {
     teld::Owned<NodeList_destroy> values(Trace_rigidfunctions_get_values(trace));
     ListIter at;
@@ -453,6 +466,11 @@ Trace_ptr TeldThresholds_trace(const TeldThresholdsMade& made, Trace_ptr trace) 
     Trace_step_iter(&values, trace, step, kEverySection);
     while (Trace_step_iter_fetch(&values, &symbol, &value)) {
       if (value != Nil && thresholds.count(symbol) == 0) Trace_step_put_value(result, copy, symbol, value);
+    }
+    if (timed) {
+      TimedTrace_set_time(result, copy, TimedTrace_get_time(trace, step));
+      TimedTrace_set_delta(result, copy, TimedTrace_get_delta(trace, step));
+      TimedTrace_set_iota(result, copy, TimedTrace_get_iota(trace, step));
     }
     if (frozen && Trace_step_is_loopback(trace, step)) loops.push_back(copy);
   }

@@ -38,14 +38,19 @@ struct TeldThresholdsMade {
 // one of formula with each rewritten variable at the value its thresholds
 // tell. formula itself, and fh and st as they were, when no atom is
 // rewritten. made (when not null) gets the thresholds of each variable.
+// with_variable declares the thresholds in their variable's layer (a
+// model untimed before its check keeps the symbols of that layer alone).
 node_ptr TeldThresholds_rewrite(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula,
-                                LtlPlacedCompanions* companions, TeldThresholdsMade* made = nullptr);
+                                LtlPlacedCompanions* companions, TeldThresholdsMade* made = nullptr,
+                                bool with_variable = false);
 
 // A new unregistered copy of trace, a run of a rewritten formula, in the
 // language of trace less the thresholds of made: each rewritten variable
 // stands at the greatest value whose threshold holds there (its least when
 // none does), a value at which the run is one of the formula. Its steps,
-// loopbacks and rigid-function values are trace's.
+// loopbacks and rigid-function values are trace's; a timed trace gives a
+// timed one, with its time, delta and iota at each step and its diverging
+// symbols.
 Trace_ptr TeldThresholds_trace(const TeldThresholdsMade& made, Trace_ptr trace);
 
 #endif  // TELD_TOOL_CORE_CHECKS_TELDTHRESHOLDS_H

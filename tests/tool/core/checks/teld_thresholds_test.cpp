@@ -3,7 +3,8 @@
 // formula says, the thresholds are ordered frozen booleans of the
 // hierarchy, each goes with the model variables its atoms are read with,
 // and what is no atom of a single variable is left as it was; a run of
-// the rewriting is shown with the variable at a value its thresholds tell.
+// the rewriting is shown with the variable at a value its thresholds tell,
+// a timed run with its times.
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "checker/core/trace/Trace.h"
 #include "checker/core/utils/NodeList.h"
 #include "checker/core/wff/ExprMgr.h"
+#include "extension/core/time/infinite_trace/InfiniteTrace.h"
+#include "extension/core/time/trace/TimedTrace.h"
 #include "tool/core/checks/TeldThresholds.h"
 #include "tool/core/teld_spec_fixture.h"
 
@@ -50,9 +53,10 @@ class ThresholdsTest : public ::testing::Test {
     w.reset();
   }
 
-  node_ptr rewrite(node_ptr f) {
+  node_ptr rewrite(node_ptr f, bool with_variable = false) {
     node_ptr result = Nil;
-    EXPECT_TRUE(w->guarded([&] { result = TeldThresholds_rewrite(st, fh, f, &companions, &made); })) << w->errors();
+    EXPECT_TRUE(w->guarded([&] { result = TeldThresholds_rewrite(st, fh, f, &companions, &made, with_variable); }))
+        << w->errors();
     return result;
   }
   node_ptr threshold(int c) { return w->op(DOT, n, w->atom(("__at_least_" + std::to_string(c)).c_str())); }
@@ -219,6 +223,59 @@ TEST_F(ThresholdsTest, RunsShowTheVariableAtTheValueOfItsThresholds) {
     Trace_destroy(copy);
     Trace_destroy(run);
   }
+}
+
+// For a model untimed before its check the thresholds are declared in
+// their variable's layer, the one the untiming keeps; a timed run of the
+// rewriting is shown as a timed run, each step at its time, delta and
+// iota, with its diverging symbols, n at the value of its thresholds.
+TEST_F(ThresholdsTest, TimedRunsKeepTheirTimes) {
+  node_ptr f = w->op(OP_GLOBAL, w->op(OR, w->op(LT, n, w->num(3)), a));
+  rewrite(f, true);
+  ASSERT_EQ(made.variables.size(), 1u);
+  EXPECT_EQ(SymbTable_symbol_get_layer(st, threshold(3)), SymbTable_get_layer(st, "model"));
+  EXPECT_EQ(SymbTable_get_layer(st, "__teld_thresholds"), nullptr);
+  NodeList_ptr symbols = NodeList_create();
+  for (node_ptr s : {n, a, b, threshold(3)}) NodeList_append(symbols, s);
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, b);
+  Trace_ptr run = nullptr;
+  Trace_ptr copy = nullptr;
+  const node_ptr times[] = {w->num(0), w->num(2)};
+  const node_ptr deltas[] = {w->num(2), w->num(1)};
+  ASSERT_TRUE(w->guarded([&] {
+    run = TimedTrace_create(st, "run", TRACE_TYPE_CNTEXAMPLE, symbols, diverging, false, false);
+    TraceIter step = Trace_first_iter(run);
+    Trace_step_put_value(run, step, n, w->num(kLeast));
+    Trace_step_put_value(run, step, threshold(3), w->op(TRUE, Nil));
+    for (int k = 0; k < 2; ++k) {
+      if (k > 0) step = Trace_append_step(run);
+      Trace_step_put_value(run, step, a, w->op(k == 0 ? TRUE : FALSE, Nil));
+      TimedTrace_set_time(run, step, times[k]);
+      TimedTrace_set_delta(run, step, deltas[k]);
+      TimedTrace_set_iota(run, step, w->op(k == 0 ? TRUE : FALSE, Nil));
+    }
+    copy = TeldThresholds_trace(made, run);
+  })) << w->errors();
+  NodeList_destroy(symbols);
+  NodeList_destroy(diverging);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(TimedTrace_is_timed(copy));
+  EXPECT_FALSE(Trace_symbol_in_language(copy, threshold(3)));
+  EXPECT_EQ(NodeList_get_length(InfiniteTrace_get_diverging_symbs(copy)), 1);
+  EXPECT_TRUE(NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(copy), b));
+  EXPECT_EQ(Trace_step_get_value(copy, Trace_first_iter(copy), n), w->num(3));
+  ASSERT_EQ(Trace_get_length(copy), Trace_get_length(run));
+  TraceIter from = Trace_first_iter(run);
+  TraceIter to = Trace_first_iter(copy);
+  for (int k = 0; k < 2; ++k, from = TraceIter_get_next(from), to = TraceIter_get_next(to)) {
+    EXPECT_EQ(TimedTrace_get_time(copy, to), times[k]) << "at step " << k;
+    EXPECT_EQ(TimedTrace_get_delta(copy, to), deltas[k]) << "at step " << k;
+    EXPECT_EQ(TimedTrace_get_iota(copy, to), TimedTrace_get_iota(run, from)) << "at step " << k;
+    EXPECT_EQ(Trace_step_get_value(copy, to, a), Trace_step_get_value(run, from, a)) << "at step " << k;
+  }
+  Trace_destroy(copy);
+  Trace_destroy(run);
 }
 
 }  // namespace

@@ -128,6 +128,27 @@ const TeldEngineRow& prc_engine_row(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldEng
 
 bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind; }
 
+// A flag set for one check, and put back as it was after it.
+struct PrcFlagScope {
+  MarvoEnv_ptr env;
+  const char* name;
+  bool had;
+  bool held;
+  PrcFlagScope(MarvoEnv_ptr e, const char* n)
+      : env(e), name(n), had(MarvoEnv_has_flag(e, n)), held(MarvoEnv_get_flag(e, n)) {
+    MarvoEnv_set_flag(env, name, true);
+  }
+  ~PrcFlagScope() {
+    if (had) {
+      MarvoEnv_set_flag(env, name, held);
+    } else {
+      MarvoEnv_remove_flag(env, name);
+    }
+  }
+  PrcFlagScope(const PrcFlagScope&) = delete;
+  PrcFlagScope& operator=(const PrcFlagScope&) = delete;
+};
+
 // The answer of the satisfiability check of an obligation. With the BDD
 // engine in discrete time it is asked first in a placed order, with dynamic
 // reordering held back until the diagrams are large (the parameters on
@@ -142,38 +163,26 @@ bool prc_is(node_ptr n, int kind) { return n != Nil && node_get_type(n) == kind;
 // A holding or a failing answer is taken from that check, whose
 // counterexample shows the parameter at the value its thresholds tell (the
 // region is then read from it by the obligation's instances); an undecided
-// one is asked again as before.
+// one is asked again as before. In timed time the untimed check reads the
+// same thresholds (its engines order nothing): a clause of IC3 that names
+// a stage's presence takes one literal of them, and one that selects a
+// value two, where the bits take a cube per value.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
                       const TeldEngineRow& row, int bound, bool* lasso_only) {
   auto ask = [&] {
     return TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, bound, true,
                                         lasso_only);
   };
-  if (row.proxy == ReqanProxyAlg::Bdd && TeldTimeDomain_get_time_domain(env) == TELD_TIME_DISCRETE) {
-    // A flag set for the placed check, and put back as it was after it.
-    struct FlagScope {
-      MarvoEnv_ptr env;
-      const char* name;
-      bool had;
-      bool held;
-      FlagScope(MarvoEnv_ptr e, const char* n)
-          : env(e), name(n), had(MarvoEnv_has_flag(e, n)), held(MarvoEnv_get_flag(e, n)) {
-        MarvoEnv_set_flag(env, name, true);
-      }
-      ~FlagScope() {
-        if (had) {
-          MarvoEnv_set_flag(env, name, held);
-        } else {
-          MarvoEnv_remove_flag(env, name);
-        }
-      }
-      FlagScope(const FlagScope&) = delete;
-      FlagScope& operator=(const FlagScope&) = delete;
-    };
-    FlagScope placed(env, LTL_PLACED_ORDER_FLAG);
-    FlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
+  const TeldTimeDomain domain = TeldTimeDomain_get_time_domain(env);
+  if (row.proxy == ReqanProxyAlg::Bdd && domain == TELD_TIME_DISCRETE) {
+    PrcFlagScope placed(env, LTL_PLACED_ORDER_FLAG);
+    PrcFlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
     const CrrVerdict answer = ask();
     if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_NOT_OK) return answer;
+  }
+  if (domain == TELD_TIME_TIMED) {
+    PrcFlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
+    return ask();
   }
   return ask();
 }
