@@ -259,7 +259,7 @@ node_ptr ltlmc_generate_problem(MarvoEnv_ptr env, ZoltEnc_ptr encoder, ZoltPropR
 }
 
 int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int loopback, bool use_smt,
-                                 int cnf_algorithm) {
+                                 int cnf_algorithm, LtlmcWay way) {
   ErrorMgr_ptr errors = MarvoEnv_get_error_mgr(env);
   BddEnc_ptr bdd_enc = MarvoEnv_get_bdd_enc(env);
   if (bdd_enc == nullptr) return -1;
@@ -295,6 +295,13 @@ int ltlmc_check_ltlspec_on_trace(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
       Set_ReleaseSet(vars);
       FlatHierarchy_destroy(empty);
       Prop_set_scalar_sexp_fsm(prop, free_fsm.get());
+    }
+    // A lasso that fixes what the formula reads is one run: evaluating it
+    // costs a pass per sub-formula, where the problem costs a tableau of
+    // the formula at every step and a solver call.
+    if (!use_smt && way != LtlmcWay::Solver) {
+      result = ltlmc_lasso_verdict(env, prop, trace, loopback);
+      if (result != -1 || way == LtlmcWay::Evaluation) return;
     }
     rewriter.reset(ZoltPropRewriter_create(env, prop, WFF_REWRITE_METHOD_DIRECT, false, encoder.get(), nullptr));
     node_ptr problem = ltlmc_generate_problem(env, encoder.get(), rewriter.get(), prop, trace, loopback);

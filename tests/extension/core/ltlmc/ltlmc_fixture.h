@@ -61,9 +61,9 @@ class LtlmcTest : public HarnessTest {
     props_made.push_back(p);
     return p;
   }
-  // The result of the check without printing.
-  int check(Prop_ptr p, Trace_ptr t, int loopback, bool smt) {
-    return ltlmc_check_ltlspec_on_trace(env, p, t, loopback, smt, get_rbc2cnf_algorithm(opts));
+  // The result of the check without printing, decided the given way.
+  int check(Prop_ptr p, Trace_ptr t, int loopback, bool smt, LtlmcWay way = LtlmcWay::Either) {
+    return ltlmc_check_ltlspec_on_trace(env, p, t, loopback, smt, get_rbc2cnf_algorithm(opts), way);
   }
 
   std::vector<Trace_ptr> traces_made;

@@ -1,8 +1,9 @@
 // The check of a formula on a trace against the lasso evaluator of the
 // cross-engine harness: on random lassos of random models, the SAT and the
-// SMT engines give the verdict the explicit evaluation gives, with past
-// operators and next-state values in the formulas, on a single loopback
-// and on all loopbacks.
+// SMT engines, and the check's own evaluation where it decides, give the
+// verdict the explicit evaluation gives, with past operators and
+// next-state values in the formulas, on a single loopback and on all
+// loopbacks.
 #include "ltlmc_fixture.h"
 
 namespace {
@@ -36,6 +37,7 @@ class LtlmcHarnessTest : public LtlmcTest {};
 TEST_P(LtlmcHarnessTest, BothEnginesAgreeWithTheLassoEvaluator) {
   int held = 0;
   int failed = 0;
+  int evaluated = 0;
   const int batch = models_per_batch() / 2;
   for (int n = 0; n < batch; ++n) {
     if (n > 0) restart();
@@ -91,6 +93,15 @@ TEST_P(LtlmcHarnessTest, BothEnginesAgreeWithTheLassoEvaluator) {
           SCOPED_TRACE("lasso at " + std::to_string(l) + " of " + std::to_string(states.size()));
           Prop_ptr p = ltl_property(formulas[i]);
           EXPECT_EQ(check(p, t, l, smt), expected ? 0 : 1) << err_text();
+          if (!smt) {
+            // The solver on the same problem, and the evaluation alone.
+            EXPECT_EQ(check(ltl_property(formulas[i]), t, l, false, LtlmcWay::Solver), expected ? 0 : 1) << err_text();
+            const int by_evaluation = check(ltl_property(formulas[i]), t, l, false, LtlmcWay::Evaluation);
+            if (by_evaluation != -1) {
+              EXPECT_EQ(by_evaluation, expected ? 0 : 1);
+              ++evaluated;
+            }
+          }
           Prop_ptr q = ltl_property(formulas[i]);
           EXPECT_EQ(check(q, t, Bmc_Utils_GetAllLoopbacks(), smt), any ? 0 : 1) << err_text();
         }
@@ -101,6 +112,9 @@ TEST_P(LtlmcHarnessTest, BothEnginesAgreeWithTheLassoEvaluator) {
   // Both verdicts occur: a check that always answers one way fails here.
   EXPECT_GT(held, 0);
   EXPECT_GT(failed, 0);
+  // The evaluation decides some lassos: one that always leaves them to
+  // the solver is no fast path.
+  EXPECT_GT(evaluated, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, LtlmcHarnessTest, ::testing::ValuesIn(harness_batches(0, 3)));

@@ -109,3 +109,61 @@ TEST_F(LtlmcFixedTest, TheTemporalNextOfATermReadsTheNextStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The evaluation of a lasso against the solver on the same problem: where
+// it decides, the same verdict; where a value it needs is missing, the
+// loop's states differ, or the formula reads inputs or the past, no
+// verdict, and the check is the solver's.
+TEST_F(LtlmcFixedTest, TheEvaluationDecidesExactlyWhatTheSolverDecides) {
+  const std::string text =
+      "MODULE main\nVAR x : boolean; c : 0..3;\nIVAR i : boolean;\nFROZENVAR p : boolean;\n"
+      "DEFINE d := x & c = 1;\n"
+      "LTLSPEC G (d -> F !x)\nLTLSPEC G F (c = 2 | p)\nLTLSPEC X X (c < 2 & !d)\nLTLSPEC F (x U c = 3)\n"
+      "LTLSPEC G (x -> X i)\nLTLSPEC G (x -> O !x)\nLTLSPEC G F x\n";
+  ASSERT_TRUE(load(text)) << problems;
+  const std::vector<node_ptr> f = ltl_props();
+  ASSERT_EQ(f.size(), 7u);
+  auto step = [&](bool x, int c, bool i, bool p) {
+    return std::vector<std::pair<const char*, node_ptr>>{
+        {"x", x ? T() : F()}, {"c", num(c)}, {"i", i ? T() : F()}, {"p", p ? T() : F()}};
+  };
+  // A lasso of three states looping back to the second one (time 1).
+  const std::vector<std::vector<std::pair<const char*, node_ptr>>> full = {
+      step(true, 1, false, false), step(false, 2, true, false), step(true, 3, false, false),
+      step(false, 2, true, false)};
+  std::vector<std::vector<std::pair<const char*, node_ptr>>> gap = full;
+  gap[2].erase(gap[2].begin() + 1);  // c has no value at time 2
+  std::vector<std::vector<std::pair<const char*, node_ptr>>> open = full;
+  open[3][1].second = num(0);  // the last state is not the one at the loopback
+  struct Case {
+    const char* name;
+    const std::vector<std::vector<std::pair<const char*, node_ptr>>>* steps;
+    size_t formula;
+    int verdict;  // the solver's: 0 satisfied, 1 not
+    bool evaluated;
+  };
+  const Case cases[] = {
+      {"a define under G and F", &full, 0, 0, true},
+      {"G F over a frozen variable", &full, 1, 0, true},
+      {"next steps around the loop", &full, 2, 1, true},
+      {"an until inside F", &full, 3, 0, true},
+      {"a formula over an input", &full, 4, 1, false},
+      {"a formula over the past", &full, 5, 1, false},
+      {"a value the formula reads is missing", &gap, 3, 0, false},
+      {"a value the formula does not read is missing", &gap, 6, 0, true},
+      {"the loop's states differ", &open, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Trace_ptr t = trace(*c.steps);
+    const int solved = check(ltl_property(f[c.formula]), t, 1, false, LtlmcWay::Solver);
+    ASSERT_EQ(solved, c.verdict) << err_text();
+    const int evaluated = check(ltl_property(f[c.formula]), t, 1, false, LtlmcWay::Evaluation);
+    EXPECT_EQ(evaluated, c.evaluated ? solved : -1);
+    EXPECT_EQ(check(ltl_property(f[c.formula]), t, 1, false), solved);
+  }
+}
+
+}  // namespace
