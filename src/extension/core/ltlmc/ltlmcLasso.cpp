@@ -22,14 +22,12 @@
 #include "checker/core/set/set.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/NodeList.h"
-#include "extension/core/abstraction/utils/E2E.h"
+#include "checker/core/trace/TraceMgr.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
 #include "kit/Owned.h"
 
 namespace {
-
-void lasso_destroy_trace(Trace_ptr trace) { Trace_destroy(trace); }
 
 // The value of a term at one position: a truth value, an integer, or a
 // symbolic constant of the table.
@@ -45,11 +43,14 @@ struct Undecided {};
 
 // The evaluation of one formula on one lasso. Positions are the times
 // 0..k-1 of the tableau; the successor of k-1 is the loopback l (the
-// trace's step k+1, the state at time k, repeats the one at l).
+// trace's step k+1, the state at time k, repeats the one at l). The trace
+// is read where the problem reads its copy over the property's table (the
+// same environment, so the same names): a variable of the table has the
+// values the trace assigns to that name.
 class Lasso {
  public:
-  Lasso(SymbTable_ptr st, Trace_ptr filtered, int k, int l) : st_(st), trace_(filtered), k_(k), l_(l) {
-    for (TraceIter s = Trace_first_iter(filtered); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+  Lasso(SymbTable_ptr st, Trace_ptr trace, int k, int l) : st_(st), trace_(trace), k_(k), l_(l) {
+    for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
       steps_.push_back(s);
     }
     if (static_cast<int>(steps_.size()) != k + 1) throw Undecided{};
@@ -63,18 +64,18 @@ class Lasso {
   // variables keep one value, and the state the loop repeats agrees with
   // the one at l on every state variable of the machine both give a value.
   void check_values(SexpFsm_ptr fsm) {
-    const unsigned mask =
-        TRACE_SECTION_MASK(SECT_FROZEN_VARS) | TRACE_SECTION_MASK(SECT_STATE_VARS) | TRACE_SECTION_MASK(SECT_INPUT_VARS);
-    TraceSymbolsIter sit;
-    Trace_symbols_iter(&sit, trace_, mask);
-    node_ptr symbol = Nil;
-    while (Trace_symbols_iter_fetch(&sit, &symbol)) {
+    NodeList_ptr symbols = Trace_get_symbols(trace_);
+    ListIter sit;
+    NODE_LIST_FOREACH(symbols, sit) {
+      auto symbol = static_cast<node_ptr>(NodeList_get_elem_at(symbols, sit));
+      if (!SymbTable_is_symbol_var(st_, symbol)) continue;
       SymbType_ptr type = SymbTable_get_var_type(st_, symbol);
       const bool frozen = SymbTable_is_symbol_frozen_var(st_, symbol);
       const bool input = SymbTable_is_symbol_input_var(st_, symbol);
       node_ptr first = Nil;
+      // An input has no value in the step it would drive into the first.
       for (std::size_t i = input ? 1 : 0; i < steps_.size(); ++i) {
-        node_ptr v = Trace_step_get_value(trace_, steps_[i], symbol);
+        node_ptr v = value(i, symbol);
         if (v == Nil) continue;
         if (!fits(type, v)) throw Undecided{};
         // A frozen variable is one variable of the problem at every time.
@@ -88,9 +89,8 @@ class Lasso {
     NODE_LIST_FOREACH(vars, it) {
       auto v = static_cast<node_ptr>(NodeList_get_elem_at(vars, it));
       if (!SymbTable_is_symbol_state_var(fsm_st, v) || SymbTable_is_symbol_frozen_var(fsm_st, v)) continue;
-      if (!Trace_symbol_in_language(trace_, v)) continue;
-      node_ptr at_l = Trace_step_get_value(trace_, steps_[static_cast<std::size_t>(l_)], v);
-      node_ptr at_k = Trace_step_get_value(trace_, steps_[static_cast<std::size_t>(k_)], v);
+      node_ptr at_l = value(static_cast<std::size_t>(l_), v);
+      node_ptr at_k = value(static_cast<std::size_t>(k_), v);
       // Values that differ make the loop condition false: the problem has
       // no model, which the solver is left to show.
       if (at_l != Nil && at_k != Nil && at_l != at_k) throw Undecided{};
@@ -98,6 +98,13 @@ class Lasso {
   }
 
  private:
+  // The value the trace assigns to the symbol at the step of index i, Nil
+  // for none (a symbol outside its language has none).
+  node_ptr value(std::size_t i, node_ptr symbol) {
+    if (!Trace_symbol_in_language(trace_, symbol) || !Trace_symbol_is_assigned(trace_, steps_[i], symbol)) return Nil;
+    return Trace_step_get_value(trace_, steps_[i], symbol);
+  }
+
   // Whether v is a value of the type: hash-consed constants, so a value
   // of an enumeration is one of its nodes.
   bool fits(SymbType_ptr type, node_ptr v) {
@@ -286,13 +293,12 @@ class Lasso {
   // constant.
   Value symbol(node_ptr e, int i) {
     if (SymbTable_is_symbol_var(st_, e)) {
-      if (!Trace_symbol_in_language(trace_, e)) throw Undecided{};
       const bool input = SymbTable_is_symbol_input_var(st_, e);
       // An input at the last position drives the step into the loop,
       // which the trace does not hold.
       const std::size_t step = static_cast<std::size_t>(input ? i + 1 : i);
       if (step >= steps_.size()) throw Undecided{};
-      node_ptr v = Trace_step_get_value(trace_, steps_[step], e);
+      node_ptr v = value(step, e);
       // A variable without a value is free in the problem.
       if (v == Nil) throw Undecided{};
       return constant(v);
@@ -323,10 +329,10 @@ class Lasso {
   }
 
   SymbTable_ptr st_;
-  Trace_ptr trace_;                                    // the trace over the property's table
-  int k_;                                              // the positions 0..k-1 (the trace's length)
-  int l_;                                              // the loopback, 0 <= l < k
-  std::vector<TraceIter> steps_;                       // the trace's steps, step i+1 at index i
+  Trace_ptr trace_;                                       // the trace over the property's table
+  int k_;                                                 // the positions 0..k-1 (the trace's length)
+  int l_;                                                 // the loopback, 0 <= l < k
+  std::vector<TraceIter> steps_;                          // the trace's steps, step i+1 at index i
   std::unordered_map<node_ptr, std::vector<char>> memo_;  // each formula's truth at every position
 };
 
@@ -367,13 +373,15 @@ int ltlmc_lasso_verdict(MarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int lo
     if (!fits) return;
     node_ptr formula = zolt_bmc_make_nnf(st, Prop_get_flattened_expr(prop, st));
     if (!Zolt_Bmc_Utils_is_pure_future(formula) || opt_bmc_force_pltl_tableau(MarvoEnv_get_opts_handler(env))) return;
-    teld::Owned<lasso_destroy_trace> filtered(E2E_port_trace(env, env, prop_st, trace));
-    NodeList_ptr rigid = Trace_rigidfunctions_get_values(filtered.get());
+    NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
     const bool plain = NodeList_get_length(rigid) == 0;
     NodeList_destroy(rigid);
     if (!plain) return;
+    // The problem's copy of the trace evaluates its defines first, which
+    // the trace then keeps (and shows): so does the evaluation.
+    Trace_Eval_evaluate_defines(trace);
     try {
-      Lasso lasso(Trace_get_symb_table(filtered.get()), filtered.get(), k, loopback);
+      Lasso lasso(prop_st, trace, k, loopback);
       lasso.check_values(fsm);
       result = lasso.holds(formula) ? 0 : 1;
     } catch (const Undecided&) {
