@@ -59,10 +59,12 @@ class Lasso {
   // Whether the formula holds at position 0.
   bool holds(node_ptr f) { return truth(f)[0] != 0; }
 
-  // Whether every value of the trace is one of its variable's type (the
-  // problem's constraint var = value is then satisfiable), frozen
-  // variables keep one value, and the state the loop repeats agrees with
-  // the one at l on every state variable of the machine both give a value.
+  // Leaves the trace to the solver unless every value of the trace is one
+  // of its variable's type (the problem's constraint var = value is then
+  // satisfiable), frozen variables keep one value, and the state the loop
+  // repeats agrees with the one at l on every state variable of the
+  // machine both give a value: the problem then has a model exactly when
+  // the formula holds on the lasso.
   void check_values(SexpFsm_ptr fsm) {
     NodeList_ptr symbols = Trace_get_symbols(trace_);
     ListIter sit;
