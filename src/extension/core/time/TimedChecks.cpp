@@ -14,6 +14,7 @@
 #include "checker/core/compile/symb_table/SymbType.h"
 #include "checker/core/enc/BaseEnc.h"
 #include "checker/core/fsm/SexpFsm.h"
+#include "checker/core/mc/ltlCheck.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/prob/prop/Prop.h"
@@ -27,6 +28,7 @@
 #include "extension/core/ic3/Ic3Smt.h"
 #include "extension/core/kervil/kervil.h"
 #include "extension/core/reqan/reqan.h"
+#include "extension/core/time/ClockFree.h"
 #include "extension/core/time/timePkg.h"
 #include "extension/core/time/infinite_trace/InfiniteTrace.h"
 #include "extension/core/time/trace/TimedTrace.h"
@@ -539,11 +541,28 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
   return ran ? rc : 1;
 }
 
+// Whether the caller asks for the placed order of a BDD check.
+bool placed_order(MarvoEnv_ptr src) {
+  return MarvoEnv_has_flag(src, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(src, LTL_PLACED_ORDER_FLAG);
+}
+
 int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                         bool abstraction, bool bmc, MarvoEnv_ptr src) {
   for (Prop_ptr property : properties) {
     MonitorScope scope(translation, property, !bmc);
     const OutputFollows output(src, scope.disc());
+    // A clock-free problem is finite-state: its BDD check may show at once
+    // that it holds. A run it finds, and every bounded question, goes to the
+    // engines below, which make the counterexample, its trace and any
+    // unknown verdict as for any timed problem. Only a caller that asks for
+    // the placed order gets it (the parametric refinement, a product of
+    // stages the BDDs take well): on a nesting of untils and sinces, each
+    // named by a monitor, its fixpoints grow exponentially (16 deep: 40 s
+    // where the engines take 1 s).
+    if (ltl && !bmc && placed_order(src) && TimedClockFree_holds(translation, scope.untimed(), true)) {
+      Prop_set_status(property, Prop_True);
+      continue;
+    }
     teld::Owned<NodeList_destroy> diverging(NodeList_create());
     bool left_out = false;
     const int rc = run_engine(translation, scope, ltl, bound, abstraction, bmc, diverging.get(), &left_out);

@@ -164,9 +164,10 @@ struct PrcFlagScope {
 // counterexample shows the parameter at the value its thresholds tell (the
 // region is then read from it by the obligation's instances); an undecided
 // one is asked again as before. In timed time the untimed check reads the
-// same thresholds (its engines order nothing): a clause of IC3 that names
-// a stage's presence takes one literal of them, and one that selects a
-// value two, where the bits take a cube per value.
+// same thresholds: a clause of IC3 that names a stage's presence takes one
+// literal of them, and one that selects a value two, where the bits take a
+// cube per value; the placed order also lets a clock-free problem take the
+// BDD first pass, placed as in discrete time.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
                       const TeldEngineRow& row, int bound, bool* lasso_only) {
   auto ask = [&] {
@@ -181,6 +182,7 @@ CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr com
     if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_NOT_OK) return answer;
   }
   if (domain == TELD_TIME_TIMED) {
+    PrcFlagScope placed(env, LTL_PLACED_ORDER_FLAG);
     PrcFlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
     return ask();
   }
