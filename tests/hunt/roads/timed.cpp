@@ -42,6 +42,14 @@ Case TimedRoad::generate(std::mt19937_64& rng) {
   const int events = uniform(rng, 0, 2);
   c.params["event-ports"] = std::to_string(events);
   if (events > 0 && coin(rng, 0.6)) c.params["clocks"] = "none";
+  // Some cases read no clock at all, neither a clock port nor an event
+  // port: finite-state problems whose verdict still turns on whether time
+  // diverges (X asks for a discrete step, which a run that lets time pass
+  // infinitely often does not always take).
+  if (coin(rng, 0.2)) {
+    c.params["event-ports"] = "0";
+    c.params["clocks"] = "none";
+  }
   c.files["spec.qct"] = make(c).qct();
   c.params["bound"] = std::to_string(uniform(rng, 4, 10));
   return c;
