@@ -3,9 +3,6 @@
 #ifndef TELD_EXTENSION_CORE_BAPSL_BAPSLBAPRIVATE_H
 #define TELD_EXTENSION_CORE_BAPSL_BAPSLBAPRIVATE_H
 
-#include <signal.h>
-#include <sys/time.h>
-
 #include <climits>
 #include <map>
 #include <utility>
@@ -53,26 +50,8 @@ struct BaPsl_Ba_TAG {
   double deadline = -1;  // CPU seconds at which the active budget ends; -1 none
 };
 
-// The active budget of a check as a CPU-time alarm: when the process has
-// used the rest of the budget, a handler raises the interrupt flag that the
-// engines poll (and the SAT solver watches), and the search ends with the
-// interrupt, which the check takes as undecided. The previous handler and
-// timer come back when the alarm goes, and an alarm that fired takes its
-// interrupt back with it. Without an active budget nothing is armed.
-class BaPslBudgetAlarm {
- public:
-  explicit BaPslBudgetAlarm(BaPsl_Ba_ptr ba);
-  ~BaPslBudgetAlarm();
-  BaPslBudgetAlarm(const BaPslBudgetAlarm&) = delete;
-  BaPslBudgetAlarm& operator=(const BaPslBudgetAlarm&) = delete;
-  // Whether the interrupt being handled is this alarm's.
-  bool fired() const;
-
- private:
-  bool armed_ = false;
-  struct sigaction old_action_ {};
-  struct itimerval old_timer_ {};
-};
+// The CPU seconds left of the active budget of a check; -1 without one.
+double bapsl_budget_left(BaPsl_Ba_ptr ba);
 
 // The items of a list of nodes, in order.
 inline std::vector<node_ptr> bapsl_items(lsList list) {

@@ -23,6 +23,7 @@
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser.h"
+#include "checker/core/utils/CpuBudget.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/StreamMgr.h"
 #include "checker/core/utils/fatal.h"
@@ -35,12 +36,6 @@
 namespace {
 
 bool is_kind(node_ptr n, int k) { return n != Nil && node_get_type(n) == k; }
-
-double user_cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
-}
 
 unsigned stretched(int seconds) {
   const unsigned t = static_cast<unsigned>(seconds);
@@ -275,7 +270,7 @@ unsigned BaPsl_Ba_get_search_timeout(BaPsl_Ba_ptr self) { return self->search_ti
 
 void BaPsl_Ba_activate_construction_timeout(BaPsl_Ba_ptr self) {
   if (self->construction_timeout == 0) return;
-  const double now = static_cast<double>(static_cast<long>(user_cpu_seconds()));
+  const double now = static_cast<double>(static_cast<long>(cpu_user_seconds()));
   self->deadline = now + self->construction_timeout;
   self->timer_start = now;
 }
@@ -283,54 +278,19 @@ void BaPsl_Ba_activate_search_timeout(BaPsl_Ba_ptr self) {
   // A search without a budget runs without the construction's.
   self->deadline = -1;
   if (self->search_timeout == 0) return;
-  self->deadline = static_cast<double>(static_cast<long>(user_cpu_seconds())) + self->search_timeout;
+  self->deadline = static_cast<double>(static_cast<long>(cpu_user_seconds())) + self->search_timeout;
 }
 void BaPsl_Ba_reset_timeout(BaPsl_Ba_ptr self) { self->deadline = -1; }
-bool BaPsl_Ba_timed_out(BaPsl_Ba_ptr self) { return self->deadline >= 0 && user_cpu_seconds() > self->deadline; }
+bool BaPsl_Ba_timed_out(BaPsl_Ba_ptr self) { return self->deadline >= 0 && cpu_user_seconds() > self->deadline; }
 
-namespace {
-
-// Set by the alarm's handler alone; one check runs at a time.
-volatile std::sig_atomic_t budget_alarm_fired = 0;
-
-void on_budget_alarm(int) {
-  budget_alarm_fired = 1;
-  error_mgr_interrupt_flag = 1;
+double bapsl_budget_left(BaPsl_Ba_ptr ba) {
+  if (ba->deadline < 0) return -1;
+  // A budget used up already fires at once.
+  const double left = ba->deadline - cpu_user_seconds();
+  return left < 0 ? 0 : left;
 }
-
-}  // namespace
-
-BaPslBudgetAlarm::BaPslBudgetAlarm(BaPsl_Ba_ptr ba) {
-  if (ba->deadline < 0) return;
-  // The virtual timer counts the process's user CPU time, as the budget
-  // does; a budget used up already fires at once.
-  double left = ba->deadline - user_cpu_seconds();
-  if (left < 0.001) left = 0.001;
-  budget_alarm_fired = 0;
-  struct sigaction action {};
-  action.sa_handler = on_budget_alarm;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGVTALRM, &action, &old_action_);
-  struct itimerval timer {};
-  timer.it_value.tv_sec = static_cast<time_t>(left);
-  timer.it_value.tv_usec = static_cast<suseconds_t>((left - static_cast<double>(timer.it_value.tv_sec)) * 1e6);
-  setitimer(ITIMER_VIRTUAL, &timer, &old_timer_);
-  armed_ = true;
-}
-
-BaPslBudgetAlarm::~BaPslBudgetAlarm() {
-  if (!armed_) return;
-  setitimer(ITIMER_VIRTUAL, &old_timer_, nullptr);
-  sigaction(SIGVTALRM, &old_action_, nullptr);
-  if (budget_alarm_fired != 0) {
-    error_mgr_interrupt_flag = 0;
-    budget_alarm_fired = 0;
-  }
-}
-
-bool BaPslBudgetAlarm::fired() const { return armed_ && budget_alarm_fired != 0; }
-void BaPsl_Ba_reset_timer(BaPsl_Ba_ptr self) { self->timer_start = user_cpu_seconds(); }
-double BaPsl_Ba_get_elapsed_time(BaPsl_Ba_ptr self) { return user_cpu_seconds() - self->timer_start; }
+void BaPsl_Ba_reset_timer(BaPsl_Ba_ptr self) { self->timer_start = cpu_user_seconds(); }
+double BaPsl_Ba_get_elapsed_time(BaPsl_Ba_ptr self) { return cpu_user_seconds() - self->timer_start; }
 
 // ---------------------------------------------------------------- implicants
 

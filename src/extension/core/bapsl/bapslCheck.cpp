@@ -28,6 +28,7 @@
 #include "checker/core/node/MasterPrinter.h"
 #include "checker/core/opt/OptsHandler.h"
 #include "checker/core/opt/opt.h"
+#include "checker/core/utils/CpuBudget.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/parser/psl/pslNode.h"
 #include "checker/core/utils/Slist.h"
@@ -173,7 +174,7 @@ bdd_handle ba_bdd(BaPsl_Ba_ptr self, node_ptr n) {
 // step that ended keeps its answer, however late.
 template <typename Step>
 bool within_budget(BaPsl_Ba_ptr self, Step&& step) {
-  BaPslBudgetAlarm alarm(self);
+  CpuBudgetAlarm alarm(bapsl_budget_left(self));
   try {
     step();
   } catch (const ErrorMgrInterrupt&) {

@@ -43,6 +43,7 @@
 // makes the problem not clock-free, and the pass answers nothing.
 #include "extension/core/time/ClockFree.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,8 @@
 #include "checker/core/mc/ltlCheck.h"
 #include "checker/core/opt/opt.h"
 #include "checker/core/parser/parser_kinds.h"
+#include "checker/core/set/set.h"
+#include "checker/core/utils/CpuBudget.h"
 #include "checker/core/utils/ErrorMgr.h"
 #include "checker/core/utils/Logger.h"
 #include "checker/core/wff/ExprMgr.h"
@@ -73,8 +76,8 @@ constexpr const char* kElapseName = "__clockfree_elapses";
 
 // Whether a variable of this type has a finite encoding.
 bool finite_type(SymbType_ptr type) {
-  return type != nullptr &&
-         (SymbType_is_boolean(type) || SymbType_is_enum(type) || SymbType_is_word(type) || SymbType_is_large_range(type));
+  return type != nullptr && (SymbType_is_boolean(type) || SymbType_is_enum(type) || SymbType_is_word(type) ||
+                             SymbType_is_large_range(type));
 }
 
 // The rewriting of flattened, define-free expressions of the untimed model
@@ -173,9 +176,9 @@ class ElapseAbstraction {
 
   SymbTable_ptr st_;
   NodeMgr_ptr nodes_;
-  node_ptr time_ = Nil;   // the untimed model's time
-  node_ptr delta_ = Nil;  // its elapse input
-  node_ptr timed_ = Nil;  // its define: the step lets time pass
+  node_ptr time_ = Nil;                          // the untimed model's time
+  node_ptr delta_ = Nil;                         // its elapse input
+  node_ptr timed_ = Nil;                         // its define: the step lets time pass
   node_ptr elapse_;                              // the abstraction's elapse
   node_ptr no_elapse_ = Nil;                     // its negation
   node_ptr truth_ = Nil;                         // TRUE
@@ -290,6 +293,16 @@ bool clock_free_holds(MarvoEnv_ptr disc, TranslateUntime_ptr translation, Prop_p
   return spec.checked && spec.status == 2;
 }
 
+// The CPU seconds the pass may take before it leaves the check to the
+// engines: a quarter of a second and a fiftieth for each variable of the
+// model, at most ten. The engines' costs grow with the model too; a
+// parametric chain of 64 relays (196 variables) takes about 1.3 s of the
+// 4.2 it is given.
+double clock_free_budget(FlatHierarchy_ptr model) {
+  const int vars = model == nullptr ? 0 : Set_GiveCardinality(FlatHierarchy_get_vars(model));
+  return std::min(10.0, 0.25 + 0.02 * vars);
+}
+
 }  // namespace
 
 bool TimedClockFree_holds(TranslateUntime_ptr translation, Prop_ptr untimed, bool placed) {
@@ -300,7 +313,8 @@ bool TimedClockFree_holds(TranslateUntime_ptr translation, Prop_ptr untimed, boo
   // named in the untimed model.
   MarvoEnv_ptr src = EnvObject_get_environment(ENV_OBJECT(translation));
   LtlPlacedCompanions companions;
-  if (placed && MarvoEnv_has_value(src, LTL_PLACED_COMPANIONS_KEY) && !MarvoEnv_has_value(disc, LTL_PLACED_COMPANIONS_KEY)) {
+  if (placed && MarvoEnv_has_value(src, LTL_PLACED_COMPANIONS_KEY) &&
+      !MarvoEnv_has_value(disc, LTL_PLACED_COMPANIONS_KEY)) {
     const auto* of = static_cast<const LtlPlacedCompanions*>(MarvoEnv_get_value(src, LTL_PLACED_COMPANIONS_KEY));
     for (const auto& [threshold, read] : of->of) {
       std::vector<node_ptr> ported;
@@ -317,13 +331,28 @@ bool TimedClockFree_holds(TranslateUntime_ptr translation, Prop_ptr untimed, boo
   } companions_scope{disc, !companions.of.empty()};
   if (companions_scope.set) MarvoEnv_set_value(disc, LTL_PLACED_COMPANIONS_KEY, &companions);
   // A report of the pass (a term the BDD encoding refuses) leaves the
-  // check to the engines.
+  // check to the engines, and so does a pass past its budget: its tableau
+  // names a monitor for each until and since, and on nestings of them its
+  // fixpoints can grow exponentially where the engines answer at once.
   bool holds = false;
-  const bool ran =
-      ErrorMgr_protect(MarvoEnv_get_error_mgr(disc), [&] { holds = clock_free_holds(disc, translation, untimed, placed); });
+  bool ran = false;
+  bool out_of_budget = false;
+  {
+    CpuBudgetAlarm alarm(clock_free_budget(MarvoEnv_get_flat_hierarchy(disc)));
+    try {
+      ran = ErrorMgr_protect(MarvoEnv_get_error_mgr(disc),
+                             [&] { holds = clock_free_holds(disc, translation, untimed, placed); });
+    } catch (const ErrorMgrInterrupt&) {
+      if (!alarm.fired()) throw;
+      out_of_budget = true;
+    }
+  }
   if (opt_verbose_level_ge(MarvoEnv_get_opts_handler(disc), 2)) {
     Logger_log(MarvoEnv_get_logger(disc), "TimedClockFree: %s\n",
-               !ran ? "the check failed" : holds ? "the property holds" : "no answer, left to the engines");
+               out_of_budget ? "out of its budget, left to the engines"
+               : !ran        ? "the check failed"
+               : holds       ? "the property holds"
+                             : "no answer, left to the engines");
   }
   return ran && holds;
 }

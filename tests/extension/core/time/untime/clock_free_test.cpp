@@ -46,7 +46,8 @@ class ClockFreePass : public TimedModelTest, public testing::WithParamInterface<
       }
       holds = TimedClockFree_holds(translation, untimed, false);
     })) << err_text();
-    for (auto it = committed.rbegin(); it != committed.rend(); ++it) BaseEnc_remove_layer(*it, SymbLayer_get_name(layer));
+    for (auto it = committed.rbegin(); it != committed.rend(); ++it)
+      BaseEnc_remove_layer(*it, SymbLayer_get_name(layer));
     if (untimed != nullptr) Prop_destroy(untimed);
     SymbTable_remove_layer(dst, layer);
     return holds;
