@@ -171,7 +171,8 @@ def families():
     # 7. A parametric chain of n relays, each bringing its input to its
     # output eventually, for every n up to the size, and a chain that
     # promises the same of its ends.
-    for n, model in [(n, "discrete") for n in (16, 32, 64, 128, 256)] + [(n, "timed") for n in (8, 16, 32)]:
+    sizes = [(n, "discrete") for n in (16, 32, 64, 128, 256)] + [(n, "timed") for n in (8, 16, 32, 64, 128)]
+    for n, model in sizes:
         rows.append(("param-relay", n, model, relays(n), [PARAM]))
     # The same chain promising, at its largest size only, its output one
     # step after its input: violated at that one value, with its trace.
