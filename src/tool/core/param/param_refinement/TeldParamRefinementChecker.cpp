@@ -3,6 +3,7 @@
 #include "tool/core/param/param_refinement/TeldParamRefinementChecker.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,9 +168,13 @@ struct PrcFlagScope {
 // same thresholds: a clause of IC3 that names a stage's presence takes one
 // literal of them, and one that selects a value two, where the bits take a
 // cube per value; the placed order also lets a clock-free problem take the
-// BDD first pass, placed as in discrete time.
+// BDD first pass, placed as in discrete time. That pass is taken on the
+// first ask of an obligation alone: it can only show that the obligation
+// holds, so once that ask has failed, each later one (the obligation with
+// the values shown failing taken out) would pay for a whole BDD check that
+// finds the next violation before the engines find it again.
 CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr comp, node_ptr obligation,
-                      const TeldEngineRow& row, int bound, bool* lasso_only) {
+                      const TeldEngineRow& row, int bound, bool first_ask, bool* lasso_only) {
   auto ask = [&] {
     return TeldSat_check_satisfiability(spec, comp, obligation, row, 0, TELD_SAT_REFINEMENT_PROBLEM, bound, true,
                                         lasso_only);
@@ -182,7 +187,8 @@ CrrVerdict prc_answer(MarvoEnv_ptr env, TeldSpec_ptr spec, TeldComponent_ptr com
     if (answer == CRR_VERDICT_OK || answer == CRR_VERDICT_NOT_OK) return answer;
   }
   if (domain == TELD_TIME_TIMED) {
-    PrcFlagScope placed(env, LTL_PLACED_ORDER_FLAG);
+    std::optional<PrcFlagScope> placed;
+    if (first_ask) placed.emplace(env, LTL_PLACED_ORDER_FLAG);
     PrcFlagScope thresholds(env, TELD_SAT_THRESHOLDS_FLAG);
     return ask();
   }
@@ -435,14 +441,14 @@ void prc_check_obligation(ParamRefinementChecker_ptr self, TeldComponent_ptr com
     // The parameter values are read off the witnesses of the discrete
     // problem; hybrid time keeps its refusal.
     if (TeldTimeDomain_get_time_domain(env) == TELD_TIME_HYBRID) TeldEngine_require(env, row);
-    for (;;) {
+    for (bool first_ask = true;; first_ask = false) {
       // A violation that a finite prefix shows (a parameter value the
       // guarantee excludes, a bad state) is searched by reachability: a
       // lasso-only search would miss it within the bound on a machine whose
       // runs return to no state.
       bool lasso_only = false;
-      const CrrVerdict answer =
-          prc_answer(env, spec, comp, obligation, row, self->alg_bound > 0 ? self->alg_bound : 0, &lasso_only);
+      const CrrVerdict answer = prc_answer(env, spec, comp, obligation, row, self->alg_bound > 0 ? self->alg_bound : 0,
+                                           first_ask, &lasso_only);
       // The last answer is the one the valid or open values rest on: how
       // far it looked, or why it did not decide, as the plain check says.
       notes = TeldSat_refinement_notes(spec, answer, row.hybrid == ReqanProxyAlg::Kzeno,
