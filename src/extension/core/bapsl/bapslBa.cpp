@@ -1,7 +1,5 @@
 // The boolean abstraction of a PSL formula, its CPU-time budgets, the
 // conversions of prime implicants and the module converters.
-#include <sys/resource.h>
-
 #include <climits>
 #include <cstdio>
 #include <map>

@@ -25,6 +25,7 @@
 #include "checker/core/trace/TraceMgr.h"
 #include "extension/core/ltlmc/ltlmc.h"
 #include "extension/core/zoltrix/bmc/zoltBmcUtils.h"
+#include "kit/Assert.h"
 #include "kit/Owned.h"
 
 namespace {
@@ -32,9 +33,9 @@ namespace {
 // The value of a term at one position: a truth value, an integer, or a
 // symbolic constant of the table.
 struct Value {
-  enum Kind { Bool, Int, Sym } kind;
-  int number;     // the truth value (0 or 1) or the integer
-  node_ptr name;  // the constant, for Sym
+  enum Kind { Bool, Int, Sym } kind;  // which of the three it is
+  int number;                         // the truth value (0 or 1) or the integer
+  node_ptr name;                      // the constant, for Sym
 };
 
 // Thrown where the evaluation meets what it does not decide exactly as the
@@ -50,6 +51,8 @@ struct Undecided {};
 class Lasso {
  public:
   Lasso(SymbTable_ptr st, Trace_ptr trace, int k, int l) : st_(st), trace_(trace), k_(k), l_(l) {
+    // The loop's passes and succ() read positions l..k-1 alone.
+    TELD_ASSERT(0 <= l && l < k);
     for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
       steps_.push_back(s);
     }
@@ -330,7 +333,7 @@ class Lasso {
     }
   }
 
-  SymbTable_ptr st_;
+  SymbTable_ptr st_;                                      // the property's table, its symbols' kinds and types
   Trace_ptr trace_;                                       // the trace over the property's table
   int k_;                                                 // the positions 0..k-1 (the trace's length)
   int l_;                                                 // the loopback, 0 <= l < k

@@ -109,8 +109,6 @@ class ElapseAbstraction {
   bool refused() const { return refused_; }
 
  private:
-  // Post-order with an explicit stack: the conjunctions of a frame and
-  // the chains of a property are deep.
   // The reading of n over the elapse when it is one of the atoms (matched
   // by shape: the flattener builds its nodes anew), Nil otherwise.
   node_ptr atom_reading(node_ptr n, bool first_state) const {
@@ -128,6 +126,8 @@ class ElapseAbstraction {
     return Nil;
   }
 
+  // Post-order with an explicit stack: the conjunctions of a frame and
+  // the chains of a property are deep.
   node_ptr walk(node_ptr root, bool first_state) {
     memo_.clear();
     std::vector<std::pair<node_ptr, bool>> stack{{root, false}};

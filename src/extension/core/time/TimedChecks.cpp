@@ -541,11 +541,6 @@ int check_same_fsm(TranslateUntime_ptr translation, bool ltl, const std::vector<
   return ran ? rc : 1;
 }
 
-// Whether the caller asks for the placed order of a BDD check.
-bool placed_order(MarvoEnv_ptr src) {
-  return MarvoEnv_has_flag(src, LTL_PLACED_ORDER_FLAG) && MarvoEnv_get_flag(src, LTL_PLACED_ORDER_FLAG);
-}
-
 int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::vector<Prop_ptr>& properties, int bound,
                         bool abstraction, bool bmc, MarvoEnv_ptr src) {
   for (Prop_ptr property : properties) {
@@ -559,7 +554,8 @@ int check_each_property(TranslateUntime_ptr translation, bool ltl, const std::ve
     // stages the BDDs take well): on a nesting of untils and sinces, each
     // named by a monitor, its fixpoints grow exponentially (16 deep: 40 s
     // where the engines take 1 s).
-    if (ltl && !bmc && placed_order(src) && TimedClockFree_holds(translation, scope.untimed(), true)) {
+    if (ltl && !bmc && MarvoEnv_get_flag(src, LTL_PLACED_ORDER_FLAG) &&
+        TimedClockFree_holds(translation, scope.untimed(), true)) {
       Prop_set_status(property, Prop_True);
       continue;
     }
